@@ -1,0 +1,64 @@
+# Project functions: leaf CMakeLists.txt files only declare what they build.
+
+set(CMAKE_AUTOMOC ON)
+
+set(LV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
+
+# Precompiled header shared in spirit by every target: the Qt headers nearly
+# every file includes.
+set(LV_PCH_CORE <QString> <QVariant> <QDateTime> <QStringList> <QHash> <QMap> <QList>
+    <QSqlDatabase> <QSqlQuery> <QSqlError> <QSqlRecord> <memory> <vector> <functional> <stdexcept>)
+set(LV_PCH_WIDGETS ${LV_PCH_CORE} <QWidget> <QDialog> <QMainWindow> <QLabel> <QPushButton>
+    <QLineEdit> <QLayout> <QMenu> <QAction>)
+
+function(_lv_common target)
+  target_compile_options(${target} PRIVATE ${LV_WARNINGS})
+  # Includes always name their folder: #include "core/db/Database.h".
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# lv_add_library(NAME DIR <folder> [WIDGETS] [EXCLUDE <subfolder>...] [DEPENDS <targets>...])
+# Takes every .cpp/.h under the folder (sub-folders that are libraries of their
+# own are excluded).
+function(lv_add_library name)
+  cmake_parse_arguments(A "WIDGETS" "DIR" "EXCLUDE;DEPENDS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${A_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/${A_DIR}/*.h)
+  foreach(ex IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${A_DIR}/${ex}/")
+  endforeach()
+  list(FILTER srcs EXCLUDE REGEX "/CMakeLists.txt$")
+  add_library(${name} STATIC ${srcs})
+  _lv_common(${name})
+  target_link_libraries(${name} PUBLIC ${A_DEPENDS})
+  if(A_WIDGETS)
+    target_precompile_headers(${name} PRIVATE ${LV_PCH_WIDGETS})
+  else()
+    target_precompile_headers(${name} PRIVATE ${LV_PCH_CORE})
+  endif()
+endfunction()
+
+# lv_add_program(NAME SOURCES <files> DEPENDS <targets>)
+function(lv_add_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _lv_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPENDS})
+endfunction()
+
+# lv_add_test(NAME DIR <folder> DEPENDS <targets>): one GoogleTest program per
+# test folder, every test case registered with CTest.
+function(lv_add_test name)
+  cmake_parse_arguments(A "" "DIR" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${A_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/${A_DIR}/*.h)
+  add_executable(${name} ${srcs})
+  _lv_common(${name})
+  target_link_libraries(${name} PRIVATE lv_testkit ${A_DEPENDS} GTest::gtest)
+  target_precompile_headers(${name} PRIVATE ${LV_PCH_WIDGETS} <gtest/gtest.h>)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_BIN=${CMAKE_BINARY_DIR}/tests")
+endfunction()

@@ -1,0 +1,43 @@
+#include "core/app/Globals.h"
+
+#include "core/params/ParApl.h"
+
+namespace lv {
+
+TUser gUser;
+QString PathApl;
+bool gMonopol = false;
+bool gLoginOK = false;
+bool gIsKassa = false;
+std::atomic<bool> gCancelWork{false};
+std::atomic<int> gWorkErrors{0};
+std::atomic<bool> gGroupPosting{false};
+
+namespace {
+QMutex g_lastErrorMutex;
+QString g_lastError;
+} // namespace
+
+QString lastError() {
+    QMutexLocker l(&g_lastErrorMutex);
+    return g_lastError;
+}
+
+void setLastError(const QString& text) {
+    QMutexLocker l(&g_lastErrorMutex);
+    g_lastError = text;
+}
+
+void resetGlobals() {
+    gUser = TUser{};
+    gMonopol = false;
+    gLoginOK = false;
+    gIsKassa = false;
+    gCancelWork = false;
+    gWorkErrors = 0;
+    gGroupPosting = false;
+    gParAplMissing = 0;
+    setLastError(QString());
+}
+
+} // namespace lv

@@ -1,0 +1,256 @@
+#include "core/db/Database.h"
+
+#include "core/db/SqliteExtensions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+#include <map>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace lv::db {
+
+namespace {
+
+// Exclusive mode is a program-level promise: while one program has the
+// database exclusively no other program may have it open at all, idle or not.
+// SQLite's own locks are only held during transactions (WAL readers hold
+// nothing between them) and would also shut out this program's own worker
+// connections, so each program holds an advisory lock on a companion file
+// for as long as it has the database open: shared for a normal open,
+// exclusive for "Монопольно". All connections of one program share it.
+struct FileLock {
+    int fd = -1;
+    bool exclusive = false;
+    int users = 0;
+};
+
+QMutex g_lockMutex;
+std::map<QString, FileLock> g_locks;
+
+QString lockPathFor(const QString& dbPath) { return dbPath + QStringLiteral(".lock"); }
+
+bool acquireFileLock(const QString& dbPath, bool exclusive) {
+    QMutexLocker guard(&g_lockMutex);
+    FileLock& lock = g_locks[dbPath];
+    if (lock.users > 0) {
+        if (exclusive && !lock.exclusive) {
+            // This program already has it open shared; it may become exclusive
+            // only when no other program holds it.
+            if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
+                return false;
+            lock.exclusive = true;
+        }
+        ++lock.users;
+        return true;
+    }
+    const QByteArray lp = QFile::encodeName(lockPathFor(dbPath));
+    int fd = ::open(lp.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        fd = ::open(lp.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // No companion file can exist (read-only folder): nobody can write the
+        // database there either, so there is nothing to guard.
+        lock.users = 1;
+        lock.exclusive = exclusive;
+        return true;
+    }
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(fd);
+        g_locks.erase(dbPath);
+        return false;
+    }
+    lock.fd = fd;
+    lock.exclusive = exclusive;
+    lock.users = 1;
+    return true;
+}
+
+void releaseFileLock(const QString& dbPath) {
+    QMutexLocker guard(&g_lockMutex);
+    auto it = g_locks.find(dbPath);
+    if (it == g_locks.end())
+        return;
+    if (--it->second.users > 0)
+        return;
+    if (it->second.fd >= 0) {
+        ::flock(it->second.fd, LOCK_UN);
+        ::close(it->second.fd);
+    }
+    g_locks.erase(it);
+}
+
+std::atomic<int> g_connectionCounter{0};
+
+std::unique_ptr<Connection> g_shared;
+QThread* g_sharedThread = nullptr;
+
+QString canonicalDbPath(const QString& path) {
+    QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+void execPragma(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError(DbError::Kind::Statement, q.lastError().text(), sql);
+}
+
+} // namespace
+
+QString lockedText() {
+    return QStringLiteral("Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!");
+}
+
+Connection::Connection(const QString& path, OpenMode mode, const QString& name)
+    : m_path(path), m_mode(mode), m_name(name) {}
+
+Connection::~Connection() { close(); }
+
+void Connection::open() {
+    QFileInfo fi(m_path);
+    if (!fi.exists() || !fi.isFile())
+        throw DbError(DbError::Kind::Missing,
+                      QStringLiteral("Файл базы данных не найден:\r%1").arg(QDir::toNativeSeparators(m_path)));
+    if (!fi.isReadable())
+        throw DbError(DbError::Kind::ReadOnly,
+                      QStringLiteral("Нет доступа к файлу базы данных:\r%1").arg(QDir::toNativeSeparators(m_path)));
+    if (!fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable())
+        throw DbError(DbError::Kind::ReadOnly,
+                      QStringLiteral("Файл базы данных или его папка доступны только для чтения:\r%1")
+                          .arg(QDir::toNativeSeparators(m_path)));
+
+    if (!acquireFileLock(m_path, m_mode == OpenMode::Exclusive))
+        throw DbError(DbError::Kind::Locked, lockedText());
+    m_holdsFileLock = true;
+
+    try {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(m_path);
+        if (!m_db.open())
+            throw DbError(DbError::Kind::NotDatabase, m_db.lastError().text());
+        installSqliteExtensions(m_db);
+        {
+            QSqlQuery probe(m_db);
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                const QString t = probe.lastError().text();
+                throw DbError(DbError::Kind::NotDatabase,
+                              QStringLiteral("Файл не является базой данных программы:\r%1\r%2")
+                                  .arg(QDir::toNativeSeparators(m_path), t));
+            }
+        }
+        execPragma(m_db, QStringLiteral("PRAGMA busy_timeout=10000"));
+        {
+            QSqlQuery q(m_db);
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
+                const QString t = q.lastError().text();
+                throw DbError(t.contains(QLatin1String("readonly")) ? DbError::Kind::ReadOnly
+                                                                    : DbError::Kind::Locked,
+                              t);
+            }
+        }
+        execPragma(m_db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+        execPragma(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close() {
+    if (m_db.isValid()) {
+        if (m_db.isOpen()) {
+            if (m_depth > 0)
+                rollbackAll();
+            m_db.close();
+        }
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    if (m_holdsFileLock) {
+        releaseFileLock(m_path);
+        m_holdsFileLock = false;
+    }
+}
+
+void Connection::rollbackAll() {
+    if (m_depth == 0)
+        return;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+    m_depth = 0;
+}
+
+static QString newConnectionName() {
+    return QStringLiteral("lv_conn_%1").arg(g_connectionCounter.fetch_add(1));
+}
+
+Connection& openShared(const QString& path, OpenMode mode) {
+    closeShared();
+    auto c = std::unique_ptr<Connection>(new Connection(canonicalDbPath(path), mode, newConnectionName()));
+    c->open();
+    g_shared = std::move(c);
+    g_sharedThread = QThread::currentThread();
+    return *g_shared;
+}
+
+void closeShared() {
+    g_shared.reset();
+    g_sharedThread = nullptr;
+}
+
+bool hasShared() { return g_shared != nullptr; }
+
+Connection& shared() {
+    if (!g_shared)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Нет соединения с базой данных!"));
+    return *g_shared;
+}
+
+namespace {
+thread_local std::unique_ptr<Connection> t_threadConnection;
+}
+
+Connection& current() {
+    if (!g_shared)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Нет соединения с базой данных!"));
+    if (QThread::currentThread() == g_sharedThread)
+        return *g_shared;
+    if (!t_threadConnection || t_threadConnection->path() != g_shared->path()) {
+        t_threadConnection.reset();
+        auto c = std::unique_ptr<Connection>(new Connection(g_shared->path(), g_shared->mode(), newConnectionName()));
+        c->open();
+        t_threadConnection = std::move(c);
+    }
+    return *t_threadConnection;
+}
+
+std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode) {
+    auto c = std::unique_ptr<Connection>(new Connection(canonicalDbPath(path), mode, newConnectionName()));
+    c->open();
+    return c;
+}
+
+void createEmptyFile(const QString& path) {
+    QFileInfo fi(path);
+    QDir().mkpath(fi.absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError(DbError::Kind::ReadOnly,
+                      QStringLiteral("Не удалось создать файл базы данных:\r%1\r%2")
+                          .arg(QDir::toNativeSeparators(path), f.errorString()));
+    f.close();
+}
+
+} // namespace lv::db

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/db/DbError.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace lv::db {
+
+enum class OpenMode { Shared, Exclusive };
+
+// One open connection to the database file. The UI thread has the shared
+// connection; every worker thread gets its own (QtSql connections must not
+// cross threads), opened on the same file with the same settings.
+class Connection {
+public:
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    QSqlDatabase& qdb() { return m_db; }
+    const QString& path() const { return m_path; }
+    OpenMode mode() const { return m_mode; }
+    bool isExclusive() const { return m_mode == OpenMode::Exclusive; }
+    bool isOpen() const { return m_db.isOpen(); }
+
+    // Transaction depth, kept by Transaction.
+    int transactionDepth() const { return m_depth; }
+    // Rolls back whatever is open (used by the application's exception
+    // handler so that a failed slot never leaves the connection mid-transaction).
+    void rollbackAll();
+
+private:
+    friend class Transaction;
+    friend Connection& openShared(const QString&, OpenMode);
+    friend void closeShared();
+    friend Connection& current();
+    friend std::unique_ptr<Connection> openSeparate(const QString&, OpenMode);
+    Connection(const QString& path, OpenMode mode, const QString& name);
+    void open();
+    void close();
+
+    QString m_path;
+    OpenMode m_mode;
+    QString m_name;
+    QSqlDatabase m_db;
+    int m_depth = 0;
+    bool m_holdsFileLock = false;
+};
+
+// Opens the shared connection of the UI thread (closing a previous one).
+// Throws DbError: Missing, NotDatabase, ReadOnly or Locked with a clear text.
+Connection& openShared(const QString& path, OpenMode mode = OpenMode::Shared);
+void closeShared();
+bool hasShared();
+Connection& shared();
+
+// The connection of the calling thread: the shared one on the thread that
+// opened it, else a connection of the thread's own, opened on first use and
+// closed when the thread ends.
+Connection& current();
+
+// A connection of its own on any file (exchange files, a second workstation in
+// tests). Closed when the object is destroyed.
+std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode = OpenMode::Shared);
+
+// Creates an empty SQLite file (no tables). Throws DbError when it cannot.
+void createEmptyFile(const QString& path);
+
+// Texts of the open failures.
+QString lockedText();
+
+} // namespace lv::db

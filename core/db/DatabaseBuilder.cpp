@@ -1,0 +1,134 @@
+#include "core/db/DatabaseBuilder.h"
+
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
+#include "core/util/Password.h"
+
+#include <QFileInfo>
+
+namespace lv::db {
+
+void createSchema(Connection& c, int version) {
+    Transaction tr(c);
+    QStringList created;
+    for (const schema::Table& t : schema::tables()) {
+        if (t.createdAt > version || (t.droppedAt != 0 && t.droppedAt <= version))
+            continue;
+        exec(schema::createTableSql(t, version), {}, c);
+        created << t.name;
+    }
+    for (const schema::Index& ix : schema::indexes()) {
+        if (!created.contains(ix.table))
+            continue;
+        const schema::Table* t = schema::table(ix.table);
+        bool allThere = true;
+        const auto cols = t->columnsAt(version);
+        for (const QString& name : ix.columns)
+            allThere = allThere && std::any_of(cols.begin(), cols.end(), [&](const schema::Column& col) {
+                           return col.name == name;
+                       });
+        if (allThere)
+            exec(schema::createIndexSql(ix), {}, c);
+    }
+    tr.commit();
+}
+
+namespace {
+
+struct Currency {
+    int kod;
+    const char* shortName;
+    const char* shortSub;
+    int gender;
+    const char* one;
+    const char* two;
+    const char* many;
+    const char* subOne;
+    const char* subTwo;
+    const char* subMany;
+    const char* eng;
+};
+
+// The built-in currencies 0 to 2 (new ones get codes from 3).
+constexpr Currency kCurrencies[] = {
+    {0, "руб", "коп", 0, "рубль", "рубля", "рублей", "копейка", "копейки", "копеек", "RUR"},
+    {1, "долл", "ц.", 0, "доллар", "доллара", "долларов", "цент", "цента", "центов", "USD"},
+    {2, "евр", "ц.", 2, "евро", "евро", "евро", "цент", "цента", "центов", "EUE"},
+};
+
+constexpr const char* kDocKinds[] = {
+    "Поступление ТМЦ", "Перемещение ТМЦ", "Списание ТМЦ", "Реализация ТМЦ", "Резерв ТМЦ",
+    "Строка выписки банка", "Кассовый ордер", "Возврат поставщику", "Платежное поручение",
+    "Возврат от покупателя", "Счет на оплату", "Заказ на производство", "Заказ на поставку",
+    "Разборка изделия",
+};
+
+} // namespace
+
+void seedDeliveredRows(Connection& c) {
+    Transaction tr(c);
+    int kind = 1;
+    for (const char* name : kDocKinds) {
+        exec(QStringLiteral("INSERT INTO tVidDoc (kod, name) VALUES (%1, :pName)").arg(kind++),
+             {{":pName", QString::fromUtf8(name)}}, c);
+    }
+    for (const Currency& v : kCurrencies) {
+        exec(QStringLiteral("INSERT INTO tValuta (Kod, wNameKurc, wSokrKopName, wRod, wIP, wRP, wMC, wKopIP, "
+                            "wKopRP, wKopMC, engName) VALUES (%1, :a, :b, %2, :c, :d, :e, :f, :g, :h, :i)")
+                 .arg(v.kod)
+                 .arg(v.gender),
+             {{":a", QString::fromUtf8(v.shortName)},
+              {":b", QString::fromUtf8(v.shortSub)},
+              {":c", QString::fromUtf8(v.one)},
+              {":d", QString::fromUtf8(v.two)},
+              {":e", QString::fromUtf8(v.many)},
+              {":f", QString::fromUtf8(v.subOne)},
+              {":g", QString::fromUtf8(v.subTwo)},
+              {":h", QString::fromUtf8(v.subMany)},
+              {":i", QString::fromUtf8(v.eng)}},
+             c);
+    }
+    SetParApl(par::DbVersion, schema::kVersion, c);
+    SetParApl(par::Valuta, 0, c);
+
+    // The built-in administrator: ID 1, every right.
+    exec(QStringLiteral("INSERT INTO tUser (ID, name, passw, uroven, koment) VALUES (1, :pName, :pPass, 0, :pFull)"),
+         {{":pName", QStringLiteral("Admin")},
+          {":pPass", hashPassword(QString())},
+          {":pFull", QStringLiteral("Администратор")}},
+         c);
+    // Six document rights a set (create, read, edit, delete, post, unpost),
+    // six report permissions, changing the sale price and printing unposted
+    // documents allowed; no bans.
+    const std::pair<int, int> rights[] = {{9, 1},  {10, 63}, {11, 63}, {12, 63}, {13, 0}, {14, 63},
+                                          {15, 0}, {16, 0},  {17, 1},  {18, 63}};
+    for (const auto& [code, value] : rights)
+        exec(QStringLiteral("INSERT INTO tDefOptions (Id_user, Kod_Element, Id_def_Element) VALUES (1, %1, %2)")
+                 .arg(code)
+                 .arg(value),
+             {}, c);
+
+    exec(QStringLiteral("INSERT INTO tKassa (ID, numkassa, name, koment) VALUES (1, :pNum, :pName, :pKom)"),
+         {{":pNum", QStringLiteral("1")}, {":pName", QStringLiteral("Касса 1")}, {":pKom", QString()}}, c);
+    tr.commit();
+}
+
+void createDeliveredDatabase(const QString& path) {
+    if (QFileInfo::exists(path))
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Файл уже существует: %1").arg(path));
+    createEmptyFile(path);
+    try {
+        auto c = openSeparate(path, OpenMode::Exclusive);
+        createSchema(*c);
+        seedDeliveredRows(*c);
+        exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, *c);
+    } catch (...) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        throw;
+    }
+}
+
+} // namespace lv::db

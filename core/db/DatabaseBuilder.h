@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+
+namespace lv::db {
+
+// Creates every table (and its indexes) as the structure stands at a version.
+void createSchema(Connection& c, int version = schema::kVersion);
+
+// The rows every database starts with: document kinds, the three built-in
+// currencies, the structure version, the administrator with all rights
+// (login "Admin", empty password) and cash desk 1.
+void seedDeliveredRows(Connection& c);
+
+// Writes a new empty database at the current structure version, with the seed
+// rows. The file must not exist. Used for the delivered database and for test
+// fixtures alike.
+void createDeliveredDatabase(const QString& path);
+
+} // namespace lv::db

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace lv::db {
+
+// Every database failure surfaces as this exception. It carries the database's
+// own text, so that the message a user sees (and the posting engine's last
+// error) says what the engine said.
+class DbError : public std::runtime_error {
+public:
+    enum class Kind {
+        Statement,   // a statement failed
+        Missing,     // the database file does not exist
+        NotDatabase, // the file is not a database of ours
+        ReadOnly,    // the file cannot be written
+        Locked,      // another program holds the database exclusively, or it is in use
+        Value,       // a value does not convert to the column's type
+    };
+
+    DbError(Kind kind, const QString& text, const QString& sql = {})
+        : std::runtime_error(text.toStdString()), m_kind(kind), m_text(text), m_sql(sql) {}
+
+    Kind kind() const { return m_kind; }
+    // The database's text, as shown to a user.
+    const QString& text() const { return m_text; }
+    // The statement that failed (for logs and tests, never shown).
+    const QString& sql() const { return m_sql; }
+
+private:
+    Kind m_kind;
+    QString m_text;
+    QString m_sql;
+};
+
+} // namespace lv::db

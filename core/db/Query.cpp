@@ -1,0 +1,151 @@
+#include "core/db/Query.h"
+
+#include "core/db/SqliteExtensions.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace lv::db {
+
+QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0, 0, 0)); }
+QDateTime dayEnd(const QDate& d) { return QDateTime(d, QTime(23, 59, 59, 999)); }
+
+QString toDbDateTime(const QDateTime& dt) {
+    return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QDateTime fromDbDateTime(const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return dayStart(v.toDate());
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid()) {
+        QString t = s;
+        t.replace(QLatin1Char(' '), QLatin1Char('T'));
+        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    }
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid())
+            dt = dayStart(d);
+    }
+    if (dt.isValid() && dt.timeSpec() != Qt::LocalTime)
+        dt = dt.toLocalTime();
+    return dt;
+}
+
+Query::Query(Connection& c) : m_conn(&c), m_q(c.qdb()) {}
+
+Query::Query(const QString& sql, Connection& c) : Query(c) { prepare(sql); }
+
+Query& Query::prepare(const QString& sql) {
+    m_sql = sql;
+    if (!m_q.prepare(sql))
+        throw DbError(DbError::Kind::Statement, m_q.lastError().text(), sql);
+    return *this;
+}
+
+static QVariant toStored(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? QVariant(toDbDateTime(dt)) : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(toDbDateTime(dayStart(d))) : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+Query& Query::bind(const QString& name, const QVariant& value) {
+    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    m_q.bindValue(key, toStored(value));
+    return *this;
+}
+
+Query& Query::bind(Params params) {
+    for (const auto& [name, value] : params)
+        bind(QString::fromLatin1(name), value);
+    return *this;
+}
+
+Query& Query::exec() {
+    if (m_sql.isEmpty())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"));
+    if (!m_q.exec())
+        throw DbError(DbError::Kind::Statement, m_q.lastError().text(), m_sql);
+    return *this;
+}
+
+Query& Query::exec(Params params) {
+    bind(params);
+    return exec();
+}
+
+QVariant Query::value(const QString& name) const {
+    const int i = m_q.record().indexOf(name);
+    if (i < 0)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Нет поля %1 в результате запроса").arg(name), m_sql);
+    return m_q.value(i);
+}
+
+void exec(const QString& sql, Params params, Connection& c) {
+    Query q(sql, c);
+    q.exec(params);
+}
+
+QVariant scalar(const QString& sql, Params params, Connection& c) {
+    Query q(sql, c);
+    q.exec(params);
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+qint64 insertReturningId(const QString& sql, Params params, Connection& c) {
+    Query q(sql + QStringLiteral(" RETURNING ID"), c);
+    q.exec(params);
+    if (!q.next())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Запись не добавлена"), q.sql());
+    const qint64 id = q.value(0).toLongLong();
+    q.raw().finish();
+    return id;
+}
+
+QString ci(const QString& expr) {
+    return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
+}
+
+QStringList tableNames(Connection& c) {
+    QStringList out;
+    Query q(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                           "ORDER BY name"),
+            c);
+    q.exec();
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QStringList columnNames(const QString& table, Connection& c) {
+    QStringList out;
+    const QSqlRecord rec = c.qdb().record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
+
+} // namespace lv::db

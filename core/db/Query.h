@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
+
+namespace lv::db {
+
+// Named parameters of a statement: {{":pDateDoc", date}, {":pName", name}}.
+using Params = std::initializer_list<std::pair<const char*, QVariant>>;
+
+// Start and end of a day, for day comparisons against stored date-times.
+QDateTime dayStart(const QDate& d);
+QDateTime dayEnd(const QDate& d);
+
+// The stored form of a date-time: "yyyy-MM-ddTHH:mm:ss.zzz", local time. All
+// date-times go into the database in this form so that comparisons, MAX and
+// BETWEEN work on the text.
+QString toDbDateTime(const QDateTime& dt);
+// Reads a stored date-time back (the stored form, or a bare date).
+QDateTime fromDbDateTime(const QVariant& v);
+
+// A statement on a connection. Every text, date and amount is bound as a named
+// parameter; only integer IDs, kinds and codes may be written into the text.
+// Failures throw DbError with the database's text.
+class Query {
+public:
+    explicit Query(Connection& c = current());
+    Query(const QString& sql, Connection& c = current());
+
+    Query& prepare(const QString& sql);
+    // Binds by name (with or without the leading colon). A QDate is stored as
+    // the start of its day; a QDateTime in the stored form.
+    Query& bind(const QString& name, const QVariant& value);
+    Query& bind(Params params);
+
+    // Executes; throws DbError on failure.
+    Query& exec();
+    Query& exec(Params params);
+
+    bool next() { return m_q.next(); }
+    QVariant value(int i) const { return m_q.value(i); }
+    QVariant value(const QString& name) const;
+    int toInt(const QString& name) const { return value(name).toInt(); }
+    double toDouble(const QString& name) const { return value(name).toDouble(); }
+    QString toString(const QString& name) const { return value(name).toString(); }
+    QDateTime toDateTime(const QString& name) const { return fromDbDateTime(value(name)); }
+    bool isNull(const QString& name) const { return value(name).isNull(); }
+
+    int numRowsAffected() const { return m_q.numRowsAffected(); }
+    QSqlQuery& raw() { return m_q; }
+    const QString& sql() const { return m_sql; }
+
+private:
+    Connection* m_conn;
+    QSqlQuery m_q;
+    QString m_sql;
+};
+
+// Convenience one-liners.
+void exec(const QString& sql, Params params = {}, Connection& c = current());
+// First column of the first row; an invalid QVariant when there is no row.
+QVariant scalar(const QString& sql, Params params = {}, Connection& c = current());
+// Runs an INSERT and returns the ID of the new row. The statement must not end
+// in ';' — " RETURNING ID" is appended.
+qint64 insertReturningId(const QString& sql, Params params = {}, Connection& c = current());
+
+// Case-insensitive (any alphabet) comparison or ordering of a text expression:
+// "name" -> "name COLLATE RU_NOCASE".
+QString ci(const QString& expr);
+
+// Table and column names of the open database (for the upgrade and checks).
+QStringList tableNames(Connection& c = current());
+QStringList columnNames(const QString& table, Connection& c = current());
+
+} // namespace lv::db

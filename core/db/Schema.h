@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace lv::db::schema {
+
+// The structure version this program is written for.
+inline constexpr int kVersion = 21;
+
+// Column types as the database's users think of them; sqlType() gives the
+// SQLite declaration.
+enum class Type { AutoInc, Int, Float, DateTime, Byte, Logical, Text, Memo };
+
+struct Column {
+    QString name;
+    Type type = Type::Int;
+    int width = 0;           // text width (informative: SQLite keeps any length)
+    QString defaultValue;    // "0", or empty for no default
+    int addedAt = -1;        // upgrade step that adds the column; -1: with its table
+    int droppedAt = 0;       // upgrade step that drops it; 0: kept
+
+    Column& added(int step) { addedAt = step; return *this; }
+    Column& dropped(int step) { droppedAt = step; return *this; }
+    Column& def(const QString& v) { defaultValue = v; return *this; }
+};
+
+struct Table {
+    QString name;
+    int createdAt = 0;       // 0: shipped with the database; N: created by upgrade step N
+    int droppedAt = 0;       // upgrade step that drops the table; 0: kept
+    std::vector<Column> columns;
+
+    // Columns present at a structure version.
+    std::vector<Column> columnsAt(int version) const;
+    const Column* column(const QString& name) const;
+};
+
+struct Index {
+    QString table;
+    QStringList columns;
+    bool unique = false;
+    QString name() const;
+};
+
+// Every table the programs know, in the order they are created.
+const std::vector<Table>& tables();
+const Table* table(const QString& name);
+// Indexes and unique natural keys (created with their table).
+const std::vector<Index>& indexes();
+
+// SQLite declaration of a column ("REAL", "INTEGER DEFAULT 0", ...).
+QString sqlType(const Column& c);
+// CREATE TABLE statement of a table as it stands at a structure version.
+QString createTableSql(const Table& t, int version = kVersion);
+// "ALTER TABLE ... ADD ..." for one column.
+QString addColumnSql(const Table& t, const Column& c);
+QString createIndexSql(const Index& ix);
+
+} // namespace lv::db::schema

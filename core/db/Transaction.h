@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+namespace lv::db {
+
+// One unit of work: rolls back unless committed. Nested guards become
+// savepoints, so a routine that needs atomicity can open its own transaction
+// whether or not its caller already has one.
+class Transaction {
+public:
+    explicit Transaction(Connection& c = current());
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool isActive() const { return m_active; }
+    Connection& connection() { return *m_conn; }
+
+private:
+    Connection* m_conn;
+    int m_level;
+    bool m_active = true;
+};
+
+} // namespace lv::db

@@ -1,0 +1,122 @@
+#include "core/params/ParApl.h"
+
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/util/Format.h"
+#include "core/util/Rounding.h"
+
+namespace lv {
+
+std::atomic<int> gParAplMissing{0};
+
+ParAplColumn parAplColumn(int code) {
+    switch (code) {
+    case 2: case 3: case 15: case 18: case 19: case 24: case 25: case 30: case 31: case 32: case 33:
+    case 40: case 41: case 63: case 65: case 66: case 67: case 69: case 71: case 100:
+        return ParAplColumn::Int;
+    case 4:
+        return ParAplColumn::DateTime;
+    default:
+        return ParAplColumn::Str;
+    }
+}
+
+QVariant GetParApl(int code, db::Connection& c) {
+    db::Query q(QStringLiteral("SELECT snachInt, snachDT, snachStr FROM tParApl WHERE ParKod=%1").arg(code), c);
+    q.exec();
+    if (!q.next()) {
+        gParAplMissing = 1;
+        return QVariant(0);
+    }
+    gParAplMissing = 0;
+    switch (parAplColumn(code)) {
+    case ParAplColumn::Int:
+        return QVariant(q.value(0).toDouble());
+    case ParAplColumn::DateTime:
+        return QVariant(db::fromDbDateTime(q.value(1)));
+    case ParAplColumn::Str:
+        return QVariant(q.value(2).toString());
+    }
+    return {};
+}
+
+namespace {
+
+[[noreturn]] void notConvertible(int code, const QVariant& v) {
+    throw db::DbError(db::DbError::Kind::Value,
+                      QStringLiteral("Значение \"%1\" не подходит для параметра %2").arg(v.toString()).arg(code));
+}
+
+QVariant convertFor(int code, const QVariant& value) {
+    switch (parAplColumn(code)) {
+    case ParAplColumn::Int: {
+        bool ok = false;
+        double d = 0;
+        if (value.metaType().id() == QMetaType::QString)
+            d = parseNumber(value.toString(), &ok);
+        else if (value.metaType().id() == QMetaType::Bool) {
+            d = value.toBool() ? 1 : 0;
+            ok = true;
+        } else
+            d = value.toDouble(&ok);
+        if (!ok)
+            notConvertible(code, value);
+        return QVariant(static_cast<qint64>(roundTo(d, 0)));
+    }
+    case ParAplColumn::DateTime: {
+        QDateTime dt;
+        if (value.metaType().id() == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (value.metaType().id() == QMetaType::QDate)
+            dt = db::dayStart(value.toDate());
+        else {
+            dt = parseDateTime(value.toString());
+            if (!dt.isValid())
+                dt = db::fromDbDateTime(value);
+        }
+        if (!dt.isValid())
+            notConvertible(code, value);
+        return QVariant(dt);
+    }
+    case ParAplColumn::Str:
+        if (value.metaType().id() == QMetaType::Double)
+            return QVariant(formatNumber(value.toDouble()));
+        return QVariant(value.toString());
+    }
+    return value;
+}
+
+} // namespace
+
+void SetParApl(int code, const QVariant& value, db::Connection& c) {
+    const QVariant v = convertFor(code, value);
+    QString column;
+    QString param;
+    switch (parAplColumn(code)) {
+    case ParAplColumn::Int:
+        column = QStringLiteral("snachInt");
+        param = QStringLiteral(":pInt");
+        break;
+    case ParAplColumn::DateTime:
+        column = QStringLiteral("snachDT");
+        param = QStringLiteral(":pDateTimeDoc");
+        break;
+    case ParAplColumn::Str:
+        column = QStringLiteral("snachStr");
+        param = QStringLiteral(":pStr");
+        break;
+    }
+    // Update-or-insert inside one transaction; the unique key on ParKod keeps
+    // a second workstation from adding a twin row meanwhile.
+    db::Transaction tr(c);
+    db::Query upd(QStringLiteral("UPDATE tParApl SET %1=%2 WHERE ParKod=%3").arg(column, param).arg(code), c);
+    upd.bind(param, v).exec();
+    if (upd.numRowsAffected() == 0) {
+        db::Query ins(QStringLiteral("INSERT INTO tParApl (ParKod, %1) VALUES (%2, %3)").arg(column).arg(code).arg(param),
+                      c);
+        ins.bind(param, v).exec();
+    }
+    tr.commit();
+}
+
+} // namespace lv

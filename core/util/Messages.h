@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace lv {
+
+// Kinds and buttons of a message box, as the windows ask them.
+enum class MsgType { Information, Warning, Error, Confirmation };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// What core code (and every window) asks of the user goes through this
+// interface. The programs install the widget implementation at start; tests
+// install a hook that answers and records. Texts are passed as written, with
+// "\r" for line breaks; the implementation turns them into line breaks.
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+
+    virtual void showMessage(const QString& text) = 0;
+    virtual MsgResult messageDlg(const QString& text, MsgType type, MsgButtons buttons,
+                                 const QString& caption = {}) = 0;
+    // An input box; nullopt when cancelled.
+    virtual std::optional<QString> inputQuery(const QString& caption, const QString& prompt,
+                                              const QString& value) = 0;
+    // File and folder dialogs; an empty text when cancelled. `filter` is in
+    // the "Базы данных (*.db)" form.
+    virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+    virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+    virtual QString folderName(const QString& caption, const QString& dir) = 0;
+};
+
+// The installed service. Without one, messages go to the log and questions
+// get their negative answer, so headless code never blocks.
+MessageService& messages();
+void setMessageService(MessageService* service);
+
+// Short forms.
+void ShowMessage(const QString& text);
+bool AskYesNo(const QString& text, MsgType type = MsgType::Confirmation);
+// Yes, No or Cancel.
+MsgResult AskYesNoCancel(const QString& text, MsgType type = MsgType::Confirmation);
+void ShowError(const QString& text);
+void ShowWarning(const QString& text);
+std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value = {});
+
+// "\r\n" and "\r" as line breaks.
+QString displayText(const QString& text);
+
+} // namespace lv

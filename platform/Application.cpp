@@ -1,0 +1,44 @@
+#include "platform/Application.h"
+
+#include "core/app/Globals.h"
+#include "core/db/Database.h"
+#include "core/util/Messages.h"
+#include "platform/QtMessageService.h"
+
+#include <QDir>
+#include <QLocale>
+
+namespace lv::ui {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void Application::reportException(const std::exception& e) {
+    if (db::hasShared())
+        db::shared().rollbackAll();
+    const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+    ShowError(dbe ? dbe->text() : QString::fromUtf8(e.what()));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        reportException(e);
+    } catch (...) {
+        if (db::hasShared())
+            db::shared().rollbackAll();
+        ShowError(QStringLiteral("Непредвиденная ошибка"));
+    }
+    return false;
+}
+
+void setupProgramEnvironment(QApplication& app, const QString& displayName) {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QApplication::setApplicationDisplayName(displayName);
+    PathApl = QDir(QApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
+    static QtMessageService service;
+    setMessageService(&service);
+    Q_UNUSED(app);
+}
+
+} // namespace lv::ui

@@ -1,0 +1,10 @@
+#include "platform/Application.h"
+#include "shell/HeardForm.h"
+
+int main(int argc, char* argv[]) {
+    lv::ui::Application app(argc, argv);
+    lv::ui::setupProgramEnvironment(app, QStringLiteral("Lorvane"));
+    lv::shell::THeardForm w;
+    w.show();
+    return app.exec();
+}

@@ -1,0 +1,32 @@
+// Build tool: writes the delivered empty database.
+//   lv_makedb [--if-missing] <path>
+#include "core/db/DatabaseBuilder.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool ifMissing = args.removeAll(QStringLiteral("--if-missing")) > 0;
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: lv_makedb [--if-missing] <path>\n");
+        return 2;
+    }
+    const QString path = args.first();
+    if (QFileInfo::exists(path)) {
+        if (ifMissing)
+            return 0;
+        std::fprintf(stderr, "%s exists\n", qPrintable(path));
+        return 1;
+    }
+    try {
+        lv::db::createDeliveredDatabase(path);
+    } catch (const lv::db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
