@@ -76,5 +76,5 @@ function(lv_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_BIN=${CMAKE_BINARY_DIR}/tests")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_BIN=${CMAKE_BINARY_DIR}/tests;LV_TEST_TEMPLATE_DB=${CMAKE_BINARY_DIR}/tests/template.db")
 endfunction()
