@@ -1,6 +1,7 @@
 #include "core/app/Globals.h"
 
 #include "core/params/ParApl.h"
+#include "core/services/Currency.h"
 
 namespace lv {
 
@@ -37,6 +38,7 @@ void resetGlobals() {
     gWorkErrors = 0;
     gGroupPosting = false;
     gParAplMissing = 0;
+    gValuta = TValuta{};
     setLastError(QString());
 }
 
