@@ -5,6 +5,7 @@
 #include "core/posting/PostDocument.h"
 #include "core/services/DocKinds.h"
 #include "tests/fixtures/Builders.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <gtest/gtest.h>
