@@ -19,6 +19,27 @@ QString batchOffer(const QDateTime& from, const QDateTime& to) {
            QStringLiteral(" - ") + formatDate(to) + QLatin1Char('.');
 }
 
+// Rebuilds a balance register from its full-history twin: one opening row
+// per key, price and VAT mode for what lies before the closing moment (rows
+// summing to zero left out), then every later movement as it is.
+void rebuildBalanceRegister(const QString& history, const QString& balance, const QStringList& keys,
+                            const QDateTime& closing, db::Connection& c) {
+    const QString k = keys.join(QStringLiteral(", "));
+    const QString rk = QStringLiteral("R.") + keys.join(QStringLiteral(", R."));
+    const QString rest = QStringLiteral("kod_vid_doc, id_doc, kolvo, cena, summa, NDS_summa, NDSinSumma");
+    db::exec(QStringLiteral("DELETE FROM %1").arg(balance), {}, c);
+    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT :pDateREC, %4, 0, 0, ROUND(SUM(R.kolvo), 4), "
+                            "R.cena, ROUND(SUM(R.summa), 4), SUM(R.NDS_summa), R.NDSinSumma FROM %5 R "
+                            "WHERE R.dt_record<:pDateDoc GROUP BY %4, R.cena, R.NDSinSumma")
+                 .arg(balance, k, rest, rk, history),
+             {{":pDateREC", closing}, {":pDateDoc", closing}}, c);
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE kolvo=0").arg(balance), {}, c);
+    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT dt_record, %2, %3 FROM %4 "
+                            "WHERE dt_record>=:pDateDoc ORDER BY ID")
+                 .arg(balance, k, rest, history),
+             {{":pDateDoc", closing}}, c);
+}
+
 } // namespace
 
 bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date) {
@@ -84,35 +105,11 @@ void ClosePeriod(const QDate& date) {
     // The rebuild and the new date are one unit: either both balance
     // registers are rebuilt and the date moves, or nothing changes.
     db::Transaction tr(c);
-    const db::Params dates = {{":pDateREC", closing}, {":pDateDoc", closing}};
-    db::exec(QStringLiteral("DELETE FROM tRegDvigToROL"), {}, c);
-    db::exec(QStringLiteral(
-                 "INSERT INTO tRegDvigToROL (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, "
-                 "cena, summa, NDS_summa, NDSinSumma) "
-                 "SELECT :pDateREC, R.num_part, R.id_sklad, R.id_tovar, 0, 0, ROUND(SUM(R.kolvo), 4), R.cena, "
-                 "ROUND(SUM(R.summa), 4), SUM(R.NDS_summa), R.NDSinSumma FROM tRegDvigTMC R "
-                 "WHERE R.dt_record<:pDateDoc GROUP BY R.num_part, R.id_sklad, R.id_tovar, R.cena, R.NDSinSumma"),
-             dates, c);
-    db::exec(QStringLiteral("DELETE FROM tRegDvigToROL WHERE kolvo=0"), {}, c);
-    db::exec(QStringLiteral("INSERT INTO tRegDvigToROL (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, "
-                            "kolvo, cena, summa, NDS_summa, NDSinSumma) "
-                            "SELECT dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, cena, summa, "
-                            "NDS_summa, NDSinSumma FROM tRegDvigTMC WHERE dt_record>=:pDateDoc ORDER BY ID"),
-             {{":pDateDoc", closing}}, c);
-
-    db::exec(QStringLiteral("DELETE FROM tPRMRegDvigToROL"), {}, c);
-    db::exec(QStringLiteral("INSERT INTO tPRMRegDvigToROL (dt_record, id_sklad, id_produkt, kod_vid_doc, id_doc, "
-                            "kolvo, cena, summa, NDS_summa, NDSinSumma) "
-                            "SELECT :pDateREC, R.id_sklad, R.id_produkt, 0, 0, ROUND(SUM(R.kolvo), 4), R.cena, "
-                            "ROUND(SUM(R.summa), 4), SUM(R.NDS_summa), R.NDSinSumma FROM tPRMRegDvigProd R "
-                            "WHERE R.dt_record<:pDateDoc GROUP BY R.id_sklad, R.id_produkt, R.cena, R.NDSinSumma"),
-             dates, c);
-    db::exec(QStringLiteral("DELETE FROM tPRMRegDvigToROL WHERE kolvo=0"), {}, c);
-    db::exec(QStringLiteral("INSERT INTO tPRMRegDvigToROL (dt_record, id_sklad, id_produkt, kod_vid_doc, id_doc, "
-                            "kolvo, cena, summa, NDS_summa, NDSinSumma) "
-                            "SELECT dt_record, id_sklad, id_produkt, kod_vid_doc, id_doc, kolvo, cena, summa, "
-                            "NDS_summa, NDSinSumma FROM tPRMRegDvigProd WHERE dt_record>=:pDateDoc ORDER BY ID"),
-             {{":pDateDoc", closing}}, c);
+    rebuildBalanceRegister(QStringLiteral("tRegDvigTMC"), QStringLiteral("tRegDvigToROL"),
+                           {QStringLiteral("num_part"), QStringLiteral("id_sklad"), QStringLiteral("id_tovar")}, closing,
+                           c);
+    rebuildBalanceRegister(QStringLiteral("tPRMRegDvigProd"), QStringLiteral("tPRMRegDvigToROL"),
+                           {QStringLiteral("id_sklad"), QStringLiteral("id_produkt")}, closing, c);
     SetParApl(par::DateZapret, closing, c);
     tr.commit();
 }
