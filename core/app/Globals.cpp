@@ -1,6 +1,8 @@
 #include "core/app/Globals.h"
 
+#include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
+#include "core/serial/ScanPort.h"
 
 namespace lv {
 
@@ -38,6 +40,9 @@ void resetGlobals() {
     gGroupPosting = false;
     gParAplMissing = 0;
     setLastError(QString());
+    CloseScanPort();
+    gScanText.clear();
+    gLangIni.reset();
 }
 
 } // namespace lv
