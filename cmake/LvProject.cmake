@@ -12,6 +12,20 @@ set(LV_PCH_WIDGETS ${LV_PCH_CORE} <QWidget> <QDialog> <QMainWindow> <QLabel> <QP
     <QLineEdit> <QLayout> <QMenu> <QAction>)
 
 function(_lv_common target)
+  # A file added to the folder later must make moc look again, but the moc
+  # step only reruns for files it has already seen. When the list of sources
+  # differs from the last configure, drop moc's timestamp so that it runs.
+  get_target_property(srcs ${target} SOURCES)
+  set(listfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(JOIN "\n" content ${srcs})
+  set(old "")
+  if(EXISTS ${listfile})
+    file(READ ${listfile} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${listfile} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
   target_compile_options(${target} PRIVATE ${LV_WARNINGS})
   # Includes always name their folder: #include "core/db/Database.h".
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})

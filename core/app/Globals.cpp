@@ -3,6 +3,7 @@
 #include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"
+#include "core/services/Currency.h"
 
 namespace lv {
 
@@ -11,6 +12,7 @@ QString PathApl;
 bool gMonopol = false;
 bool gLoginOK = false;
 bool gIsKassa = false;
+int gDefKassa = 1;
 std::atomic<bool> gCancelWork{false};
 std::atomic<int> gWorkErrors{0};
 std::atomic<bool> gGroupPosting{false};
@@ -35,10 +37,12 @@ void resetGlobals() {
     gMonopol = false;
     gLoginOK = false;
     gIsKassa = false;
+    gDefKassa = 1;
     gCancelWork = false;
     gWorkErrors = 0;
     gGroupPosting = false;
     gParAplMissing = 0;
+    gValuta = TValuta{};
     setLastError(QString());
     CloseScanPort();
     gScanText.clear();
