@@ -1,5 +1,6 @@
 #include "core/db/Database.h"
 
+#include "core/db/Query.h"
 #include "core/db/SqliteExtensions.h"
 
 #include <QCoreApplication>
@@ -162,6 +163,10 @@ void Connection::open() {
         }
         execPragma(m_db, QStringLiteral("PRAGMA foreign_keys=OFF"));
         execPragma(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Postings nest in savepoints (a batch re-posting around them): their
+        // journals, like sort space, stay in memory rather than in temporary
+        // files written and thrown away.
+        execPragma(m_db, QStringLiteral("PRAGMA temp_store=MEMORY"));
     } catch (...) {
         close();
         throw;
@@ -169,6 +174,7 @@ void Connection::open() {
 }
 
 void Connection::close() {
+    m_cached.clear(); // statements go before the connection they were prepared on
     if (m_db.isValid()) {
         if (m_db.isOpen()) {
             if (m_depth > 0)
@@ -182,6 +188,17 @@ void Connection::close() {
         releaseFileLock(m_path);
         m_holdsFileLock = false;
     }
+}
+
+Query& Connection::cachedQuery(const QString& sql) {
+    auto it = m_cached.find(sql);
+    if (it == m_cached.end()) {
+        auto q = std::make_unique<Query>(*this);
+        q->raw().setForwardOnly(true);
+        q->prepare(sql);
+        it = m_cached.emplace(sql, std::move(q)).first;
+    }
+    return *it->second;
 }
 
 void Connection::rollbackAll() {

@@ -5,7 +5,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <map>
+#include <memory>
+
 namespace lv::db {
+
+class Query;
 
 enum class OpenMode { Shared, Exclusive };
 
@@ -30,6 +35,11 @@ public:
     // handler so that a failed slot never leaves the connection mid-transaction).
     void rollbackAll();
 
+    // A statement prepared once on this connection and kept until it closes,
+    // for statements run again and again (the posting engine's reads and
+    // writes). Use it through CachedQuery, which resets it after each use.
+    Query& cachedQuery(const QString& sql);
+
 private:
     friend class Transaction;
     friend Connection& openShared(const QString&, OpenMode);
@@ -48,6 +58,7 @@ void closeThreadConnection();
     QString m_name;
     QSqlDatabase m_db;
     int m_depth = 0;
+    std::map<QString, std::unique_ptr<Query>> m_cached;
     bool m_holdsFileLock = false;
 };
 

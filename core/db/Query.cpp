@@ -5,13 +5,25 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <cstdio>
+
 namespace lv::db {
 
 QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0, 0, 0)); }
 QDateTime dayEnd(const QDate& d) { return QDateTime(d, QTime(23, 59, 59, 999)); }
 
 QString toDbDateTime(const QDateTime& dt) {
-    return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (!dt.isValid())
+        return {};
+    // Written by hand: every register row binds a date, and the general
+    // formatter (locale-aware) costs more than the insert it serves.
+    const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    char buf[40];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                                t.hour(), t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(buf, n);
 }
 
 QDateTime fromDbDateTime(const QVariant& v) {
@@ -98,6 +110,13 @@ Query& Query::exec() {
 
 Query& Query::exec(Params params) {
     bind(params);
+    return exec();
+}
+
+Query& Query::execValues(std::initializer_list<QVariant> values) {
+    int i = 0;
+    for (const QVariant& v : values)
+        m_q.bindValue(i++, toStored(v));
     return exec();
 }
 

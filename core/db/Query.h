@@ -48,6 +48,10 @@ public:
     // Executes; throws DbError on failure.
     Query& exec();
     Query& exec(Params params);
+    // Binds values by position, in the order the placeholders stand in the
+    // statement, and executes: for statements run once per register row,
+    // where looking placeholders up by name costs more than the insert.
+    Query& execValues(std::initializer_list<QVariant> values);
 
     bool next() { return m_q.next(); }
     QVariant value(int i) const { return m_q.value(i); }
@@ -66,6 +70,24 @@ private:
     Connection* m_conn;
     QSqlQuery m_q;
     QString m_sql;
+};
+
+// A statement of the connection's cache (Connection::cachedQuery) for one
+// use: prepared once per connection, reset when this goes out of scope, so
+// that a read never keeps its snapshot open after its caller is done. Two
+// uses of one statement must not overlap.
+class CachedQuery {
+public:
+    explicit CachedQuery(const QString& sql, Connection& c = current()) : m_q(c.cachedQuery(sql)) {}
+    ~CachedQuery() { m_q.raw().finish(); }
+    CachedQuery(const CachedQuery&) = delete;
+    CachedQuery& operator=(const CachedQuery&) = delete;
+
+    Query& operator*() { return m_q; }
+    Query* operator->() { return &m_q; }
+
+private:
+    Query& m_q;
 };
 
 // Convenience one-liners.

@@ -327,7 +327,11 @@ std::vector<Index> buildIndexes() {
         ix("tRegDvigTMC", {"kod_vid_doc", "id_doc"}),
         ix("tRegDvigTMC", {"id_tovar", "id_sklad", "dt_record"}),
         ix("tRegDvigToROL", {"kod_vid_doc", "id_doc"}),
-        ix("tRegDvigToROL", {"id_tovar", "id_sklad", "dt_record"}),
+        // The batches of one goods item in one warehouse are read for every
+        // line a posting takes out: from this index alone, already in batch
+        // order, so that summing them needs no sort.
+        ix("tRegDvigToROL", {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma", "dt_record", "kolvo", "summa",
+                             "NDS_summa"}),
         ix("tRegRealTov", {"kod_vid_doc", "id_doc"}),
         ix("tRegRealTov", {"id_tovar", "id_sklad", "dt_record"}),
         ix("tRegReservTov", {"id_doc"}),

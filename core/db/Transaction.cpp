@@ -1,16 +1,16 @@
 #include "core/db/Transaction.h"
 
+#include "core/db/Query.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace lv::db {
 
 namespace {
-void run(Connection& c, const QString& sql) {
-    QSqlQuery q(c.qdb());
-    if (!q.exec(sql))
-        throw DbError(DbError::Kind::Statement, q.lastError().text(), sql);
-}
+// Begin, commit and savepoint statements run at every posting: each is
+// prepared once per connection.
+void run(Connection& c, const QString& sql) { c.cachedQuery(sql).exec(); }
 QString savepoint(int level) { return QStringLiteral("lv_sp%1").arg(level); }
 } // namespace
 

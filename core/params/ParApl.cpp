@@ -22,20 +22,21 @@ ParAplColumn parAplColumn(int code) {
 }
 
 QVariant GetParApl(int code, db::Connection& c) {
-    db::Query q(QStringLiteral("SELECT snachInt, snachDT, snachStr FROM tParApl WHERE ParKod=%1").arg(code), c);
-    q.exec();
-    if (!q.next()) {
+    // Read at every posting: prepared once per connection.
+    db::CachedQuery q(QStringLiteral("SELECT snachInt, snachDT, snachStr FROM tParApl WHERE ParKod=%1").arg(code), c);
+    q->exec();
+    if (!q->next()) {
         gParAplMissing = 1;
         return QVariant(0);
     }
     gParAplMissing = 0;
     switch (parAplColumn(code)) {
     case ParAplColumn::Int:
-        return QVariant(q.value(0).toDouble());
+        return QVariant(q->value(0).toDouble());
     case ParAplColumn::DateTime:
-        return QVariant(db::fromDbDateTime(q.value(1)));
+        return QVariant(db::fromDbDateTime(q->value(1)));
     case ParAplColumn::Str:
-        return QVariant(q.value(2).toString());
+        return QVariant(q->value(2).toString());
     }
     return {};
 }

@@ -9,6 +9,8 @@
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
 
+#include <algorithm>
+
 namespace lv {
 
 namespace posting {
@@ -22,11 +24,11 @@ QString fixed2(double v) {
 }
 
 bool DocHeader::read(const QString& table, int id, db::Connection& c) {
-    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(table).arg(id), c);
-    q.exec();
-    if (!q.next())
+    db::CachedQuery q(QStringLiteral("SELECT * FROM %1 WHERE ID=:pID").arg(table), c);
+    q->exec({{":pID", id}});
+    if (!q->next())
         return false;
-    m_rec = q.raw().record();
+    m_rec = q->raw().record();
     return true;
 }
 
@@ -35,23 +37,25 @@ QVariant DocHeader::value(const char* col) const {
 }
 
 std::vector<PartRow> PartsReader::open(int sklad, int tovar, int order, const QDateTime& date) {
-    const int slot = order == 1 ? 1 : 0;
-    std::optional<db::Query>& q = m_q[slot];
-    if (!q) {
-        q.emplace(m_c);
-        q->raw().setForwardOnly(true);
-        q->prepare(QStringLiteral("SELECT id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, num_part "
-                                  "FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
-                                  "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar=:pTovarID)) "
-                                  "GROUP BY id_tovar, cena, NDSinSumma, num_part ORDER BY id_tovar, num_part%1, cena")
-                       .arg(slot ? QStringLiteral(" DESC") : QString()));
-    }
-    q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pTovarID", tovar}});
+    // The balance register's index holds these rows in batch, price and VAT
+    // order: they are summed as they come, without a sort.
+    if (!m_q)
+        m_q = &m_c.cachedQuery(
+            QStringLiteral("SELECT id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, "
+                           "num_part FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
+                           "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar=:pTovarID)) "
+                           "GROUP BY id_tovar, num_part, cena, NDSinSumma "
+                           "ORDER BY id_tovar, num_part, cena, NDSinSumma"));
+    m_q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pTovarID", tovar}});
     std::vector<PartRow> rows;
-    while (q->next())
-        rows.push_back({q->value(0).toInt(), q->value(1).toDouble(), q->value(2).toDouble(), q->value(3).toDouble(),
-                        q->value(4).toDouble(), q->value(5).toInt(), q->value(6).toInt()});
-    q->raw().finish();
+    while (m_q->next())
+        rows.push_back({m_q->value(0).toInt(), m_q->value(1).toDouble(), m_q->value(2).toDouble(),
+                        m_q->value(3).toDouble(), m_q->value(4).toDouble(), m_q->value(5).toInt(),
+                        m_q->value(6).toInt()});
+    m_q->raw().finish();
+    if (order == 1) // highest batch first, each batch's prices still lowest first
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const PartRow& a, const PartRow& b) { return a.num_part > b.num_part; });
     return rows;
 }
 
@@ -90,6 +94,11 @@ int PostingRun::batchOrder() {
     if (!m_order)
         m_order = GetParApl(par::WriteOffOrder, c).toString().trimmed().toInt();
     return *m_order;
+}
+
+void PostingRun::exec(const QString& sql, db::Params params) {
+    db::CachedQuery q(sql, c);
+    q->exec(params);
 }
 
 bool PostingRun::fail(const QString& text) {
@@ -254,7 +263,7 @@ bool postMode(int kind, int id, db::Connection& c) {
         if (postBranch(p)) {
             if (!gGroupPosting || kind == kind::Reserv)
                 LogAction(kind, p.numdoc, p.logText, QString(), c);
-            db::exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=%2").arg(table).arg(id), {}, c);
+            p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table), {{":pID", id}});
             tr.commit();
             return true;
         }
@@ -302,23 +311,20 @@ bool PostDocument(int kind, int id, bool mode, db::Connection& c) {
 
 bool UnpostDocument(int kind, int id, db::Connection& c) {
     const QString table = GetDocTableName(kind);
-    db::Query q(c);
-    const auto run = [&](const QString& sql) {
-        q.prepare(sql);
-        q.exec();
+    const auto run = [&](const QString& sql, db::Params params) {
+        db::CachedQuery q(sql, c);
+        q->exec(params);
     };
     const auto drop = [&](const char* reg) {
-        run(QStringLiteral("DELETE FROM %1 WHERE ((kod_vid_doc=%2) AND (id_doc=%3))")
-                .arg(QLatin1String(reg))
-                .arg(kind)
-                .arg(id));
+        run(QStringLiteral("DELETE FROM %1 WHERE ((kod_vid_doc=:pKind) AND (id_doc=:pID))").arg(QLatin1String(reg)),
+            {{":pKind", kind}, {":pID", id}});
     };
     db::Transaction tr(c);
     drop("tRegDvigTMC");
     drop("tRegDvigToROL");
     drop("tRegDvigBabos");
     if (!table.isEmpty())
-        run(QStringLiteral("UPDATE %1 SET fl_proved=0 WHERE ID=%2").arg(table).arg(id));
+        run(QStringLiteral("UPDATE %1 SET fl_proved=0 WHERE ID=:pID").arg(table), {{":pID", id}});
     if (kind == kind::Raschod || kind == kind::Vozwrat) {
         drop("tRegRealTov");
         drop("tPRMRegRealProd");
@@ -331,8 +337,8 @@ bool UnpostDocument(int kind, int id, db::Connection& c) {
         drop("tPRMRegDvigProd");
         drop("tPRMRegDvigToROL");
     }
-    if (kind == kind::Reserv)
-        run(QStringLiteral("DELETE FROM tRegReservTov WHERE id_doc=%1").arg(id));
+    if (kind == kind::Reserv) // reserve rows carry no kind
+        run(QStringLiteral("DELETE FROM tRegReservTov WHERE id_doc=:pID"), {{":pID", id}});
     tr.commit();
     return true;
 }

@@ -18,16 +18,14 @@ struct GoodsLine {
 // The lines of a transfer, write-off or return to supplier with the goods'
 // names, in the order they were entered.
 std::vector<GoodsLine> readGoodsLines(PostingRun& p, const QString& lineTable, bool goodsOnly) {
-    db::Query q(QStringLiteral("SELECT T.id_tovar, T.kolvo, tTovar.name FROM %1 T, tTovar WHERE ((T.id_doc=%2) AND "
-                               "(tTovar.ID=T.id_tovar)%3) ORDER BY T.ID")
-                    .arg(lineTable)
-                    .arg(p.id)
-                    .arg(goodsOnly ? QStringLiteral(" AND (tTovar.vid_nom=0)") : QString()),
-                p.c);
-    q.exec();
+    db::CachedQuery q(QStringLiteral("SELECT T.id_tovar, T.kolvo, tTovar.name FROM %1 T, tTovar WHERE "
+                                     "((T.id_doc=:pDocID) AND (tTovar.ID=T.id_tovar)%2) ORDER BY T.ID")
+                          .arg(lineTable, goodsOnly ? QStringLiteral(" AND (tTovar.vid_nom=0)") : QString()),
+                      p.c);
+    q->exec({{":pDocID", p.id}});
     std::vector<GoodsLine> lines;
-    while (q.next())
-        lines.push_back({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toString()});
+    while (q->next())
+        lines.push_back({q->value(0).toInt(), q->value(1).toDouble(), q->value(2).toString()});
     return lines;
 }
 
@@ -50,42 +48,44 @@ bool takeLinesOut(PostingRun& p, const std::vector<GoodsLine>& lines, int sklad,
 
 void insertServiceLines(PostingRun& p, const QString& lineTable, const QString& lineFilter, int sign) {
     const QString minus = sign < 0 ? QStringLiteral("-") : QString();
-    db::exec(QStringLiteral("INSERT INTO tRegUslug (dt_record, kod_vid_doc, id_doc, id_KA, id_tovar, kolvo, cena, "
-                            "NDS_summa, NDSinSumma, id_Proect) SELECT :pDateDoc, %1, T.id_doc, %2, T.id_tovar, "
-                            "%3T.kolvo, T.cena, %3T.ndsSumma, :pNDSinSumma, %4 FROM %5 T INNER JOIN tTovar ON "
-                            "T.id_tovar=tTovar.ID WHERE ((T.id_doc=%6) AND (tTovar.vid_nom=1)%7)")
-                 .arg(p.kind)
-                 .arg(p.h.i("id_kontra"))
-                 .arg(minus)
-                 .arg(p.h.i("id_proect"))
-                 .arg(lineTable)
-                 .arg(p.id)
-                 .arg(lineFilter),
-             {{":pDateDoc", p.dtDoc}, {":pNDSinSumma", p.h.i("ndsInSumma")}}, p.c);
+    p.exec(QStringLiteral("INSERT INTO tRegUslug (dt_record, kod_vid_doc, id_doc, id_KA, id_tovar, kolvo, cena, "
+                          "NDS_summa, NDSinSumma, id_Proect) SELECT :pDateDoc, :pKodVidDoc, T.id_doc, :pIdKA, "
+                          "T.id_tovar, %1T.kolvo, T.cena, %1T.ndsSumma, :pNDSinSumma, :pIdProect FROM %2 T "
+                          "INNER JOIN tTovar ON T.id_tovar=tTovar.ID WHERE ((T.id_doc=:pDocID) AND "
+                          "(tTovar.vid_nom=1)%3) ORDER BY T.ID")
+               .arg(minus, lineTable, lineFilter),
+           {{":pDateDoc", p.dtDoc},
+            {":pKodVidDoc", p.kind},
+            {":pIdKA", p.h.i("id_kontra")},
+            {":pNDSinSumma", p.h.i("ndsInSumma")},
+            {":pIdProect", p.h.i("id_proect")},
+            {":pDocID", p.id}});
 }
 
 bool postReceipt(PostingRun& p) {
     const double summadoc = p.h.f("summadoc");
     p.logText = p.postedText(QStringLiteral("поступление"), &summadoc);
-    const int lines =
-        db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTabPrichod WHERE id_doc=%1").arg(p.id), {}, p.c).toInt();
-    if (lines == 0)
-        return true; // nothing received, nothing owed
+    {
+        db::CachedQuery any(QStringLiteral("SELECT 1 FROM tTabPrichod WHERE id_doc=:pDocID LIMIT 1"), p.c);
+        any->exec({{":pDocID", p.id}});
+        if (!any->next())
+            return true; // nothing received, nothing owed
+    }
     // Every goods line enters the receipt's own batch at its purchase price.
     for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
-        db::exec(QStringLiteral("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, "
-                                "cena, summa, NDS_summa, NDSinSumma) SELECT :pDateDoc, :pNumPart, :pScladID, "
-                                "T.id_tovar, :pKodVidDoc, T.id_doc, T.kolvo, T.cena, T.summa, T.ndsSumma, :pNDSinSumma "
-                                "FROM tTabPrichod T INNER JOIN tTovar ON T.id_tovar=tTovar.ID "
-                                "WHERE ((T.id_doc=%2) AND (tTovar.vid_nom=0)) ORDER BY T.ID")
-                     .arg(QLatin1String(reg))
-                     .arg(p.id),
-                 {{":pDateDoc", p.dtDoc},
-                  {":pNumPart", p.h.i("NumPart")},
-                  {":pScladID", p.h.i("id_sklad")},
-                  {":pKodVidDoc", p.kind},
-                  {":pNDSinSumma", p.h.i("ndsInSumma")}},
-                 p.c);
+        p.exec(
+            QStringLiteral("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, cena, "
+                           "summa, NDS_summa, NDSinSumma) SELECT :pDateDoc, :pNumPart, :pScladID, T.id_tovar, "
+                           ":pKodVidDoc, T.id_doc, T.kolvo, T.cena, T.summa, T.ndsSumma, :pNDSinSumma "
+                           "FROM tTabPrichod T INNER JOIN tTovar ON T.id_tovar=tTovar.ID "
+                           "WHERE ((T.id_doc=:pDocID) AND (tTovar.vid_nom=0)) ORDER BY T.ID")
+                .arg(QLatin1String(reg)),
+            {{":pDateDoc", p.dtDoc},
+             {":pNumPart", p.h.i("NumPart")},
+             {":pScladID", p.h.i("id_sklad")},
+             {":pKodVidDoc", p.kind},
+             {":pNDSinSumma", p.h.i("ndsInSumma")},
+             {":pDocID", p.id}});
     return p.settleDebtAndPayment(1, {QStringLiteral("Долг по документу поступления зачислен"),
                                       QStringLiteral("Обшибка при зачислении долга по документу поступления"),
                                       QStringLiteral("Оплата по документу зачислена"),

@@ -21,44 +21,36 @@ public:
         cena = 0;
         ndsPerUnit = 0;
         if (saleId >= 1) {
-            prepare(m_bySale, "SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE ((id_tovar=:pTovarID) "
-                              "AND (kod_vid_doc=4) AND (id_doc=:pDocRealID)) ORDER BY num_part, ID LIMIT 1");
-            m_bySale->exec({{":pTovarID", tovar}, {":pDocRealID", saleId}});
-            if (const int part = take(*m_bySale, cena, ndsPerUnit))
+            db::CachedQuery q(QStringLiteral("SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE "
+                                             "((id_tovar=:pTovarID) AND (kod_vid_doc=4) AND (id_doc=:pDocRealID)) "
+                                             "ORDER BY num_part, ID LIMIT 1"),
+                              m_c);
+            q->exec({{":pTovarID", tovar}, {":pDocRealID", saleId}});
+            if (const int part = take(*q, cena, ndsPerUnit))
                 return part;
         }
         if (date.isValid() && date > zeroDateTime()) {
-            prepare(m_latest, "SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE ((id_tovar=:pTovarID) "
-                              "AND (kod_vid_doc=4) AND (dt_record<=:pDateReal)) "
-                              "ORDER BY dt_record DESC, num_part, ID LIMIT 1");
-            m_latest->exec({{":pTovarID", tovar}, {":pDateReal", date}});
-            return take(*m_latest, cena, ndsPerUnit);
+            db::CachedQuery q(QStringLiteral("SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE "
+                                             "((id_tovar=:pTovarID) AND (kod_vid_doc=4) AND (dt_record<=:pDateReal)) "
+                                             "ORDER BY dt_record DESC, num_part, ID LIMIT 1"),
+                              m_c);
+            q->exec({{":pTovarID", tovar}, {":pDateReal", date}});
+            return take(*q, cena, ndsPerUnit);
         }
         return 0;
     }
 
 private:
-    void prepare(std::optional<db::Query>& q, const char* sql) {
-        if (q)
-            return;
-        q.emplace(m_c);
-        q->raw().setForwardOnly(true);
-        q->prepare(QString::fromLatin1(sql));
-    }
-
     static int take(db::Query& q, double& cena, double& ndsPerUnit) {
         if (!q.next())
             return 0;
-        const int part = q.value(0).toInt();
         cena = q.value(1).toDouble();
         const double kolvo = q.value(3).toDouble();
         ndsPerUnit = kolvo != 0 ? roundTo(q.value(2).toDouble() / kolvo, 2) : 0;
-        q.raw().finish();
-        return part;
+        return q.value(0).toInt();
     }
 
     db::Connection& m_c;
-    std::optional<db::Query> m_bySale, m_latest;
 };
 
 struct PricedLine {
@@ -69,23 +61,39 @@ struct PricedLine {
     QString name;
 };
 
-// Lines of a sale or a return: goods lines (joined with tTovar) or produced
-// items (joined with the production-order line for their name).
-std::vector<PricedLine> readPricedLines(PostingRun& p, const QString& lineTable, bool products) {
-    const QString sql =
-        products ? QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.ndsSumma, TZP.name_prod FROM %1 T "
-                                  "LEFT JOIN tPRMDocSakTab TZP ON T.id_tovar=TZP.ID "
-                                  "WHERE ((T.id_doc=%2) AND (T.vid_tov=1)) ORDER BY T.ID")
-                 : QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.ndsSumma, tTovar.name FROM %1 T "
-                                  "INNER JOIN tTovar ON T.id_tovar=tTovar.ID "
-                                  "WHERE ((T.id_doc=%2) AND (COALESCE(T.vid_tov,0)=0) AND (tTovar.vid_nom=0)) "
-                                  "ORDER BY T.ID");
-    db::Query q(sql.arg(lineTable).arg(p.id), p.c);
-    q.exec();
-    std::vector<PricedLine> lines;
-    while (q.next())
-        lines.push_back({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
-                         q.value(4).toString()});
+// The lines of a sale or a return, read at once: goods lines (goods of
+// vid_nom 0), whether there are service lines (vid_nom 1), and produced items
+// (vid_tov 1, named by their production-order line).
+struct SaleLines {
+    std::vector<PricedLine> goods;
+    std::vector<PricedLine> products;
+    bool services = false;
+};
+
+SaleLines readSaleLines(PostingRun& p, const QString& lineTable) {
+    db::CachedQuery q(QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.ndsSumma, COALESCE(T.vid_tov,0), "
+                                     "tTovar.vid_nom, tTovar.name, TZP.name_prod FROM %1 T "
+                                     "LEFT JOIN tTovar ON ((COALESCE(T.vid_tov,0)=0) AND (T.id_tovar=tTovar.ID)) "
+                                     "LEFT JOIN tPRMDocSakTab TZP ON ((T.vid_tov=1) AND (T.id_tovar=TZP.ID)) "
+                                     "WHERE T.id_doc=:pDocID ORDER BY T.ID")
+                          .arg(lineTable),
+                      p.c);
+    q->exec({{":pDocID", p.id}});
+    SaleLines lines;
+    while (q->next()) {
+        const int vidTov = q->value(4).toInt();
+        const QVariant vidNom = q->value(5);
+        PricedLine l{q->value(0).toInt(), q->value(1).toDouble(), q->value(2).toDouble(), q->value(3).toDouble(), {}};
+        if (vidTov == 1) {
+            l.name = q->value(7).toString();
+            lines.products.push_back(l);
+        } else if (vidTov == 0 && !vidNom.isNull() && vidNom.toInt() == 0) {
+            l.name = q->value(6).toString();
+            lines.goods.push_back(l);
+        } else if (vidTov == 0 && !vidNom.isNull() && vidNom.toInt() == 1) {
+            lines.services = true;
+        }
+    }
     return lines;
 }
 
@@ -101,8 +109,8 @@ template <typename F> void writingProducts(F&& f) {
     }
 }
 
-bool sellProducts(PostingRun& p, int skladGp, int ka) {
-    for (const PricedLine& l : readPricedLines(p, QStringLiteral("tTabRaschod"), true)) {
+bool sellProducts(PostingRun& p, const std::vector<PricedLine>& products, int skladGp, int ka) {
+    for (const PricedLine& l : products) {
         const double q = qty4(l.kolvo);
         if (q == 0)
             continue;
@@ -125,8 +133,7 @@ bool sellProducts(PostingRun& p, int skladGp, int ka) {
     return true;
 }
 
-bool returnProducts(PostingRun& p, const QDateTime& saleDate, int ka) {
-    const std::vector<PricedLine> lines = readPricedLines(p, QStringLiteral("tTabVozwrat"), true);
+bool returnProducts(PostingRun& p, const std::vector<PricedLine>& lines, const QDateTime& saleDate, int ka) {
     if (lines.empty())
         return true;
     db::Query cost(p.c);
@@ -160,7 +167,8 @@ bool postSale(PostingRun& p) {
     const int ka = p.h.i("id_kontra");
     const int nds = p.h.i("ndsInSumma");
 
-    for (const PricedLine& l : readPricedLines(p, QStringLiteral("tTabRaschod"), false)) {
+    const SaleLines lines = readSaleLines(p, QStringLiteral("tTabRaschod"));
+    for (const PricedLine& l : lines.goods) {
         const bool ok = p.takeOut(sklad, l.id_tovar, l.name, l.kolvo, [&](const Portion& x) {
             p.w.writeGoodsMove(p.outRow(sklad, l.id_tovar, x));
             // The line's VAT follows the portion's share of the line; a line
@@ -171,8 +179,9 @@ bool postSale(PostingRun& p) {
         if (!ok)
             return false;
     }
-    insertServiceLines(p, QStringLiteral("tTabRaschod"), kGoodsLineFilter, 1);
-    if (!sellProducts(p, skladGp, ka))
+    if (lines.services)
+        insertServiceLines(p, QStringLiteral("tTabRaschod"), kGoodsLineFilter, 1);
+    if (!sellProducts(p, lines.products, skladGp, ka))
         return false;
 
     if (!p.settleDebtAndPayment(-1, {QStringLiteral("Долг по документу реализации зачислен"),
@@ -188,7 +197,8 @@ bool postSale(PostingRun& p) {
     const int osnKind = p.h.i("typeDocOsn");
     if (osn > 0 && osnKind != kind::Schet && osnKind != kind::ZakPro) {
         UnpostDocument(kind::Reserv, osn, p.c);
-        db::exec(QStringLiteral("UPDATE tDocReserv SET id_DocReal=%1 WHERE ID=%2").arg(p.id).arg(osn), {}, p.c);
+        p.exec(QStringLiteral("UPDATE tDocReserv SET id_DocReal=:pSaleID WHERE ID=:pID"),
+               {{":pSaleID", p.id}, {":pID", osn}});
     }
     return true;
 }
@@ -221,7 +231,8 @@ bool postReturnFromBuyer(PostingRun& p) {
     const QDateTime saleDate = p.h.dt("dt_doc_real").isValid() ? p.h.dt("dt_doc_real") : p.dtDoc;
 
     SalePartsReader parts(p.c);
-    for (const PricedLine& l : readPricedLines(p, QStringLiteral("tTabVozwrat"), false)) {
+    const SaleLines lines = readSaleLines(p, QStringLiteral("tTabVozwrat"));
+    for (const PricedLine& l : lines.goods) {
         double price = 0;
         double perUnit = 0;
         const int part = parts.find(l.id_tovar, saleId, price, perUnit, saleDate);
@@ -234,8 +245,9 @@ bool postReturnFromBuyer(PostingRun& p) {
         p.w.WriteRegRealTov(
             {p.dtDoc, p.id, ka, part, sklad, l.id_tovar, -q, price, -v, nds, l.cena, -l.ndsSumma, nds, p.kind});
     }
-    insertServiceLines(p, QStringLiteral("tTabVozwrat"), kGoodsLineFilter, -1);
-    if (!returnProducts(p, saleDate, ka))
+    if (lines.services)
+        insertServiceLines(p, QStringLiteral("tTabVozwrat"), kGoodsLineFilter, -1);
+    if (!returnProducts(p, lines.products, saleDate, ka))
         return false;
 
     return p.settleDebtAndPayment(1, {QStringLiteral("Долг по документу возврат от покупателя зачислен"),

@@ -41,7 +41,7 @@ public:
 
 private:
     db::Connection& m_c;
-    std::optional<db::Query> m_q[2];
+    db::Query* m_q = nullptr; // from the connection's cache
 };
 
 // A portion of a line taken out of one batch.
@@ -102,6 +102,9 @@ public:
     QString notPosted(const QString& title) const;
     // "Документ <what> № <numdoc> от <date> проведен" and, when given, " (<sum>)".
     QString postedText(const QString& what, const double* sum = nullptr) const;
+
+    // Runs a statement of the connection's cache (prepared once).
+    void exec(const QString& sql, db::Params params);
 
     // Sets lastError() and returns false, for `return p.fail(...)`.
     bool fail(const QString& text);

@@ -14,11 +14,9 @@ const QString kProdMoveInsert = QStringLiteral(
     "VALUES (:pDt_record, :pId_sklad, :pId_prod, :pKod_vid_doc, :pId_doc, :pKolvo, :pCena, :pSumma, :pNDS_summa, "
     ":pNDSinSumma)");
 
-void prepareOnce(std::optional<db::Query>& q, db::Connection& c, const QString& sql) {
-    if (q)
-        return;
-    q.emplace(c);
-    q->prepare(sql);
+void prepareOnce(db::Query*& q, db::Connection& c, const QString& sql) {
+    if (!q)
+        q = &c.cachedQuery(sql);
 }
 
 } // namespace
@@ -30,18 +28,10 @@ void RegisterWriters::SetRegDvigTMCParams() {
 
 void RegisterWriters::WriteRegDvigTMC(bool toROL, const RegDvigTMCRow& r) {
     SetRegDvigTMCParams();
-    db::Query& q = toROL ? *m_tmcRol : *m_tmc;
-    q.exec({{":pDt_record", r.dt_record},
-            {":pNumPart", r.num_part},
-            {":pId_sklad", r.id_sklad},
-            {":pId_tovar", r.id_tovar},
-            {":pKod_vid_doc", r.kod_vid_doc},
-            {":pId_doc", r.id_doc},
-            {":pKolvo", r.kolvo},
-            {":pCena", r.cena},
-            {":pSumma", r.summa},
-            {":pNDS_summa", r.NDS_summa},
-            {":pNDSinSumma", r.NDSinSumma}});
+    // The values in the order of the statement's parameters.
+    (toROL ? *m_tmcRol : *m_tmc)
+        .execValues({r.dt_record, r.num_part, r.id_sklad, r.id_tovar, r.kod_vid_doc, r.id_doc, r.kolvo, r.cena, r.summa,
+                     r.NDS_summa, r.NDSinSumma});
 }
 
 void RegisterWriters::SetRegDvigProdParams() {
@@ -51,17 +41,9 @@ void RegisterWriters::SetRegDvigProdParams() {
 
 void RegisterWriters::WriteRegDvigProd(bool toROL, const RegDvigProdRow& r) {
     SetRegDvigProdParams();
-    db::Query& q = toROL ? *m_prodRol : *m_prod;
-    q.exec({{":pDt_record", r.dt_record},
-            {":pId_sklad", r.id_sklad},
-            {":pId_prod", r.id_produkt},
-            {":pKod_vid_doc", r.kod_vid_doc},
-            {":pId_doc", r.id_doc},
-            {":pKolvo", r.kolvo},
-            {":pCena", r.cena},
-            {":pSumma", r.summa},
-            {":pNDS_summa", r.NDS_summa},
-            {":pNDSinSumma", r.NDSinSumma}});
+    (toROL ? *m_prodRol : *m_prod)
+        .execValues({r.dt_record, r.id_sklad, r.id_produkt, r.kod_vid_doc, r.id_doc, r.kolvo, r.cena, r.summa,
+                     r.NDS_summa, r.NDSinSumma});
 }
 
 void RegisterWriters::SetRegRealTovParams() {
@@ -76,20 +58,8 @@ void RegisterWriters::SetRegRealTovParams() {
 
 void RegisterWriters::WriteRegRealTov(const RegRealTovRow& r) {
     SetRegRealTovParams();
-    m_realTov->exec({{":pDt_record", r.dt_record},
-                     {":pId_doc", r.id_doc},
-                     {":pId_KA", r.id_KA},
-                     {":pNumPart", r.num_part},
-                     {":pId_sklad", r.id_sklad},
-                     {":pId_tovar", r.id_tovar},
-                     {":pKolvo", r.kolvo},
-                     {":pCena_P", r.cena_P},
-                     {":pNDS_summa_P", r.NDS_summa_P},
-                     {":pNDSinSumma_P", r.NDSinSumma_P},
-                     {":pCena_R", r.cena_R},
-                     {":pNDS_summa_R", r.NDS_summa_R},
-                     {":pNDSinSumma_R", r.NDSinSumma_R},
-                     {":pKod_vid_doc", r.kod_vid_doc}});
+    m_realTov->execValues({r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo, r.cena_P,
+                           r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
 }
 
 void RegisterWriters::SetRegRealProdParams() {
@@ -102,31 +72,25 @@ void RegisterWriters::SetRegRealProdParams() {
 
 void RegisterWriters::WriteRegRealProd(const RegRealProdRow& r) {
     SetRegRealProdParams();
-    m_realProd->exec({{":pDt_record", r.dt_record},
-                      {":pId_doc", r.id_doc},
-                      {":pId_KA", r.id_KA},
-                      {":pId_sklad", r.id_sklad},
-                      {":pId_produkt", r.id_produkt},
-                      {":pKolvo", r.kolvo},
-                      {":pCena_S", r.cena_sebest},
-                      {":pCena_R", r.cena_realiz},
-                      {":pNDS_summa_R", r.NDS_summa_R},
-                      {":pNDSinSumma_R", r.NDSinSumma_R},
-                      {":pKod_vid_doc", r.kod_vid_doc}});
+    m_realProd->execValues({r.dt_record, r.id_doc, r.id_KA, r.id_sklad, r.id_produkt, r.kolvo, r.cena_sebest,
+                            r.cena_realiz, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
 }
 
 bool WriteRegBabos(int kind, int docId, int typeMhd, int idKa, double summa, const QDateTime& date, int userId,
                    int projectId, db::Connection& c, QString* error) {
     try {
-        db::exec(QStringLiteral("INSERT INTO tRegDvigBabos (dt_record, type_mhd, id_ka, kod_vid_doc, id_doc, summa, "
-                                "id_user_doc, id_proj_doc) VALUES (:pDT_rec, %1, %2, %3, %4, :pSum, %5, %6)")
-                     .arg(typeMhd)
-                     .arg(idKa)
-                     .arg(kind)
-                     .arg(docId)
-                     .arg(userId)
-                     .arg(projectId),
-                 {{":pDT_rec", date}, {":pSum", summa}}, c);
+        db::CachedQuery q(QStringLiteral("INSERT INTO tRegDvigBabos (dt_record, type_mhd, id_ka, kod_vid_doc, id_doc, "
+                                         "summa, id_user_doc, id_proj_doc) VALUES (:pDT_rec, :pTypeMhd, :pIdKA, "
+                                         ":pKodVidDoc, :pIdDoc, :pSum, :pIdUser, :pIdProj)"),
+                          c);
+        q->exec({{":pDT_rec", date},
+                 {":pTypeMhd", typeMhd},
+                 {":pIdKA", idKa},
+                 {":pKodVidDoc", kind},
+                 {":pIdDoc", docId},
+                 {":pSum", summa},
+                 {":pIdUser", userId},
+                 {":pIdProj", projectId}});
         return true;
     } catch (const db::DbError& e) {
         if (error)

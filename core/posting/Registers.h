@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 
-#include <optional>
-
 namespace lv {
 
 // One row of the goods-movement register (tRegDvigTMC) or of its balance twin
@@ -71,10 +69,10 @@ struct RegRealProdRow {
     int kod_vid_doc = 0;
 };
 
-// The register writers of one posting. Each insert is prepared once (the
-// Set...Params step, taken on first use when not called) and then executed
-// once per row, so a document of many lines pays for parsing a statement
-// only once. A failing insert throws db::DbError: the posting it belongs to
+// The register writers of one posting. Each insert is prepared once per
+// connection (the Set...Params step, taken on first use when not called) and
+// then executed once per row, so posting pays for parsing a statement only
+// once. A failing insert throws db::DbError: the posting it belongs to
 // rolls back as a whole.
 class RegisterWriters {
 public:
@@ -107,7 +105,13 @@ public:
 
 private:
     db::Connection& m_c;
-    std::optional<db::Query> m_tmc, m_tmcRol, m_prod, m_prodRol, m_realTov, m_realProd;
+    // Statements of the connection's cache: prepared once per connection.
+    db::Query* m_tmc = nullptr;
+    db::Query* m_tmcRol = nullptr;
+    db::Query* m_prod = nullptr;
+    db::Query* m_prodRol = nullptr;
+    db::Query* m_realTov = nullptr;
+    db::Query* m_realProd = nullptr;
 };
 
 // Inserts one settlement row into tRegDvigBabos: money owed or paid (summa

@@ -7,15 +7,17 @@
 namespace lv {
 
 void LogAction(int kodAction, int kodInt, const QString& actionStr, const QString& kodStr, db::Connection& c) {
-    db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, kod_INT, kod_STR) "
-                            "VALUES (:pDTAction, :pID_user, :pKodAction, :pActionStr, :pKodINT, :pKodSTR)"),
-             {{":pDTAction", QDateTime::currentDateTime()},
-              {":pID_user", gUser.ID},
-              {":pKodAction", kodAction},
-              {":pActionStr", actionStr.left(250)},
-              {":pKodINT", kodInt},
-              {":pKodSTR", kodStr.left(250)}},
-             c);
+    // Every posting logs a line: prepared once per connection.
+    db::CachedQuery q(QStringLiteral("INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, kod_INT, "
+                                     "kod_STR) VALUES (:pDTAction, :pID_user, :pKodAction, :pActionStr, :pKodINT, "
+                                     ":pKodSTR)"),
+                      c);
+    q->exec({{":pDTAction", QDateTime::currentDateTime()},
+             {":pID_user", gUser.ID},
+             {":pKodAction", kodAction},
+             {":pActionStr", actionStr.left(250)},
+             {":pKodINT", kodInt},
+             {":pKodSTR", kodStr.left(250)}});
 }
 
 int AddMyMessage(int dayCount, const QString& miniText, const QString& text, const MessageFont& font,

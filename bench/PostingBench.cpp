@@ -1,0 +1,422 @@
+// Posting a synthetic year of documents, and the stock and balance queries on
+// its last day, beside the floors SQLite sets for the same work: inserting the
+// same register rows in one bare transaction, and a bare GROUP BY over the
+// goods-movement register.
+//
+//   build/bench/lv_posting_bench [--size=1,4] [Google Benchmark flags]
+//
+// --size lists the scales to run (see SyntheticSpec); a summary with the
+// ratios to the floors follows the benchmark table.
+#include "bench/SyntheticData.h"
+
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/posting/PostDocument.h"
+#include "core/stock/StockQueries.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace lv::bench {
+namespace {
+
+struct Timing {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+struct Measured {
+    SyntheticSpec spec;
+    SyntheticStats stats;
+    QString unposted; // the generated database
+    QString posted;   // the same after posting everything
+    qint64 registerRows = 0;
+    Timing single;  // each posting commits
+    Timing batched; // postings inside outer transactions
+    double floorSeconds = 0;
+    double floorCpu = 0;
+    double snapshotSeconds = 0;
+    double groupBySeconds = 0;
+    double saldoSeconds = 0;
+    int counterparties = 0;
+};
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::map<int, Measured> g_runs;
+
+// Processor time of the whole program, user and system.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double best(double sofar, double now) {
+    return sofar > 0 && sofar < now ? sofar : now;
+}
+
+QString workFile() {
+    return g_dir->path() + QStringLiteral("/work.db");
+}
+
+// A fresh copy of `from` opened as the shared connection.
+void openCopy(const QString& from) {
+    db::closeShared();
+    QFile::remove(workFile());
+    QFile::remove(workFile() + QStringLiteral("-wal"));
+    QFile::remove(workFile() + QStringLiteral("-shm"));
+    QFile::copy(from, workFile());
+    QFile::setPermissions(workFile(), QFile::ReadOwner | QFile::WriteOwner);
+    db::openShared(workFile());
+    for (const QString& pragma : qEnvironmentVariable("LV_BENCH_PRAGMAS").split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        db::exec(QStringLiteral("PRAGMA ") + pragma);
+}
+
+// Leaves the working copy as a self-contained file at `to`.
+void keepWorkAs(const QString& to) {
+    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db::closeShared();
+    QFile::remove(to);
+    QFile::copy(workFile(), to);
+}
+
+QDateTime endOfYear(const SyntheticSpec& spec) {
+    return db::dayEnd(spec.lastDay());
+}
+
+struct DocRef {
+    int kind;
+    int id;
+};
+
+std::vector<DocRef> documentsInDateOrder() {
+    db::Query q(QStringLiteral("SELECT ID, kod_vid_doc, dt_doc FROM tDocPrichod UNION ALL "
+                               "SELECT ID, kod_vid_doc, dt_doc FROM tDocRaschod ORDER BY 3, 2, 1"));
+    q.exec();
+    std::vector<DocRef> docs;
+    while (q.next())
+        docs.push_back({q.value(1).toInt(), q.value(0).toInt()});
+    return docs;
+}
+
+const char* const kRegisters[] = {"tRegDvigTMC", "tRegDvigToROL", "tRegRealTov", "tRegUslug", "tRegDvigBabos"};
+
+// Posts every document of the working copy in date order; false with the
+// engine's text when one fails. With `batch` above 0 the documents are posted
+// inside an outer transaction committed every `batch` documents, as a batch
+// job may; else each posting commits on its own, as a window's does.
+bool postEverything(int batch, double& seconds, double& cpu, QString& error) {
+    const std::vector<DocRef> docs = documentsInDateOrder();
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<db::Transaction> outer;
+    for (size_t i = 0; i < docs.size(); ++i) {
+        if (batch > 0 && i % batch == 0) {
+            if (outer)
+                outer->commit();
+            outer = std::make_unique<db::Transaction>();
+        }
+        if (!PostDocument(docs[i].kind, docs[i].id, true)) {
+            error = lastError();
+            return false;
+        }
+    }
+    if (outer)
+        outer->commit();
+    seconds = t.nsecsElapsed() / 1e9;
+    cpu = cpuSeconds() - cpu0;
+    return true;
+}
+
+Measured& measured(int scale) {
+    Measured& m = g_runs[scale];
+    if (m.unposted.isEmpty()) {
+        m.spec.scale = scale;
+        m.unposted = g_dir->path() + QStringLiteral("/unposted-%1.db").arg(scale);
+        m.stats = generateSyntheticDatabase(m.unposted, m.spec);
+        m.counterparties = m.spec.suppliers() + m.spec.buyers();
+    }
+    return m;
+}
+
+// The posted database, posting it first (untimed) when no benchmark did yet.
+const QString& postedDatabase(int scale) {
+    Measured& m = measured(scale);
+    if (m.posted.isEmpty()) {
+        openCopy(m.unposted);
+        double seconds = 0, cpu = 0;
+        QString error;
+        if (!postEverything(0, seconds, cpu, error))
+            qFatal("posting failed: %s", qPrintable(error));
+        m.posted = g_dir->path() + QStringLiteral("/posted-%1.db").arg(scale);
+        keepWorkAs(m.posted);
+    }
+    return m.posted;
+}
+
+constexpr int kBatch = 1000;
+
+void postYear(benchmark::State& state, int batch) {
+    Measured& m = measured(static_cast<int>(state.range(0)));
+    Timing& timing = batch > 0 ? m.batched : m.single;
+    for (auto _ : state) {
+        openCopy(m.unposted);
+        double seconds = 0, cpu = 0;
+        QString error;
+        if (!postEverything(batch, seconds, cpu, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+        timing = {seconds, cpu};
+        m.registerRows = 0;
+        for (const char* reg : kRegisters)
+            m.registerRows +=
+                db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
+        if (m.posted.isEmpty()) {
+            m.posted = g_dir->path() + QStringLiteral("/posted-%1.db").arg(m.spec.scale);
+            keepWorkAs(m.posted);
+        }
+    }
+    db::closeShared();
+    state.counters["documents"] = m.stats.receipts + m.stats.sales;
+    state.counters["lines"] = m.stats.lines;
+    state.counters["lines_per_s"] = m.stats.lines / timing.seconds;
+    state.counters["us_per_line"] = 1e6 * timing.seconds / m.stats.lines;
+    state.counters["register_rows"] = static_cast<double>(m.registerRows);
+}
+
+// Each document in a transaction of its own.
+void BM_PostYear(benchmark::State& state) {
+    postYear(state, 0);
+}
+// Inside outer transactions of kBatch documents.
+void BM_PostYearBatched(benchmark::State& state) {
+    postYear(state, kBatch);
+}
+
+// The register rows of the posted year, inserted into the unposted database
+// in one transaction through prepared statements.
+void BM_InsertFloor(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    const QString posted = postedDatabase(scale);
+    Measured& m = measured(scale);
+    struct TableRows {
+        QString insert;
+        QStringList params;
+        std::vector<std::vector<QVariant>> rows;
+    };
+    std::vector<TableRows> tables;
+    openCopy(posted);
+    for (const char* reg : kRegisters) {
+        QStringList cols = db::columnNames(QLatin1String(reg));
+        cols.removeAll(QStringLiteral("ID"));
+        TableRows t;
+        for (const QString& col : cols)
+            t.params << QLatin1Char(':') + col;
+        t.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(QLatin1String(reg), cols.join(QStringLiteral(", ")), t.params.join(QStringLiteral(", ")));
+        db::Query q(
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(cols.join(QStringLiteral(", ")), QLatin1String(reg)));
+        q.exec();
+        while (q.next()) {
+            std::vector<QVariant> row;
+            for (int i = 0; i < cols.size(); ++i)
+                row.push_back(q.value(i));
+            t.rows.push_back(std::move(row));
+        }
+        tables.push_back(std::move(t));
+    }
+    for (auto _ : state) {
+        openCopy(m.unposted);
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        {
+            db::Transaction tr;
+            for (const TableRows& table : tables) {
+                db::Query ins;
+                ins.prepare(table.insert);
+                for (const std::vector<QVariant>& row : table.rows) {
+                    for (int i = 0; i < table.params.size(); ++i)
+                        ins.bind(table.params[i], row[i]);
+                    ins.exec();
+                }
+            }
+            tr.commit();
+        }
+        m.floorSeconds = t.nsecsElapsed() / 1e9;
+        m.floorCpu = cpuSeconds() - cpu0;
+        state.SetIterationTime(m.floorSeconds);
+    }
+    db::closeShared();
+    state.counters["register_rows"] = static_cast<double>(m.registerRows);
+    state.counters["lines_per_s"] = m.stats.lines / m.floorSeconds;
+}
+
+void BM_FillOstTMP(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    openCopy(postedDatabase(scale));
+    Measured& m = measured(scale);
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const int code = FillOstTMP(0, 0, endOfYear(m.spec));
+        const double seconds = t.nsecsElapsed() / 1e9;
+        m.snapshotSeconds = best(m.snapshotSeconds, seconds);
+        state.SetIterationTime(seconds);
+        rows = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP WHERE kod=%1").arg(code)).toInt();
+        db::exec(QStringLiteral("DELETE FROM tOstTMP"));
+    }
+    db::closeShared();
+    state.counters["snapshot_rows"] = rows;
+}
+
+void BM_GroupByFloor(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    openCopy(postedDatabase(scale));
+    Measured& m = measured(scale);
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        db::Query q;
+        q.raw().setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, SUM(kolvo), SUM(summa), "
+                                 "SUM(NDS_summa) FROM tRegDvigTMC WHERE dt_record<=:pDateRec "
+                                 "GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma"));
+        q.exec({{":pDateRec", endOfYear(m.spec)}});
+        rows = 0;
+        while (q.next())
+            ++rows;
+        const double seconds = t.nsecsElapsed() / 1e9;
+        m.groupBySeconds = best(m.groupBySeconds, seconds);
+        state.SetIterationTime(seconds);
+    }
+    db::closeShared();
+    state.counters["groups"] = rows;
+}
+
+// The balance of every counterparty on the last day.
+void BM_SaldoEveryCounterparty(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    openCopy(postedDatabase(scale));
+    Measured& m = measured(scale);
+    std::vector<int> ids;
+    {
+        db::Query q(QStringLiteral("SELECT ID FROM tKontra ORDER BY ID"));
+        q.exec();
+        while (q.next())
+            ids.push_back(q.value(0).toInt());
+    }
+    double total = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        total = 0;
+        for (int id : ids)
+            total += GetSaldoKA(id, -2, false, endOfYear(m.spec));
+        const double seconds = t.nsecsElapsed() / 1e9;
+        m.saldoSeconds = best(m.saldoSeconds, seconds);
+        state.SetIterationTime(seconds);
+    }
+    db::closeShared();
+    benchmark::DoNotOptimize(total);
+    state.counters["counterparties"] = static_cast<double>(ids.size());
+    state.counters["us_per_counterparty"] = 1e6 * m.saldoSeconds / ids.size();
+}
+
+std::vector<int> parseSizes(int& argc, char** argv) {
+    std::vector<int> sizes;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--size="))) {
+            for (const QString& s : arg.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (s.toInt() > 0)
+                    sizes.push_back(s.toInt());
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    argc = out;
+    if (sizes.empty())
+        sizes = {1, 4};
+    return sizes;
+}
+
+void printSummary() {
+    std::printf("\nSummary (%d cores)\n", QThread::idealThreadCount());
+    for (const auto& [scale, m] : g_runs) {
+        std::printf("size %d: %d documents, %d lines, %lld register rows\n", scale, m.stats.receipts + m.stats.sales,
+                    m.stats.lines, static_cast<long long>(m.registerRows));
+        const auto posting = [&](const char* what, const Timing& t) {
+            if (t.seconds <= 0)
+                return;
+            std::printf("  %-26s %8.3f s (cpu %.3f s)  %8.0f lines/s  %6.1f us/line", what, t.seconds, t.cpu,
+                        m.stats.lines / t.seconds, 1e6 * t.seconds / m.stats.lines);
+            if (m.floorSeconds > 0)
+                std::printf("  / floor %.2f (cpu %.2f)", t.seconds / m.floorSeconds, t.cpu / m.floorCpu);
+            std::printf("\n");
+        };
+        if (m.floorSeconds > 0)
+            std::printf("  %-26s %8.3f s (cpu %.3f s)  %8.0f lines/s\n", "insert floor", m.floorSeconds, m.floorCpu,
+                        m.stats.lines / m.floorSeconds);
+        posting("posting, batches of 1000", m.batched);
+        posting("posting, one by one", m.single);
+        if (m.snapshotSeconds > 0 && m.groupBySeconds > 0)
+            std::printf("  FillOstTMP     %8.1f ms  GROUP BY %.1f ms  snapshot / GROUP BY = %.2f (target <= 1.5)\n",
+                        1e3 * m.snapshotSeconds, 1e3 * m.groupBySeconds, m.snapshotSeconds / m.groupBySeconds);
+        if (m.saldoSeconds > 0)
+            std::printf("  GetSaldoKA     %8.1f ms for %d counterparties\n", 1e3 * m.saldoSeconds, m.counterparties);
+    }
+}
+
+} // namespace
+} // namespace lv::bench
+
+int main(int argc, char** argv) {
+    using namespace lv::bench;
+    QCoreApplication app(argc, argv);
+    const std::vector<int> sizes = parseSizes(argc, argv);
+    g_dir = std::make_unique<QTemporaryDir>();
+    // Whole-year runs once; the queries on the last day a few times (the
+    // summary keeps the best run of each).
+    for (int s : sizes) {
+        const auto once = [s](benchmark::internal::Benchmark* b, int iterations) {
+            b->Arg(s)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
+        };
+        once(benchmark::RegisterBenchmark("PostYear", BM_PostYear), 1);
+        once(benchmark::RegisterBenchmark("PostYearBatched", BM_PostYearBatched), 1);
+        once(benchmark::RegisterBenchmark("InsertFloor", BM_InsertFloor), 1);
+        once(benchmark::RegisterBenchmark("FillOstTMP", BM_FillOstTMP), 5);
+        once(benchmark::RegisterBenchmark("GroupByFloor", BM_GroupByFloor), 5);
+        once(benchmark::RegisterBenchmark("SaldoEveryCounterparty", BM_SaldoEveryCounterparty), 5);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    lv::db::closeShared();
+    printSummary();
+    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
+        std::printf("kept %s\n", qPrintable(g_dir->path()));
+        g_dir->setAutoRemove(false);
+    }
+    g_dir.reset();
+    return 0;
+}
