@@ -81,8 +81,6 @@ void openCopy(const QString& from) {
     QFile::copy(from, workFile());
     QFile::setPermissions(workFile(), QFile::ReadOwner | QFile::WriteOwner);
     db::openShared(workFile());
-    for (const QString& pragma : qEnvironmentVariable("LV_BENCH_PRAGMAS").split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        db::exec(QStringLiteral("PRAGMA ") + pragma);
 }
 
 // Leaves the working copy as a self-contained file at `to`.
@@ -182,7 +180,8 @@ void postYear(benchmark::State& state, int batch) {
             return;
         }
         state.SetIterationTime(seconds);
-        timing = {seconds, cpu};
+        if (timing.seconds <= 0 || seconds < timing.seconds)
+            timing = {seconds, cpu};
         m.registerRows = 0;
         for (const char* reg : kRegisters)
             m.registerRows +=
@@ -252,16 +251,20 @@ void BM_InsertFloor(benchmark::State& state) {
                 db::Query ins;
                 ins.prepare(table.insert);
                 for (const std::vector<QVariant>& row : table.rows) {
-                    for (int i = 0; i < table.params.size(); ++i)
-                        ins.bind(table.params[i], row[i]);
+                    // Bound by position, as the engine's register writers bind.
+                    for (int i = 0; i < static_cast<int>(row.size()); ++i)
+                        ins.raw().bindValue(i, row[i]);
                     ins.exec();
                 }
             }
             tr.commit();
         }
-        m.floorSeconds = t.nsecsElapsed() / 1e9;
-        m.floorCpu = cpuSeconds() - cpu0;
-        state.SetIterationTime(m.floorSeconds);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        if (m.floorSeconds <= 0 || seconds < m.floorSeconds) {
+            m.floorSeconds = seconds;
+            m.floorCpu = cpuSeconds() - cpu0;
+        }
+        state.SetIterationTime(seconds);
     }
     db::closeShared();
     state.counters["register_rows"] = static_cast<double>(m.registerRows);
@@ -395,15 +398,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::vector<int> sizes = parseSizes(argc, argv);
     g_dir = std::make_unique<QTemporaryDir>();
-    // Whole-year runs once; the queries on the last day a few times (the
-    // summary keeps the best run of each).
+    // Each measure is repeated and the summary keeps the best run of each:
+    // the floors and the engine alike.
     for (int s : sizes) {
         const auto once = [s](benchmark::internal::Benchmark* b, int iterations) {
             b->Arg(s)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
         };
-        once(benchmark::RegisterBenchmark("PostYear", BM_PostYear), 1);
-        once(benchmark::RegisterBenchmark("PostYearBatched", BM_PostYearBatched), 1);
-        once(benchmark::RegisterBenchmark("InsertFloor", BM_InsertFloor), 1);
+        once(benchmark::RegisterBenchmark("PostYear", BM_PostYear), 2);
+        once(benchmark::RegisterBenchmark("PostYearBatched", BM_PostYearBatched), 3);
+        once(benchmark::RegisterBenchmark("InsertFloor", BM_InsertFloor), 3);
         once(benchmark::RegisterBenchmark("FillOstTMP", BM_FillOstTMP), 5);
         once(benchmark::RegisterBenchmark("GroupByFloor", BM_GroupByFloor), 5);
         once(benchmark::RegisterBenchmark("SaldoEveryCounterparty", BM_SaldoEveryCounterparty), 5);

@@ -15,6 +15,11 @@ QDateTime dayEnd(const QDate& d) { return QDateTime(d, QTime(23, 59, 59, 999)); 
 QString toDbDateTime(const QDateTime& dt) {
     if (!dt.isValid())
         return {};
+    // A posting binds the same date into every row it writes.
+    thread_local QDateTime lastDt;
+    thread_local QString lastText;
+    if (dt == lastDt && dt.timeSpec() == lastDt.timeSpec())
+        return lastText;
     // Written by hand: every register row binds a date, and the general
     // formatter (locale-aware) costs more than the insert it serves.
     const QDateTime local = dt.timeSpec() == Qt::LocalTime ? dt : dt.toLocalTime();
@@ -23,7 +28,9 @@ QString toDbDateTime(const QDateTime& dt) {
     char buf[40];
     const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
                                 t.hour(), t.minute(), t.second(), t.msec());
-    return QString::fromLatin1(buf, n);
+    lastDt = dt;
+    lastText = QString::fromLatin1(buf, n);
+    return lastText;
 }
 
 QDateTime fromDbDateTime(const QVariant& v) {

@@ -30,14 +30,16 @@ std::vector<GoodsLine> readGoodsLines(PostingRun& p, const QString& lineTable, b
 }
 
 // Takes every line out of `sklad`; `extra` adds the kind's own rows per portion.
-bool takeLinesOut(PostingRun& p, const std::vector<GoodsLine>& lines, int sklad,
+bool takeLinesOut(PostingRun& p, const QString& lineTable, const std::vector<GoodsLine>& lines, int sklad,
                   const std::function<void(const GoodsLine&, const Portion&)>& extra = {}) {
+    std::vector<int> goods;
+    for (const GoodsLine& l : lines)
+        goods.push_back(l.id_tovar);
+    p.prefetchParts(sklad, lineTable, goods);
     for (const GoodsLine& l : lines) {
-        const bool ok = p.takeOut(sklad, l.id_tovar, l.name, l.kolvo, [&](const Portion& portion) {
-            p.w.writeGoodsMove(p.outRow(sklad, l.id_tovar, portion));
-            if (extra)
-                extra(l, portion);
-        });
+        const bool ok = p.takeOut(sklad, l.id_tovar, l.name, l.kolvo,
+                                  extra ? std::function<void(const Portion&)>([&](const Portion& x) { extra(l, x); })
+                                        : std::function<void(const Portion&)>());
         if (!ok)
             return false;
     }
@@ -96,22 +98,24 @@ bool postTransfer(PostingRun& p) {
     p.logText = p.postedText(QStringLiteral("перемещение"));
     const int out = p.h.i("id_sklad_Out");
     const int in = p.h.i("id_sklad_In");
-    return takeLinesOut(
-        p, readGoodsLines(p, GetDocTabTableName(p.kind), false), out, [&](const GoodsLine& l, const Portion& portion) {
-            p.w.writeGoodsMove({p.dtDoc, portion.num_part, in, l.id_tovar, p.kind, p.id, portion.kolvo, portion.cena,
-                                portion.kolvo * portion.cena, portion.nds, portion.NDSinSumma});
-        });
+    const QString table = GetDocTabTableName(p.kind);
+    return takeLinesOut(p, table, readGoodsLines(p, table, false), out, [&](const GoodsLine& l, const Portion& x) {
+        p.writeGoodsMove({p.dtDoc, x.num_part, in, l.id_tovar, p.kind, p.id, x.kolvo, x.cena, x.kolvo * x.cena, x.nds,
+                          x.NDSinSumma});
+    });
 }
 
 bool postWriteOff(PostingRun& p) {
     p.logText = p.postedText(QStringLiteral("списание"));
-    return takeLinesOut(p, readGoodsLines(p, GetDocTabTableName(p.kind), false), p.h.i("id_sklad"));
+    const QString table = GetDocTabTableName(p.kind);
+    return takeLinesOut(p, table, readGoodsLines(p, table, false), p.h.i("id_sklad"));
 }
 
 bool postReturnToSupplier(PostingRun& p) {
     const double summadoc = p.h.f("summadoc");
     p.logText = p.postedText(QStringLiteral("Возврат ТМЦ поставщику"), &summadoc);
-    if (!takeLinesOut(p, readGoodsLines(p, QStringLiteral("tTabVzrPost"), true), p.h.i("id_sklad")))
+    const QString table = QStringLiteral("tTabVzrPost");
+    if (!takeLinesOut(p, table, readGoodsLines(p, table, true), p.h.i("id_sklad")))
         return false;
     insertServiceLines(p, QStringLiteral("tTabVzrPost"), QString(), 1);
     return p.settleDebtAndPayment(-1,

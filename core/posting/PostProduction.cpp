@@ -59,16 +59,18 @@ bool postProductionOrder(PostingRun& p) {
         items[m.id_product] = item;
     }
 
+    std::vector<int> goods;
+    for (const Material& m : materials)
+        goods.push_back(m.id_tovar);
+    p.prefetchParts(sklad, QStringLiteral("tPRMDocSakMat"), goods);
     for (size_t i = 0; i < materials.size();) {
         const int product = materials[i].id_product;
         const double itemQty = items[product].kolvo;
         double cost = 0;
         for (; i < materials.size() && materials[i].id_product == product; ++i) {
             const Material& m = materials[i];
-            const bool ok = p.takeOut(sklad, m.id_tovar, m.name, m.kolvo * itemQty, [&](const Portion& x) {
-                p.w.writeGoodsMove(p.outRow(sklad, m.id_tovar, x));
-                cost += x.kolvo * x.cena;
-            });
+            const bool ok = p.takeOut(sklad, m.id_tovar, m.name, m.kolvo * itemQty,
+                                      [&](const Portion& x) { cost += x.kolvo * x.cena; });
             if (!ok)
                 return false;
         }
@@ -211,7 +213,7 @@ bool postDisassembly(PostingRun& p) {
         const double cena = taken.value(2).toDouble();
         const int nds = taken.value(3).toInt();
         taken.raw().finish();
-        p.w.writeGoodsMove({p.dtDoc, part, sklad, b.id_tovar, p.kind, p.id, b.kolvo, cena, b.kolvo * cena, 0, nds});
+        p.writeGoodsMove({p.dtDoc, part, sklad, b.id_tovar, p.kind, p.id, b.kolvo, cena, b.kolvo * cena, 0, nds});
     }
     return true;
 }

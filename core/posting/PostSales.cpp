@@ -168,9 +168,12 @@ bool postSale(PostingRun& p) {
     const int nds = p.h.i("ndsInSumma");
 
     const SaleLines lines = readSaleLines(p, QStringLiteral("tTabRaschod"));
+    std::vector<int> goods;
+    for (const PricedLine& l : lines.goods)
+        goods.push_back(l.id_tovar);
+    p.prefetchParts(sklad, QStringLiteral("tTabRaschod"), goods);
     for (const PricedLine& l : lines.goods) {
         const bool ok = p.takeOut(sklad, l.id_tovar, l.name, l.kolvo, [&](const Portion& x) {
-            p.w.writeGoodsMove(p.outRow(sklad, l.id_tovar, x));
             // The line's VAT follows the portion's share of the line; a line
             // whose quantity rounds to zero never reaches here.
             p.w.WriteRegRealTov({p.dtDoc, p.id, ka, x.num_part, sklad, l.id_tovar, x.kolvo, x.cena, x.nds, x.NDSinSumma,
@@ -241,7 +244,7 @@ bool postReturnFromBuyer(PostingRun& p) {
                           p.notPosted(QStringLiteral("Возврат от покупателя №")) + QStringLiteral("\rКОД ОШИБКИ: 003"));
         const double q = l.kolvo;
         const double v = perUnit * q;
-        p.w.writeGoodsMove({p.dtDoc, part, sklad, l.id_tovar, p.kind, p.id, q, price, q * price, v, nds});
+        p.writeGoodsMove({p.dtDoc, part, sklad, l.id_tovar, p.kind, p.id, q, price, q * price, v, nds});
         p.w.WriteRegRealTov(
             {p.dtDoc, p.id, ka, part, sklad, l.id_tovar, -q, price, -v, nds, l.cena, -l.ndsSumma, nds, p.kind});
     }

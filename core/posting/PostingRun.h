@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace lv::posting {
@@ -44,6 +45,26 @@ private:
     db::Query* m_q = nullptr; // from the connection's cache
 };
 
+// The batches of every goods item a document takes out of one warehouse,
+// read for all its lines in one statement and kept in step with the rows
+// the posting writes, so that a second line of the same goods sees what the
+// first one took.
+class PartsCache {
+public:
+    // `lineTable` lists the goods by id_doc (a document's lines or materials).
+    void load(db::Connection& c, int sklad, const QDateTime& date, const QString& lineTable, int docId,
+              const std::vector<int>& goods);
+    bool has(int sklad, int tovar) const { return sklad == m_sklad && m_rows.count(tovar) != 0; }
+    // Lowest batch first, or highest first for order 1.
+    std::vector<PartRow> rows(int tovar, int order) const;
+    // Applies a goods-movement row just written.
+    void moved(const RegDvigTMCRow& r);
+
+private:
+    int m_sklad = -1;
+    std::map<int, std::vector<PartRow>> m_rows;
+};
+
 // A portion of a line taken out of one batch.
 struct Portion {
     double kolvo = 0; // quantity taken (positive for a normal take)
@@ -72,15 +93,21 @@ public:
     // Application parameter 16, read once per posting: 1 highest batch first.
     int batchOrder();
 
-    // Takes a quantity of goods out of a warehouse batch by batch, calling
-    // `write` for each portion. Quantities are compared rounded to 4 places; a
-    // zero quantity takes nothing. False on a shortage (codes 001, 002, 003),
-    // with its text in lastError().
-    bool takeOut(int sklad, int tovar, const QString& tovarName, double qty,
-                 const std::function<void(const Portion&)>& write);
+    // Reads at once the batches of the goods a document's lines (or
+    // materials) take out of one warehouse; takeOut then needs no statement
+    // of its own for them.
+    void prefetchParts(int sklad, const QString& lineTable, const std::vector<int>& goods);
 
-    // The outgoing goods-movement row of a portion.
-    RegDvigTMCRow outRow(int sklad, int tovar, const Portion& p) const;
+    // Takes a quantity of goods out of a warehouse batch by batch: for each
+    // portion writes the outgoing goods-movement rows and then calls `extra`
+    // (when given) for the kind's own rows. Quantities are compared rounded
+    // to 4 places; a zero quantity takes nothing. False on a shortage (codes
+    // 001, 002, 003), with its text in lastError().
+    bool takeOut(int sklad, int tovar, const QString& tovarName, double qty,
+                 const std::function<void(const Portion&)>& extra = {});
+
+    // A row into both goods-movement registers.
+    void writeGoodsMove(const RegDvigTMCRow& r);
 
     // A settlement row of this document; on failure lastError() is `failText`
     // followed by the database's text and the result is false.
@@ -112,6 +139,7 @@ public:
 private:
     std::optional<int> m_order;
     PartsReader m_parts;
+    PartsCache m_cache;
 };
 
 // Summed quantities compared and written to 4 places.

@@ -15,8 +15,7 @@ const QString kProdMoveInsert = QStringLiteral(
     ":pNDSinSumma)");
 
 void prepareOnce(db::Query*& q, db::Connection& c, const QString& sql) {
-    if (!q)
-        q = &c.cachedQuery(sql);
+    q = &c.cachedQuery(sql);
 }
 
 } // namespace
@@ -27,7 +26,8 @@ void RegisterWriters::SetRegDvigTMCParams() {
 }
 
 void RegisterWriters::WriteRegDvigTMC(bool toROL, const RegDvigTMCRow& r) {
-    SetRegDvigTMCParams();
+    if (!m_tmc)
+        SetRegDvigTMCParams();
     // The values in the order of the statement's parameters.
     (toROL ? *m_tmcRol : *m_tmc)
         .execValues({r.dt_record, r.num_part, r.id_sklad, r.id_tovar, r.kod_vid_doc, r.id_doc, r.kolvo, r.cena, r.summa,
@@ -40,7 +40,8 @@ void RegisterWriters::SetRegDvigProdParams() {
 }
 
 void RegisterWriters::WriteRegDvigProd(bool toROL, const RegDvigProdRow& r) {
-    SetRegDvigProdParams();
+    if (!m_prod)
+        SetRegDvigProdParams();
     (toROL ? *m_prodRol : *m_prod)
         .execValues({r.dt_record, r.id_sklad, r.id_produkt, r.kod_vid_doc, r.id_doc, r.kolvo, r.cena, r.summa,
                      r.NDS_summa, r.NDSinSumma});
@@ -57,7 +58,8 @@ void RegisterWriters::SetRegRealTovParams() {
 }
 
 void RegisterWriters::WriteRegRealTov(const RegRealTovRow& r) {
-    SetRegRealTovParams();
+    if (!m_realTov)
+        SetRegRealTovParams();
     m_realTov->execValues({r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo, r.cena_P,
                            r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
 }
@@ -71,7 +73,8 @@ void RegisterWriters::SetRegRealProdParams() {
 }
 
 void RegisterWriters::WriteRegRealProd(const RegRealProdRow& r) {
-    SetRegRealProdParams();
+    if (!m_realProd)
+        SetRegRealProdParams();
     m_realProd->execValues({r.dt_record, r.id_doc, r.id_KA, r.id_sklad, r.id_produkt, r.kolvo, r.cena_sebest,
                             r.cena_realiz, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
 }

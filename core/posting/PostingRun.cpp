@@ -1,0 +1,251 @@
+// The shared machinery of the posting branches: header, batch walk, texts.
+#include "core/posting/PostingRun.h"
+
+#include "core/app/Globals.h"
+#include "core/params/ParApl.h"
+#include "core/services/DocKinds.h"
+#include "core/util/Format.h"
+#include "core/util/Rounding.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace lv {
+
+namespace posting {
+
+double qty4(double v) {
+    return roundTo(v, 4);
+}
+
+QString fixed2(double v) {
+    return formatFloat(QStringLiteral("0.00"), v);
+}
+
+bool DocHeader::read(const QString& table, int id, db::Connection& c) {
+    db::CachedQuery q(QStringLiteral("SELECT * FROM %1 WHERE ID=:pID").arg(table), c);
+    q->exec({{":pID", id}});
+    if (!q->next())
+        return false;
+    m_rec = q->raw().record();
+    return true;
+}
+
+QVariant DocHeader::value(const char* col) const {
+    return m_rec.value(QLatin1String(col));
+}
+
+std::vector<PartRow> PartsReader::open(int sklad, int tovar, int order, const QDateTime& date) {
+    // The balance register's index holds these rows in batch, price and VAT
+    // order: they are summed as they come, without a sort.
+    if (!m_q)
+        m_q = &m_c.cachedQuery(
+            QStringLiteral("SELECT id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, "
+                           "num_part FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
+                           "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar=:pTovarID)) "
+                           "GROUP BY id_tovar, num_part, cena, NDSinSumma "
+                           "ORDER BY id_tovar, num_part, cena, NDSinSumma"));
+    m_q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pTovarID", tovar}});
+    std::vector<PartRow> rows;
+    while (m_q->next())
+        rows.push_back({m_q->value(0).toInt(), m_q->value(1).toDouble(), m_q->value(2).toDouble(),
+                        m_q->value(3).toDouble(), m_q->value(4).toDouble(), m_q->value(5).toInt(),
+                        m_q->value(6).toInt()});
+    m_q->raw().finish();
+    if (order == 1) // highest batch first, each batch's prices still lowest first
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const PartRow& a, const PartRow& b) { return a.num_part > b.num_part; });
+    return rows;
+}
+
+namespace {
+
+// Titles of the shortage texts: for codes 002 and 003, and for code 001.
+struct ShortageTitles {
+    const char* missing;
+    const char* short001;
+};
+
+ShortageTitles titlesOf(int kind) {
+    switch (kind) {
+    case kind::Perem:
+        return {"Перемещение ТМЦ №", "Перемещение ТМЦ №"};
+    case kind::Spisan:
+        return {"Списание ТМЦ №", "Списание ТМЦ №"};
+    case kind::Raschod:
+        return {"Реализация №", "РЕАЛИЗАЦИЯ ТМЦ №"};
+    case kind::VzrPost:
+        return {"Возврат ТМЦ поставщику №", "Возврат ТМЦ поставщику №"};
+    case kind::ZakPro:
+        return {"ЗАКАЗ №", "Заказ на производство №"};
+    default:
+        return {"Документ №", "Документ №"};
+    }
+}
+
+} // namespace
+
+PostingRun::PostingRun(db::Connection& conn, int k, int docId, const DocHeader& header)
+    : c(conn), kind(k), id(docId), h(header), dtDoc(header.dt("dt_doc")), numdoc(header.i("numdoc")), w(conn),
+      m_parts(conn) {}
+
+int PostingRun::batchOrder() {
+    if (!m_order)
+        m_order = GetParApl(par::WriteOffOrder, c).toString().trimmed().toInt();
+    return *m_order;
+}
+
+void PostingRun::exec(const QString& sql, db::Params params) {
+    db::CachedQuery q(sql, c);
+    q->exec(params);
+}
+
+bool PostingRun::fail(const QString& text) {
+    setLastError(text);
+    return false;
+}
+
+QString PostingRun::notPosted(const QString& title) const {
+    return title + QString::number(numdoc) + QStringLiteral(" от ") + formatDate(dtDoc) +
+           QStringLiteral(" не проведен!");
+}
+
+QString PostingRun::postedText(const QString& what, const double* sum) const {
+    QString s = QStringLiteral("Документ ") + what + QStringLiteral(" № ") + QString::number(numdoc) +
+                QStringLiteral(" от ") + formatDate(dtDoc) + QStringLiteral(" проведен");
+    if (sum)
+        s += QStringLiteral(" (") + fixed2(*sum) + QLatin1Char(')');
+    return s;
+}
+
+void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const QString& lineTable, int docId,
+                      const std::vector<int>& goods) {
+    m_sklad = sklad;
+    m_rows.clear();
+    for (int g : goods)
+        m_rows[g]; // goods without any batch are known to have none
+    db::CachedQuery q(QStringLiteral("SELECT id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, "
+                                     "num_part FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
+                                     "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar IN "
+                                     "(SELECT T.id_tovar FROM %1 T WHERE T.id_doc=:pDocID))) "
+                                     "GROUP BY id_tovar, num_part, cena, NDSinSumma "
+                                     "ORDER BY id_tovar, num_part, cena, NDSinSumma")
+                          .arg(lineTable),
+                      c);
+    q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pDocID", docId}});
+    while (q->next()) {
+        const int tovar = q->value(0).toInt();
+        m_rows[tovar].push_back({tovar, q->value(1).toDouble(), q->value(2).toDouble(), q->value(3).toDouble(),
+                                 q->value(4).toDouble(), q->value(5).toInt(), q->value(6).toInt()});
+    }
+}
+
+std::vector<PartRow> PartsCache::rows(int tovar, int order) const {
+    std::vector<PartRow> rows = m_rows.at(tovar);
+    if (order == 1)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const PartRow& a, const PartRow& b) { return a.num_part > b.num_part; });
+    return rows;
+}
+
+void PartsCache::moved(const RegDvigTMCRow& r) {
+    if (r.id_sklad != m_sklad)
+        return;
+    auto it = m_rows.find(r.id_tovar);
+    if (it == m_rows.end())
+        return;
+    std::vector<PartRow>& rows = it->second;
+    const auto before = [](const PartRow& a, int part, double cena, int nds) {
+        return std::tie(a.num_part, a.cena, a.NDSinSumma) < std::tie(part, cena, nds);
+    };
+    auto pos = std::find_if(rows.begin(), rows.end(),
+                            [&](const PartRow& a) { return !before(a, r.num_part, r.cena, r.NDSinSumma); });
+    if (pos == rows.end() || pos->num_part != r.num_part || pos->cena != r.cena || pos->NDSinSumma != r.NDSinSumma)
+        pos = rows.insert(pos, {r.id_tovar, 0, r.cena, 0, 0, r.NDSinSumma, r.num_part});
+    pos->kolvo += r.kolvo;
+    pos->summa += r.summa;
+    pos->NDS_summa += r.NDS_summa;
+}
+
+void PostingRun::prefetchParts(int sklad, const QString& lineTable, const std::vector<int>& goods) {
+    m_cache.load(c, sklad, dtDoc, lineTable, id, goods);
+}
+
+void PostingRun::writeGoodsMove(const RegDvigTMCRow& r) {
+    w.writeGoodsMove(r);
+    m_cache.moved(r);
+}
+
+bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double qty,
+                         const std::function<void(const Portion&)>& extra) {
+    double q = qty4(qty);
+    if (q == 0)
+        return true;
+    const ShortageTitles titles = titlesOf(kind);
+    const auto noGoods = [&](const char* code) {
+        return fail(QStringLiteral("На складе нет запрошенного товара!\rТовар: ") + tovarName + QLatin1Char('\r') +
+                    notPosted(QString::fromUtf8(titles.missing)) + QStringLiteral("\rКОД ОШИБКИ: ") +
+                    QLatin1String(code));
+    };
+    // Writes a portion: out of the batch, then the kind's own rows.
+    const auto take = [&](const Portion& x) {
+        writeGoodsMove(
+            {dtDoc, x.num_part, sklad, tovar, kind, id, -x.kolvo, x.cena, -x.kolvo * x.cena, -x.nds, x.NDSinSumma});
+        if (extra)
+            extra(x);
+    };
+
+    const std::vector<PartRow> rows =
+        m_cache.has(sklad, tovar) ? m_cache.rows(tovar, batchOrder()) : m_parts.open(sklad, tovar, batchOrder(), dtDoc);
+    if (rows.empty())
+        return noGoods("002");
+    bool tookAny = false;
+    for (const PartRow& r : rows) {
+        const double a = qty4(r.kolvo);
+        if (a == 0)
+            continue;
+        tookAny = true;
+        if (qty4(a - q) >= 0) {
+            // The batch covers the rest; its VAT is shared by quantity (the
+            // summed quantity is not zero, or the row would have been skipped).
+            take({q, r.NDS_summa / r.kolvo * q, r.num_part, r.cena, r.NDSinSumma});
+            return true;
+        }
+        // A negative batch is taken too: its portion brings it back to zero
+        // and the line needs that much more from the next batches.
+        take({a, r.NDS_summa, r.num_part, r.cena, r.NDSinSumma});
+        q = qty4(q - a);
+    }
+    if (!tookAny)
+        return noGoods("003");
+    // Whatever the walk could not cover is missing, even when the last
+    // batches were empty.
+    return fail(QStringLiteral("На складе нет ") + formatNumber(std::abs(q)) + QLatin1Char(' ') + tovarName +
+                QStringLiteral("!\r") + notPosted(QString::fromUtf8(titles.short001)) +
+                QStringLiteral("\rКОД ОШИБКИ: 001"));
+}
+
+bool PostingRun::settle(int typeMhd, int idKa, double summa, const QString& okText, const QString& failText) {
+    QString error;
+    if (!WriteRegBabos(kind, id, typeMhd, idKa, summa, dtDoc, h.i("id_user_creater"), h.i("id_proect"), c, &error))
+        return fail(failText + QLatin1Char('\r') + error);
+    setLastError(okText);
+    return true;
+}
+
+bool PostingRun::settleDebtAndPayment(int sign, const SettleTexts& t) {
+    const int ka = h.i("id_kontra");
+    if (!settle(0, ka, sign * h.f("summadoc"), t.debtOk, t.debtFail))
+        return false;
+    const double paid = h.f("SumOplata");
+    return paid <= 0 || settle(cashDesk(), ka, -sign * paid, t.payOk, t.payFail);
+}
+
+int PostingRun::cashDesk() const {
+    const int k = h.i("id_kassa");
+    return k != 0 ? k : gDefKassa;
+}
+
+} // namespace posting
+
+} // namespace lv
