@@ -1,5 +1,6 @@
 #include "core/app/Globals.h"
 
+#include "core/app/ReportPeriod.h"
 #include "core/params/ParApl.h"
 
 namespace lv {
@@ -37,6 +38,7 @@ void resetGlobals() {
     gWorkErrors = 0;
     gGroupPosting = false;
     gParAplMissing = 0;
+    resetReportPeriod();
     setLastError(QString());
 }
 
