@@ -201,6 +201,7 @@ public:
                 obj.set(u8(col), u8(reportValueText(s.values.value(col), format(conn, col))));
             target.set(u8(conn + QStringLiteral("_sum")), obj);
             target.set(u8(conn + QStringLiteral("_count")), u8(QString::number(s.count)));
+            target.set(u8(conn + QStringLiteral("_any")), s.count > 0);
         }
     }
 
@@ -320,9 +321,14 @@ QString render(const QString& body, const mu::data& root, const QString& reportN
 QString reportValueText(const QVariant& v, const QString& format) {
     if (v.isNull() || !v.isValid())
         return {};
-    if (isNumber(v))
-        return format.isEmpty() || format.contains(QLatin1Char('d')) ? formatNumber(v.toDouble())
-                                                                     : formatFloat(format, v.toDouble());
+    if (isNumber(v)) {
+        if (format.isEmpty() || format.contains(QLatin1Char('d')))
+            return formatNumber(v.toDouble());
+        // "%0.00": a fraction printed as percent (0.25 -> "25,00").
+        if (format.startsWith(QLatin1Char('%')))
+            return formatFloat(format.mid(1), v.toDouble() * 100.0);
+        return formatFloat(format, v.toDouble());
+    }
     const QDateTime dt = storedDateTime(v);
     if (dt.isValid()) {
         if (format.isEmpty())

@@ -96,8 +96,9 @@ private:
 };
 
 // The text a value prints as: numbers with the decimal comma (with the
-// column's format when it has one), stored date-times as "dd.MM.yyyy" (or the
-// format), null as empty.
+// column's format when it has one; a format starting with "%" prints a
+// fraction as percent), stored date-times as "dd.MM.yyyy" (or the format),
+// null as empty.
 QString reportValueText(const QVariant& v, const QString& format = {});
 
 } // namespace lv::ui
