@@ -8,7 +8,10 @@
 #include "tests/fixtures/ReportHook.h"
 #include "tests/fixtures/TestDb.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -280,6 +283,30 @@ TEST(ReportProject, PicturesAndBarcodesArePainted) {
     // A missing picture leaves a blank place, not an error.
     rep.setPicture(QStringLiteral("Logo"), f.folder() + QStringLiteral("none.bmp"));
     EXPECT_NO_THROW(rep.render()->pageImage(0, 48));
+}
+
+TEST(ReportProject, RunWithoutHookOpensThePreview) {
+    ReportFile f(
+        QStringLiteral(R"(<report name="R" orientation="landscape">{{#M}}<p>Строка {{n}}</p>{{/M}}</report>)"));
+    ReportProject rep(f.path());
+    rep.selectReport(QStringLiteral("R"));
+    rep.data().declareColumns(QStringLiteral("M"), {{QStringLiteral("n")}});
+    for (int i = 0; i < 150; ++i)
+        rep.data().addRow(QStringLiteral("M"), {i});
+    rep.execute(nullptr, 74);
+    QPrintPreviewDialog* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible())
+            dlg = d;
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Отчет"));
+    auto* view = dlg->findChild<QPrintPreviewWidget*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->pageCount(), rep.render()->pageCount());
+    EXPECT_NEAR(view->zoomFactor(), 0.74, 0.01);
+    EXPECT_EQ(view->orientation(), QPageLayout::Landscape);
+    dlg->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(Ean13, CheckDigitsAndModules) {
