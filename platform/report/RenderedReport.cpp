@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextDocumentWriter>
 #include <QUrl>
 
 #include <cmath>
@@ -208,6 +209,13 @@ bool RenderedReport::exportPdf(const QString& path) const {
     writer.setTitle(m_def.name);
     writer.setPageLayout(pageLayout());
     return paint(writer);
+}
+
+bool RenderedReport::exportOdt(const QString& path) const {
+    if (isLabels())
+        return false;
+    QTextDocumentWriter writer(path, "odf");
+    return writer.write(&document(pageLayout()));
 }
 
 QImage RenderedReport::pageImage(int index, int dpi) const {

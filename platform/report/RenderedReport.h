@@ -48,6 +48,9 @@ public:
     bool paint(QPagedPaintDevice& device) const;
     // Writes a PDF file; false when the file cannot be written.
     bool exportPdf(const QString& path) const;
+    // Writes an OpenDocument text a word processor can edit (flowing reports
+    // only); false when it cannot.
+    bool exportOdt(const QString& path) const;
     // One page as a picture at `dpi` (for looking at a form, and the first
     // page of the preview).
     QImage pageImage(int index, int dpi = 96) const;

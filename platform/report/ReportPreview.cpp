@@ -1,8 +1,14 @@
 #include "platform/report/RenderedReport.h"
 
+#include "core/app/Globals.h"
+#include "core/util/Messages.h"
+
+#include <QAction>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
 
 #include <memory>
 
@@ -20,6 +26,27 @@ public:
         setWindowTitle(QStringLiteral("Отчет"));
         setAttribute(Qt::WA_DeleteOnClose);
         connect(this, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { m_report->paint(*p); });
+        if (auto* bar = findChild<QToolBar*>()) {
+            bar->addSeparator();
+            QAction* save = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                           QStringLiteral("Сохранить в файл"), this, &ReportPreviewDialog::saveToFile);
+            save->setObjectName(QStringLiteral("actSaveReport"));
+        }
+    }
+
+    // Saves the report as PDF or, for a document to edit further, as ODF text.
+    void saveToFile() {
+        const QString filter = m_report->isLabels()
+                                   ? QStringLiteral("Документ PDF (*.pdf)")
+                                   : QStringLiteral("Документ PDF (*.pdf);;Текст OpenDocument (*.odt)");
+        QString path = messages().saveFileName(QStringLiteral("Сохранить отчет"), PathApl, filter);
+        if (path.isEmpty())
+            return;
+        const bool odt = path.endsWith(QLatin1String(".odt"), Qt::CaseInsensitive) && !m_report->isLabels();
+        if (!odt && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        if (!(odt ? m_report->exportOdt(path) : m_report->exportPdf(path)))
+            ShowError(QStringLiteral("Не удалось сохранить отчет в файл\r") + path);
     }
 
 private:

@@ -4,12 +4,15 @@
 #include "platform/report/Ean13.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportProject.h"
+#include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ReportHook.h"
 #include "tests/fixtures/TestDb.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTemporaryDir>
@@ -59,7 +62,7 @@ const char* kGroups = R"(
 {{#A}}(A {{a}}:{{#B}}(B {{b}}:{{#C}}{{c}}={{v}};{{/C}} B={{C_sum.v}}){{/B}} A={{C_sum.v}}){{/A}} T={{C_sum.v}}
 </report>
 <report name="Params" page-numbers="Страница %1 из %2">
-<h1>{{NameOrg}}</h1><p>[{{Missing}}]</p>{{#if.Flag}}FLAG{{/if.Flag}}{{^if.Flag}}NOFLAG{{/if.Flag}}
+<h1>{{NameOrg}}</h1><p>[{{Missing}}]</p><p>{{NameКА}}</p>{{#if.Flag}}FLAG{{/if.Flag}}{{^if.Flag}}NOFLAG{{/if.Flag}}
 </report>
 )";
 
@@ -86,7 +89,9 @@ TEST(ReportProject, ParametersSetReadTheirTextUnsetReadEmpty) {
     rep.selectReport(QStringLiteral("Params"));
     rep.setParam(QStringLiteral("NameOrg"), QStringLiteral("ООО \"Ромашка\" & Co <1>"));
     EXPECT_EQ(rep.param(QStringLiteral("Missing")), QString());
-    EXPECT_EQ(text(*rep.render()), QStringLiteral("ООО \"Ромашка\" & Co <1> [] NOFLAG"));
+    // Names may hold Cyrillic letters, as "NameКА" of the sale forms does.
+    rep.setParam(QStringLiteral("NameКА"), QStringLiteral("Покупатель"));
+    EXPECT_EQ(text(*rep.render()), QStringLiteral("ООО \"Ромашка\" & Co <1> [] Покупатель NOFLAG"));
     for (const auto& [value, shown] : {std::pair{"1", "FLAG"}, {"0", "NOFLAG"}, {"", "NOFLAG"}, {"да", "FLAG"}}) {
         rep.setParam(QStringLiteral("Flag"), QString::fromUtf8(value));
         EXPECT_TRUE(text(*rep.render()).endsWith(QString::fromUtf8(shown))) << value;
@@ -305,6 +310,15 @@ TEST(ReportProject, RunWithoutHookOpensThePreview) {
     EXPECT_EQ(view->pageCount(), rep.render()->pageCount());
     EXPECT_NEAR(view->zoomFactor(), 0.74, 0.01);
     EXPECT_EQ(view->orientation(), QPageLayout::Landscape);
+    // The preview saves the report as PDF or ODF text.
+    test::MessageHook hook;
+    hook.answerFile(f.folder() + QStringLiteral("out.pdf")).answerFile(f.folder() + QStringLiteral("out.odt"));
+    auto* save = dlg->findChild<QAction*>(QStringLiteral("actSaveReport"));
+    ASSERT_TRUE(save);
+    save->trigger();
+    save->trigger();
+    EXPECT_TRUE(test::pdfText(f.folder() + QStringLiteral("out.pdf")).contains(QStringLiteral("Строка 149")));
+    EXPECT_GT(QFileInfo(f.folder() + QStringLiteral("out.odt")).size(), 1000);
     dlg->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
