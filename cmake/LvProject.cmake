@@ -12,6 +12,20 @@ set(LV_PCH_WIDGETS ${LV_PCH_CORE} <QWidget> <QDialog> <QMainWindow> <QLabel> <QP
     <QLineEdit> <QLayout> <QMenu> <QAction>)
 
 function(_lv_common target)
+  # A file added to the folder later must make moc look again, but the moc
+  # step only reruns for files it has already seen. When the list of sources
+  # differs from the last configure, drop moc's timestamp so that it runs.
+  get_target_property(srcs ${target} SOURCES)
+  set(listfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(JOIN "\n" content ${srcs})
+  set(old "")
+  if(EXISTS ${listfile})
+    file(READ ${listfile} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${listfile} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
   target_compile_options(${target} PRIVATE ${LV_WARNINGS})
   # Includes always name their folder: #include "core/db/Database.h".
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -83,4 +97,22 @@ function(lv_add_test name)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_BIN=${CMAKE_BINARY_DIR}/tests;LV_TEST_TEMPLATE_DB=${CMAKE_BINARY_DIR}/tests/template.db")
+endfunction()
+
+# lv_add_resources(DIR <folder>): every file under the folder is copied into the
+# program folder, keeping its sub-folders (language file, report templates,
+# images); a file changed in the sources is copied again at the next build.
+function(lv_add_resources)
+  cmake_parse_arguments(A "" "DIR" "" ${ARGN})
+  set(src ${PROJECT_SOURCE_DIR}/${A_DIR})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${src} ${src}/*)
+  set(outputs)
+  foreach(f IN LISTS files)
+    add_custom_command(OUTPUT ${LV_BIN_DIR}/${f}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src}/${f} ${LV_BIN_DIR}/${f}
+      DEPENDS ${src}/${f}
+      COMMENT "Resource ${f}")
+    list(APPEND outputs ${LV_BIN_DIR}/${f})
+  endforeach()
+  add_custom_target(lv_resources ALL DEPENDS ${outputs})
 endfunction()

@@ -1,7 +1,10 @@
 #include "core/app/Globals.h"
 
 #include "core/app/ReportPeriod.h"
+#include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
+#include "core/serial/ScanPort.h"
+#include "core/services/Currency.h"
 
 namespace lv {
 
@@ -10,6 +13,7 @@ QString PathApl;
 bool gMonopol = false;
 bool gLoginOK = false;
 bool gIsKassa = false;
+int gDefKassa = 1;
 std::atomic<bool> gCancelWork{false};
 std::atomic<int> gWorkErrors{0};
 std::atomic<bool> gGroupPosting{false};
@@ -34,12 +38,17 @@ void resetGlobals() {
     gMonopol = false;
     gLoginOK = false;
     gIsKassa = false;
+    gDefKassa = 1;
     gCancelWork = false;
     gWorkErrors = 0;
     gGroupPosting = false;
     gParAplMissing = 0;
     resetReportPeriod();
+    gValuta = TValuta{};
     setLastError(QString());
+    CloseScanPort();
+    gScanText.clear();
+    gLangIni.reset();
 }
 
 } // namespace lv

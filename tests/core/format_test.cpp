@@ -23,6 +23,18 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
     EXPECT_FALSE(sameQty(1.0001, 1.0));
 }
 
+TEST(Rounding, LargeSumsRoundToTheNearestValue) {
+    struct Case {
+        double x;
+        int decimals;
+        double want;
+    } cases[] = {{12345678901.23, 2, 12345678901.23}, {12345678901.225, 2, 12345678901.22},
+                 {100000000.127, 2, 100000000.13},    {100000.00501, 2, 100000.01},
+                 {100000.005, 2, 100000.0},           {9999999.994, 2, 9999999.99}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(roundTo(c.x, c.decimals), c.want) << c.x << " @" << c.decimals;
+}
+
 TEST(Format, NumbersParseWithEitherSeparator) {
     struct Case {
         const char* text;
