@@ -3,6 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/stock/StockQueries.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
@@ -143,7 +144,7 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
     auto rep = newReport(o);
     // The report file and report are checked before the snapshot is made.
     rep->selectReport(reportName(o));
-    const int n = stockSnapshot(o.sklad, o.tovar, o.date);
+    const int n = FillOstTMP(o.sklad, o.tovar, o.date);
     if (n == 0)
         return nullptr;
     SnapshotGuard guard(n);
@@ -229,7 +230,7 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
     }
     auto rep = newReport(o);
     rep->selectReport(QStringLiteral("RepSAC"));
-    const int n = stockSnapshot(o.sklad, o.tovar, o.date);
+    const int n = FillOstTMP(o.sklad, o.tovar, o.date);
     if (n == 0)
         return nullptr;
     SnapshotGuard guard(n);

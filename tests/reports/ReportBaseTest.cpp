@@ -4,6 +4,7 @@
 #include "core/app/ReportPeriod.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/services/Currency.h"
 #include "core/util/IniFile.h"
 #include "reports/GroupSubtree.h"
 #include "reports/ReportParams.h"
@@ -101,7 +102,8 @@ TEST(GroupSubtree, SelectsTheGroupAndItsSubgroups) {
                                        << g.condition(QStringLiteral("tTovar.ParentID")).toStdString();
     }
     EXPECT_EQ(GroupSubtree::read(GroupTree::Goods, l3).condition(QStringLiteral("T.ParentID")),
-              QStringLiteral("(T.ParentID IN (SELECT ID FROM tGroupTovar WHERE ((Parent3=%1) OR (ID=%1))))").arg(l3));
+              QStringLiteral("(T.ParentID IN (SELECT T2.ID FROM tGroupTovar T2 WHERE ((T2.Parent3=%1) OR (T2.ID=%1))))")
+                  .arg(l3));
     EXPECT_EQ(GroupSubtree::read(GroupTree::Goods, l5).condition(QStringLiteral("T.ParentID")),
               QStringLiteral("(T.ParentID=%1)").arg(l5));
 
@@ -250,9 +252,13 @@ TEST(SharedParams, ValuesOfTheSharedParameters) {
     EXPECT_EQ(p.value(QStringLiteral("DateRepBeg")), QStringLiteral("01.03.2024"));
     EXPECT_EQ(p.value(QStringLiteral("PerReport")), QStringLiteral("Период:  01.03.2024 по 31.03.2024"));
     EXPECT_EQ(p.value(QStringLiteral("TypeCen")), QStringLiteral("Тип цен: Оптовая"));
-    const QVariant unit = db::scalar(QStringLiteral("SELECT wNameKurc FROM tValuta WHERE Kod=0"));
-    EXPECT_EQ(p.value(QStringLiteral("ValRub")), unit.toString());
-    EXPECT_FALSE(p.value(QStringLiteral("ValRub")).isEmpty());
+    // The currency the program loaded: the accounting currency of parameter 40.
+    SetParApl(par::Valuta, 1);
+    LoadCurrency();
+    EXPECT_EQ(p.value(QStringLiteral("ValRub")),
+              db::scalar(QStringLiteral("SELECT wNameKurc FROM tValuta WHERE Kod=1")).toString());
+    EXPECT_EQ(p.value(QStringLiteral("ValKop")), gValuta.wSokrKopName);
+    EXPECT_NE(p.value(QStringLiteral("ValRub")), QStringLiteral("руб"));
 }
 
 } // namespace
