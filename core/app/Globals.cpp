@@ -1,5 +1,8 @@
 #include "core/app/Globals.h"
 
+#include "core/app/AplConf.h"
+#include "core/app/Rights.h"
+#include "core/app/StartValues.h"
 #include "core/params/ParApl.h"
 
 namespace lv {
@@ -38,6 +41,9 @@ void resetGlobals() {
     gGroupPosting = false;
     gParAplMissing = 0;
     setLastError(QString());
+    resetAplConf();
+    resetRights();
+    resetStartValues();
 }
 
 } // namespace lv

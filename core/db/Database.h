@@ -64,6 +64,24 @@ Connection& current();
 // tests). Closed when the object is destroyed.
 std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode = OpenMode::Shared);
 
+// Keeps this program's claim on a database file while no connection is open
+// on it, e.g. while the file is copied or compacted between closing and
+// reopening the connection in exclusive mode: no other program can open it
+// meanwhile. Connections of this program are not affected.
+class FileClaim {
+public:
+    FileClaim(const QString& path, OpenMode mode);
+    ~FileClaim();
+    FileClaim(const FileClaim&) = delete;
+    FileClaim& operator=(const FileClaim&) = delete;
+    // False when another program holds the file.
+    bool held() const { return m_held; }
+
+private:
+    QString m_path;
+    bool m_held = false;
+};
+
 // Creates an empty SQLite file (no tables). Throws DbError when it cannot.
 void createEmptyFile(const QString& path);
 
