@@ -89,8 +89,12 @@ void tile(QMdiArea* mdi, Qt::Orientation stacking) {
 }
 } // namespace
 
-void THeardForm::tileHorizontally() { tile(m_mdi, Qt::Vertical); }
+void THeardForm::tileHorizontally() {
+    tile(m_mdi, Qt::Vertical);
+}
 
-void THeardForm::tileVertically() { tile(m_mdi, Qt::Horizontal); }
+void THeardForm::tileVertically() {
+    tile(m_mdi, Qt::Horizontal);
+}
 
 } // namespace lv::shell
