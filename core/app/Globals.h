@@ -17,10 +17,10 @@ struct TUser {
 };
 
 extern TUser gUser;
-extern QString PathApl;      // the program folder, ending in '/'
-extern bool gMonopol;        // the database is open exclusively
-extern bool gLoginOK;        // a login was completed
-extern bool gIsKassa;        // the running program is the cash desk
+extern QString PathApl; // the program folder, ending in '/'
+extern bool gMonopol;   // the database is open exclusively
+extern bool gLoginOK;   // a login was completed
+extern bool gIsKassa;   // the running program is the cash desk
 
 // Shared by worker threads and the windows that wait for them.
 extern std::atomic<bool> gCancelWork;
