@@ -1,6 +1,8 @@
 #include "core/app/Globals.h"
 
+#include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
+#include "core/serial/ScanPort.h"
 #include "core/services/Currency.h"
 
 namespace lv {
@@ -42,6 +44,9 @@ void resetGlobals() {
     gParAplMissing = 0;
     gValuta = TValuta{};
     setLastError(QString());
+    CloseScanPort();
+    gScanText.clear();
+    gLangIni.reset();
 }
 
 } // namespace lv
