@@ -212,6 +212,12 @@ void closeShared() {
 
 bool hasShared() { return g_shared != nullptr; }
 
+bool isOpenInProcess(const QString& path) {
+    QMutexLocker guard(&g_lockMutex);
+    const auto it = g_locks.find(canonicalDbPath(path));
+    return it != g_locks.end() && it->second.users > 0;
+}
+
 Connection& shared() {
     if (!g_shared)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Нет соединения с базой данных!"));

@@ -70,6 +70,10 @@ void closeThreadConnection();
 // tests). Closed when the object is destroyed.
 std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode = OpenMode::Shared);
 
+// True while a connection of this program is open on the file (replacing the
+// file under an open connection would lose what it writes).
+bool isOpenInProcess(const QString& path);
+
 // Creates an empty SQLite file (no tables). Throws DbError when it cannot.
 void createEmptyFile(const QString& path);
 
