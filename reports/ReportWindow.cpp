@@ -1,6 +1,6 @@
 #include "reports/ReportWindow.h"
 
-#include "core/app/ReportPeriod.h"
+#include "core/app/AplConf.h"
 #include "core/util/Messages.h"
 #include "reports/ReportPickers.h"
 #include "reports/SelectionEdit.h"

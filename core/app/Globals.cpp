@@ -1,6 +1,8 @@
 #include "core/app/Globals.h"
 
-#include "core/app/ReportPeriod.h"
+#include "core/app/AplConf.h"
+#include "core/app/Rights.h"
+#include "core/app/StartValues.h"
 #include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"
@@ -13,7 +15,6 @@ QString PathApl;
 bool gMonopol = false;
 bool gLoginOK = false;
 bool gIsKassa = false;
-int gDefKassa = 1;
 std::atomic<bool> gCancelWork{false};
 std::atomic<int> gWorkErrors{0};
 std::atomic<bool> gGroupPosting{false};
@@ -38,17 +39,18 @@ void resetGlobals() {
     gMonopol = false;
     gLoginOK = false;
     gIsKassa = false;
-    gDefKassa = 1;
     gCancelWork = false;
     gWorkErrors = 0;
     gGroupPosting = false;
     gParAplMissing = 0;
-    resetReportPeriod();
     gValuta = TValuta{};
     setLastError(QString());
     CloseScanPort();
     gScanText.clear();
     gLangIni.reset();
+    resetAplConf();
+    resetRights();
+    resetStartValues();
 }
 
 } // namespace lv

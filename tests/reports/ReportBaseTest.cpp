@@ -1,7 +1,7 @@
 // The report-window base: the group subtree filter, the selection edits with
 // their picker hooks, the shared report period and the shared parameters.
 #include "core/app/Globals.h"
-#include "core/app/ReportPeriod.h"
+#include "core/app/AplConf.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
@@ -226,11 +226,11 @@ TEST(ReportWindow, PeriodOfOneReportIsProposedByTheNext) {
     QTemporaryDir dir;
     {
         IniFile ini(dir.filePath(QStringLiteral("AplConf.ini")));
-        writeReportPeriod(ini);
+        WriteAplConf(ini, {});
     }
-    resetReportPeriod();
+    resetAplConf();
     IniFile ini(dir.filePath(QStringLiteral("AplConf.ini")));
-    readReportPeriod(ini);
+    ReadAplConf(ini);
     EXPECT_EQ(gPerRepSaleBeg.date(), QDate(2024, 3, 1));
     EXPECT_EQ(gPerRepSaleEnd.date(), QDate(2024, 3, 31));
 }
