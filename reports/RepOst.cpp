@@ -144,15 +144,15 @@ TfrmRepOst::TfrmRepOst(QWidget* parent)
 
     connect(leSklad, &SelectionEdit::selectRequested, this, [this] {
         cbRasprSclads->setChecked(false);
-        AllowGroups = 0;
+        setAllowGroups(0);
         pickReference(leSklad, kSprSklad);
     });
     connect(leTovar, &SelectionEdit::selectRequested, this, [this] {
-        AllowGroups = 1;
+        setAllowGroups(1);
         pickReference(leTovar, kSprTovar);
     });
     connect(lePost, &SelectionEdit::selectRequested, this, [this] {
-        AllowGroups = 0;
+        setAllowGroups(0);
         cbRaspPost->setChecked(false);
         pickReference(lePost, kSprKontra);
     });

@@ -2,6 +2,7 @@
 // it once a user has logged in; the program ends when the main window closes.
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
+#include "reports/RegisterReports.h"
 #include "shell/Dispatch.h"
 #include "shell/Fprompt.h"
 #include "shell/HeardForm.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     // Each library registers the windows it builds; their menu items are
     // enabled by that.
     lv::shell::registerWindows();
+    lv::reports::registerWindows();
 
     lv::shell::THeardForm mainWindow;
     QObject::connect(&mainWindow, &lv::shell::THeardForm::closed, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -227,7 +227,7 @@ TEST_F(RepOstTest, WindowOptionsExcludeEachOther) {
     pickers.choose(data.suppliers[1], data.names[data.suppliers[1]]);
     child<QToolButton>(w, "btnSelPost")->click();
     EXPECT_FALSE(raspPost->isChecked());
-    EXPECT_EQ(w.AllowGroups, 0);
+    EXPECT_EQ(w.AllowGroups(), 0);
     EXPECT_EQ(w.lePost->tag(), data.suppliers[1]);
 
     // A warehouse chosen: no warehouse breakdown.
@@ -242,7 +242,7 @@ TEST_F(RepOstTest, WindowOptionsExcludeEachOther) {
     // Goods may be a group; "X" beside the price type restores receipt prices.
     pickers.choose(-data.groupMid, QStringLiteral("Молочные"));
     child<QToolButton>(w, "btnSelTMC")->click();
-    EXPECT_EQ(w.AllowGroups, 1);
+    EXPECT_EQ(w.AllowGroups(), 1);
     EXPECT_EQ(w.leTovar->tag(), -data.groupMid);
     pickers.chooseFromList(data.typeRetail, QStringLiteral("Розничная"));
     child<QToolButton>(w, "btnSelTC")->click();

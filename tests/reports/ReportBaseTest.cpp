@@ -1,16 +1,19 @@
 // The report-window base: the group subtree filter, the selection edits with
 // their picker hooks, the shared report period and the shared parameters.
-#include "core/app/Globals.h"
 #include "core/app/AplConf.h"
+#include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
 #include "core/util/IniFile.h"
 #include "reports/GroupSubtree.h"
+#include "reports/RegisterReports.h"
+#include "reports/RepOst.h"
 #include "reports/ReportParams.h"
 #include "reports/ReportPickers.h"
 #include "reports/ReportWindow.h"
 #include "reports/SelectionEdit.h"
+#include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
@@ -122,7 +125,7 @@ public:
         leTovar = new SelectionEdit(QStringLiteral("ТМЦ/Группа:"), QStringLiteral("По всем"), this);
         leTovar->setNames(QStringLiteral("leTovar"), QStringLiteral("btnSelTMC"), QStringLiteral("btnDelTMC"));
         connect(leTovar, &SelectionEdit::selectRequested, this, [this] {
-            AllowGroups = 1;
+            setAllowGroups(1);
             pickReference(leTovar, 10);
         });
         leTC = new SelectionEdit(QStringLiteral("Цены:"), QStringLiteral("По поступлению на склад"), this);
@@ -191,6 +194,48 @@ TEST(SelectionEdit, PickersFillTheEditAndXClearsIt) {
     w.findChild<QToolButton*>(QStringLiteral("btnDelTMC"))->click();
     EXPECT_EQ(w.leTovar->text(), QStringLiteral("По всем"));
     EXPECT_EQ(changes, 2);
+}
+
+TEST(SelectionEdit, TakesAChoiceDeliveredThroughTheDispatcher) {
+    test::TestProgramFolder folder;
+    PickerHooks guard;
+    reportPickers() = dispatcherPickers();
+    // A picker of the program writes the Tag of the control, then its text.
+    std::vector<int> owners;
+    shell::gOpenSpr = [&](int kind, int mode, QWidget* control, int ownerTag) -> QWidget* {
+        owners.push_back(ownerTag);
+        EXPECT_EQ(kind, 10);
+        EXPECT_EQ(mode, 1);
+        shell::setTag(control, -42);
+        qobject_cast<QLineEdit*>(control)->setText(QStringLiteral("Сыры"));
+        return nullptr;
+    };
+    TestReportWindow w;
+    w.setTag(9);
+    int changes = 0;
+    QObject::connect(w.leTovar, &SelectionEdit::changed, [&] { ++changes; });
+    w.findChild<QToolButton*>(QStringLiteral("btnSelTMC"))->click();
+    shell::resetDispatchRoutines();
+    EXPECT_EQ(owners, std::vector<int>{9});
+    EXPECT_EQ(w.property("AllowGroups").toInt(), 1);
+    EXPECT_EQ(w.leTovar->tag(), -42);
+    EXPECT_EQ(w.leTovar->text(), QStringLiteral("Сыры"));
+    EXPECT_EQ(changes, 1);
+    w.leTovar->clear();
+    EXPECT_EQ(shell::tagOf(w.leTovar->edit()), 0);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(ReportWindows, StockReportOpensUnderItsFormKind) {
+    test::TestProgramFolder folder;
+    shell::clearWindowRegistry();
+    registerWindows();
+    ASSERT_TRUE(shell::isFormKindRegistered(shell::form::RepOst));
+    std::unique_ptr<QWidget> w((*shell::formFactory(shell::form::RepOst))(shell::FormRequest{shell::form::RepOst}));
+    ASSERT_TRUE(qobject_cast<TfrmRepOst*>(w.get()));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Отчет по остаткам на складе"));
+    EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
+    shell::clearWindowRegistry();
 }
 
 TEST(ReportWindow, MissingGroupStopsWithAMessage) {

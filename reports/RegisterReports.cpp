@@ -1,0 +1,12 @@
+#include "reports/RegisterReports.h"
+
+#include "reports/RepOst.h"
+#include "shell/Dispatch.h"
+
+namespace lv::reports {
+
+void registerWindows() {
+    shell::registerFormKind(shell::form::RepOst, [](const shell::FormRequest&) { return new TfrmRepOst; });
+}
+
+} // namespace lv::reports
