@@ -1,6 +1,7 @@
 #include "reports/RepOstLogic.h"
 
 #include "core/app/Globals.h"
+#include "core/app/StartValues.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
 #include "core/stock/StockQueries.h"
@@ -209,7 +210,7 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
     SharedParams().apply(*rep, {QStringLiteral("ValRub"), QStringLiteral("ValKop")});
     if (o.showSV)
         for (int i = 0; i < 3; ++i) {
-            const QString name = parAplText(par::GoodsProp1Caption + i);
+            const QString name = gSvTovCaption[i];
             rep->setParam(QStringLiteral("NameSv%1").arg(i + 1),
                           name.isEmpty() ? QStringLiteral("Свойство %1").arg(i + 1) : name);
         }

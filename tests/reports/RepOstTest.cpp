@@ -14,9 +14,13 @@
 #include "tests/fixtures/TestDb.h"
 #include "tests/reports/StockData.h"
 
+#include "core/app/StartValues.h"
+
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QToolButton>
@@ -251,6 +255,37 @@ TEST_F(RepOstTest, WindowOptionsExcludeEachOther) {
     EXPECT_EQ(w.leTC->tag(), 0);
     EXPECT_EQ(w.leTC->text(), QStringLiteral("По поступлению на склад"));
     EXPECT_EQ(w.stSV2->text(), QStringLiteral(" По всем"));
+}
+
+TEST_F(RepOstTest, PropertiesAreNamedAsTheUserCalledThem) {
+    Pickers pickers;
+    gSvTovCaption = {QStringLiteral("Цвет"), QStringLiteral("Страна"), QStringLiteral("Сезон")};
+    TfrmRepOst w;
+    EXPECT_EQ(child<QLabel>(w, "NameSV2")->text(), QStringLiteral("Свойство 2"));
+    EXPECT_EQ(child<QLabel>(w, "NameSV2")->toolTip(), QStringLiteral("Страна"));
+    EXPECT_EQ(child<QLineEdit>(w, "stSV3")->toolTip(), QStringLiteral("Сезон"));
+    int kind = 0, number = 0;
+    QString caption;
+    reportPickers().selectFromList = [&](int k, int n, const QString& c, QWidget*) {
+        kind = k;
+        number = n;
+        caption = c;
+        return std::optional<PickedElement>(PickedElement{data.svValues[1][1], QStringLiteral("Китай")});
+    };
+    child<QToolButton>(w, "SpeedButton4")->click();
+    EXPECT_EQ(kind, 18);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(caption, QStringLiteral("Свойство: Страна"));
+    EXPECT_EQ(w.stSV2->tag(), data.svValues[1][1]);
+    child<QToolButton>(w, "SpeedButton5")->click();
+    EXPECT_EQ(w.stSV2->text(), QStringLiteral(" По всем"));
+    // The report with properties shown heads their columns with these names.
+    RepOstOptions o = w.options();
+    o.date = kDate;
+    o.showSV = true;
+    auto rep = RepOstLogic::stockReport(o);
+    ASSERT_TRUE(rep);
+    EXPECT_EQ(rep->param(QStringLiteral("NameSv1")), QStringLiteral("Цвет"));
 }
 
 TEST_F(RepOstTest, WindowRunsTheReportItsOptionsChoose) {
