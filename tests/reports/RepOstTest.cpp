@@ -2,8 +2,10 @@
 // the generated movements, the window's options, the price comparison and the
 // printed pages.
 #include "reports/RepOst.h"
+#include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/util/Format.h"
+#include "platform/report/ReportError.h"
 #include "platform/report/ReportProject.h"
 #include "reports/GroupSubtree.h"
 #include "reports/ReportPickers.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -330,6 +333,19 @@ TEST_F(RepOstTest, NoStockEndsSilentlyNoMatchingStockSaysSo) {
     EXPECT_EQ(hook.texts(), QStringList{RepOstLogic::noStockText()});
     EXPECT_EQ(rep->data().rowCount(QStringLiteral("RvDSConMaster")), 0);
     EXPECT_TRUE(rep->render()->plainText().contains(QStringLiteral("Остатков нет.")));
+    EXPECT_EQ(snapshotRows(), 0);
+}
+
+TEST_F(RepOstTest, MissingReportFileIsAClearErrorBeforeAnyStockIsStaged) {
+    QFile::remove(PathApl + QStringLiteral("RepSklad.html"));
+    TfrmRepOst w;
+    w.dtRepOstTMC->setDate(kDate.date());
+    try {
+        w.btnMakeRepClick();
+        FAIL() << "a report ran without its file";
+    } catch (const ui::ReportError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("RepSklad.html")));
+    }
     EXPECT_EQ(snapshotRows(), 0);
 }
 
