@@ -175,10 +175,11 @@ TEST_F(RepOstTest, TotalsEqualTheStockForEveryFilterAndBreakdown) {
         for (auto it = e.byGroup.begin(); it != e.byGroup.end(); ++it)
             EXPECT_NEAR(byGroup.value(it.key()), it.value(), 0.005) << "group " << it.key();
         // A section for every warehouse or supplier with stock that passes the filters, no other.
-        if (grouped)
-            EXPECT_EQ(rep->renderHtml().count(o.rasprSclads ? QStringLiteral("Итого по складу")
-                                                            : QStringLiteral("Итого по поставщику")),
-                      e.byGroup.size());
+        if (grouped) {
+            const QString subtotal =
+                o.rasprSclads ? QStringLiteral("Итого по складу") : QStringLiteral("Итого по поставщику");
+            EXPECT_EQ(rep->renderHtml().count(subtotal), e.byGroup.size());
+        }
         // The printed grand total is the same figure.
         EXPECT_TRUE(rep->renderHtml().contains(formatFloat(QStringLiteral("#,##0.00"), e.total)))
             << formatFloat(QStringLiteral("#,##0.00"), e.total).toStdString();
