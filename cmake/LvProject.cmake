@@ -4,17 +4,49 @@ set(CMAKE_AUTOMOC ON)
 
 set(LV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 
-# Precompiled header shared in spirit by every target: the Qt headers nearly
-# every file includes.
+# Precompiled headers of every target: the Qt headers nearly every file
+# includes.
 set(LV_PCH_CORE <QString> <QVariant> <QDateTime> <QStringList> <QHash> <QMap> <QList>
     <QSqlDatabase> <QSqlQuery> <QSqlError> <QSqlRecord> <memory> <vector> <functional> <stdexcept>)
 set(LV_PCH_WIDGETS ${LV_PCH_CORE} <QWidget> <QDialog> <QMainWindow> <QLabel> <QPushButton>
     <QLineEdit> <QLayout> <QMenu> <QAction>)
 
 function(_lv_common target)
+  # A file added to the folder later must make moc look again, but the moc
+  # step only reruns for files it has already seen. When the list of sources
+  # differs from the last configure, drop moc's timestamp so that it runs.
+  get_target_property(srcs ${target} SOURCES)
+  set(listfile ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(JOIN "\n" content ${srcs})
+  set(old "")
+  if(EXISTS ${listfile})
+    file(READ ${listfile} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${listfile} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
   target_compile_options(${target} PRIVATE ${LV_WARNINGS})
   # Includes always name their folder: #include "core/db/Database.h".
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Sources of a folder (sub-folders that are libraries or test programs of
+# their own excluded); has_cpp tells whether there is anything to compile.
+function(_lv_collect out_srcs out_has_cpp dir excludes)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  foreach(ex IN LISTS excludes)
+    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${dir}/${ex}/")
+  endforeach()
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  set(${out_srcs} ${srcs} PARENT_SCOPE)
+  if(cpps)
+    set(${out_has_cpp} TRUE PARENT_SCOPE)
+  else()
+    set(${out_has_cpp} FALSE PARENT_SCOPE)
+  endif()
 endfunction()
 
 # lv_add_library(NAME DIR <folder> [WIDGETS] [EXCLUDE <subfolder>...] [DEPENDS <targets>...])
@@ -22,14 +54,8 @@ endfunction()
 # own are excluded).
 function(lv_add_library name)
   cmake_parse_arguments(A "WIDGETS" "DIR" "EXCLUDE;DEPENDS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${PROJECT_SOURCE_DIR}/${A_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/${A_DIR}/*.h)
-  foreach(ex IN LISTS A_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${A_DIR}/${ex}/")
-  endforeach()
-  set(cpps ${srcs})
-  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
-  if(NOT cpps)
+  _lv_collect(srcs has_cpp ${A_DIR} "${A_EXCLUDE}")
+  if(NOT has_cpp)
     # Nothing built here yet: an empty library that passes its dependencies on.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${A_DEPENDS})
@@ -58,14 +84,8 @@ endfunction()
 # GoogleTest program per test folder, every test case registered with CTest.
 function(lv_add_test name)
   cmake_parse_arguments(A "" "DIR" "EXCLUDE;DEPENDS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${PROJECT_SOURCE_DIR}/${A_DIR}/*.cpp ${PROJECT_SOURCE_DIR}/${A_DIR}/*.h)
-  foreach(ex IN LISTS A_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${A_DIR}/${ex}/")
-  endforeach()
-  set(cpps ${srcs})
-  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
-  if(NOT cpps)
+  _lv_collect(srcs has_cpp ${A_DIR} "${A_EXCLUDE}")
+  if(NOT has_cpp)
     return()
   endif()
   add_executable(${name} ${srcs})
@@ -76,5 +96,5 @@ function(lv_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_BIN=${CMAKE_BINARY_DIR}/tests")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_BIN=${CMAKE_BINARY_DIR}/tests;LV_TEST_TEMPLATE_DB=${CMAKE_BINARY_DIR}/tests/template.db")
 endfunction()

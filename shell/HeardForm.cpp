@@ -5,11 +5,11 @@
 #include "core/app/StartValues.h"
 #include "core/db/Database.h"
 #include "core/services/EventLog.h"
+#include "core/services/Sessions.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
 #include "shell/Dispatch.h"
 #include "shell/Login.h"
-#include "shell/MainStart.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -447,7 +447,7 @@ void THeardForm::FormClose() {
     try {
         if (db::hasShared()) {
             LogAction(0, 0, QStringLiteral("Завершение программы"));
-            endSession(m_sessionId);
+            EndWorkSession(m_sessionId);
         }
         m_sessionId = 0;
         setDiscountConnection(nullptr);

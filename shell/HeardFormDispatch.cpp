@@ -2,7 +2,8 @@
 // brought forward and refreshed here.
 #include "shell/HeardForm.h"
 
-#include "core/app/Rights.h"
+#include "core/app/UserRights.h"
+#include "core/services/Rights.h"
 #include "core/util/Messages.h"
 #include "shell/Dispatch.h"
 

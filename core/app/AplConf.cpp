@@ -62,7 +62,6 @@ quint8 gNumComPortKassa;
 int gBaudRateKassa;
 int gAutoKassa;
 int gPrnNDSChek;
-int gDefKassa;
 
 int QueryToKolvo;
 

@@ -1,9 +1,10 @@
 #include "core/app/Globals.h"
 
 #include "core/app/AplConf.h"
-#include "core/app/Rights.h"
 #include "core/app/StartValues.h"
+#include "core/app/UserRights.h"
 #include "core/params/ParApl.h"
+#include "core/services/Currency.h"
 
 namespace lv {
 
@@ -12,6 +13,7 @@ QString PathApl;
 bool gMonopol = false;
 bool gLoginOK = false;
 bool gIsKassa = false;
+int gDefKassa = 1;
 std::atomic<bool> gCancelWork{false};
 std::atomic<int> gWorkErrors{0};
 std::atomic<bool> gGroupPosting{false};
@@ -36,10 +38,12 @@ void resetGlobals() {
     gMonopol = false;
     gLoginOK = false;
     gIsKassa = false;
+    gDefKassa = 1;
     gCancelWork = false;
     gWorkErrors = 0;
     gGroupPosting = false;
     gParAplMissing = 0;
+    gValuta = TValuta{};
     setLastError(QString());
     resetAplConf();
     resetRights();

@@ -237,8 +237,19 @@ Connection& current() {
         auto c = std::unique_ptr<Connection>(new Connection(g_shared->path(), g_shared->mode(), newConnectionName()));
         c->open();
         t_threadConnection = std::move(c);
+        // Close it while the thread is still a live Qt thread: the driver is
+        // a QObject of this thread and must not outlive the thread's data,
+        // which is gone by the time thread-local objects are destroyed.
+        QObject::connect(QThread::currentThread(), &QThread::finished, QThread::currentThread(),
+                         [] { closeThreadConnection(); }, Qt::DirectConnection);
     }
     return *t_threadConnection;
+}
+
+void closeThreadConnection() {
+    if (QThread::currentThread() == g_sharedThread)
+        return;
+    t_threadConnection.reset();
 }
 
 std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode) {

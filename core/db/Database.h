@@ -35,6 +35,9 @@ private:
     friend Connection& openShared(const QString&, OpenMode);
     friend void closeShared();
     friend Connection& current();
+// Closes the calling worker thread's own connection (done by itself when the
+// thread finishes).
+void closeThreadConnection();
     friend std::unique_ptr<Connection> openSeparate(const QString&, OpenMode);
     Connection(const QString& path, OpenMode mode, const QString& name);
     void open();
@@ -59,6 +62,9 @@ Connection& shared();
 // opened it, else a connection of the thread's own, opened on first use and
 // closed when the thread ends.
 Connection& current();
+// Closes the calling worker thread's own connection (done by itself when the
+// thread finishes).
+void closeThreadConnection();
 
 // A connection of its own on any file (exchange files, a second workstation in
 // tests). Closed when the object is destroyed.

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace lv::db {
 
 void createSchema(Connection& c, int version) {
@@ -25,9 +27,8 @@ void createSchema(Connection& c, int version) {
         bool allThere = true;
         const auto cols = t->columnsAt(version);
         for (const QString& name : ix.columns)
-            allThere = allThere && std::any_of(cols.begin(), cols.end(), [&](const schema::Column& col) {
-                           return col.name == name;
-                       });
+            allThere = allThere && std::any_of(cols.begin(), cols.end(),
+                                               [&](const schema::Column& col) { return col.name == name; });
         if (allThere)
             exec(schema::createIndexSql(ix), {}, c);
     }
@@ -58,22 +59,24 @@ constexpr Currency kCurrencies[] = {
 };
 
 constexpr const char* kDocKinds[] = {
-    "Поступление ТМЦ", "Перемещение ТМЦ", "Списание ТМЦ", "Реализация ТМЦ", "Резерв ТМЦ",
-    "Строка выписки банка", "Кассовый ордер", "Возврат поставщику", "Платежное поручение",
-    "Возврат от покупателя", "Счет на оплату", "Заказ на производство", "Заказ на поставку",
-    "Разборка изделия",
+    "Поступление ТМЦ",     "Перемещение ТМЦ",       "Списание ТМЦ",   "Реализация ТМЦ",
+    "Резерв ТМЦ",          "Строка выписки банка",  "Кассовый ордер", "Возврат поставщику",
+    "Платежное поручение", "Возврат от покупателя", "Счет на оплату", "Заказ на производство",
+    "Заказ на поставку",   "Разборка изделия",
 };
 
 } // namespace
 
-void seedDeliveredRows(Connection& c) {
-    Transaction tr(c);
-    int kind = 1;
-    for (const char* name : kDocKinds) {
-        exec(QStringLiteral("INSERT INTO tVidDoc (kod, name) VALUES (%1, :pName)").arg(kind++),
-             {{":pName", QString::fromUtf8(name)}}, c);
-    }
+QString builtInDocKindName(int kind) {
+    if (kind < 1 || kind > static_cast<int>(std::size(kDocKinds)))
+        return {};
+    return QString::fromUtf8(kDocKinds[kind - 1]);
+}
+
+void insertBuiltInCurrency(int kod, Connection& c) {
     for (const Currency& v : kCurrencies) {
+        if (v.kod != kod)
+            continue;
         exec(QStringLiteral("INSERT INTO tValuta (Kod, wNameKurc, wSokrKopName, wRod, wIP, wRP, wMC, wKopIP, "
                             "wKopRP, wKopMC, engName) VALUES (%1, :a, :b, %2, :c, :d, :e, :f, :g, :h, :i)")
                  .arg(v.kod)
@@ -89,6 +92,15 @@ void seedDeliveredRows(Connection& c) {
               {":i", QString::fromUtf8(v.eng)}},
              c);
     }
+}
+
+void seedDeliveredRows(Connection& c) {
+    Transaction tr(c);
+    for (int kind = 1; kind <= static_cast<int>(std::size(kDocKinds)); ++kind)
+        exec(QStringLiteral("INSERT INTO tVidDoc (kod, name) VALUES (%1, :pName)").arg(kind),
+             {{":pName", builtInDocKindName(kind)}}, c);
+    for (const Currency& v : kCurrencies)
+        insertBuiltInCurrency(v.kod, c);
     SetParApl(par::DbVersion, schema::kVersion, c);
     SetParApl(par::Valuta, 0, c);
 
@@ -101,8 +113,8 @@ void seedDeliveredRows(Connection& c) {
     // Six document rights a set (create, read, edit, delete, post, unpost),
     // six report permissions, changing the sale price and printing unposted
     // documents allowed; no bans.
-    const std::pair<int, int> rights[] = {{9, 1},  {10, 63}, {11, 63}, {12, 63}, {13, 0}, {14, 63},
-                                          {15, 0}, {16, 0},  {17, 1},  {18, 63}};
+    const std::pair<int, int> rights[] = {{9, 1},   {10, 63}, {11, 63}, {12, 63}, {13, 0},
+                                          {14, 63}, {15, 0},  {16, 0},  {17, 1},  {18, 63}};
     for (const auto& [code, value] : rights)
         exec(QStringLiteral("INSERT INTO tDefOptions (Id_user, Kod_Element, Id_def_Element) VALUES (1, %1, %2)")
                  .arg(code)

@@ -13,6 +13,13 @@ void createSchema(Connection& c, int version = schema::kVersion);
 // (login "Admin", empty password) and cash desk 1.
 void seedDeliveredRows(Connection& c);
 
+// Name of a built-in document kind 1..14 as tVidDoc holds it; empty outside.
+QString builtInDocKindName(int kind);
+
+// Inserts built-in currency `kod` (0 roubles, 1 dollars, 2 euros) into
+// tValuta; nothing for another code. Throws DbError.
+void insertBuiltInCurrency(int kod, Connection& c);
+
 // Writes a new empty database at the current structure version, with the seed
 // rows. The file must not exist. Used for the delivered database and for test
 // fixtures alike.

@@ -34,4 +34,11 @@ private:
     QString m_sql;
 };
 
+// True when a statement failed on a unique key: another connection stored the
+// same key first (SQLite and PostgreSQL texts).
+inline bool isUniqueViolation(const DbError& e) {
+    return e.text().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
+           e.text().contains(QLatin1String("duplicate key value"), Qt::CaseInsensitive);
+}
+
 } // namespace lv::db

@@ -88,6 +88,12 @@ Query& Query::bind(Params params) {
     return *this;
 }
 
+Query& Query::bind(const ParamList& params) {
+    for (const auto& [name, value] : params)
+        bind(name, value);
+    return *this;
+}
+
 Query& Query::exec() {
     if (m_sql.isEmpty())
         throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"));

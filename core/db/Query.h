@@ -10,11 +10,14 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace lv::db {
 
 // Named parameters of a statement: {{":pDateDoc", date}, {":pName", name}}.
 using Params = std::initializer_list<std::pair<const char*, QVariant>>;
+// The same, kept for later (a list window re-runs its query on refresh).
+using ParamList = std::vector<std::pair<QString, QVariant>>;
 
 // Start and end of a day, for day comparisons against stored date-times.
 QDateTime dayStart(const QDate& d);
@@ -40,6 +43,7 @@ public:
     // the start of its day; a QDateTime in the stored form.
     Query& bind(const QString& name, const QVariant& value);
     Query& bind(Params params);
+    Query& bind(const ParamList& params);
 
     // Executes; throws DbError on failure.
     Query& exec();

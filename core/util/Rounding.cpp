@@ -1,6 +1,7 @@
 #include "core/util/Rounding.h"
 
 #include <cmath>
+#include <limits>
 
 namespace lv {
 
@@ -14,8 +15,11 @@ double roundTo(double x, int decimals) {
     const double f = std::floor(r);
     const double diff = r - f;
     // Tolerance for values whose decimal form ends in 5 exactly but whose
-    // binary form lies a little off the half.
-    const double eps = 1e-9 * std::fmax(1.0, std::fabs(r));
+    // binary form lies a little off the half. It follows the value's own
+    // precision and stays far below the step, so that large sums (millions
+    // and more) are not all taken for halves.
+    const double ulps = std::fmin(0.1, 8 * std::numeric_limits<double>::epsilon() * std::fabs(r));
+    const double eps = std::fmin(1e-9 * std::fmax(1.0, std::fabs(r)), std::fmax(1e-6, ulps));
     double whole;
     if (std::fabs(diff - 0.5) <= eps)
         whole = std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;

@@ -1,7 +1,8 @@
 #include "shell/Dispatch.h"
 
 #include "core/app/Globals.h"
-#include "core/app/Rights.h"
+#include "core/app/UserRights.h"
+#include "core/services/Rights.h"
 #include "shell/HeardForm.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"

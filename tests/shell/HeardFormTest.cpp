@@ -2,11 +2,12 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/app/Rights.h"
 #include "core/app/StartValues.h"
+#include "core/app/UserRights.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/services/Rights.h"
 #include "core/util/IniFile.h"
 #include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"

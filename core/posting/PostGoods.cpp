@@ -1,0 +1,124 @@
+// Receipts, transfers, write-offs and returns to suppliers: the documents that
+// move stock at purchase prices.
+#include "core/posting/PostingRun.h"
+
+#include "core/app/Globals.h"
+#include "core/services/DocKinds.h"
+
+namespace lv::posting {
+
+namespace {
+
+struct GoodsLine {
+    int id_tovar = 0;
+    double kolvo = 0;
+    QString name;
+};
+
+// The lines of a transfer, write-off or return to supplier with the goods'
+// names, in the order they were entered.
+std::vector<GoodsLine> readGoodsLines(PostingRun& p, const QString& lineTable, bool goodsOnly) {
+    db::Query q(QStringLiteral("SELECT T.id_tovar, T.kolvo, tTovar.name FROM %1 T, tTovar WHERE ((T.id_doc=%2) AND "
+                               "(tTovar.ID=T.id_tovar)%3) ORDER BY T.ID")
+                    .arg(lineTable)
+                    .arg(p.id)
+                    .arg(goodsOnly ? QStringLiteral(" AND (tTovar.vid_nom=0)") : QString()),
+                p.c);
+    q.exec();
+    std::vector<GoodsLine> lines;
+    while (q.next())
+        lines.push_back({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toString()});
+    return lines;
+}
+
+// Takes every line out of `sklad`; `extra` adds the kind's own rows per portion.
+bool takeLinesOut(PostingRun& p, const std::vector<GoodsLine>& lines, int sklad,
+                  const std::function<void(const GoodsLine&, const Portion&)>& extra = {}) {
+    for (const GoodsLine& l : lines) {
+        const bool ok = p.takeOut(sklad, l.id_tovar, l.name, l.kolvo, [&](const Portion& portion) {
+            p.w.writeGoodsMove(p.outRow(sklad, l.id_tovar, portion));
+            if (extra)
+                extra(l, portion);
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void insertServiceLines(PostingRun& p, const QString& lineTable, const QString& lineFilter, int sign) {
+    const QString minus = sign < 0 ? QStringLiteral("-") : QString();
+    db::exec(QStringLiteral("INSERT INTO tRegUslug (dt_record, kod_vid_doc, id_doc, id_KA, id_tovar, kolvo, cena, "
+                            "NDS_summa, NDSinSumma, id_Proect) SELECT :pDateDoc, %1, T.id_doc, %2, T.id_tovar, "
+                            "%3T.kolvo, T.cena, %3T.ndsSumma, :pNDSinSumma, %4 FROM %5 T INNER JOIN tTovar ON "
+                            "T.id_tovar=tTovar.ID WHERE ((T.id_doc=%6) AND (tTovar.vid_nom=1)%7)")
+                 .arg(p.kind)
+                 .arg(p.h.i("id_kontra"))
+                 .arg(minus)
+                 .arg(p.h.i("id_proect"))
+                 .arg(lineTable)
+                 .arg(p.id)
+                 .arg(lineFilter),
+             {{":pDateDoc", p.dtDoc}, {":pNDSinSumma", p.h.i("ndsInSumma")}}, p.c);
+}
+
+bool postReceipt(PostingRun& p) {
+    const double summadoc = p.h.f("summadoc");
+    p.logText = p.postedText(QStringLiteral("поступление"), &summadoc);
+    const int lines =
+        db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTabPrichod WHERE id_doc=%1").arg(p.id), {}, p.c).toInt();
+    if (lines == 0)
+        return true; // nothing received, nothing owed
+    // Every goods line enters the receipt's own batch at its purchase price.
+    for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
+        db::exec(QStringLiteral("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, "
+                                "cena, summa, NDS_summa, NDSinSumma) SELECT :pDateDoc, :pNumPart, :pScladID, "
+                                "T.id_tovar, :pKodVidDoc, T.id_doc, T.kolvo, T.cena, T.summa, T.ndsSumma, :pNDSinSumma "
+                                "FROM tTabPrichod T INNER JOIN tTovar ON T.id_tovar=tTovar.ID "
+                                "WHERE ((T.id_doc=%2) AND (tTovar.vid_nom=0)) ORDER BY T.ID")
+                     .arg(QLatin1String(reg))
+                     .arg(p.id),
+                 {{":pDateDoc", p.dtDoc},
+                  {":pNumPart", p.h.i("NumPart")},
+                  {":pScladID", p.h.i("id_sklad")},
+                  {":pKodVidDoc", p.kind},
+                  {":pNDSinSumma", p.h.i("ndsInSumma")}},
+                 p.c);
+    return p.settleDebtAndPayment(1, {QStringLiteral("Долг по документу поступления зачислен"),
+                                      QStringLiteral("Обшибка при зачислении долга по документу поступления"),
+                                      QStringLiteral("Оплата по документу зачислена"),
+                                      QStringLiteral("Обшибка при зачислении оплаты")});
+}
+
+bool postTransfer(PostingRun& p) {
+    p.logText = p.postedText(QStringLiteral("перемещение"));
+    const int out = p.h.i("id_sklad_Out");
+    const int in = p.h.i("id_sklad_In");
+    return takeLinesOut(
+        p, readGoodsLines(p, GetDocTabTableName(p.kind), false), out, [&](const GoodsLine& l, const Portion& portion) {
+            p.w.writeGoodsMove({p.dtDoc, portion.num_part, in, l.id_tovar, p.kind, p.id, portion.kolvo, portion.cena,
+                                portion.kolvo * portion.cena, portion.nds, portion.NDSinSumma});
+        });
+}
+
+bool postWriteOff(PostingRun& p) {
+    p.logText = p.postedText(QStringLiteral("списание"));
+    return takeLinesOut(p, readGoodsLines(p, GetDocTabTableName(p.kind), false), p.h.i("id_sklad"));
+}
+
+bool postReturnToSupplier(PostingRun& p) {
+    const double summadoc = p.h.f("summadoc");
+    p.logText = p.postedText(QStringLiteral("Возврат ТМЦ поставщику"), &summadoc);
+    if (!takeLinesOut(p, readGoodsLines(p, QStringLiteral("tTabVzrPost"), true), p.h.i("id_sklad")))
+        return false;
+    insertServiceLines(p, QStringLiteral("tTabVzrPost"), QString(), 1);
+    return p.settleDebtAndPayment(-1,
+                                  {QStringLiteral("Долг по документу Возврат ТМЦ поставщику зачислен"),
+                                   QStringLiteral("Обшибка при зачислении долга по документу Возврат ТМЦ поставщику"),
+                                   QStringLiteral("Оплата по документу Возврат ТМЦ зачислена"),
+                                   QStringLiteral("Обшибка при зачислении оплаты по документу Возврат ТМЦ")});
+}
+
+} // namespace lv::posting

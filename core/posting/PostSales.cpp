@@ -1,0 +1,255 @@
+// Sales, reserves and returns from buyers.
+#include "core/posting/PostingRun.h"
+
+#include "core/app/Globals.h"
+#include "core/services/DocKinds.h"
+#include "core/services/EventLog.h"
+#include "core/util/Format.h"
+#include "core/util/Rounding.h"
+
+namespace lv::posting {
+
+namespace {
+
+// The batch a returned item was sold from, through two statements prepared
+// once per posting.
+class SalePartsReader {
+public:
+    explicit SalePartsReader(db::Connection& c) : m_c(c) {}
+
+    int find(int tovar, int saleId, double& cena, double& ndsPerUnit, const QDateTime& date) {
+        cena = 0;
+        ndsPerUnit = 0;
+        if (saleId >= 1) {
+            prepare(m_bySale, "SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE ((id_tovar=:pTovarID) "
+                              "AND (kod_vid_doc=4) AND (id_doc=:pDocRealID)) ORDER BY num_part, ID LIMIT 1");
+            m_bySale->exec({{":pTovarID", tovar}, {":pDocRealID", saleId}});
+            if (const int part = take(*m_bySale, cena, ndsPerUnit))
+                return part;
+        }
+        if (date.isValid() && date > zeroDateTime()) {
+            prepare(m_latest, "SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE ((id_tovar=:pTovarID) "
+                              "AND (kod_vid_doc=4) AND (dt_record<=:pDateReal)) "
+                              "ORDER BY dt_record DESC, num_part, ID LIMIT 1");
+            m_latest->exec({{":pTovarID", tovar}, {":pDateReal", date}});
+            return take(*m_latest, cena, ndsPerUnit);
+        }
+        return 0;
+    }
+
+private:
+    void prepare(std::optional<db::Query>& q, const char* sql) {
+        if (q)
+            return;
+        q.emplace(m_c);
+        q->raw().setForwardOnly(true);
+        q->prepare(QString::fromLatin1(sql));
+    }
+
+    static int take(db::Query& q, double& cena, double& ndsPerUnit) {
+        if (!q.next())
+            return 0;
+        const int part = q.value(0).toInt();
+        cena = q.value(1).toDouble();
+        const double kolvo = q.value(3).toDouble();
+        ndsPerUnit = kolvo != 0 ? roundTo(q.value(2).toDouble() / kolvo, 2) : 0;
+        q.raw().finish();
+        return part;
+    }
+
+    db::Connection& m_c;
+    std::optional<db::Query> m_bySale, m_latest;
+};
+
+struct PricedLine {
+    int id_tovar = 0;
+    double kolvo = 0;
+    double cena = 0;
+    double ndsSumma = 0;
+    QString name;
+};
+
+// Lines of a sale or a return: goods lines (joined with tTovar) or produced
+// items (joined with the production-order line for their name).
+std::vector<PricedLine> readPricedLines(PostingRun& p, const QString& lineTable, bool products) {
+    const QString sql =
+        products ? QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.ndsSumma, TZP.name_prod FROM %1 T "
+                                  "LEFT JOIN tPRMDocSakTab TZP ON T.id_tovar=TZP.ID "
+                                  "WHERE ((T.id_doc=%2) AND (T.vid_tov=1)) ORDER BY T.ID")
+                 : QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.ndsSumma, tTovar.name FROM %1 T "
+                                  "INNER JOIN tTovar ON T.id_tovar=tTovar.ID "
+                                  "WHERE ((T.id_doc=%2) AND (COALESCE(T.vid_tov,0)=0) AND (tTovar.vid_nom=0)) "
+                                  "ORDER BY T.ID");
+    db::Query q(sql.arg(lineTable).arg(p.id), p.c);
+    q.exec();
+    std::vector<PricedLine> lines;
+    while (q.next())
+        lines.push_back({q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                         q.value(4).toString()});
+    return lines;
+}
+
+const QString kGoodsLineFilter = QStringLiteral(" AND (COALESCE(T.vid_tov,0)=0)");
+
+// A failed write of the produced-item registers names its part of the posting.
+template <typename F> void writingProducts(F&& f) {
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        throw db::DbError(e.kind(), QStringLiteral("Ошибка при движении по регистрам!\rКОД ОШИБКИ: 003\r") + e.text(),
+                          e.sql());
+    }
+}
+
+bool sellProducts(PostingRun& p, int skladGp, int ka) {
+    for (const PricedLine& l : readPricedLines(p, QStringLiteral("tTabRaschod"), true)) {
+        const double q = qty4(l.kolvo);
+        if (q == 0)
+            continue;
+        const std::vector<ProductStockRow> stock = OpenProductOnDate(skladGp, l.id_tovar, p.dtDoc, p.c);
+        if (stock.empty())
+            return p.fail(QStringLiteral("На складе нет запрошенного изделия!\rИзделие: ") + l.name +
+                          QLatin1Char('\r') + p.notPosted(QStringLiteral("Реализация №")) +
+                          QStringLiteral("\rКОД ОШИБКИ: 002"));
+        const double a = qty4(stock.front().kolvo);
+        const double c = stock.front().cena;
+        if (qty4(a - q) < 0)
+            return p.fail(QStringLiteral("На складе нет ") + formatNumber(std::abs(qty4(a - q))) + QLatin1Char(' ') +
+                          l.name + QStringLiteral("!\r") + p.notPosted(QStringLiteral("РЕАЛИЗАЦИЯ ТМЦ №")) +
+                          QStringLiteral("\rКОД ОШИБКИ: 001"));
+        writingProducts([&] {
+            p.w.writeProdMove({p.dtDoc, skladGp, l.id_tovar, p.kind, p.id, -q, c, -q * c, 0, 0});
+            p.w.WriteRegRealProd({p.dtDoc, p.id, ka, skladGp, l.id_tovar, q, c, l.cena, 0, 0, p.kind});
+        });
+    }
+    return true;
+}
+
+bool returnProducts(PostingRun& p, const QDateTime& saleDate, int ka) {
+    const std::vector<PricedLine> lines = readPricedLines(p, QStringLiteral("tTabVozwrat"), true);
+    if (lines.empty())
+        return true;
+    db::Query cost(p.c);
+    cost.raw().setForwardOnly(true);
+    cost.prepare(QStringLiteral("SELECT cena_sebest FROM tPRMRegRealProd WHERE ((id_produkt=:pProductID) AND "
+                                "(dt_record<=:pDateREC)) ORDER BY dt_record DESC, ID DESC LIMIT 1"));
+    const int sklad = p.h.i("id_sklad");
+    for (const PricedLine& l : lines) {
+        cost.exec({{":pProductID", l.id_tovar}, {":pDateREC", saleDate}});
+        if (!cost.next())
+            return p.fail(QStringLiteral("Не обнаружена реализация изделия!\rИзделие: ") + l.name + QLatin1Char('\r') +
+                          p.notPosted(QStringLiteral("Возврат от покупателя №")) + QStringLiteral("\rКОД ОШИБКИ: 003"));
+        const double c = cost.value(0).toDouble();
+        cost.raw().finish();
+        const double q = l.kolvo;
+        writingProducts([&] {
+            p.w.writeProdMove({p.dtDoc, sklad, l.id_tovar, p.kind, p.id, q, c, q * c, 0, 0});
+            p.w.WriteRegRealProd({p.dtDoc, p.id, ka, sklad, l.id_tovar, -q, c, l.cena, 0, 0, p.kind});
+        });
+    }
+    return true;
+}
+
+} // namespace
+
+bool postSale(PostingRun& p) {
+    const double summadoc = p.h.f("summadoc");
+    p.logText = p.postedText(QStringLiteral("реализация"), &summadoc);
+    const int sklad = p.h.i("id_sklad");
+    const int skladGp = p.h.i("id_sklad_gp") != 0 ? p.h.i("id_sklad_gp") : sklad;
+    const int ka = p.h.i("id_kontra");
+    const int nds = p.h.i("ndsInSumma");
+
+    for (const PricedLine& l : readPricedLines(p, QStringLiteral("tTabRaschod"), false)) {
+        const bool ok = p.takeOut(sklad, l.id_tovar, l.name, l.kolvo, [&](const Portion& x) {
+            p.w.writeGoodsMove(p.outRow(sklad, l.id_tovar, x));
+            // The line's VAT follows the portion's share of the line; a line
+            // whose quantity rounds to zero never reaches here.
+            p.w.WriteRegRealTov({p.dtDoc, p.id, ka, x.num_part, sklad, l.id_tovar, x.kolvo, x.cena, x.nds, x.NDSinSumma,
+                                 l.cena, l.ndsSumma / l.kolvo * x.kolvo, nds, p.kind});
+        });
+        if (!ok)
+            return false;
+    }
+    insertServiceLines(p, QStringLiteral("tTabRaschod"), kGoodsLineFilter, 1);
+    if (!sellProducts(p, skladGp, ka))
+        return false;
+
+    if (!p.settleDebtAndPayment(-1, {QStringLiteral("Долг по документу реализации зачислен"),
+                                     QStringLiteral("Обшибка при зачислении долга по документу реализации"),
+                                     QStringLiteral("Оплата по документу зачислена"),
+                                     QStringLiteral("Обшибка при зачислении оплаты")}))
+        return false;
+
+    // The reserve the sale was made from is consumed only by a sale that
+    // posts: it is unposted and names its sale. Invoices and production
+    // orders as a base reserve nothing.
+    const int osn = p.h.i("id_DocOsn");
+    const int osnKind = p.h.i("typeDocOsn");
+    if (osn > 0 && osnKind != kind::Schet && osnKind != kind::ZakPro) {
+        UnpostDocument(kind::Reserv, osn, p.c);
+        db::exec(QStringLiteral("UPDATE tDocReserv SET id_DocReal=%1 WHERE ID=%2").arg(p.id).arg(osn), {}, p.c);
+    }
+    return true;
+}
+
+bool postReserve(PostingRun& p) {
+    const double summadoc = p.h.f("summadoc");
+    p.logText = p.postedText(QStringLiteral("резерв"), &summadoc);
+    if (p.h.i("id_DocReal") > 0)
+        return p.fail(QStringLiteral("Имеются документы владельцы!\rИзменение запрещено!"));
+    db::exec(QStringLiteral("INSERT INTO tRegReservTov (dt_record, id_doc, id_KA, id_sklad, id_tovar, kolvo, cena_R, "
+                            "NDS_summa_R, NDSinSumma_R) SELECT :pDateDoc, T.id_doc, :pIdKA, :pScladID, T.id_tovar, "
+                            "T.kolvo, T.cena, T.ndsSumma, :pNDSinSumma FROM tTabReserv T INNER JOIN tTovar ON "
+                            "T.id_tovar=tTovar.ID WHERE ((T.id_doc=%1) AND (tTovar.vid_nom=0)) ORDER BY T.ID")
+                 .arg(p.id),
+             {{":pDateDoc", p.dtDoc},
+              {":pScladID", p.h.i("id_sklad")},
+              {":pIdKA", p.h.i("id_kontra")},
+              {":pNDSinSumma", p.h.i("ndsInSumma")}},
+             p.c);
+    return true;
+}
+
+bool postReturnFromBuyer(PostingRun& p) {
+    const double summadoc = p.h.f("summadoc");
+    p.logText = p.postedText(QStringLiteral("возврат от покупателя"), &summadoc);
+    const int sklad = p.h.i("id_sklad");
+    const int ka = p.h.i("id_kontra");
+    const int nds = p.h.i("ndsInSumma");
+    const int saleId = p.h.i("id_doc_real");
+    const QDateTime saleDate = p.h.dt("dt_doc_real").isValid() ? p.h.dt("dt_doc_real") : p.dtDoc;
+
+    SalePartsReader parts(p.c);
+    for (const PricedLine& l : readPricedLines(p, QStringLiteral("tTabVozwrat"), false)) {
+        double price = 0;
+        double perUnit = 0;
+        const int part = parts.find(l.id_tovar, saleId, price, perUnit, saleDate);
+        if (part == 0)
+            return p.fail(QStringLiteral("Не обнаружена реализация товара!\rТовар: ") + l.name + QLatin1Char('\r') +
+                          p.notPosted(QStringLiteral("Возврат от покупателя №")) + QStringLiteral("\rКОД ОШИБКИ: 003"));
+        const double q = l.kolvo;
+        const double v = perUnit * q;
+        p.w.writeGoodsMove({p.dtDoc, part, sklad, l.id_tovar, p.kind, p.id, q, price, q * price, v, nds});
+        p.w.WriteRegRealTov(
+            {p.dtDoc, p.id, ka, part, sklad, l.id_tovar, -q, price, -v, nds, l.cena, -l.ndsSumma, nds, p.kind});
+    }
+    insertServiceLines(p, QStringLiteral("tTabVozwrat"), kGoodsLineFilter, -1);
+    if (!returnProducts(p, saleDate, ka))
+        return false;
+
+    return p.settleDebtAndPayment(1, {QStringLiteral("Долг по документу возврат от покупателя зачислен"),
+                                      QStringLiteral("Обшибка при зачислении долга по документу возврат от покупателя"),
+                                      QStringLiteral("Оплата по документу зачислена"),
+                                      QStringLiteral("Обшибка при зачислении оплаты")});
+}
+
+} // namespace lv::posting
+
+namespace lv {
+
+int GetSaleParts(int tovar, int saleId, double& cena, double& ndsPerUnit, const QDateTime& date, db::Connection& c) {
+    return posting::SalePartsReader(c).find(tovar, saleId, cena, ndsPerUnit, date);
+}
+
+} // namespace lv

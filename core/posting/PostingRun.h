@@ -1,0 +1,136 @@
+#pragma once
+
+// Shared machinery of the posting branches (internal to core/posting).
+
+#include "core/db/Query.h"
+#include "core/posting/PostDocument.h"
+#include "core/posting/Registers.h"
+
+#include <QDateTime>
+#include <QSqlRecord>
+
+#include <functional>
+#include <optional>
+
+namespace lv::posting {
+
+// The header row of a document, read whole. A column the row lacks or holds
+// empty reads as 0, an empty text or an invalid date.
+class DocHeader {
+public:
+    // False when the table has no row with that ID.
+    bool read(const QString& table, int id, db::Connection& c);
+
+    int i(const char* col) const { return value(col).toInt(); }
+    double f(const char* col) const { return value(col).toDouble(); }
+    bool flag(const char* col) const { return value(col).toInt() != 0; }
+    QString s(const char* col) const { return value(col).toString(); }
+    QDateTime dt(const char* col) const { return db::fromDbDateTime(value(col)); }
+
+private:
+    QVariant value(const char* col) const;
+    QSqlRecord m_rec;
+};
+
+// The batches of one goods item on a date, through one prepared statement per
+// batch order, reused for every line of a posting.
+class PartsReader {
+public:
+    explicit PartsReader(db::Connection& c) : m_c(c) {}
+    std::vector<PartRow> open(int sklad, int tovar, int order, const QDateTime& date);
+
+private:
+    db::Connection& m_c;
+    std::optional<db::Query> m_q[2];
+};
+
+// A portion of a line taken out of one batch.
+struct Portion {
+    double kolvo = 0; // quantity taken (positive for a normal take)
+    double nds = 0;   // its share of the batch's VAT
+    int num_part = 0;
+    double cena = 0;
+    int NDSinSumma = 0;
+};
+
+// One posting of one document: the header, the register writers, the batch
+// walk and the texts every branch shares.
+class PostingRun {
+public:
+    PostingRun(db::Connection& c, int kind, int id, const DocHeader& h);
+
+    db::Connection& c;
+    const int kind;
+    const int id;
+    const DocHeader& h;
+    const QDateTime dtDoc;
+    const int numdoc;
+    RegisterWriters w;
+    // The event-log text of a successful posting, set by the branch.
+    QString logText;
+
+    // Application parameter 16, read once per posting: 1 highest batch first.
+    int batchOrder();
+
+    // Takes a quantity of goods out of a warehouse batch by batch, calling
+    // `write` for each portion. Quantities are compared rounded to 4 places; a
+    // zero quantity takes nothing. False on a shortage (codes 001, 002, 003),
+    // with its text in lastError().
+    bool takeOut(int sklad, int tovar, const QString& tovarName, double qty,
+                 const std::function<void(const Portion&)>& write);
+
+    // The outgoing goods-movement row of a portion.
+    RegDvigTMCRow outRow(int sklad, int tovar, const Portion& p) const;
+
+    // A settlement row of this document; on failure lastError() is `failText`
+    // followed by the database's text and the result is false.
+    bool settle(int typeMhd, int idKa, double summa, const QString& okText, const QString& failText);
+
+    // The document's debt, sign × summadoc, and when SumOplata is above 0 the
+    // payment at the cash desk with the opposite sign; each failure fails the
+    // posting with its text.
+    struct SettleTexts {
+        QString debtOk, debtFail, payOk, payFail;
+    };
+    bool settleDebtAndPayment(int sign, const SettleTexts& t);
+
+    // The cash desk of a payment: the document's id_kassa, else the
+    // workstation's.
+    int cashDesk() const;
+
+    // "<title><numdoc> от <date> не проведен!"
+    QString notPosted(const QString& title) const;
+    // "Документ <what> № <numdoc> от <date> проведен" and, when given, " (<sum>)".
+    QString postedText(const QString& what, const double* sum = nullptr) const;
+
+    // Sets lastError() and returns false, for `return p.fail(...)`.
+    bool fail(const QString& text);
+
+private:
+    std::optional<int> m_order;
+    PartsReader m_parts;
+};
+
+// Summed quantities compared and written to 4 places.
+double qty4(double v);
+// "1234,50": fixed notation with 2 decimals.
+QString fixed2(double v);
+
+// The service lines (goods of vid_nom 1) of a document into tRegUslug with one
+// insert-select; `lineFilter` narrows the lines (" AND (...)"), `sign` -1
+// books them negative (a return from buyer).
+void insertServiceLines(PostingRun& p, const QString& lineTable, const QString& lineFilter, int sign);
+
+// The branches by kind; each returns false with its reason in lastError().
+bool postReceipt(PostingRun& p);          // 1
+bool postTransfer(PostingRun& p);         // 2
+bool postWriteOff(PostingRun& p);         // 3
+bool postReturnToSupplier(PostingRun& p); // 8
+bool postSale(PostingRun& p);             // 4
+bool postReserve(PostingRun& p);          // 5
+bool postReturnFromBuyer(PostingRun& p);  // 10
+bool postMoney(PostingRun& p);            // 6, 7
+bool postProductionOrder(PostingRun& p);  // 12
+bool postDisassembly(PostingRun& p);      // 14
+
+} // namespace lv::posting

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/db/Query.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+namespace lv {
+
+// One row of the goods-movement register (tRegDvigTMC) or of its balance twin
+// (tRegDvigToROL). Quantities are + in, - out; sums carry the quantity's sign.
+struct RegDvigTMCRow {
+    QDateTime dt_record;
+    int num_part = 0;
+    int id_sklad = 0;
+    int id_tovar = 0;
+    int kod_vid_doc = 0;
+    int id_doc = 0;
+    double kolvo = 0;
+    double cena = 0;
+    double summa = 0;
+    double NDS_summa = 0;
+    int NDSinSumma = 0;
+};
+
+// One row of the produced-item registers (tPRMRegDvigProd, tPRMRegDvigToROL).
+struct RegDvigProdRow {
+    QDateTime dt_record;
+    int id_sklad = 0;
+    int id_produkt = 0;
+    int kod_vid_doc = 0;
+    int id_doc = 0;
+    double kolvo = 0;
+    double cena = 0;
+    double summa = 0;
+    double NDS_summa = 0;
+    int NDSinSumma = 0;
+};
+
+// One row of the goods sales register (tRegRealTov).
+struct RegRealTovRow {
+    QDateTime dt_record;
+    int id_doc = 0;
+    int id_KA = 0;
+    int num_part = 0;
+    int id_sklad = 0;
+    int id_tovar = 0;
+    double kolvo = 0;
+    double cena_P = 0;
+    double NDS_summa_P = 0;
+    int NDSinSumma_P = 0;
+    double cena_R = 0;
+    double NDS_summa_R = 0;
+    int NDSinSumma_R = 0;
+    int kod_vid_doc = 0;
+};
+
+// One row of the produced-item sales register (tPRMRegRealProd).
+struct RegRealProdRow {
+    QDateTime dt_record;
+    int id_doc = 0;
+    int id_KA = 0;
+    int id_sklad = 0;
+    int id_produkt = 0;
+    double kolvo = 0;
+    double cena_sebest = 0;
+    double cena_realiz = 0;
+    double NDS_summa_R = 0;
+    int NDSinSumma_R = 0;
+    int kod_vid_doc = 0;
+};
+
+// The register writers of one posting. Each insert is prepared once (the
+// Set...Params step, taken on first use when not called) and then executed
+// once per row, so a document of many lines pays for parsing a statement
+// only once. A failing insert throws db::DbError: the posting it belongs to
+// rolls back as a whole.
+class RegisterWriters {
+public:
+    explicit RegisterWriters(db::Connection& c) : m_c(c) {}
+
+    void SetRegDvigTMCParams();
+    // Into tRegDvigToROL when toROL is true, else into tRegDvigTMC.
+    void WriteRegDvigTMC(bool toROL, const RegDvigTMCRow& r);
+
+    void SetRegDvigProdParams();
+    // Into tPRMRegDvigToROL when toROL is true, else into tPRMRegDvigProd.
+    void WriteRegDvigProd(bool toROL, const RegDvigProdRow& r);
+
+    void SetRegRealTovParams();
+    void WriteRegRealTov(const RegRealTovRow& r);
+
+    void SetRegRealProdParams();
+    void WriteRegRealProd(const RegRealProdRow& r);
+
+    // The row into both goods-movement registers, the full history first.
+    void writeGoodsMove(const RegDvigTMCRow& r) {
+        WriteRegDvigTMC(false, r);
+        WriteRegDvigTMC(true, r);
+    }
+    // The row into both produced-item registers.
+    void writeProdMove(const RegDvigProdRow& r) {
+        WriteRegDvigProd(false, r);
+        WriteRegDvigProd(true, r);
+    }
+
+private:
+    db::Connection& m_c;
+    std::optional<db::Query> m_tmc, m_tmcRol, m_prod, m_prodRol, m_realTov, m_realProd;
+};
+
+// Inserts one settlement row into tRegDvigBabos: money owed or paid (summa
+// above 0: the firm owes the counterparty more) at a place (type_mhd: 0 a
+// document's debt, -1 the bank, above 0 a cash desk). Returns false when the
+// insert fails; the database's text then goes to *error when given.
+bool WriteRegBabos(int kind, int docId, int typeMhd, int idKa, double summa, const QDateTime& date, int userId,
+                   int projectId, db::Connection& c = db::current(), QString* error = nullptr);
+
+} // namespace lv

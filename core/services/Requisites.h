@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+#include <QString>
+
+namespace lv {
+
+// Requisites of a counterparty for printed forms; empty for an ID of 0 or
+// less or a missing counterparty. The full name falls back to the short one.
+QString GetKontraFullName(int kontraID, db::Connection& c = db::current());
+QString GetKontraINN(int kontraID, db::Connection& c = db::current());
+QString GetKontraKPP(int kontraID, db::Connection& c = db::current());
+QString GetKontraAddress(int kontraID, db::Connection& c = db::current());
+
+// "р/с <account> в <bank>, БИК <BIK>, корр/с <correspondent account>" of the
+// counterparty's account, or of the own firm's (application parameter 30) for
+// an ID of 0 or less; empty when there is no such account.
+QString GetBankDetails(int kontraID, db::Connection& c = db::current());
+
+// " РЕАЛИЗАЦИЯ № <number>" of a sale; empty when the sale is missing.
+QString GetSaleTitle(int saleID, db::Connection& c = db::current());
+
+// Name of a goods group; empty when it is missing.
+QString GetGroupTovarName(int groupID, db::Connection& c = db::current());
+
+} // namespace lv

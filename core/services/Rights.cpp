@@ -1,0 +1,76 @@
+#include "core/services/Rights.h"
+
+#include "core/db/Query.h"
+
+namespace lv {
+
+namespace {
+// The table whose row a default of codes 1 to 8 names.
+QString nameTable(int code) {
+    switch (code) {
+    case defopt::SkladPrichod:
+    case defopt::SkladRaschod:
+        return QStringLiteral("tSklad");
+    case defopt::KontraPrichod:
+    case defopt::KontraRaschod:
+        return QStringLiteral("tKontra");
+    case defopt::ProectPrichod:
+    case defopt::ProectRaschod:
+        return QStringLiteral("tProect");
+    case defopt::TypeCenaPrichod:
+    case defopt::TypeCenaRaschod:
+        return QStringLiteral("tTypeCena");
+    default:
+        return {};
+    }
+}
+} // namespace
+
+TElementRef GetDefOption(int userID, int code, db::Connection& c) {
+    TElementRef r;
+    const QVariant v = db::scalar(QStringLiteral("SELECT Id_def_Element FROM tDefOptions WHERE Id_user=%1 AND "
+                                                 "Kod_Element=%2")
+                                      .arg(userID)
+                                      .arg(code),
+                                  {}, c);
+    if (!v.isValid() || v.isNull())
+        return r;
+    const QString table = nameTable(code);
+    if (table.isEmpty()) {
+        r.ID = v.toInt();
+        return r;
+    }
+    const QVariant name =
+        db::scalar(QStringLiteral("SELECT name FROM %1 WHERE ID=%2").arg(table).arg(v.toInt()), {}, c);
+    if (!name.isValid())
+        return r; // the element was deleted: no default
+    r.ID = v.toInt();
+    r.Name = name.toString().left(250);
+    return r;
+}
+
+void SetDefOption(int userID, int code, int value, db::Connection& c) {
+    // One statement against the (user, code) key: two workstations saving the
+    // same user's settings never leave two rows behind.
+    db::exec(QStringLiteral("INSERT INTO tDefOptions (Id_user, Kod_Element, Id_def_Element) VALUES (%1, %2, %3) "
+                            "ON CONFLICT (Id_user, Kod_Element) DO UPDATE SET Id_def_Element=excluded.Id_def_Element")
+                 .arg(userID)
+                 .arg(code)
+                 .arg(value),
+             {}, c);
+}
+
+quint16 BoolArrayToBits(const TBoolArray& flags) {
+    quint32 bits = 0;
+    for (bool f : flags)
+        bits = ((bits | (f ? 1u : 0u)) << 1) & 0x1FFFFu;
+    return static_cast<quint16>(bits >> 1);
+}
+
+void BitsToBoolArray(quint16 bits, TBoolArray& flags) {
+    const int n = static_cast<int>(flags.size());
+    for (int i = 0; i < n; ++i)
+        flags[n - 1 - i] = i < 16 && (bits >> i) & 1u;
+}
+
+} // namespace lv

@@ -1,0 +1,172 @@
+#include "core/stock/StockQueries.h"
+
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+
+#include <QRandomGenerator>
+
+namespace lv {
+
+int groupChildSlot(const QString& table, int groupId, db::Connection& c) {
+    db::Query q(QStringLiteral("SELECT Parent1, Parent2, Parent3, Parent4 FROM %1 WHERE ID=%2").arg(table).arg(groupId),
+                c);
+    q.exec();
+    if (!q.next())
+        return -1;
+    for (int k = 0; k < 4; ++k)
+        if (q.value(k).toInt() == 0)
+            return k + 1;
+    return 0;
+}
+
+QString groupMembersFilter(const QString& table, int groupId, const QString& memberColumn, db::Connection& c) {
+    const int slot = groupChildSlot(table, groupId, c);
+    if (slot < 0)
+        return {};
+    if (slot == 0)
+        return QStringLiteral(" AND (%1=%2)").arg(memberColumn).arg(groupId);
+    return QStringLiteral(" AND (%1 IN (SELECT T2.ID FROM %2 T2 WHERE ((T2.Parent%3=%4) OR (T2.ID=%4))))")
+        .arg(memberColumn, table)
+        .arg(slot)
+        .arg(groupId);
+}
+
+int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c) {
+    QString from = QStringLiteral("tRegDvigTMC T1");
+    QString where = QStringLiteral("(T1.dt_record<=:pDateRec)");
+    if (sklad >= 1)
+        where += QStringLiteral(" AND (T1.id_sklad=%1)").arg(sklad);
+    if (tovar > 0) {
+        where += QStringLiteral(" AND (T1.id_tovar=%1)").arg(tovar);
+    } else if (tovar < 0) {
+        const QString members =
+            groupMembersFilter(QStringLiteral("tGroupTovar"), -tovar, QStringLiteral("tTovar.ParentID"), c);
+        if (!members.isEmpty()) {
+            from += QStringLiteral(", tTovar");
+            where += QStringLiteral(" AND (T1.id_tovar=tTovar.ID)") + members;
+        }
+    }
+
+    // The code is drawn and the rows written under one write lock, so two
+    // workstations never share a code, and a drawn code is always free.
+    db::Transaction tr(c);
+    db::Query probe(c);
+    probe.prepare(QStringLiteral("SELECT 1 FROM tOstTMP WHERE kod=:pKod LIMIT 1"));
+    int code = 0;
+    for (int attempt = 0; attempt < 100 && code == 0; ++attempt) {
+        const int candidate = 1 + static_cast<int>(QRandomGenerator::global()->bounded(100000));
+        probe.exec({{":pKod", candidate}});
+        if (!probe.next())
+            code = candidate;
+        probe.raw().finish();
+    }
+    if (code == 0) // the table is crowded with old snapshots: a code above them all is free
+        code = db::scalar(QStringLiteral("SELECT COALESCE(MAX(kod),0)+1 FROM tOstTMP"), {}, c).toInt();
+    db::Query ins(
+        QStringLiteral("INSERT INTO tOstTMP (kod, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
+                       "NDSinSumma) SELECT %1, T1.num_part, T1.id_sklad, T1.id_tovar, ROUND(SUM(T1.kolvo),4), "
+                       "T1.cena, ROUND(SUM(T1.summa),4), ROUND(SUM(T1.NDS_summa),4), T1.NDSinSumma FROM %2 "
+                       "WHERE (%3) GROUP BY T1.num_part, T1.id_sklad, T1.id_tovar, T1.cena, T1.NDSinSumma "
+                       "HAVING ROUND(SUM(T1.kolvo),4)<>0")
+            .arg(code)
+            .arg(from, where),
+        c);
+    ins.exec({{":pDateRec", date}});
+    const int rows = ins.numRowsAffected();
+    tr.commit();
+    return rows > 0 ? code : 0;
+}
+
+namespace {
+
+double sumOf(const QString& sql, const char* param, const QDateTime& date, db::Connection& c) {
+    return db::scalar(sql, {{param, date}}, c).toDouble(); // an empty sum reads as 0
+}
+
+} // namespace
+
+double GetStockQty(int tovar, int sklad, const QDateTime& date, db::Connection& c) {
+    if (tovar <= 0)
+        return 0;
+    return sumOf(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE ((dt_record<=:pDateEnd) AND %1"
+                                "(id_tovar=%2))")
+                     .arg(sklad > 0 ? QStringLiteral("(id_sklad=%1) AND ").arg(sklad) : QString())
+                     .arg(tovar),
+                 ":pDateEnd", date, c);
+}
+
+double GetProductQty(int produkt, int sklad, const QDateTime& date, db::Connection& c) {
+    return sumOf(QStringLiteral("SELECT SUM(kolvo) FROM tPRMRegDvigToROL WHERE ((dt_record<=:pDateEnd) AND %1"
+                                "(id_produkt=%2))")
+                     .arg(sklad > 0 ? QStringLiteral("(id_sklad=%1) AND ").arg(sklad) : QString())
+                     .arg(produkt),
+                 ":pDateEnd", date, c);
+}
+
+double GetReservedQty(int tovar, const QDateTime& date, db::Connection& c) {
+    if (tovar <= 0)
+        return 0;
+    return sumOf(QStringLiteral("SELECT SUM(kolvo) FROM tRegReservTov WHERE ((dt_record<=:pDateRec) AND (id_tovar=%1))")
+                     .arg(tovar),
+                 ":pDateRec", date, c);
+}
+
+void FindTovarByCode(const QString& text, int mode, TTovarLookup& r, const QDateTime& date, db::Connection& c) {
+    r.ID = -1;
+    const QString key = text.left(250);
+    db::Query q(c);
+    if (mode == 0) {
+        bool ok = false;
+        const int kod = key.trimmed().toInt(&ok);
+        q.prepare(QStringLiteral("SELECT ID, name FROM tTovar WHERE kod=:pKod ORDER BY ID LIMIT 1"));
+        q.exec({{":pKod", ok ? kod : 0}});
+    } else if (mode == 1) {
+        // Articles are typed by people: found whatever the letter case.
+        q.prepare(QStringLiteral("SELECT ID, name FROM tTovar WHERE %1=:pArt ORDER BY ID LIMIT 1")
+                      .arg(db::ci(QStringLiteral("artikul"))));
+        q.exec({{":pArt", key}});
+    } else {
+        q.prepare(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih ORDER BY ID LIMIT 1"));
+        q.exec({{":pShtrih", key}});
+    }
+    if (q.next()) {
+        r.ID = q.value(0).toInt();
+        r.name = q.value(1).toString().left(250);
+        r.stock = GetStockQty(r.ID, 0, date, c);
+        r.reserved = GetReservedQty(r.ID, date, c);
+        r.kind = 0;
+        return;
+    }
+    if (mode != 2)
+        return;
+    db::Query p(QStringLiteral("SELECT ID, name_prod FROM tPRMDocSakTab WHERE shtrich=:pShtrih ORDER BY ID LIMIT 1"),
+                c);
+    p.exec({{":pShtrih", key}});
+    if (!p.next())
+        return;
+    r.ID = p.value(0).toInt();
+    r.name = p.value(1).toString().left(250);
+    r.stock = GetProductQty(r.ID, 0, date, c);
+    r.reserved = 0;
+    r.kind = 1;
+}
+
+double GetSaldoKA(int kontra, int place, bool desksOnly, const QDateTime& date, db::Connection& c) {
+    QString filter;
+    if (desksOnly) {
+        if (place > 0)
+            filter += QStringLiteral(" AND (type_mhd>0)");
+    } else if (place >= -1) {
+        filter += QStringLiteral(" AND (type_mhd=%1)").arg(place);
+    }
+    if (kontra > 0)
+        filter += QStringLiteral(" AND (T1.id_ka=%1)").arg(kontra);
+    else if (kontra < 0)
+        filter += groupMembersFilter(QStringLiteral("tGroupKontra"), -kontra, QStringLiteral("tKontra.ParentID"), c);
+    return sumOf(QStringLiteral("SELECT SUM(T1.summa) FROM tRegDvigBabos T1, tKontra WHERE ((T1.dt_record<=:pDateEnd) "
+                                "AND (T1.id_ka=tKontra.ID)%1)")
+                     .arg(filter),
+                 ":pDateEnd", date, c);
+}
+
+} // namespace lv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace lv {
+
+// A stock snapshot by batch into tOstTMP: the goods-movement history up to a
+// moment summed per batch, warehouse, goods, price and VAT mode (to 4 places),
+// groups that sum to zero left out. `sklad` below 1 takes every warehouse;
+// `tovar` above 0 one goods item, below 0 the goods group -tovar with the
+// groups below it, 0 every item. Returns the snapshot's request code, or 0
+// when nothing was written. The rows stay until an exclusive start empties
+// the table.
+int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c = db::current());
+
+// Stock of goods on a moment (every warehouse when sklad is not above 0),
+// from the balance register; 0 for goods not above 0. Not rounded.
+double GetStockQty(int tovar, int sklad, const QDateTime& date, db::Connection& c = db::current());
+// Stock of a produced item (a production-order line) on a moment.
+double GetProductQty(int produkt, int sklad, const QDateTime& date, db::Connection& c = db::current());
+// Quantity of goods held by posted reserves on a moment, every warehouse.
+double GetReservedQty(int tovar, const QDateTime& date, db::Connection& c = db::current());
+
+// The result of the goods lookup by code, article or barcode.
+struct TTovarLookup {
+    int ID = -1;         // -1: not found
+    int kind = 0;        // 0 goods, 1 produced item
+    QString name;        // at most 250 characters
+    double stock = 0;    // on the lookup's date, every warehouse
+    double reserved = 0; // on the lookup's date (0 for a produced item)
+};
+
+// Looks goods up by code (mode 0: the text as a whole number, 0 when it is
+// not one), article (mode 1) or barcode (mode 2; a barcode no goods carries is
+// looked up among produced items). Not found: r.ID is -1 and the other fields
+// keep what they held.
+void FindTovarByCode(const QString& text, int mode, TTovarLookup& r, const QDateTime& date,
+                     db::Connection& c = db::current());
+
+// Settlement balance on a moment: above 0 the firm owes, below 0 it is owed.
+// `kontra` above 0 one counterparty, below 0 the group -kontra with the groups
+// below it, 0 every counterparty. Place: with `desksOnly`, place above 0 means
+// every cash desk, else no limit; without it place above 0 is that cash desk,
+// -1 the bank, 0 the documents' debts, below -1 no limit.
+double GetSaldoKA(int kontra, int place, bool desksOnly, const QDateTime& date, db::Connection& c = db::current());
+
+// The first of Parent1..Parent4 of a group that is 0: the slot in which its
+// sub-groups (at any depth) hold its ID. 0 for a fifth-level group (no empty
+// slot), -1 when the group does not exist. `table` is tGroupTovar or
+// tGroupKontra.
+int groupChildSlot(const QString& table, int groupId, db::Connection& c = db::current());
+
+// " AND (<memberColumn> IN (...))": the elements of a group and of every group
+// below it (only the group itself for a fifth-level group); empty for a group
+// that does not exist.
+QString groupMembersFilter(const QString& table, int groupId, const QString& memberColumn,
+                           db::Connection& c = db::current());
+
+} // namespace lv

@@ -1,0 +1,94 @@
+#include "core/db/Query.h"
+#include "core/util/IniFile.h"
+#include "platform/DataGrid.h"
+#include "platform/SplitButton.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace lv;
+using lv::ui::DataGrid;
+
+namespace {
+void addWarehouse(const QString& name, int kod) {
+    db::exec(QStringLiteral("INSERT INTO tSklad (kod, name, ModeNalog) VALUES (%1, :n, 0)").arg(kod), {{":n", name}});
+}
+} // namespace
+
+TEST(DataGrid, ShowsFormattedColumnsAndKeepsTheCurrentRowAcrossRefresh) {
+    test::TestProgramFolder folder;
+    addWarehouse(QStringLiteral("Основной"), 1);
+    addWarehouse(QStringLiteral("Магазин"), 2);
+    DataGrid g;
+    g.setColumns({{QStringLiteral("ID"), {}, 0, {}, true},
+                  {QStringLiteral("name"), QStringLiteral("Наименование"), 30},
+                  {QStringLiteral("kod"), QStringLiteral("Код"), 8, QStringLiteral("#,##0.00"), false, true}});
+    g.open(QStringLiteral("SELECT ID, name, kod FROM tSklad WHERE kod>=:k ORDER BY kod"), {{":k", 1}});
+    ASSERT_EQ(g.rows()->rowCount(), 2);
+    EXPECT_TRUE(g.isColumnHidden(0));
+    EXPECT_EQ(g.rows()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+    EXPECT_EQ(g.rows()->data(g.rows()->index(1, 2)).toString(), QStringLiteral("2,00"));
+
+    ASSERT_TRUE(g.locateId(2));
+    // A row added before the current one: the cursor stays on the same record.
+    db::exec(QStringLiteral("UPDATE tSklad SET kod=10 WHERE ID=1"));
+    addWarehouse(QStringLiteral("Склад 0"), 0);
+    addWarehouse(QStringLiteral("Склад 1,5"), 1);
+    g.refresh();
+    EXPECT_EQ(g.currentId(), 2);
+    EXPECT_EQ(g.currentValue(QStringLiteral("name")).toString(), QStringLiteral("Магазин"));
+
+    // A zero shown as an empty cell where the column asks for it.
+    addWarehouse(QStringLiteral("Нулевой"), 0);
+    g.open(QStringLiteral("SELECT ID, name, kod FROM tSklad WHERE kod=0"));
+    EXPECT_EQ(g.rows()->data(g.rows()->index(0, 2)).toString(), QString());
+}
+
+TEST(DataGrid, FindsCaseInsensitivelyAndKeepsColumnFlags) {
+    test::TestProgramFolder folder;
+    for (const char* n : {"Основной", "МАГАЗИН на Ленина", "Магазин у вокзала"})
+        addWarehouse(QString::fromUtf8(n), 1);
+    DataGrid g;
+    g.setColumns({{QStringLiteral("ID"), {}, 0, {}, true}, {QStringLiteral("name")}, {QStringLiteral("kod")}});
+    g.open(QStringLiteral("SELECT ID, name, kod FROM tSklad ORDER BY ID"));
+    ASSERT_TRUE(g.findNext(QStringLiteral("магазин")));
+    EXPECT_EQ(g.currentRowIndex(), 1);
+    ASSERT_TRUE(g.findNext(QStringLiteral("магазин")));
+    EXPECT_EQ(g.currentRowIndex(), 2);
+    EXPECT_FALSE(g.findNext(QStringLiteral("нет такого")));
+
+    EXPECT_EQ(g.columnFlags(), 0b110u);
+    g.setColumnFlags(0b011u); // the hidden key column stays hidden
+    EXPECT_TRUE(g.isColumnHidden(0));
+    EXPECT_FALSE(g.isColumnHidden(1));
+    EXPECT_TRUE(g.isColumnHidden(2));
+}
+
+TEST(SplitButton, MainPartRepeatsTheItemChosenLastAndTheIndexPersists) {
+    QTemporaryDir dir;
+    QStringList ran;
+    auto make = [&](lv::ui::SplitButton& b) {
+        b.addItem(QStringLiteral("Товар"), [&] { ran << QStringLiteral("товар"); });
+        b.addItem(QStringLiteral("Подбор товара"), [&] { ran << QStringLiteral("подбор"); });
+    };
+    {
+        lv::ui::SplitButton b(QStringLiteral("Добавить"));
+        make(b);
+        b.click();
+        b.runItem(1);
+        b.click();
+        EXPECT_EQ(ran, (QStringList{QStringLiteral("товар"), QStringLiteral("подбор"), QStringLiteral("подбор")}));
+        EXPECT_EQ(b.toolTip(), QStringLiteral("Подбор товара"));
+        IniFile ini(dir.filePath(QStringLiteral("AplConf.ini")));
+        b.saveIndex(ini, QStringLiteral("ParamRealDOC"), QStringLiteral("ModeButAddTOV"));
+    }
+    IniFile ini(dir.filePath(QStringLiteral("AplConf.ini")));
+    lv::ui::SplitButton again(QStringLiteral("Добавить"));
+    make(again);
+    again.loadIndex(ini, QStringLiteral("ParamRealDOC"), QStringLiteral("ModeButAddTOV"));
+    EXPECT_EQ(again.index(), 1);
+    again.setIndex(7); // a stale index from another version keeps the current one
+    EXPECT_EQ(again.index(), 1);
+}
