@@ -98,3 +98,21 @@ function(lv_add_test name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_BIN=${CMAKE_BINARY_DIR}/tests;LV_TEST_TEMPLATE_DB=${CMAKE_BINARY_DIR}/tests/template.db")
 endfunction()
+
+# lv_add_resources(DIR <folder>): every file under the folder is copied into the
+# program folder, keeping its sub-folders (language file, report templates,
+# images); a file changed in the sources is copied again at the next build.
+function(lv_add_resources)
+  cmake_parse_arguments(A "" "DIR" "" ${ARGN})
+  set(src ${PROJECT_SOURCE_DIR}/${A_DIR})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${src} ${src}/*)
+  set(outputs)
+  foreach(f IN LISTS files)
+    add_custom_command(OUTPUT ${LV_BIN_DIR}/${f}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src}/${f} ${LV_BIN_DIR}/${f}
+      DEPENDS ${src}/${f}
+      COMMENT "Resource ${f}")
+    list(APPEND outputs ${LV_BIN_DIR}/${f})
+  endforeach()
+  add_custom_target(lv_resources ALL DEPENDS ${outputs})
+endfunction()

@@ -4,8 +4,11 @@
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
 #include "core/db/Database.h"
+#include "core/lang/LangIni.h"
+#include "core/plugins/PlugIn.h"
 #include "core/services/EventLog.h"
 #include "core/services/Sessions.h"
+#include "core/ui/LangApply.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
 #include "shell/Dispatch.h"
@@ -54,6 +57,7 @@ THeardForm::~THeardForm() {
     // FormDestroy: the routines must not reach a window that is gone.
     m_tmrCON->stop();
     resetDispatchRoutines();
+    gLangIni.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -374,7 +378,7 @@ void THeardForm::FormCreate() {
     {
         const IniFile ini(aplConfPath());
         ReadAplConf(ini);
-        m_plugInFiles = ReadPlugInList(ini);
+        m_plugins.setList(readPlugInList(ini));
     }
     m_cbTop->setVisible(gViewPFS);
     action(QStringLiteral("N_PanFastStart"))->setChecked(gViewPFS);
@@ -397,9 +401,8 @@ void THeardForm::FormCreate() {
     gShowChildByTag = [this](int tag) { return ShowChildByTag(tag); };
     gRefreshSprByKind = [this](int kind) { RefreshSprByKind(kind); };
 
-    // The language file is applied to this window here once it is available;
-    // the file in use is remembered for the settings file.
-    m_languageFile = languageFilePath();
+    gLangIni = std::make_unique<TLangIni>(languageFilePath(PathApl, LanguageFILE));
+    ui::applyLanguage(this);
 
     m_tick = 0;
     m_tmrCON->start();
@@ -429,17 +432,18 @@ void THeardForm::FormClose() {
         return;
     }
 
-    // Plug-in modules are stopped here, in list order, once they are loaded.
+    m_plugins.unloadAll();
 
     const QRect g = geometry();
     WidthAPL = g.width();
     HegthAPL = g.height();
     TopAPL = pos().y();
     LefAPL = pos().x();
-    LanguageFILE = QFileInfo(m_languageFile).fileName();
+    if (gLangIni)
+        LanguageFILE = QFileInfo(gLangIni->fileName()).fileName();
     {
         IniFile ini(aplConfPath());
-        WriteAplConf(ini, m_plugInFiles);
+        WriteAplConf(ini, m_plugins.fileNames());
         if (!ini.save())
             ShowMessage(QStringLiteral("Не удалось записать файл настроек:\r") + ini.fileName());
     }

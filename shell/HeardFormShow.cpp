@@ -62,7 +62,7 @@ void THeardForm::FormShow() {
     }
 
     LoadCurrency(c);
-    // Plug-in modules are loaded and started here, in list order.
+    m_plugins.load(menuBar(), gUser, c);
 
     restoreGeometry();
     // Due reminders are shown here when gShowMsg is on.

@@ -3,7 +3,9 @@
 #include "core/app/AplConf.h"
 #include "core/app/StartValues.h"
 #include "core/app/UserRights.h"
+#include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
+#include "core/serial/ScanPort.h"
 #include "core/services/Currency.h"
 
 namespace lv {
@@ -45,6 +47,9 @@ void resetGlobals() {
     gParAplMissing = 0;
     gValuta = TValuta{};
     setLastError(QString());
+    CloseScanPort();
+    gScanText.clear();
+    gLangIni.reset();
     resetAplConf();
     resetRights();
     resetStartValues();

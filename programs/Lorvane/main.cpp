@@ -1,5 +1,6 @@
 // The back office: the main window is created hidden, the login window shows
 // it once a user has logged in; the program ends when the main window closes.
+#include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
 #include "shell/Dispatch.h"
 #include "shell/Fprompt.h"
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     lv::ui::Application app(argc, argv);
     lv::ui::setupProgramEnvironment(app, QStringLiteral("Lorvane"));
     lv::shell::installShellMessageService();
+    lv::ui::TfrmProgres::installAsJobRunner();
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Each library registers the windows it builds; their menu items are

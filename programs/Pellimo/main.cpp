@@ -1,9 +1,11 @@
 #include "cashdesk/UnitKassa.h"
+#include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
 
 int main(int argc, char* argv[]) {
     lv::ui::Application app(argc, argv);
     lv::ui::setupProgramEnvironment(app, QStringLiteral("Pellimo"));
+    lv::ui::TfrmProgres::installAsJobRunner();
     lv::cashdesk::TfrmKassa w;
     w.show();
     return app.exec();

@@ -1,6 +1,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QCoreApplication>
@@ -19,31 +20,7 @@ int countRows(const QString& table, db::Connection& c = db::current()) {
     return db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, c).toInt();
 }
 
-QString holderPath() {
-    const QString dir = qEnvironmentVariable("LV_TEST_BIN", QCoreApplication::applicationDirPath());
-    return dir + QStringLiteral("/lv_dbholder");
-}
-
-// A second program that holds the database open until it is told to stop.
-class Holder {
-public:
-    Holder(const QString& mode, const QString& path) {
-        m_p.start(holderPath(), {mode, path});
-        m_p.waitForStarted(10000);
-        m_p.waitForReadyRead(10000);
-        m_firstLine = QString::fromUtf8(m_p.readLine()).trimmed();
-    }
-    ~Holder() {
-        m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(10000))
-            m_p.kill();
-    }
-    const QString& firstLine() const { return m_firstLine; }
-
-private:
-    QProcess m_p;
-    QString m_firstLine;
-};
+using Holder = test::DbHolder;
 
 } // namespace
 

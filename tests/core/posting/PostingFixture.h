@@ -78,9 +78,12 @@ protected:
     // The values of `column` in a document's rows of a register, in the
     // order written.
     std::vector<double> values(const QString& table, const QString& column, int kind, int id) {
-        const QString docFilter = table == QLatin1String("tRegReservTov")
-                                      ? QStringLiteral("id_doc=%1").arg(id)
-                                      : QStringLiteral("kod_vid_doc=%1 AND id_doc=%2").arg(kind).arg(id);
+        // Reserve rows carry no kind: they are a reserve's by their document alone.
+        const bool reserveRows = table == QLatin1String("tRegReservTov");
+        if (reserveRows && kind != kind::Reserv)
+            return {};
+        const QString docFilter = reserveRows ? QStringLiteral("id_doc=%1").arg(id)
+                                              : QStringLiteral("kod_vid_doc=%1 AND id_doc=%2").arg(kind).arg(id);
         db::Query q(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID").arg(column, table, docFilter), c());
         q.exec();
         std::vector<double> out;

@@ -1,9 +1,9 @@
-#include "core/upgrade/Upgrade.h"
 #include "core/app/Globals.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/params/ParApl.h"
+#include "core/upgrade/Upgrade.h"
 #include "core/upgrade/UpgradeSteps.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
@@ -308,6 +308,20 @@ TEST_F(UpgradeTest, CurrenciesAreSeededOnlyIntoAnEmptyTable) {
     UpgradeDatabase();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tValuta")), 1);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT wNameKurc FROM tValuta")).toString(), QStringLiteral("грн"));
+}
+
+TEST_F(UpgradeTest, CurrencyThatCannotBeWrittenIsReportedAndTheUpgradeGoesOn) {
+    // A currency table of some other make, without the short names.
+    open(5, OpenMode::Exclusive, [](Connection& c) {
+        db::exec(QStringLiteral("CREATE TABLE tValuta (ID INTEGER PRIMARY KEY AUTOINCREMENT, Kod INTEGER)"), {}, c);
+    });
+    m_hook.setDefaultAnswer(MsgResult::No);
+    UpgradeDatabase();
+    for (const char* name : {"РУБ", "USD", "EUE"})
+        EXPECT_TRUE(m_hook.contains(QStringLiteral("Ошибка при записи валюты %1!").arg(QString::fromUtf8(name))))
+            << name;
+    EXPECT_EQ(version(), 21);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tValuta")), 0);
 }
 
 TEST_F(UpgradeTest, WideningKeepsTheParameterTextsEvenWhenItFails) {

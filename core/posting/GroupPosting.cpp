@@ -1,0 +1,174 @@
+#include "core/posting/GroupPosting.h"
+
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/params/ParApl.h"
+#include "core/posting/PostDocument.h"
+#include "core/services/DocKinds.h"
+#include "core/services/EventLog.h"
+#include "core/util/Format.h"
+#include "core/util/Messages.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace lv {
+
+const QStringList& postedHeaderTables() {
+    static const QStringList t = {QStringLiteral("tDocPrichod"),  QStringLiteral("tDocPerem"),
+                                  QStringLiteral("tDocSpisan"),   QStringLiteral("tDocRaschod"),
+                                  QStringLiteral("tDocReserv"),   QStringLiteral("tDocVipBank"),
+                                  QStringLiteral("tDocKasOrder"), QStringLiteral("tDocVzrPost"),
+                                  QStringLiteral("tDocVozwrat"),  QStringLiteral("tPRMDocSakaz"),
+                                  QStringLiteral("tDocDisasPRM")};
+    return t;
+}
+
+namespace {
+
+// The first moment after the editing-ban day: nothing before it can change.
+QDateTime afterBanDay(db::Connection& c) { return db::dayStart(GetDateZapret(c).date().addDays(1)); }
+
+} // namespace
+
+bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::Connection& c) {
+    QStringList selects;
+    for (const QString& t : postedHeaderTables())
+        selects << QStringLiteral("SELECT dt_doc, ID, kod_vid_doc, numdoc FROM %1 WHERE dt_doc %2 :pDate AND "
+                                  "dt_doc >= :pOpen AND fl_proved=1 AND fl_actual=%3")
+                       .arg(t, later ? QStringLiteral(">") : QStringLiteral("<"),
+                            later ? QStringLiteral("1") : QStringLiteral("0"));
+    db::Query q(selects.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY dt_doc") +
+                    (later ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT 1"),
+                c);
+    q.exec({{":pDate", date}, {":pOpen", afterBanDay(c)}});
+    if (!q.next())
+        return false;
+    found = db::fromDbDateTime(q.value(0));
+    return true;
+}
+
+void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to, db::Connection& c) {
+    for (int kind = 1; kind <= 14; ++kind) {
+        const QString table = GetDocTableName(kind);
+        if (table.isEmpty())
+            continue;
+        db::exec(QStringLiteral("UPDATE %1 SET fl_actual=%2 WHERE dt_doc BETWEEN :pDateBeg AND :pDateEnd")
+                     .arg(table)
+                     .arg(actual ? 1 : 0),
+                 {{":pDateBeg", from}, {":pDateEnd", to}}, c);
+    }
+}
+
+int TThreadGroupProvDoc::reportStep(int count) { return std::clamp(count / 50, 5, 19); }
+
+void TThreadGroupProvDoc::execute(WorkReporter& r) {
+    db::Connection& c = db::current();
+    setLastError(QString());
+    if (!reportOrStop(r, 0, QStringLiteral("Запрос списка документов..."), QStringLiteral("Скорость: ??? док/сек")))
+        return;
+
+    // Documents on or before the editing-ban day cannot be re-posted: the
+    // period starts after it whatever the caller asked.
+    const QDateTime from = std::max(m_from, afterBanDay(c));
+    struct Doc {
+        int id;
+        int kind;
+        int numdoc;
+        QString kindName;
+        QDateTime date;
+    };
+    std::vector<Doc> docs;
+    {
+        QStringList selects;
+        for (const QString& t : postedHeaderTables())
+            selects << QStringLiteral("SELECT D.ID, D.kod_vid_doc, D.numdoc, V.name AS VDName, D.dt_doc FROM %1 D "
+                                      "JOIN tVidDoc V ON D.kod_vid_doc=V.kod "
+                                      "WHERE D.dt_doc BETWEEN :pDateBeg AND :pDateEnd AND D.fl_proved=1")
+                           .arg(t);
+        db::Query q(selects.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY 5, 2"), c);
+        q.exec({{":pDateBeg", from}, {":pDateEnd", m_to}});
+        while (q.next())
+            docs.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString(),
+                            db::fromDbDateTime(q.value(4))});
+    }
+
+    bool ok = true;
+    if (!docs.empty()) {
+        const int count = static_cast<int>(docs.size());
+        r.setRange(count);
+        const int step = reportStep(count);
+        QElapsedTimer t0;
+        t0.start();
+        for (int n = 0; n < count; ++n) {
+            const Doc& d = docs[static_cast<size_t>(n)];
+            ok = PostDocument(d.kind, d.id, true, c);
+            if (n % step == 0) {
+                const qint64 ms = t0.elapsed();
+                const QString speed = ms > 0 ? QString::number(step * 1000.0 / double(ms), 'f', 2).replace(
+                                                   QLatin1Char('.'), kDecimalSeparator)
+                                             : QStringLiteral("???");
+                const QString status = d.kindName + QStringLiteral(" №") + QString::number(d.numdoc) +
+                                       QStringLiteral(" от ") + formatDate(d.date);
+                if (!reportOrStop(r, n, status, QStringLiteral("Скорость: ") + speed + QStringLiteral(" док/сек")))
+                    return;
+                t0.restart();
+            }
+            if (!ok)
+                break;
+        }
+    }
+
+    if (ok) {
+        setDocumentsActual(true, from, m_to, c);
+        LogAction(0, 1, QStringLiteral("Пакетное перепроведение"),
+                  QStringLiteral("Начало=") + formatDate(m_from) + QStringLiteral(": Конец=") + formatDate(m_to), c);
+    } else {
+        r.showMessage(lastError() + QStringLiteral("\r----------------\rВНИМАНИЕ: Указанный документ распроведен!"));
+        addError();
+    }
+}
+
+namespace {
+
+// Application parameter 25 and gGroupPosting for the length of a run, put
+// back on every way out.
+class GroupPostingFlag {
+public:
+    GroupPostingFlag() {
+        SetParApl(par::GroupPostingRunning, 1);
+        gGroupPosting = true;
+    }
+    ~GroupPostingFlag() {
+        gGroupPosting = false;
+        try {
+            SetParApl(par::GroupPostingRunning, 0);
+        } catch (...) {
+            // The flag stays set in the database; an exclusive start clears it.
+        }
+    }
+};
+
+} // namespace
+
+bool RunGroupPosting(const QDateTime& from, const QDateTime& to) {
+    if (GetParApl(par::GroupPostingRunning).toInt() == 1) {
+        ShowMessage(QStringLiteral("Пакетная операция не завершена ...\rДождитесь завершения операции или\r"
+                                   "запустите программу в монопольном режиме!"));
+        return false;
+    }
+    const QString period = formatDate(from) + QLatin1Char('-') + formatDate(to);
+    gWorkErrors = 0;
+    {
+        GroupPostingFlag flag;
+        LogAction(50, 0, QStringLiteral("Проведение группы (начало): ") + period);
+        TThreadGroupProvDoc job(from, to);
+        runJob(job, QStringLiteral("Пакетная обработка проведения документов"));
+        gWorkErrors = job.errors();
+    }
+    LogAction(50, 0, QStringLiteral("Проведение группы (конец): ") + period);
+    return gWorkErrors == 0;
+}
+
+} // namespace lv

@@ -1,0 +1,117 @@
+#include "core/posting/PostChecked.h"
+
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
+#include "core/posting/GroupPosting.h"
+#include "core/posting/PostDocument.h"
+#include "core/services/EventLog.h"
+#include "core/util/Format.h"
+#include "core/util/Messages.h"
+
+namespace lv {
+
+namespace {
+
+QString batchOffer(const QDateTime& from, const QDateTime& to) {
+    return QStringLiteral("Провести пакетную обработку документов?\rПериод: ") + formatDate(from) +
+           QStringLiteral(" - ") + formatDate(to) + QLatin1Char('.');
+}
+
+// Rebuilds a balance register from its full-history twin: one opening row
+// per key, price and VAT mode for what lies before the closing moment (rows
+// summing to zero left out), then every later movement as it is.
+void rebuildBalanceRegister(const QString& history, const QString& balance, const QStringList& keys,
+                            const QDateTime& closing, db::Connection& c) {
+    const QString k = keys.join(QStringLiteral(", "));
+    const QString rk = QStringLiteral("R.") + keys.join(QStringLiteral(", R."));
+    const QString rest = QStringLiteral("kod_vid_doc, id_doc, kolvo, cena, summa, NDS_summa, NDSinSumma");
+    db::exec(QStringLiteral("DELETE FROM %1").arg(balance), {}, c);
+    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT :pDateREC, %4, 0, 0, ROUND(SUM(R.kolvo), 4), "
+                            "R.cena, ROUND(SUM(R.summa), 4), SUM(R.NDS_summa), R.NDSinSumma FROM %5 R "
+                            "WHERE R.dt_record<:pDateDoc GROUP BY %4, R.cena, R.NDSinSumma")
+                 .arg(balance, k, rest, rk, history),
+             {{":pDateREC", closing}, {":pDateDoc", closing}}, c);
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE kolvo=0").arg(balance), {}, c);
+    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT dt_record, %2, %3 FROM %4 "
+                            "WHERE dt_record>=:pDateDoc ORDER BY ID")
+                 .arg(balance, k, rest, history),
+             {{":pDateDoc", closing}}, c);
+}
+
+} // namespace
+
+bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date) {
+    message.clear();
+    db::Connection& c = db::current();
+    const QDateTime lastMove = GetLastMoveDate(c);
+
+    // Ordinary users may not change what lies before the day of the last
+    // movement while the database forbids it.
+    if (gUser.Level > 1 && GetParApl(par::BanDeleteDocs, c).toInt() == 1 && date.date() < lastMove.date()) {
+        message = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
+        return false;
+    }
+
+    QDateTime found;
+    if (FindDocBeyondDate(true, found, date, c)) {
+        if (!AskYesNo(QStringLiteral("Возможно нарушение последовательности!\rдокументов. Продолжить?"),
+                      MsgType::Warning))
+            return false;
+        db::Transaction tr(c);
+        setDocumentsActual(false, date, found, c);
+        tr.commit();
+    } else if (FindDocBeyondDate(false, found, date, c)) {
+        if (AskYesNo(batchOffer(found, date), MsgType::Warning)) {
+            if (!RunGroupPosting(found, date)) {
+                message = QStringLiteral("Ошибка проведения в пакетной обработке!");
+                return false;
+            }
+        }
+    }
+
+    const bool result = PostDocument(kind, id, mode, c);
+    message = lastError().left(250);
+    return result;
+}
+
+void ClosePeriod(const QDate& date) {
+    if (!gMonopol)
+        return;
+    db::Connection& c = db::current();
+    setLastError(QString());
+    if (db::scalar(QStringLiteral("SELECT 1 FROM tBlockingSprDoc WHERE kodTypeElementa=0 LIMIT 1"), {}, c).isValid()) {
+        setLastError(QStringLiteral("Необходимо закрыть все открытые документы\rперед изменением даты запрета "
+                                    "редактирования документов!"));
+        return;
+    }
+
+    const QDateTime closing = db::dayStart(date);
+    QDateTime earliest;
+    if (FindDocBeyondDate(false, earliest, closing, c) &&
+        AskYesNo(batchOffer(earliest, closing), MsgType::Warning)) {
+        if (!RunGroupPosting(earliest, db::dayEnd(date))) {
+            ShowMessage(QStringLiteral("Ошибка проведения в пакетной обработке.\rНовая дата запрета редактирования "
+                                       "не установлена!"));
+            return;
+        }
+        // Everything after the closing day must be posted again in order.
+        for (const QString& t : postedHeaderTables())
+            db::exec(QStringLiteral("UPDATE %1 SET fl_actual=0 WHERE dt_doc>:pDateROL").arg(t),
+                     {{":pDateROL", db::dayEnd(date)}}, c);
+    }
+
+    // The rebuild and the new date are one unit: either both balance
+    // registers are rebuilt and the date moves, or nothing changes.
+    db::Transaction tr(c);
+    rebuildBalanceRegister(QStringLiteral("tRegDvigTMC"), QStringLiteral("tRegDvigToROL"),
+                           {QStringLiteral("num_part"), QStringLiteral("id_sklad"), QStringLiteral("id_tovar")}, closing,
+                           c);
+    rebuildBalanceRegister(QStringLiteral("tPRMRegDvigProd"), QStringLiteral("tPRMRegDvigToROL"),
+                           {QStringLiteral("id_sklad"), QStringLiteral("id_produkt")}, closing, c);
+    SetParApl(par::DateZapret, closing, c);
+    tr.commit();
+}
+
+} // namespace lv

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace lv {
+
+// The entry through which windows post (mode true) and unpost (false) a
+// stored document: the ban on changing past movements for ordinary users,
+// the question before posting ahead of later current documents, the offer to
+// re-post earlier documents that are not current; then the engine. Returns
+// the engine's result; `message` gets the reason of a refusal or the engine's
+// text (at most 250 characters). `date` is the document's date as the window
+// holds it.
+bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date);
+
+// Closes the period up to `date`: the editing-ban date moves there and the
+// balance registers are rebuilt as opening rows at that date plus the later
+// movements. Exclusive mode only; a refusal leaves its text in lastError().
+void ClosePeriod(const QDate& date);
+
+} // namespace lv

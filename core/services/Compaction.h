@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace lv {
+
+// Name of the temporary file of a compaction in place, in the database's
+// folder.
+inline const QString kCompactTempName = QStringLiteral("TMPfiles.db");
+
+// Writes a compacted copy of a database file. With a target, the copy goes to
+// the target (an existing file there is replaced once the copy is complete and
+// checked). Without one (or with the source itself) the database is compacted
+// in place: the copy is made as "TMPfiles.db" in the source's folder (the
+// program folder when the source names none) and then takes the source's
+// name; this needs the file closed by every connection, this program's
+// included. The source is never changed before its copy is complete and
+// checked. Returns "ok", or the text of what failed; never throws. SQLite
+// files have no password: `password` is accepted and ignored.
+QString CompactDatabase(const QString& sourcePath, const QString& targetPath = {}, const QString& password = {});
+
+} // namespace lv

@@ -1,0 +1,342 @@
+// The guarded posting entry, group posting and period closing.
+#include "tests/core/posting/PostingFixture.h"
+
+#include "core/params/ParApl.h"
+#include "core/posting/GroupPosting.h"
+#include "core/posting/PostChecked.h"
+#include "core/stock/StockQueries.h"
+#include "core/work/WorkJob.h"
+#include "tests/fixtures/MessageHook.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace lv::test {
+namespace {
+
+const QString kBan = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
+const QString kSequence = QStringLiteral("Возможно нарушение последовательности!\rдокументов. Продолжить?");
+
+class GuardedPostingTest : public PostingTest {
+protected:
+    MessageHook hook;
+
+    bool checked(int kind, int id, bool mode, QString& message) {
+        const QDateTime dt = db::fromDbDateTime(
+            db::scalar(QStringLiteral("SELECT dt_doc FROM %1 WHERE ID=%2").arg(GetDocTableName(kind)).arg(id)));
+        return PostDocumentChecked(kind, id, mode, message, dt);
+    }
+    int actual(int kind, int id) {
+        return scalarInt(QStringLiteral("SELECT fl_actual FROM %1 WHERE ID=%2").arg(GetDocTableName(kind)).arg(id));
+    }
+    // A document stored as posted but with no register rows and not current,
+    // as an out-of-order posting leaves the later ones.
+    void markPostedNotCurrent(int kind, int id) {
+        db::exec(QStringLiteral("UPDATE %1 SET fl_proved=1, fl_actual=0 WHERE ID=%2").arg(GetDocTableName(kind)).arg(id));
+    }
+};
+
+TEST_F(GuardedPostingTest, ChangeBanHoldsBackOrdinaryUsersBeforeTheDayOfTheLastMovement) {
+    mustPost(kind::Prichod, b.receipt(day(12), w1, supplier, {{goods, 10, 10}}));
+    struct Case {
+        int level;
+        int p19;
+        QDateTime date;
+        bool banned;
+    } cases[] = {
+        {2, 1, day(10), true},      {3, 1, day(10), true},     {2, 0, day(10), false},
+        {1, 1, day(10), false},     {0, 1, day(10), false},    {2, 1, day(12, 8), false}, // same day counts as not before
+        {2, 1, day(13), false},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << tc.level << " p19 " << tc.p19 << " "
+                                        << tc.date.toString().toStdString());
+        gUser.Level = tc.level;
+        SetParApl(par::BanDeleteDocs, tc.p19);
+        const int bank = b.bankLine(tc.date, buyer, 100);
+        QString message;
+        const bool ok = checked(kind::VipBank, bank, true, message);
+        if (tc.banned) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(message, kBan);
+            EXPECT_FALSE(isPosted(kind::VipBank, bank));
+        } else {
+            EXPECT_TRUE(ok) << message.toStdString();
+            EXPECT_NE(message, kBan);
+        }
+    }
+}
+
+TEST_F(GuardedPostingTest, PostingAheadOfACurrentLaterDocumentAsksFirst) {
+    const int later = b.receipt(day(15), w1, supplier, {{goods, 10, 10}});
+    mustPost(kind::Prichod, later);
+    const int between = b.bankLine(day(12), buyer, 50);
+    mustPost(kind::VipBank, between);
+    const int bank = b.bankLine(day(10), buyer, 100);
+
+    QString message = QStringLiteral("old");
+    hook.answer(MsgResult::No);
+    EXPECT_FALSE(checked(kind::VipBank, bank, true, message));
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(hook.last(), kSequence);
+    EXPECT_FALSE(isPosted(kind::VipBank, bank));
+    EXPECT_EQ(actual(kind::Prichod, later), 1);
+
+    hook.answer(MsgResult::Yes);
+    EXPECT_TRUE(checked(kind::VipBank, bank, true, message)) << message.toStdString();
+    EXPECT_TRUE(isPosted(kind::VipBank, bank));
+    EXPECT_EQ(actual(kind::VipBank, bank), 1);
+    // Everything from the document's date to the latest current one is to be
+    // posted again in order.
+    EXPECT_EQ(actual(kind::Prichod, later), 0);
+    EXPECT_EQ(actual(kind::VipBank, between), 0);
+}
+
+TEST_F(GuardedPostingTest, EarlierDocumentsNotCurrentAreOfferedForReposting) {
+    const int early = b.receipt(day(10), w1, supplier, {{goods, 10, 10}});
+    mustPost(kind::Prichod, early);
+    db::exec(QStringLiteral("UPDATE tDocPrichod SET fl_actual=0 WHERE ID=%1").arg(early));
+    const int bank = b.bankLine(day(15), buyer, 100);
+
+    QString message;
+    hook.answer(MsgResult::No);
+    EXPECT_TRUE(checked(kind::VipBank, bank, true, message)) << message.toStdString();
+    EXPECT_EQ(hook.last(), QStringLiteral("Провести пакетную обработку документов?\rПериод: 10.03.2024 - 15.03.2024."));
+    EXPECT_EQ(actual(kind::Prichod, early), 0); // only the document itself was posted
+
+    hook.answer(MsgResult::Yes);
+    EXPECT_TRUE(checked(kind::VipBank, bank, true, message)) << message.toStdString();
+    EXPECT_EQ(actual(kind::Prichod, early), 1);
+    EXPECT_EQ(values(QStringLiteral("tRegDvigTMC"), QStringLiteral("kolvo"), kind::Prichod, early),
+              std::vector<double>{10});
+}
+
+TEST_F(GuardedPostingTest, AFailingBatchKeepsTheDocumentUnposted) {
+    const int broken = b.writeOff(day(10), w1, {{goods, 20}}); // nothing in stock
+    markPostedNotCurrent(kind::Spisan, broken);
+    const int bank = b.bankLine(day(15), buyer, 100);
+    QString message;
+    hook.answer(MsgResult::Yes);
+    EXPECT_FALSE(checked(kind::VipBank, bank, true, message));
+    EXPECT_EQ(message, QStringLiteral("Ошибка проведения в пакетной обработке!"));
+    EXPECT_FALSE(isPosted(kind::VipBank, bank));
+    EXPECT_FALSE(isPosted(kind::Spisan, broken));
+    EXPECT_TRUE(hook.contains(QStringLiteral("ВНИМАНИЕ: Указанный документ распроведен!")));
+    EXPECT_TRUE(hook.contains(QStringLiteral("КОД ОШИБКИ")));
+}
+
+TEST_F(GuardedPostingTest, EngineRefusalComesBackAsTheMessage) {
+    const int w = b.writeOff(day(10), w1, {{goods, 3}});
+    QString message;
+    EXPECT_FALSE(checked(kind::Spisan, w, true, message));
+    EXPECT_TRUE(message.contains(QStringLiteral("КОД ОШИБКИ: 002"))) << message.toStdString();
+}
+
+class GroupPostingTest : public GuardedPostingTest {};
+
+TEST_F(GroupPostingTest, AShortageStopsTheRunAtThatDocument) {
+    const int receipt = b.receipt(day(1), w1, supplier, {{goods, 10, 10}});
+    const int first = b.writeOff(day(2), w1, {{goods, 3}});
+    const int fourth = b.writeOff(day(4), w1, {{goods, 5}});
+    for (auto [k, id] : {std::pair{kind::Prichod, receipt}, {kind::Spisan, first}, {kind::Spisan, fourth}})
+        mustPost(k, id);
+    const int third = b.writeOff(day(3), w1, {{goods, 20}});
+    markPostedNotCurrent(kind::Spisan, third);
+    const auto fourthRowsBefore = select(QStringLiteral("SELECT ID, kolvo FROM tRegDvigTMC WHERE kod_vid_doc=3 AND "
+                                                        "id_doc=%1")
+                                             .arg(fourth));
+
+    EXPECT_FALSE(RunGroupPosting(day(1, 0), day(31)));
+    EXPECT_EQ(gWorkErrors.load(), 1);
+    EXPECT_FALSE(isPosted(kind::Spisan, third));
+    EXPECT_TRUE(isPosted(kind::Spisan, first));
+    // The fourth was not touched: its old rows stand as they were.
+    EXPECT_EQ(select(QStringLiteral("SELECT ID, kolvo FROM tRegDvigTMC WHERE kod_vid_doc=3 AND id_doc=%1").arg(fourth)),
+              fourthRowsBefore);
+    EXPECT_TRUE(hook.contains(QStringLiteral("ВНИМАНИЕ: Указанный документ распроведен!")));
+    // The flags of the run are cleared and the run is in the event log.
+    EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 0);
+    EXPECT_FALSE(gGroupPosting.load());
+    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=50")), 2);
+    // No per-document event-log lines during the run.
+    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=3 AND ID>("
+                                       "SELECT MIN(ID) FROM tListActionUsers WHERE kod_action=50)")),
+              0);
+}
+
+TEST_F(GroupPostingTest, RefusesWhileAnotherRunIsUnderWay) {
+    SetParApl(par::GroupPostingRunning, 1);
+    EXPECT_FALSE(RunGroupPosting(day(1), day(31)));
+    EXPECT_EQ(hook.last(), QStringLiteral("Пакетная операция не завершена ...\rДождитесь завершения операции или\r"
+                                          "запустите программу в монопольном режиме!"));
+    EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 1); // not ours to clear
+}
+
+TEST_F(GroupPostingTest, AnEmptyPeriodSucceedsAndMarksThePeriodCurrent) {
+    const int unposted = b.receipt(day(5), w1, supplier, {{goods, 1, 1}});
+    EXPECT_TRUE(RunGroupPosting(day(1, 0), day(31)));
+    EXPECT_EQ(actual(kind::Prichod, unposted), 1);
+    EXPECT_FALSE(isPosted(kind::Prichod, unposted));
+    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=0 AND kod_INT=1 AND "
+                                       "ActionStr='Пакетное перепроведение'")),
+              1);
+}
+
+namespace {
+// Stands in for the window: the user presses "Прервать" at the second report.
+class CancelAtSecondReport final : public WorkReporter {
+public:
+    void setRange(int) override {}
+    bool report(int, const QString&, const QString&) override { return ++m_reports < 2; }
+    void showMessage(const QString&) override {}
+    int m_reports = 0;
+};
+} // namespace
+
+TEST_F(GroupPostingTest, CancelStopsTheRunWithoutMarkingThePeriod) {
+    for (int d = 1; d <= 12; ++d)
+        mustPost(kind::VipBank, b.bankLine(day(d), buyer, 10));
+    const int last = b.bankLine(day(20), buyer, 10);
+    mustPost(kind::VipBank, last);
+    db::exec(QStringLiteral("UPDATE tDocVipBank SET fl_actual=0"));
+    setJobRunner([](WorkJob& job, const QString&) {
+        CancelAtSecondReport r;
+        QThread* t = QThread::create([&] { job.run(r); });
+        t->start();
+        t->wait();
+        delete t;
+    });
+    const bool ok = RunGroupPosting(day(1, 0), day(31));
+    setJobRunner({});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(lastError(), QStringLiteral("Прервано пользователем!"));
+    EXPECT_EQ(actual(kind::VipBank, last), 0);
+    EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 0);
+}
+
+TEST_F(GroupPostingTest, NeverReachesBeforeTheBanDate) {
+    const int old = b.bankLine(day(2), buyer, 10);
+    const int fresh = b.bankLine(day(8), buyer, 10);
+    mustPost(kind::VipBank, old);
+    mustPost(kind::VipBank, fresh);
+    db::exec(QStringLiteral("UPDATE tDocVipBank SET fl_actual=0"));
+    SetParApl(par::DateZapret, day(5, 0));
+    EXPECT_TRUE(RunGroupPosting(day(1, 0), day(31))) << lastError().toStdString();
+    EXPECT_EQ(actual(kind::VipBank, fresh), 1);
+    EXPECT_EQ(actual(kind::VipBank, old), 0);
+}
+
+TEST(GroupPostingStep, ReportsEveryStepDocuments) {
+    EXPECT_EQ(TThreadGroupProvDoc::reportStep(30), 5);
+    EXPECT_EQ(TThreadGroupProvDoc::reportStep(600), 12);
+    EXPECT_EQ(TThreadGroupProvDoc::reportStep(2000), 19);
+}
+
+class PeriodClosingTest : public GuardedPostingTest {
+protected:
+    PeriodClosingTest() { gMonopol = true; }
+    QDateTime banDate() { return GetParApl(par::DateZapret).toDateTime(); }
+};
+
+TEST_F(PeriodClosingTest, RebuildsTheBalanceRegisterAsOpeningRowsPlusLaterMovements) {
+    const QDateTime march1(QDate(2024, 3, 1), QTime(9, 0));
+    const int receipt = b.receipt(march1, w1, supplier, {{goods, 10, 10}}, {{"NumPart", 5}});
+    mustPost(kind::Prichod, receipt);
+    mustPost(kind::Spisan, b.writeOff(QDateTime(QDate(2024, 3, 15), QTime(9, 0)), w1, {{goods, 4}}));
+    const QDateTime april2(QDate(2024, 4, 2), QTime(9, 0));
+    const int after = b.writeOff(april2, w1, {{goods, 1}});
+    mustPost(kind::Spisan, after);
+    const int onTheDay = b.bankLine(QDateTime(QDate(2024, 4, 1), QTime(0, 0)), buyer, 5);
+    mustPost(kind::VipBank, onTheDay);
+
+    ClosePeriod(QDate(2024, 4, 1));
+    EXPECT_EQ(lastError(), QString());
+    EXPECT_EQ(banDate(), QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
+    const auto rows = select(QStringLiteral("SELECT dt_record, num_part, kod_vid_doc, id_doc, kolvo FROM tRegDvigToROL "
+                                            "ORDER BY ID"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(db::fromDbDateTime(rows[0]["dt_record"]), QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
+    EXPECT_EQ(rows[0]["num_part"].toInt(), 5);
+    EXPECT_EQ(rows[0]["kod_vid_doc"].toInt(), 0);
+    EXPECT_EQ(rows[0]["id_doc"].toInt(), 0);
+    EXPECT_DOUBLE_EQ(rows[0]["kolvo"].toDouble(), 6);
+    EXPECT_EQ(rows[1]["id_doc"].toInt(), after);
+    EXPECT_DOUBLE_EQ(rows[1]["kolvo"].toDouble(), -1);
+    // The full history stays.
+    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tRegDvigTMC")), 3);
+}
+
+TEST_F(PeriodClosingTest, BatchesThatCameToZeroGetNoOpeningRow) {
+    mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 2, 10}}));
+    mustPost(kind::Spisan, b.writeOff(day(2), w1, {{goods, 2}}));
+    ClosePeriod(QDate(2024, 3, 20));
+    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tRegDvigToROL")), 0);
+}
+
+TEST_F(PeriodClosingTest, RefusedWhileADocumentIsOpenAndSilentWithoutExclusiveMode) {
+    SetParApl(par::DateZapret, day(1, 0));
+    db::exec(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) VALUES (0, 4, 7)"));
+    ClosePeriod(QDate(2024, 3, 20));
+    EXPECT_EQ(lastError(), QStringLiteral("Необходимо закрыть все открытые документы\rперед изменением даты запрета "
+                                          "редактирования документов!"));
+    EXPECT_EQ(banDate(), day(1, 0));
+
+    db::exec(QStringLiteral("DELETE FROM tBlockingSprDoc"));
+    gMonopol = false;
+    setLastError(QStringLiteral("untouched"));
+    ClosePeriod(QDate(2024, 3, 20));
+    EXPECT_EQ(banDate(), day(1, 0));
+    EXPECT_EQ(lastError(), QStringLiteral("untouched"));
+    EXPECT_TRUE(hook.shown().empty());
+}
+
+TEST_F(PeriodClosingTest, AFailedRebuildLeavesTheRegistersAsTheyWere) {
+    mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 2, 10}}));
+    mustPost(kind::Spisan, b.writeOff(day(3), w1, {{goods, 1}}));
+    SetParApl(par::DateZapret, day(1, 0));
+    db::exec(QStringLiteral("DROP TABLE tPRMRegDvigToROL")); // the product register's rebuild will fail
+    EXPECT_THROW(ClosePeriod(QDate(2024, 3, 20)), db::DbError);
+    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tRegDvigToROL")), 2);
+    EXPECT_EQ(banDate(), day(1, 0));
+    EXPECT_EQ(c().transactionDepth(), 0);
+}
+
+TEST_F(PeriodClosingTest, StockOnLaterDatesIsTheSameAfterClosing) {
+    // A quarter of receipts, transfers, write-offs and sales over two
+    // warehouses, three goods and many batches.
+    QRandomGenerator rnd(20240301);
+    const int g[] = {goods, b.goods(QStringLiteral("Шурупы")), b.goods(QStringLiteral("Болты"))};
+    for (int d = 0; d < 90; ++d) {
+        const QDateTime at(QDate(2024, 1, 1).addDays(d), QTime(9 + d % 8, 0));
+        mustPost(kind::Prichod, b.receipt(at, w1, supplier, {{g[d % 3], double(5 + rnd.bounded(20)), 10.0 + d % 7}}));
+        if (d % 3 == 1)
+            mustPost(kind::Perem, b.transfer(at.addSecs(60), w1, w2, {{g[d % 3], 2}}));
+        if (d % 4 == 2)
+            mustPost(kind::Spisan, b.writeOff(at.addSecs(120), w1, {{g[d % 3], 1.5}}));
+        if (d % 5 == 3)
+            mustPost(kind::Raschod, b.sale(at.addSecs(180), w1, buyer, {{g[d % 3], 1.25, 30}}));
+    }
+    const QDate checks[] = {QDate(2024, 2, 15), QDate(2024, 2, 16), QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    std::map<QString, double> before;
+    for (const QDate& d : checks)
+        for (int tovar : g)
+            for (int sklad : {w1, w2})
+                before[QStringLiteral("%1/%2/%3").arg(d.toString()).arg(tovar).arg(sklad)] =
+                    GetStockQty(tovar, sklad, db::dayEnd(d), c());
+    const int snapshotBefore = FillOstTMP(0, 0, db::dayEnd(QDate(2024, 3, 31)), c());
+
+    ClosePeriod(QDate(2024, 2, 15));
+    EXPECT_EQ(lastError(), QString());
+    EXPECT_GT(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tRegDvigToROL WHERE kod_vid_doc=0")), 0);
+    for (const auto& [key, qty] : before) {
+        const QStringList k = key.split(QLatin1Char('/'));
+        EXPECT_NEAR(GetStockQty(k[1].toInt(), k[2].toInt(), db::dayEnd(QDate::fromString(k[0])), c()), qty, 1e-9)
+            << key.toStdString();
+    }
+    const int snapshotAfter = FillOstTMP(0, 0, db::dayEnd(QDate(2024, 3, 31)), c());
+    const QString sums = QStringLiteral("SELECT ROUND(SUM(kolvo), 4), ROUND(SUM(summa), 4) FROM tOstTMP WHERE kod=%1");
+    EXPECT_EQ(select(sums.arg(snapshotBefore)), select(sums.arg(snapshotAfter)));
+}
+
+} // namespace
+} // namespace lv::test

@@ -1,0 +1,158 @@
+// A posting is all or nothing: whatever fails, no row of it stays, the reason
+// is in the last-error text and the connection is left outside a transaction.
+#include "tests/core/posting/PostingFixture.h"
+
+#include "core/db/Transaction.h"
+
+namespace lv::test {
+namespace {
+
+const QString kInjected = QStringLiteral("сбой записи");
+
+class FailureTest : public PostingTest {
+protected:
+    int item = 0, reserve = 0;
+
+    FailureTest() {
+        openingStock(1, w1, goods, 10, 10);
+        const int order = b.productionOrder(day(2), w1, w1);
+        item = b.orderItem(order, productBase, QStringLiteral("Табурет"), 2);
+        b.orderMaterial(order, item, goods, 1);
+        mustPost(kind::ZakPro, order);
+        reserve = b.reserve(day(3), w1, buyer, {{goods, 1, 15}});
+        mustPost(kind::Reserv, reserve);
+    }
+
+    // A sale that writes every register a sale can write, made from the reserve.
+    int fullSale() {
+        return b.sale(day(5), w1, buyer, {{goods, 2, 15}, {service, 1, 10}, {item, 1, 90, 0, 1}},
+                      {{"SumOplata", 50.0}, {"id_DocOsn", reserve}, {"typeDocOsn", 5}});
+    }
+
+    void inject(const QString& table, const char* event = "INSERT") {
+        db::exec(QStringLiteral("CREATE TRIGGER lv_fail_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, '%3'); END")
+                     .arg(table, QLatin1String(event), kInjected),
+                 {}, c());
+    }
+    void heal(const QString& table) { db::exec(QStringLiteral("DROP TRIGGER lv_fail_%1").arg(table), {}, c()); }
+
+    void expectUntouched(int kind, int id) {
+        EXPECT_TRUE(written(kind, id).empty());
+        EXPECT_FALSE(isPosted(kind, id));
+        EXPECT_EQ(c().transactionDepth(), 0);
+        EXPECT_TRUE(isPosted(kind::Reserv, reserve)) << "the base reserve is released only by a posted sale";
+    }
+};
+
+TEST_F(FailureTest, AnyFailingWriteLeavesNoRowOfTheSale) {
+    struct Case {
+        const char* table;
+        const char* textStart;
+    };
+    const Case cases[] = {
+        {"tRegDvigTMC", ""},
+        {"tRegDvigToROL", ""},
+        {"tRegRealTov", ""},
+        {"tRegUslug", ""},
+        {"tPRMRegDvigProd", "Ошибка при движении по регистрам!\rКОД ОШИБКИ: 003\r"},
+        {"tPRMRegRealProd", "Ошибка при движении по регистрам!\rКОД ОШИБКИ: 003\r"},
+        {"tRegDvigBabos", "Обшибка при зачислении долга по документу реализации\r"},
+        {"tListActionUsers", ""},
+    };
+    const int sale = fullSale();
+    for (const Case& fc : cases) {
+        SCOPED_TRACE(fc.table);
+        inject(QLatin1String(fc.table));
+        EXPECT_FALSE(post(kind::Raschod, sale));
+        EXPECT_TRUE(lastError().startsWith(QString::fromUtf8(fc.textStart))) << lastError().toStdString();
+        EXPECT_TRUE(lastError().contains(kInjected)) << lastError().toStdString();
+        expectUntouched(kind::Raschod, sale);
+        heal(QLatin1String(fc.table));
+    }
+    mustPost(kind::Raschod, sale);
+    EXPECT_EQ(written(kind::Raschod, sale).size(), 8u);
+}
+
+TEST_F(FailureTest, AFailedRepostingLeavesTheDocumentUnposted) {
+    const int sale = b.sale(day(5), w1, buyer, {{goods, 2, 15}});
+    mustPost(kind::Raschod, sale);
+    inject(QStringLiteral("tRegRealTov"));
+    EXPECT_FALSE(post(kind::Raschod, sale));
+    expectUntouched(kind::Raschod, sale);
+}
+
+TEST_F(FailureTest, AFailedSettlementFailsEveryKind) {
+    inject(QStringLiteral("tRegDvigBabos"));
+    const int receipt = b.receipt(day(5), w1, supplier, {{goods, 2, 10}});
+    EXPECT_FALSE(post(kind::Prichod, receipt));
+    EXPECT_TRUE(lastError().startsWith(QStringLiteral("Обшибка при зачислении долга по документу поступления\r")));
+    expectUntouched(kind::Prichod, receipt);
+
+    const int back = b.returnToSupplier(day(5), w1, supplier, {{goods, 1, 10}});
+    EXPECT_FALSE(post(kind::VzrPost, back));
+    EXPECT_TRUE(
+        lastError().startsWith(QStringLiteral("Обшибка при зачислении долга по документу Возврат ТМЦ поставщику\r")));
+    expectUntouched(kind::VzrPost, back);
+
+    const int bank = b.bankLine(day(5), buyer, 100);
+    EXPECT_FALSE(post(kind::VipBank, bank));
+    EXPECT_TRUE(lastError().startsWith(QStringLiteral("Обшибка при зачислении оплаты\r")));
+    expectUntouched(kind::VipBank, bank);
+
+    const int cash = b.cashOrder(day(5), buyer, 100);
+    EXPECT_FALSE(post(kind::KasOrder, cash));
+    EXPECT_TRUE(lastError().startsWith(QStringLiteral("Обшибка при проведении!\r")));
+    expectUntouched(kind::KasOrder, cash);
+}
+
+TEST_F(FailureTest, AFailedPaymentTakesTheDebtWithIt) {
+    // The payment row fails once the debt row went in.
+    db::exec(QStringLiteral("CREATE TRIGGER lv_fail_pay BEFORE INSERT ON tRegDvigBabos WHEN NEW.type_mhd<>0 "
+                            "BEGIN SELECT RAISE(ABORT, '%1'); END")
+                 .arg(kInjected),
+             {}, c());
+    const int ret = b.returnFromBuyer(day(5), w1, buyer, {{service, 1, 10}}, {{"SumOplata", 10.0}});
+    EXPECT_FALSE(post(kind::Vozwrat, ret));
+    EXPECT_TRUE(lastError().startsWith(QStringLiteral("Обшибка при зачислении оплаты\r")));
+    expectUntouched(kind::Vozwrat, ret);
+}
+
+TEST_F(FailureTest, AMissingHeaderFailsAndWritesNothing) {
+    const int logRows = scalarInt(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers"));
+    EXPECT_FALSE(post(kind::Raschod, 999));
+    EXPECT_EQ(lastError(), QStringLiteral("Документ не найден!\rID документа: 999"));
+    setLastError(QString());
+    EXPECT_FALSE(unpost(kind::Raschod, 999));
+    EXPECT_EQ(lastError(), QStringLiteral("Документ не найден!\rID документа: 999"));
+    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers")), logRows);
+    EXPECT_EQ(c().transactionDepth(), 0);
+}
+
+TEST_F(FailureTest, AFailingUnpostingChangesNothing) {
+    const int sale = b.sale(day(5), w1, buyer, {{goods, 2, 15}});
+    mustPost(kind::Raschod, sale);
+    const auto before = written(kind::Raschod, sale);
+    inject(QStringLiteral("tRegDvigBabos"), "DELETE");
+    EXPECT_FALSE(unpost(kind::Raschod, sale));
+    EXPECT_TRUE(lastError().contains(kInjected));
+    EXPECT_EQ(written(kind::Raschod, sale), before);
+    EXPECT_TRUE(isPosted(kind::Raschod, sale));
+    EXPECT_EQ(c().transactionDepth(), 0);
+}
+
+TEST_F(FailureTest, InsideACallersTransactionOnlyThePostingIsUndone) {
+    const int sale = b.sale(day(5), w1, buyer, {{goods, 20, 15}}); // more than in stock
+    db::Transaction outer(c());
+    const int fine = b.writeOff(day(5), w1, {{goods, 1}});
+    mustPost(kind::Spisan, fine);
+    EXPECT_FALSE(post(kind::Raschod, sale));
+    EXPECT_EQ(c().transactionDepth(), 1);
+    outer.commit();
+    EXPECT_TRUE(isPosted(kind::Spisan, fine));
+    EXPECT_EQ(values(QStringLiteral("tRegDvigTMC"), QStringLiteral("kolvo"), kind::Spisan, fine),
+              (std::vector<double>{-1}));
+    EXPECT_TRUE(written(kind::Raschod, sale).empty());
+}
+
+} // namespace
+} // namespace lv::test
