@@ -31,6 +31,7 @@ namespace lv::shell {
 
 namespace {
 constexpr int kHeartbeatMs = 60000;
+constexpr QSize kToolIcon(24, 24);
 } // namespace
 
 THeardForm::THeardForm(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this)), m_tmrCON(new QTimer(this)) {
@@ -222,7 +223,12 @@ void THeardForm::fillWindowMenu() {
 
 QAction* THeardForm::addToolCommand(QToolBar* bar, const QString& name, const QString& caption, const QString& hint,
                                     int iconId, Source source, int kind) {
-    QAction* a = bar->addAction(style()->standardIcon(static_cast<QStyle::StandardPixmap>(iconId)), caption);
+    // The style's pictures come in several sizes; scaled to one, the captions
+    // under them line up.
+    QPixmap picture = style()->standardIcon(static_cast<QStyle::StandardPixmap>(iconId)).pixmap(kToolIcon);
+    if (picture.size() != kToolIcon)
+        picture = picture.scaled(kToolIcon, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QAction* a = bar->addAction(QIcon(picture), caption);
     a->setObjectName(name);
     a->setToolTip(hint);
     m_named[name] = a;
@@ -245,7 +251,7 @@ void THeardForm::buildToolBars() {
     reps->setObjectName(QStringLiteral("ToolBar2"));
     for (QToolBar* b : {docs, reps}) {
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(24, 24));
+        b->setIconSize(kToolIcon);
     }
     addToolCommand(docs, QStringLiteral("btnGurnal"), QStringLiteral("Журнал"),
                    QStringLiteral("Общий журнал документов"), QStyle::SP_FileDialogDetailedView, Source::Spr,
