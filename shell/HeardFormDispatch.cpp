@@ -66,6 +66,9 @@ QWidget* THeardForm::addChild(QWidget* form) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself takes its frame along (queued: when the
+    // frame itself is being closed, its pending call is dropped with it).
+    connect(form, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
     form->show();
     sub->show();
     m_mdi->setActiveSubWindow(sub);
