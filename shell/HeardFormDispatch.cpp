@@ -93,7 +93,7 @@ QWidget* THeardForm::OpenDoc(int kind, int id, const QString& text, int baseId, 
     const FormFactory* factory = formFactory(kind);
     if (!factory)
         return nullptr;
-    FormRequest req{kind, id, text, baseId, baseKind, 0};
+    FormRequest req{kind, id, text, baseId, baseKind, 0, gChildCounter + 1};
     if (usesCallerTag(kind))
         if (QMdiSubWindow* active = m_mdi->activeSubWindow())
             req.callerTag = tagOf(active->widget());
@@ -122,7 +122,7 @@ QWidget* THeardForm::OpenSpr(int kind, int mode, QWidget* control, int ownerTag)
     const SprFactory* factory = sprFactory(kind);
     if (!factory)
         return nullptr;
-    QWidget* w = (*factory)(SprRequest{kind, mode, control, ownerTag});
+    QWidget* w = (*factory)(SprRequest{kind, mode, control, ownerTag, gChildCounter + 1});
     if (!w)
         return nullptr;
     w->setProperty(kSprKindProperty, kind);

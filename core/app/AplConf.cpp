@@ -62,6 +62,7 @@ quint8 gNumComPortKassa;
 int gBaudRateKassa;
 int gAutoKassa;
 int gPrnNDSChek;
+int gDefKassa = 1;
 
 int QueryToKolvo;
 

@@ -72,7 +72,7 @@ extern quint8 gNumComPortKassa;
 extern int gBaudRateKassa;
 extern int gAutoKassa;
 extern int gPrnNDSChek;
-// gDefKassa (the workstation's cash desk) is declared in core/app/Globals.h.
+extern int gDefKassa; // the workstation's cash desk (tKassa.ID)
 
 // section ParamRealDOC
 extern int QueryToKolvo;

@@ -15,7 +15,6 @@ QString PathApl;
 bool gMonopol = false;
 bool gLoginOK = false;
 bool gIsKassa = false;
-int gDefKassa = 1;
 std::atomic<bool> gCancelWork{false};
 std::atomic<int> gWorkErrors{0};
 std::atomic<bool> gGroupPosting{false};
@@ -40,7 +39,6 @@ void resetGlobals() {
     gMonopol = false;
     gLoginOK = false;
     gIsKassa = false;
-    gDefKassa = 1;
     gCancelWork = false;
     gWorkErrors = 0;
     gGroupPosting = false;

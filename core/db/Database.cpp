@@ -39,7 +39,9 @@ struct FileLock {
 QMutex g_lockMutex;
 std::map<QString, FileLock> g_locks;
 
-QString lockPathFor(const QString& dbPath) { return dbPath + QStringLiteral(".lock"); }
+QString lockPathFor(const QString& dbPath) {
+    return dbPath + QStringLiteral(".lock");
+}
 
 bool acquireFileLock(const QString& dbPath, bool exclusive) {
     QMutexLocker guard(&g_lockMutex);
@@ -117,7 +119,9 @@ QString lockedText() {
 Connection::Connection(const QString& path, OpenMode mode, const QString& name)
     : m_path(path), m_mode(mode), m_name(name) {}
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 void Connection::open() {
     QFileInfo fi(m_path);
@@ -156,8 +160,7 @@ void Connection::open() {
             QSqlQuery q(m_db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
                 const QString t = q.lastError().text();
-                throw DbError(t.contains(QLatin1String("readonly")) ? DbError::Kind::ReadOnly
-                                                                    : DbError::Kind::Locked,
+                throw DbError(t.contains(QLatin1String("readonly")) ? DbError::Kind::ReadOnly : DbError::Kind::Locked,
                               t);
             }
         }
@@ -211,7 +214,9 @@ void closeShared() {
     g_sharedThread = nullptr;
 }
 
-bool hasShared() { return g_shared != nullptr; }
+bool hasShared() {
+    return g_shared != nullptr;
+}
 
 bool isOpenInProcess(const QString& path) {
     QMutexLocker guard(&g_lockMutex);
@@ -283,9 +288,8 @@ void createEmptyFile(const QString& path) {
     QDir().mkpath(fi.absolutePath());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DbError(DbError::Kind::ReadOnly,
-                      QStringLiteral("Не удалось создать файл базы данных:\r%1\r%2")
-                          .arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw DbError(DbError::Kind::ReadOnly, QStringLiteral("Не удалось создать файл базы данных:\r%1\r%2")
+                                                   .arg(QDir::toNativeSeparators(path), f.errorString()));
     f.close();
 }
 

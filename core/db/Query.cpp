@@ -7,8 +7,12 @@
 
 namespace lv::db {
 
-QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0, 0, 0)); }
-QDateTime dayEnd(const QDate& d) { return QDateTime(d, QTime(23, 59, 59, 999)); }
+QDateTime dayStart(const QDate& d) {
+    return QDateTime(d, QTime(0, 0, 0, 0));
+}
+QDateTime dayEnd(const QDate& d) {
+    return QDateTime(d, QTime(23, 59, 59, 999));
+}
 
 QString toDbDateTime(const QDateTime& dt) {
     return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
@@ -44,7 +48,9 @@ QDateTime fromDbDateTime(const QVariant& v) {
 
 Query::Query(Connection& c) : m_conn(&c), m_q(c.qdb()) {}
 
-Query::Query(const QString& sql, Connection& c) : Query(c) { prepare(sql); }
+Query::Query(const QString& sql, Connection& c) : Query(c) {
+    prepare(sql);
+}
 
 Query& Query::prepare(const QString& sql) {
     m_sql = sql;
@@ -143,9 +149,10 @@ QString ci(const QString& expr) {
 
 QStringList tableNames(Connection& c) {
     QStringList out;
-    Query q(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                           "ORDER BY name"),
-            c);
+    Query q(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                       "ORDER BY name"),
+        c);
     q.exec();
     while (q.next())
         out << q.value(0).toString();

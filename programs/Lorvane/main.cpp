@@ -2,10 +2,24 @@
 // it once a user has logged in; the program ends when the main window closes.
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
+#include "reports/RepOst.h"
 #include "shell/Dispatch.h"
 #include "shell/Fprompt.h"
 #include "shell/HeardForm.h"
 #include "shell/ShellMessages.h"
+
+namespace {
+
+// The report windows built so far.
+void registerReportWindows() {
+    lv::shell::registerFormKind(lv::reports::TfrmRepOst::kFormKind, [](const lv::shell::FormRequest& r) {
+        auto* w = new lv::reports::TfrmRepOst;
+        w->setTag(r.tag);
+        return w;
+    });
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     lv::ui::Application app(argc, argv);
@@ -17,6 +31,7 @@ int main(int argc, char* argv[]) {
     // Each library registers the windows it builds; their menu items are
     // enabled by that.
     lv::shell::registerWindows();
+    registerReportWindows();
 
     lv::shell::THeardForm mainWindow;
     QObject::connect(&mainWindow, &lv::shell::THeardForm::closed, &app, &QApplication::quit, Qt::QueuedConnection);

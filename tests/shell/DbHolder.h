@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoreApplication>
+
 #include <QProcess>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace lv::test {
 class DbHolder {
 public:
     DbHolder(const QString& mode, const QString& path) {
-        const QString bin = qEnvironmentVariable("LV_TEST_BIN", QStringLiteral(".")) + QStringLiteral("/lv_dbholder");
+        const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/lv_dbholder");
         m_p.start(bin, {mode, path});
         m_ok = m_p.waitForStarted(10000);
         while (m_ok && !m_p.canReadLine())

@@ -95,6 +95,7 @@ TEST_F(DispatchTest, DocumentsOpenSideBySideEachWithItsOwnTag) {
     EXPECT_EQ(windows(), 2);
     EXPECT_EQ(tagOf(b), tagOf(a) + 1);
     EXPECT_EQ(tagOf(b), gChildCounter);
+    EXPECT_EQ(static_cast<FakeForm*>(b)->request.tag, tagOf(b)) << "the factory knows the Tag in advance";
     EXPECT_EQ(active(), b);
     const FormRequest& r = static_cast<FakeForm*>(b)->request;
     EXPECT_EQ(r.id, 12);

@@ -1,0 +1,10 @@
+#include "reports/ReportPickers.h"
+
+namespace lv::reports {
+
+ReportPickers& reportPickers() {
+    static ReportPickers hooks;
+    return hooks;
+}
+
+} // namespace lv::reports
