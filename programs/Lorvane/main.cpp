@@ -8,6 +8,8 @@
 #include "shell/HeardForm.h"
 #include "shell/ShellMessages.h"
 
+#include <QStyle>
+
 namespace {
 
 // The report windows built so far.
@@ -27,6 +29,7 @@ int main(int argc, char* argv[]) {
     lv::shell::installShellMessageService();
     lv::ui::TfrmProgres::installAsJobRunner();
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
 
     // Each library registers the windows it builds; their menu items are
     // enabled by that.
