@@ -6,7 +6,11 @@
 namespace lv::reports {
 
 void registerWindows() {
-    shell::registerFormKind(shell::form::RepOst, [](const shell::FormRequest&) { return new TfrmRepOst; });
+    shell::registerFormKind(shell::form::RepOst, [](const shell::FormRequest& r) {
+        auto* w = new TfrmRepOst;
+        w->setTag(r.tag);
+        return w;
+    });
 }
 
 } // namespace lv::reports

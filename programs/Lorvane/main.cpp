@@ -8,12 +8,15 @@
 #include "shell/HeardForm.h"
 #include "shell/ShellMessages.h"
 
+#include <QStyle>
+
 int main(int argc, char* argv[]) {
     lv::ui::Application app(argc, argv);
     lv::ui::setupProgramEnvironment(app, QStringLiteral("Lorvane"));
     lv::shell::installShellMessageService();
     lv::ui::TfrmProgres::installAsJobRunner();
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
 
     // Each library registers the windows it builds; their menu items are
     // enabled by that.

@@ -231,8 +231,12 @@ TEST(ReportWindows, StockReportOpensUnderItsFormKind) {
     shell::clearWindowRegistry();
     registerWindows();
     ASSERT_TRUE(shell::isFormKindRegistered(shell::form::RepOst));
-    std::unique_ptr<QWidget> w((*shell::formFactory(shell::form::RepOst))(shell::FormRequest{shell::form::RepOst}));
+    shell::FormRequest req;
+    req.kind = shell::form::RepOst;
+    req.tag = 7;
+    std::unique_ptr<QWidget> w((*shell::formFactory(shell::form::RepOst))(req));
     ASSERT_TRUE(qobject_cast<TfrmRepOst*>(w.get()));
+    EXPECT_EQ(qobject_cast<TfrmRepOst*>(w.get())->tag(), 7);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Отчет по остаткам на складе"));
     EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
     shell::clearWindowRegistry();
