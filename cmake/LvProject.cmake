@@ -96,7 +96,9 @@ function(lv_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LV_TEST_BIN=${CMAKE_BINARY_DIR}/tests;LV_TEST_TEMPLATE_DB=${CMAKE_BINARY_DIR}/tests/template.db")
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  # Test programs find their helpers (lv_dbholder, template.db, sample
+  # modules) beside themselves in build/tests.
 endfunction()
 
 # lv_add_resources(DIR <folder>): every file under the folder is copied into the

@@ -1,20 +1,127 @@
 #pragma once
 
-#include <QMainWindow>
+#include "core/ui/PluginHost.h"
 
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+class QAction;
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QToolButton;
 
 namespace lv::shell {
 
-// Main window of the back office: an MDI frame for every working window.
+// Main window of the back office: the MDI frame with the main menu, the
+// quick-launch bar, the status bar and the dispatchers that open every
+// working window. It is created hidden; the login window shows it.
 class THeardForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit THeardForm(QWidget* parent = nullptr);
+    ~THeardForm() override;
+
     QMdiArea* mdiArea() const { return m_mdi; }
+    // A menu item or tool button by its name (N_SaveDB, btnRepOst, ...).
+    QAction* action(const QString& name) const;
+    QLabel* statusPanel(int i) const { return m_status[i]; }
+    QToolBar* quickLaunchBar() const { return m_cbTop; }
+    int sessionId() const { return m_sessionId; }
+    // The plug-in modules of the settings file (the parameters window adds to them).
+    ui::PluginHost& pluginHost() { return m_plugins; }
+
+    // ---- after login ------------------------------------------------------
+    // The show handler; runs once, when the login window shows the window.
+    void FormShow();
+    void SetUserLevel(int level);
+    int GetUserLevel() const;
+    // The session heartbeat, every minute.
+    void tmrCONTimer();
+
+    // ---- dispatch ---------------------------------------------------------
+    QWidget* OpenDoc(int kind, int id, const QString& text = {}, int baseId = 0, int baseKind = 0);
+    QWidget* OpenSpr(int kind, int mode, QWidget* control, int ownerTag);
+    bool FindSelSpr(int ownerTag, int kind, QWidget* control);
+    bool ShowChildByTag(int tag);
+    bool ShowChildByClass(const QMetaObject& cls);
+    void RefreshSprByKind(int kind);
+    void RefreshDblSpr(int kind, int code);
+    void RefreshSprByTag(int tag);
+    // The working windows: the inner widget of each MDI child, in order.
+    QList<QWidget*> childForms() const;
+
+    // ---- commands ---------------------------------------------------------
+    void N_SaveDBClick();
+    void N9Click();
+    void N_PanFastStartClick();
+    void N_ClearCloseMESClick();
+    void N_AboutClick();
+    void tileHorizontally();
+    void tileVertically();
+
+    // How the help file is opened (the desktop's viewer); tests replace it.
+    static std::function<bool(const QString& path)>& helpOpener();
+
+signals:
+    // The window has closed (the program ends).
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class Source { None, Form, Spr, Modal, Own };
+    struct Command {
+        QAction* action = nullptr;
+        Source source = Source::None;
+        int kind = 0;
+        QString modal;
+        bool allowed = true; // by the user's rights
+    };
+
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+    void buildMenus();
+    void buildToolBars();
+    void buildStatusBar();
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& key,
+                        Source source, int kind = 0, const QString& modal = {});
+    QAction* addToolCommand(QToolBar* bar, const QString& name, const QString& caption, const QString& hint, int iconId,
+                            Source source, int kind);
+    void runCommand(const Command& c);
+    void updateCommandStates();
+    void setCommandAllowed(const QString& name, bool allowed);
+    void setItemVisible(const QString& name, bool visible);
+    QAction* addSeparator(QWidget* menuOrBar, const QString& name);
+    void fillWindowMenu();
+    void clearScratchTablesIfExclusive();
+    void openSharedDiscountDatabase();
+    void restoreGeometry();
+    QMdiSubWindow* subWindowOf(QWidget* form) const;
+    QWidget* addChild(QWidget* form);
+    void bringForward(QWidget* form);
+    void setStatus(const QString& text);
+
     QMdiArea* m_mdi;
+    QToolBar* m_cbTop = nullptr;
+    QLabel* m_status[2] = {nullptr, nullptr};
+    QMenu* m_windowMenu = nullptr;
+    QTimer* m_tmrCON;
+    std::map<QString, Command> m_commands;
+    std::map<QString, QAction*> m_named; // every named item, separators included
+    ui::PluginHost m_plugins;
+    int m_sessionId = 0;
+    int m_tick = 0;
+    bool m_shown = false;
 };
 
 } // namespace lv::shell

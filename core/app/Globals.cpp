@@ -1,5 +1,8 @@
 #include "core/app/Globals.h"
 
+#include "core/app/AplConf.h"
+#include "core/app/StartValues.h"
+#include "core/app/UserRights.h"
 #include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"
@@ -12,7 +15,6 @@ QString PathApl;
 bool gMonopol = false;
 bool gLoginOK = false;
 bool gIsKassa = false;
-int gDefKassa = 1;
 std::atomic<bool> gCancelWork{false};
 std::atomic<int> gWorkErrors{0};
 std::atomic<bool> gGroupPosting{false};
@@ -37,7 +39,6 @@ void resetGlobals() {
     gMonopol = false;
     gLoginOK = false;
     gIsKassa = false;
-    gDefKassa = 1;
     gCancelWork = false;
     gWorkErrors = 0;
     gGroupPosting = false;
@@ -47,6 +48,9 @@ void resetGlobals() {
     CloseScanPort();
     gScanText.clear();
     gLangIni.reset();
+    resetAplConf();
+    resetRights();
+    resetStartValues();
 }
 
 } // namespace lv

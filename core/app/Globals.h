@@ -21,10 +21,6 @@ extern QString PathApl; // the program folder, ending in '/'
 extern bool gMonopol;   // the database is open exclusively
 extern bool gLoginOK;   // a login was completed
 extern bool gIsKassa;   // the running program is the cash desk
-// The workstation's cash desk (tKassa ID; settings "ParamKassa"/"gDefKassa",
-// default 1): proposed by documents that record a payment, and the desk the
-// posting engine books a payment to when the document names none.
-extern int gDefKassa;
 
 // Shared by worker threads and the windows that wait for them.
 extern std::atomic<bool> gCancelWork;

@@ -34,12 +34,15 @@ struct FileLock {
     int fd = -1;
     bool exclusive = false;
     int users = 0;
+    int claims = 0; // users that are FileClaims, not connections
 };
 
 QMutex g_lockMutex;
 std::map<QString, FileLock> g_locks;
 
-QString lockPathFor(const QString& dbPath) { return dbPath + QStringLiteral(".lock"); }
+QString lockPathFor(const QString& dbPath) {
+    return dbPath + QStringLiteral(".lock");
+}
 
 bool acquireFileLock(const QString& dbPath, bool exclusive) {
     QMutexLocker guard(&g_lockMutex);
@@ -117,7 +120,9 @@ QString lockedText() {
 Connection::Connection(const QString& path, OpenMode mode, const QString& name)
     : m_path(path), m_mode(mode), m_name(name) {}
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 void Connection::open() {
     QFileInfo fi(m_path);
@@ -156,8 +161,7 @@ void Connection::open() {
             QSqlQuery q(m_db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
                 const QString t = q.lastError().text();
-                throw DbError(t.contains(QLatin1String("readonly")) ? DbError::Kind::ReadOnly
-                                                                    : DbError::Kind::Locked,
+                throw DbError(t.contains(QLatin1String("readonly")) ? DbError::Kind::ReadOnly : DbError::Kind::Locked,
                               t);
             }
         }
@@ -227,12 +231,14 @@ void closeShared() {
     g_sharedThread = nullptr;
 }
 
-bool hasShared() { return g_shared != nullptr; }
+bool hasShared() {
+    return g_shared != nullptr;
+}
 
 bool isOpenInProcess(const QString& path) {
     QMutexLocker guard(&g_lockMutex);
     const auto it = g_locks.find(canonicalDbPath(path));
-    return it != g_locks.end() && it->second.users > 0;
+    return it != g_locks.end() && it->second.users - it->second.claims > 0;
 }
 
 Connection& shared() {
@@ -276,14 +282,31 @@ std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode) {
     return c;
 }
 
+FileClaim::FileClaim(const QString& path, OpenMode mode) : m_path(canonicalDbPath(path)) {
+    m_held = acquireFileLock(m_path, mode == OpenMode::Exclusive);
+    if (m_held) {
+        QMutexLocker guard(&g_lockMutex);
+        ++g_locks[m_path].claims;
+    }
+}
+
+FileClaim::~FileClaim() {
+    if (!m_held)
+        return;
+    {
+        QMutexLocker guard(&g_lockMutex);
+        --g_locks[m_path].claims;
+    }
+    releaseFileLock(m_path);
+}
+
 void createEmptyFile(const QString& path) {
     QFileInfo fi(path);
     QDir().mkpath(fi.absolutePath());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw DbError(DbError::Kind::ReadOnly,
-                      QStringLiteral("Не удалось создать файл базы данных:\r%1\r%2")
-                          .arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw DbError(DbError::Kind::ReadOnly, QStringLiteral("Не удалось создать файл базы данных:\r%1\r%2")
+                                                   .arg(QDir::toNativeSeparators(path), f.errorString()));
     f.close();
 }
 

@@ -85,6 +85,25 @@ std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode = Op
 // file under an open connection would lose what it writes).
 bool isOpenInProcess(const QString& path);
 
+// Keeps this program's claim on a database file while no connection is open
+// on it, e.g. while the file is copied or compacted between closing and
+// reopening the connection in exclusive mode: no other program can open it
+// meanwhile. Connections of this program are not affected, and a claim is not
+// a connection: isOpenInProcess does not count it.
+class FileClaim {
+public:
+    FileClaim(const QString& path, OpenMode mode);
+    ~FileClaim();
+    FileClaim(const FileClaim&) = delete;
+    FileClaim& operator=(const FileClaim&) = delete;
+    // False when another program holds the file.
+    bool held() const { return m_held; }
+
+private:
+    QString m_path;
+    bool m_held = false;
+};
+
 // Creates an empty SQLite file (no tables). Throws DbError when it cannot.
 void createEmptyFile(const QString& path);
 

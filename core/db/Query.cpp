@@ -9,8 +9,12 @@
 
 namespace lv::db {
 
-QDateTime dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0, 0, 0)); }
-QDateTime dayEnd(const QDate& d) { return QDateTime(d, QTime(23, 59, 59, 999)); }
+QDateTime dayStart(const QDate& d) {
+    return QDateTime(d, QTime(0, 0, 0, 0));
+}
+QDateTime dayEnd(const QDate& d) {
+    return QDateTime(d, QTime(23, 59, 59, 999));
+}
 
 QString toDbDateTime(const QDateTime& dt) {
     if (!dt.isValid())
@@ -63,7 +67,9 @@ QDateTime fromDbDateTime(const QVariant& v) {
 
 Query::Query(Connection& c) : m_conn(&c), m_q(c.qdb()) {}
 
-Query::Query(const QString& sql, Connection& c) : Query(c) { prepare(sql); }
+Query::Query(const QString& sql, Connection& c) : Query(c) {
+    prepare(sql);
+}
 
 Query& Query::prepare(const QString& sql) {
     m_sql = sql;
@@ -157,15 +163,22 @@ qint64 insertReturningId(const QString& sql, Params params, Connection& c) {
     return id;
 }
 
+QDateTime engineNow(Connection& c) {
+    const QVariant v = scalar(QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"), {}, c);
+    const QDateTime dt = fromDbDateTime(v);
+    return dt.isValid() ? dt : QDateTime::currentDateTime();
+}
+
 QString ci(const QString& expr) {
     return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
 }
 
 QStringList tableNames(Connection& c) {
     QStringList out;
-    Query q(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                           "ORDER BY name"),
-            c);
+    Query q(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                       "ORDER BY name"),
+        c);
     q.exec();
     while (q.next())
         out << q.value(0).toString();

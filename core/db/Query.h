@@ -98,6 +98,10 @@ QVariant scalar(const QString& sql, Params params = {}, Connection& c = current(
 // in ';' — " RETURNING ID" is appended.
 qint64 insertReturningId(const QString& sql, Params params = {}, Connection& c = current());
 
+// The current local date and time as the database engine reports it (the
+// clock every workstation shares, where sessions are compared).
+QDateTime engineNow(Connection& c = current());
+
 // Case-insensitive (any alphabet) comparison or ordering of a text expression:
 // "name" -> "name COLLATE RU_NOCASE".
 QString ci(const QString& expr);

@@ -1,10 +1,12 @@
 #include "cashdesk/UnitKassa.h"
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
+#include "shell/ShellMessages.h"
 
 int main(int argc, char* argv[]) {
     lv::ui::Application app(argc, argv);
     lv::ui::setupProgramEnvironment(app, QStringLiteral("Pellimo"));
+    lv::shell::installShellMessageService();
     lv::ui::TfrmProgres::installAsJobRunner();
     lv::cashdesk::TfrmKassa w;
     w.show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <gtest/gtest.h>

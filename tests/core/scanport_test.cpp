@@ -9,6 +9,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
@@ -236,6 +238,19 @@ TEST_F(ScanPortTest, ClosesWhenTheWindowIsDestroyed) {
     delete w;
     EXPECT_FALSE(gScanPortOpen);
     EXPECT_TRUE(canOpenElsewhere(pty.port()));
+}
+
+TEST_F(ScanPortTest, ClosesWithAnMdiChildWindow) {
+    QMdiArea area;
+    auto* w = new Window;
+    Receiver r(w);
+    QMdiSubWindow* sub = area.addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    area.show();
+    w->show();
+    ASSERT_TRUE(OpenScanPort(r.timer, pty.port()));
+    sub->close();
+    EXPECT_TRUE(waitUntil([] { return !gScanPortOpen; }));
 }
 
 } // namespace

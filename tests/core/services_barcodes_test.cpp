@@ -1,5 +1,7 @@
 #include "core/services/Barcodes.h"
 
+#include "tests/fixtures/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace lv {

@@ -2,6 +2,8 @@
 #include "core/services/Currency.h"
 #include "core/services/MoneyWords.h"
 
+#include "tests/fixtures/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace lv {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/posting/PostDocument.h"

@@ -1,0 +1,233 @@
+#include "core/app/AplConf.h"
+
+#include "core/app/Globals.h"
+#include "core/plugins/PlugIn.h"
+#include "core/util/IniFile.h"
+
+#include <QDir>
+
+#include <variant>
+
+namespace lv {
+
+QString PathBase;
+QString DBFName;
+bool gViewPFS;
+bool gQueryClose;
+int WidthAPL;
+int HegthAPL;
+int TopAPL;
+int LefAPL;
+int PositionMes;
+bool gShowMsg;
+QString LanguageFILE;
+QString DefFontName;
+int DefFontSize;
+int DefFontChSet;
+
+int gSelGroupID_KA;
+int gSelGroupID_Tov;
+int gTypeSkanerShtrih;
+quint8 gNumComPortShtrih;
+quint8 gNumComPortDCard;
+QDateTime gDateFirst;
+QDateTime gDateEnd;
+QDateTime gDateFirst_DG;
+QDateTime gDateEnd_DG;
+int gSelSearchMode;
+QString gExportDir;
+QString gImportDir;
+int gModeExpFile;
+int gModeImpFile;
+int gExpInp;
+quint16 gSelectGurnal;
+quint16 gSelectGurnal_2;
+QString PathArh;
+bool gVisibleTovarNUL;
+int gSelectRepPagePro;
+quint16 gColumnShowT;
+quint16 gColumnShowK;
+int gTochnostDefPRM;
+int gSelectCenniks;
+int gModeButLoadTabDocSpis;
+
+QString gEndUserStr;
+
+QDateTime gPerRepSaleBeg;
+QDateTime gPerRepSaleEnd;
+QDateTime gBegPerRealExp;
+QDateTime gEndPerRealExp;
+
+quint8 gNumComPortKassa;
+int gBaudRateKassa;
+int gAutoKassa;
+int gPrnNDSChek;
+int gDefKassa = 1;
+
+int QueryToKolvo;
+
+namespace {
+
+QString withSlash(QString folder) {
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QDateTime today() {
+    return QDateTime(QDate::currentDate(), QTime(0, 0));
+}
+
+// A folder setting: always ends in '/', so that file names can be appended.
+struct Folder {
+    QString* value;
+};
+
+using Target = std::variant<QString*, Folder, int*, bool*, quint8*, quint16*, QDateTime*>;
+using Default = QVariant (*)();
+
+struct Setting {
+    const char* section;
+    const char* key; // nullptr: the plug-in list goes here
+    Target target;
+    Default def;
+};
+
+#define LV_DEF(expr) [] { return QVariant(expr); }
+
+// Every key in the file's order.
+const std::vector<Setting>& settings() {
+    static const std::vector<Setting> table = {
+        {"ParamApl", "PathBase", Folder{&PathBase}, LV_DEF(PathApl + QStringLiteral("Base/"))},
+        {"ParamApl", "DBFName", &DBFName, LV_DEF(QStringLiteral("basesklad.db"))},
+        {"ParamApl", "gViewPFS", &gViewPFS, LV_DEF(true)},
+        {"ParamApl", "gQueryClose", &gQueryClose, LV_DEF(true)},
+        {"ParamApl", "WidthAPL", &WidthAPL, LV_DEF(940)},
+        {"ParamApl", "HegthAPL", &HegthAPL, LV_DEF(950)},
+        {"ParamApl", "TopAPL", &TopAPL, LV_DEF(0)},
+        {"ParamApl", "LefAPL", &LefAPL, LV_DEF(0)},
+        {"ParamApl", "PositionMes", &PositionMes, LV_DEF(270)},
+        {"ParamApl", "gShowMsg", &gShowMsg, LV_DEF(true)},
+        {"ParamApl", "LanguageFILE", &LanguageFILE, LV_DEF(QString())},
+        {"ParamApl", "DefFontName", &DefFontName, LV_DEF(QStringLiteral("Tahoma"))},
+        {"ParamApl", "DefFontSize", &DefFontSize, LV_DEF(8)},
+        {"ParamApl", "DefFontChSet", &DefFontChSet, LV_DEF(204)},
+        {"ParamWork", "gSelGroupID_KA", &gSelGroupID_KA, LV_DEF(0)},
+        {"ParamWork", "gSelGroupID_Tov", &gSelGroupID_Tov, LV_DEF(0)},
+        {"ParamWork", "gTypeSkanerShtrih", &gTypeSkanerShtrih, LV_DEF(0)},
+        {"ParamWork", "gNumComPortShtrih", &gNumComPortShtrih, LV_DEF(6)},
+        {"ParamWork", "gNumComPortDCard", &gNumComPortDCard, LV_DEF(6)},
+        {"ParamWork", "gDateFirst", &gDateFirst, LV_DEF(QDateTime::currentDateTime())},
+        {"ParamWork", "gDateEnd", &gDateEnd, LV_DEF(QDateTime::currentDateTime())},
+        {"ParamWork", "gDateFirst_DG", &gDateFirst_DG, LV_DEF(QDateTime::currentDateTime())},
+        {"ParamWork", "gDateEnd_DG", &gDateEnd_DG, LV_DEF(QDateTime::currentDateTime())},
+        {"ParamWork", "gSelSearchMode", &gSelSearchMode, LV_DEF(0)},
+        // The Windows programs proposed the root of drive C:; here the user's
+        // home folder is the place a user looks for exchange files.
+        {"ParamWork", "gExportDir", &gExportDir, LV_DEF(QDir::homePath() + QLatin1Char('/'))},
+        {"ParamWork", "gImportDir", &gImportDir, LV_DEF(QDir::homePath() + QLatin1Char('/'))},
+        {"ParamWork", "gModeExpFile", &gModeExpFile, LV_DEF(0)},
+        {"ParamWork", "gModeImpFile", &gModeImpFile, LV_DEF(0)},
+        {"ParamWork", "gExpInp", &gExpInp, LV_DEF(0)},
+        {"ParamWork", "gSelectGurnal", &gSelectGurnal, LV_DEF(64)},
+        {"ParamWork", "gSelectGurnal_2", &gSelectGurnal_2, LV_DEF(64)},
+        {"ParamWork", "PathArh", Folder{&PathArh}, LV_DEF(PathApl + QStringLiteral("ArhDB/"))},
+        {"ParamWork", "gVisibleTovarNUL", &gVisibleTovarNUL, LV_DEF(true)},
+        {"ParamWork", "gSelectRepPagePro", &gSelectRepPagePro, LV_DEF(0)},
+        {"ParamWork", "gColumnShowT", &gColumnShowT, LV_DEF(255)},
+        {"ParamWork", "gColumnShowK", &gColumnShowK, LV_DEF(255)},
+        {"ParamWork", "gTochnostDefPRM", &gTochnostDefPRM, LV_DEF(0)},
+        {"ParamWork", "gSelectCenniks", &gSelectCenniks, LV_DEF(0)},
+        {"ParUser", "gEndUserStr", &gEndUserStr, LV_DEF(QString())},
+        {"ParReport", "gPerRepSaleBeg", &gPerRepSaleBeg, LV_DEF(today())},
+        {"ParReport", "gPerRepSaleEnd", &gPerRepSaleEnd, LV_DEF(today())},
+        {"ParReport", "gBegPerRealExp", &gBegPerRealExp, LV_DEF(today())},
+        {"ParReport", "gEndPerRealExp", &gEndPerRealExp, LV_DEF(today())},
+        {"ParamKassa", "gNumComPortKassa", &gNumComPortKassa, LV_DEF(1)},
+        {"ParamKassa", "gBaudRateKassa", &gBaudRateKassa, LV_DEF(57600)},
+        {"ParamKassa", "gAutoKassa", &gAutoKassa, LV_DEF(0)},
+        {"ParamKassa", "gPrnNDSChek", &gPrnNDSChek, LV_DEF(0)},
+        {"ParamKassa", "gDefKassa", &gDefKassa, LV_DEF(1)},
+        {"ParamRealDOC", "QueryToKolvo", &QueryToKolvo, LV_DEF(1)},
+        {"PlugInList", nullptr, static_cast<int*>(nullptr), nullptr},
+        {"ParamWork", "gModeButLoadTabDocSpis", &gModeButLoadTabDocSpis, LV_DEF(0)},
+    };
+    return table;
+}
+
+#undef LV_DEF
+
+template <class... F> struct Overload : F... { using F::operator()...; };
+template <class... F> Overload(F...) -> Overload<F...>;
+
+void assignDefault(const Setting& s) {
+    const QVariant d = s.def();
+    std::visit(Overload{[&](QString* v) { *v = d.toString(); }, [&](Folder f) { *f.value = d.toString(); },
+                        [&](int* v) { *v = d.toInt(); }, [&](bool* v) { *v = d.toBool(); },
+                        [&](quint8* v) { *v = static_cast<quint8>(d.toInt()); },
+                        [&](quint16* v) { *v = static_cast<quint16>(d.toInt()); },
+                        [&](QDateTime* v) { *v = d.toDateTime(); }},
+               s.target);
+}
+
+void readSetting(const IniFile& ini, const Setting& s) {
+    const QString sec = QString::fromLatin1(s.section);
+    const QString key = QString::fromLatin1(s.key);
+    const QVariant d = s.def();
+    // The narrow settings keep only their low bits, as a wider number stored
+    // into them always did.
+    std::visit(Overload{[&](QString* v) { *v = ini.readString(sec, key, d.toString()); },
+                        [&](Folder f) { *f.value = withSlash(ini.readString(sec, key, d.toString())); },
+                        [&](int* v) { *v = ini.readInteger(sec, key, d.toInt()); },
+                        [&](bool* v) { *v = ini.readBool(sec, key, d.toBool()); },
+                        [&](quint8* v) { *v = static_cast<quint8>(ini.readInteger(sec, key, d.toInt()) & 0xFF); },
+                        [&](quint16* v) { *v = static_cast<quint16>(ini.readInteger(sec, key, d.toInt()) & 0xFFFF); },
+                        [&](QDateTime* v) {
+                            const QDateTime def = d.toDateTime();
+                            const QDate read = ini.readDate(sec, key, QDate());
+                            *v = read.isValid() ? QDateTime(read, QTime(0, 0)) : def;
+                        }},
+               s.target);
+}
+
+void writeSetting(IniFile& ini, const Setting& s) {
+    const QString sec = QString::fromLatin1(s.section);
+    const QString key = QString::fromLatin1(s.key);
+    std::visit(Overload{[&](QString* v) { ini.writeString(sec, key, *v); },
+                        [&](Folder f) { ini.writeString(sec, key, *f.value); },
+                        [&](int* v) { ini.writeInteger(sec, key, *v); }, [&](bool* v) { ini.writeBool(sec, key, *v); },
+                        [&](quint8* v) { ini.writeInteger(sec, key, *v); },
+                        [&](quint16* v) { ini.writeInteger(sec, key, *v); },
+                        [&](QDateTime* v) { ini.writeDate(sec, key, v->date()); }},
+               s.target);
+}
+
+} // namespace
+
+QString aplConfPath() {
+    return PathApl + QStringLiteral("AplConf.ini");
+}
+
+void resetAplConf() {
+    for (const Setting& s : settings())
+        if (s.key)
+            assignDefault(s);
+}
+
+void ReadAplConf(const IniFile& ini) {
+    for (const Setting& s : settings())
+        if (s.key)
+            readSetting(ini, s);
+}
+
+void WriteAplConf(IniFile& ini, const QStringList& plugIns) {
+    for (const Setting& s : settings()) {
+        if (s.key) {
+            writeSetting(ini, s);
+            continue;
+        }
+        writePlugInList(ini, plugIns);
+    }
+}
+
+} // namespace lv

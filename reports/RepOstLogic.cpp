@@ -1,0 +1,279 @@
+#include "reports/RepOstLogic.h"
+
+#include "core/app/Globals.h"
+#include "core/app/StartValues.h"
+#include "core/db/Query.h"
+#include "core/params/ParApl.h"
+#include "core/stock/StockQueries.h"
+#include "core/util/Format.h"
+#include "core/util/Messages.h"
+#include "platform/report/ReportProject.h"
+#include "reports/GroupSubtree.h"
+#include "reports/ReportParams.h"
+#include "reports/ReportWindow.h"
+#include "reports/StockSnapshot.h"
+
+namespace lv::reports {
+
+namespace {
+
+const QString kMaster = QStringLiteral("RvDSConMaster");
+const QString kSlave = QStringLiteral("RvDSConSlave");
+
+QString num(int v) {
+    return QString::number(v);
+}
+
+// The pieces of the statements, as the options choose them.
+struct Pieces {
+    QString price = QStringLiteral("tOstTMP.cena"); // P
+    QString priceTable;
+    QString priceCond;
+    QString batchTable;
+    QString supplierCond;
+    QString dateCol;
+    QString dateCond;
+    QString propCond;
+    QString propCols;
+    QString propGroup;
+    QString goodsEnd = QStringLiteral("(tOstTMP.id_tovar=tTovar.ID)) ");
+
+    Pieces(const RepOstOptions& o) {
+        if (o.typeCen > 0) {
+            const QString t = num(o.typeCen);
+            price = QStringLiteral("tCena.Cena");
+            priceTable = QStringLiteral(",tCena");
+            priceCond = QStringLiteral("(tCena.Id_Tovar=tOstTMP.id_tovar) AND (tCena.Id_TypeCen=") + t +
+                        QStringLiteral(") AND (tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 "
+                                       "WHERE ((C2.DateSet<=:pDate) AND (C2.Id_TypeCen=") +
+                        t + QStringLiteral(") AND (C2.Id_Tovar=tOstTMP.id_tovar)))) AND ");
+        }
+        if (o.post > 0) {
+            batchTable = QStringLiteral(", tPart");
+            supplierCond = QStringLiteral("((tOstTMP.num_part=tPart.NumPart) AND (tPart.id_ka=") + num(o.post) +
+                           QStringLiteral(")) AND ");
+        }
+        if (o.dataPost) {
+            batchTable = QStringLiteral(", tPart");
+            dateCol = QStringLiteral(",tPart.DatePart");
+            dateCond = o.raspPost
+                           ? QStringLiteral("(tPart.DatePart<=:pDatePost) AND ")
+                           : QStringLiteral("((tPart.DatePart<=:pDatePost) AND (tOstTMP.num_part=tPart.NumPart)) AND ");
+        }
+        for (int i = 0; i < 3; ++i)
+            if (o.sv[i] > 0)
+                propCond += QStringLiteral("(tTovar.id_sv%1=%2) AND ").arg(i + 1).arg(o.sv[i]);
+        if (o.showSV) {
+            propCols = QStringLiteral(
+                ", (SELECT name FROM tSVTovar TS1 WHERE ((TS1.num_sv=1) AND (TS1.ID=tTovar.id_sv1))) as SVTov1, "
+                "(SELECT name FROM tSVTovar TS2 WHERE ((TS2.num_sv=2) AND (TS2.ID=tTovar.id_sv2))) as SVTov2, "
+                "(SELECT name FROM tSVTovar TS3 WHERE ((TS3.num_sv=3) AND (TS3.ID=tTovar.id_sv3))) as SVTov3");
+            propGroup = QStringLiteral(", tTovar.id_sv1, tTovar.id_sv2, tTovar.id_sv3");
+        }
+        // The snapshot holds only the chosen goods already; the condition
+        // names the table so that it stays unambiguous beside tCena.Id_Tovar.
+        if (o.tovar > 0)
+            goodsEnd = QStringLiteral("(tOstTMP.id_tovar=tTovar.ID) AND (tOstTMP.id_tovar=") + num(o.tovar) +
+                       QStringLiteral(")) ");
+    }
+};
+
+bool byWarehouse(const RepOstOptions& o) {
+    return o.sklad <= 0 && o.rasprSclads;
+}
+
+// The one-row header of every report of the window.
+void bindHeader(ui::ReportProject& rep, const RepOstOptions& o) {
+    rep.data().setHeaderRow(
+        QStringLiteral("RvShapka"),
+        {{{QStringLiteral("NameOrg"), 45}, parAplText(par::OrgName)},
+         {{QStringLiteral("NameDir"), 45}, parAplText(par::Director)},
+         {{QStringLiteral("NameOtv"), 45}, gUser.FullName},
+         {{QStringLiteral("NameGlBuch"), 45}, parAplText(par::ChiefAccountant)},
+         {{QStringLiteral("NameZavhoz"), 45}, parAplText(par::Storekeeper)},
+         {{QStringLiteral("DateReportOst"), 20}, formatDate(o.date)},
+         {{QStringLiteral("SelSklad"), 40}, o.sklad > 0 ? o.skladName : QStringLiteral("По всем складам")},
+         {{QStringLiteral("SelTMC"), 25}, o.tovar != 0 ? o.tovarName : QStringLiteral("По всем ТМЦ")}});
+}
+
+// The supplier's parameter, shared by both reports.
+QString postSelect(const RepOstOptions& o) {
+    return o.post > 0 ? QStringLiteral("Поставщик: ") + o.postName : QString();
+}
+
+// The new report, its header bound; nothing when the choices cannot give one.
+std::unique_ptr<ui::ReportProject> newReport(const RepOstOptions& o) {
+    auto rep = std::make_unique<ui::ReportProject>(RepOstLogic::projectFile());
+    bindHeader(*rep, o);
+    rep->setParam(QStringLiteral("PostSelect"), postSelect(o));
+    return rep;
+}
+
+} // namespace
+
+QString RepOstLogic::projectFile() {
+    return PathApl + QStringLiteral("RepSklad.html");
+}
+
+QString RepOstLogic::noStockText() {
+    return QStringLiteral("Остатков нет!");
+}
+
+QString RepOstLogic::noPriceTypeText() {
+    return QStringLiteral("Укажите тип цены для сравнительного анализа!");
+}
+
+QString RepOstLogic::queryErrorText() {
+    return QStringLiteral("Ошибка при выполнении запроса.\rВозможно есть приход с нулевой ценой.");
+}
+
+QString RepOstLogic::reportName(const RepOstOptions& o) {
+    if (byWarehouse(o))
+        return QStringLiteral("RepOstPoScl");
+    if (o.raspPost)
+        return o.dataPost ? QStringLiteral("RepOstRPostDPT") : QStringLiteral("RepOstRPost");
+    if (o.dataPost)
+        return o.showSV ? QStringLiteral("RepOstAllDPTsv") : QStringLiteral("RepOstAllDPT");
+    return o.showSV ? QStringLiteral("RepOstAllsv") : QStringLiteral("RepOstAll");
+}
+
+std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions& o) {
+    if (o.tovar < 0 && !GroupSubtree::read(GroupTree::Goods, -o.tovar).exists()) {
+        ShowMessage(GroupSubtree::missingText());
+        return nullptr;
+    }
+    auto rep = newReport(o);
+    // The report file and report are checked before the snapshot is made.
+    rep->selectReport(reportName(o));
+    const int n = FillOstTMP(o.sklad, o.tovar, o.date);
+    if (n == 0)
+        return nullptr;
+    SnapshotGuard guard(n);
+    const Pieces p(o);
+    const QString kod = QStringLiteral("((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ");
+    const QDateTime datePost = db::dayEnd(o.datePost);
+
+    if (byWarehouse(o)) {
+        db::Query q1(QStringLiteral("SELECT id_sklad, tTovar.kod, tTovar.name, ") + p.price +
+                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price +
+                     QStringLiteral("*kolvo) as st FROM tOstTMP, tTovar") + p.priceTable + p.batchTable +
+                     QStringLiteral(" WHERE ") + kod + p.supplierCond + p.propCond + p.priceCond + p.goodsEnd +
+                     QStringLiteral("GROUP BY id_sklad, tTovar.kod, tTovar.name, ") + p.price +
+                     QStringLiteral(" ORDER BY id_sklad, tTovar.name, ") + p.price);
+        q1.exec({{":pDate", o.date}});
+        rep->bindQuery(kSlave, q1);
+        db::Query q2(QStringLiteral("SELECT * FROM tSklad WHERE tSklad.ID IN (SELECT DISTINCT id_sklad FROM tOstTMP "
+                                    "WHERE tOstTMP.kod=") +
+                     num(n) + QStringLiteral(") ORDER BY tSklad.name"));
+        q2.exec();
+        rep->bindQuery(kMaster, q2);
+        rep->data().link(kSlave, kMaster, QStringLiteral("id_sklad"), QStringLiteral("ID"));
+    } else if (o.raspPost) {
+        db::Query q1(QStringLiteral("SELECT tPart.id_ka, tTovar.kod, tTovar.name, ") + p.price +
+                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") +
+                     p.dateCol + QStringLiteral(" FROM tOstTMP, tTovar, tPart") + p.priceTable +
+                     QStringLiteral(" WHERE ") + kod + QStringLiteral("(tOstTMP.num_part=tPart.NumPart) AND ") +
+                     p.propCond + p.dateCond + p.priceCond + p.goodsEnd +
+                     QStringLiteral("GROUP BY tPart.id_ka, tTovar.kod, tTovar.name, ") + p.price + p.dateCol +
+                     QStringLiteral(" ORDER BY tPart.id_ka, tTovar.name, ") + p.price + p.dateCol);
+        db::Query q2(QStringLiteral("SELECT ID, name FROM tKontra WHERE tKontra.ID IN (SELECT DISTINCT tPart.id_ka "
+                                    "FROM tOstTMP, tPart WHERE ") +
+                     kod + p.dateCond + QStringLiteral("(tOstTMP.num_part=tPart.NumPart))) ORDER BY name"));
+        if (o.dataPost) {
+            q1.exec({{":pDate", o.date}, {":pDatePost", datePost}});
+            q2.exec({{":pDatePost", datePost}});
+        } else {
+            q1.exec({{":pDate", o.date}});
+            q2.exec();
+        }
+        rep->bindQuery(kSlave, q1);
+        rep->bindQuery(kMaster, q2);
+        rep->data().link(kSlave, kMaster, QStringLiteral("id_ka"), QStringLiteral("ID"));
+    } else {
+        db::Query q1(QStringLiteral("SELECT tTovar.kod, tTovar.name, ") + p.price +
+                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") +
+                     p.dateCol + p.propCols + QStringLiteral(" FROM tOstTMP, tTovar") + p.priceTable + p.batchTable +
+                     QStringLiteral(" WHERE ") + kod + p.propCond + p.supplierCond + p.dateCond + p.priceCond +
+                     p.goodsEnd + QStringLiteral("GROUP BY tTovar.kod, tTovar.name, ") + p.price + p.dateCol +
+                     p.propGroup + QStringLiteral(" ORDER BY tTovar.name, ") + p.price + p.dateCol);
+        if (o.dataPost)
+            q1.exec({{":pDate", o.date}, {":pDatePost", datePost}});
+        else
+            q1.exec({{":pDate", o.date}});
+        rep->bindQuery(kMaster, q1);
+    }
+    // The rows are the report's now: the snapshot goes (guard).
+    if (!byWarehouse(o) && rep->data().rowCount(o.raspPost ? kSlave : kMaster) == 0)
+        ShowMessage(noStockText());
+
+    rep->setParam(QStringLiteral("TypeCen"), QStringLiteral("Тип цен: ") + o.typeCenText);
+    SharedParams().apply(*rep, {QStringLiteral("ValRub"), QStringLiteral("ValKop")});
+    if (o.showSV)
+        for (int i = 0; i < 3; ++i) {
+            const QString name = gSvTovCaption[i];
+            rep->setParam(QStringLiteral("NameSv%1").arg(i + 1),
+                          name.isEmpty() ? QStringLiteral("Свойство %1").arg(i + 1) : name);
+        }
+    if (o.dataPost)
+        rep->setParam(QStringLiteral("DatePostTov"),
+                      QStringLiteral("Дата поступления до: ") + formatDate(o.datePost) + QStringLiteral(" г."));
+    return rep;
+}
+
+std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOptions& o) {
+    if (o.typeCen <= 0) {
+        ShowMessage(noPriceTypeText());
+        return nullptr;
+    }
+    if (o.tovar < 0 && !GroupSubtree::read(GroupTree::Goods, -o.tovar).exists()) {
+        ShowMessage(GroupSubtree::missingText());
+        return nullptr;
+    }
+    auto rep = newReport(o);
+    rep->selectReport(QStringLiteral("RepSAC"));
+    const int n = FillOstTMP(o.sklad, o.tovar, o.date);
+    if (n == 0)
+        return nullptr;
+    SnapshotGuard guard(n);
+    const QString t = num(o.typeCen);
+    const QString batchTable = o.post > 0 ? QStringLiteral(", tPart") : QString();
+    const QString supplierCond = o.post > 0 ? QStringLiteral("((tOstTMP.num_part=tPart.NumPart) AND (tPart.id_ka=") +
+                                                  num(o.post) + QStringLiteral(")) AND ")
+                                            : QString();
+    const QString goodsEnd = o.tovar > 0 ? QStringLiteral("(tOstTMP.id_tovar=tTovar.ID) AND (tOstTMP.id_tovar=") +
+                                               num(o.tovar) + QStringLiteral(")) ")
+                                         : QStringLiteral("(tOstTMP.id_tovar=tTovar.ID)) ");
+    db::Query q(QStringLiteral("SELECT tTovar.name, tTovar.kod, tOstTMP.cena as CenaP, tCena.Cena as CenaR, "
+                               "SUM(kolvo) as kt, AVG((tCena.Cena/tOstTMP.cena)-1) as ProcPrib "
+                               "FROM tOstTMP, tTovar, tCena") +
+                batchTable + QStringLiteral(" WHERE ((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ") +
+                supplierCond + QStringLiteral("(tCena.Id_Tovar=tTovar.ID) AND (tCena.Id_TypeCen=") + t +
+                QStringLiteral(") AND (tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 "
+                               "WHERE ((C2.DateSet<=:pDate) AND (C2.Id_TypeCen=") +
+                t + QStringLiteral(") AND (C2.Id_Tovar=tOstTMP.id_tovar)))) AND ") + goodsEnd +
+                QStringLiteral("GROUP BY tTovar.name, tTovar.kod, tOstTMP.cena, tCena.Cena "
+                               "ORDER BY tTovar.name, tTovar.kod"));
+    try {
+        q.exec({{":pDate", o.date}});
+        rep->bindQuery(kMaster, q);
+    } catch (const db::DbError&) {
+        ShowMessage(queryErrorText());
+        return nullptr;
+    }
+    // The database answers a division by a receipt price of 0 with an empty
+    // margin where the original failed: refuse to print such a comparison.
+    const ui::ReportData::Connection* rows = rep->data().connection(kMaster);
+    const int margin = int(rows->columns.indexOf(QStringLiteral("ProcPrib")));
+    for (const QVariantList& row : rows->rows)
+        if (row.value(margin).isNull()) {
+            ShowMessage(queryErrorText());
+            return nullptr;
+        }
+    if (rows->rows.isEmpty())
+        ShowMessage(noStockText());
+    rep->setParam(QStringLiteral("TypeCen"), o.typeCenText);
+    SharedParams().apply(*rep, {QStringLiteral("ValRub"), QStringLiteral("ValKop")});
+    return rep;
+}
+
+} // namespace lv::reports

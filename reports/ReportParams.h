@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace lv::ui {
+class ReportProject;
+}
+
+namespace lv::reports {
+
+// The text of an application parameter as a form prints it: empty when the
+// database has no row for it (rather than the "0" a missing row reads as).
+QString parAplText(int code);
+
+// The parameter values the report windows share (NameOrg, NameUser,
+// DateReport, DateRepBeg, DateRepEnd, PerReport, TypeCen, ValRub, ValKop).
+struct SharedParams {
+    QDate beg;
+    QDate end;
+    QString perSeparator = QStringLiteral(" - ");
+    QString priceTypeText;
+
+    // The value of one shared parameter; empty for a name that is not shared.
+    QString value(const QString& name) const;
+    // Sets the named parameters of the report.
+    void apply(ui::ReportProject& rep, const QStringList& names) const;
+};
+
+} // namespace lv::reports

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "reports/GroupSubtree.h"
+
+#include <QWidget>
+
+class QDateTimeEdit;
+
+namespace lv::reports {
+
+class SelectionEdit;
+
+// What every report window shares: its number among the main window's
+// children, the picker calls of its selection edits, the shared report
+// period, the check of a group filter. A report window is a single-instance
+// MDI child freed when it closes.
+class ReportWindow : public QWidget {
+    Q_OBJECT
+public:
+    ReportWindow(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
+
+    // The number the main window gives each of its children (its "Tag").
+    int tag() const;
+    void setTag(int tag);
+
+    // Whether the goods or counterparty picker may return a group (1) or only
+    // single elements (0); set just before the picker opens, which reads it
+    // from the window's property "AllowGroups".
+    quint8 AllowGroups() const;
+    void setAllowGroups(quint8 allow);
+
+    // Opens the reference-book picker of `kind` for `target`: an open picker
+    // of this window comes forward, otherwise one opens in select mode.
+    void pickReference(SelectionEdit* target, int kind);
+    // The modal list picker; on a choice `target` takes its ID and name.
+    bool pickFromList(SelectionEdit* target, int kind, int param = 0, const QString& caption = {});
+
+    // False, after telling the user, when `target` names a group that no
+    // longer exists; a report then stops instead of selecting everything.
+    static bool checkGroup(const SelectionEdit* target, GroupTree tree);
+
+protected:
+    // The period pickers DT_Beg (00:00:00) and DT_End (23:59:59), proposed
+    // from the shared report period and written back to it when left.
+    void createPeriodEdits();
+    QDateTimeEdit* DT_Beg = nullptr;
+    QDateTimeEdit* DT_End = nullptr;
+};
+
+} // namespace lv::reports

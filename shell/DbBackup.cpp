@@ -1,0 +1,93 @@
+#include "shell/DbBackup.h"
+
+#include "core/app/AplConf.h"
+#include "core/app/Globals.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/services/Compaction.h"
+#include "core/util/Messages.h"
+#include "shell/Login.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace lv::shell {
+
+namespace {
+QString openedText() {
+    return QStringLiteral("База данных открыта...");
+}
+QString closedText() {
+    return QStringLiteral("База данных закрыта...");
+}
+QString openFailedText() {
+    return QStringLiteral("Ошибка при открытии БД...!");
+}
+} // namespace
+
+QString TDbBackup::stamp(const QDateTime& at) {
+    const QDate d = at.date();
+    const QTime t = at.time();
+    return QStringLiteral("%1%2%3-%4%5-").arg(d.day()).arg(d.month()).arg(d.year()).arg(t.hour()).arg(t.minute());
+}
+
+bool TDbBackup::reopen() {
+    try {
+        db::openShared(databaseFilePath(), db::OpenMode::Exclusive);
+        onStatus(openedText());
+        return true;
+    } catch (const db::DbError&) {
+        ShowMessage(openFailedText());
+        return false;
+    }
+}
+
+QString TDbBackup::run() {
+    const QString source = databaseFilePath();
+    const db::FileClaim claim(source, db::OpenMode::Exclusive);
+    db::closeShared();
+    onStatus(closedText());
+
+    const QString stampText = stamp(now());
+    if (!QFileInfo(PathArh).isDir()) {
+        QString folder = messages().folderName(QStringLiteral("Выбор каталога"), PathApl);
+        if (folder.isEmpty()) {
+            reopen();
+            return {};
+        }
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        PathArh = folder;
+    }
+
+    const QString target = PathArh + stampText + DBFName;
+    const QString result = CompactDatabase(source, target);
+    if (result != QLatin1String("ok") || !QFileInfo(target).isFile()) {
+        // Nothing was copied: say so and offer nothing further.
+        ShowMessage(QStringLiteral("БД НЕ СКОПИРОВАНА!\r") + result);
+        reopen();
+        return {};
+    }
+
+    if (AskYesNo(QStringLiteral("БД СКОПИРОВАНА!\rСжать рабочую БД?"), MsgType::Warning)) {
+        bool compact = true;
+        if (AskYesNo(QStringLiteral("Очистить журнал событий?"), MsgType::Warning)) {
+            compact = reopen();
+            if (compact) {
+                db::exec(QStringLiteral("DELETE FROM tListActionUsers"));
+                db::closeShared();
+                onStatus(closedText());
+            }
+        }
+        if (compact) {
+            const QString inPlace = CompactDatabase(source, QString());
+            if (inPlace != QLatin1String("ok"))
+                ShowMessage(QStringLiteral("Рабочая БД не сжата!\r") + inPlace);
+        }
+    }
+    if (!db::hasShared())
+        reopen();
+    return target;
+}
+
+} // namespace lv::shell

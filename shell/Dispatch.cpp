@@ -1,0 +1,124 @@
+#include "shell/Dispatch.h"
+
+#include <QVariant>
+
+#include <map>
+
+namespace lv::shell {
+
+int tagOf(const QObject* o) {
+    return o ? o->property("Tag").toInt() : 0;
+}
+
+void setTag(QObject* o, int tag) {
+    if (o)
+        o->setProperty("Tag", tag);
+}
+
+bool form::isSingleInstanceKind(int kind) {
+    return kind == Import || kind == FQuery || (kind >= 50 && kind <= 58);
+}
+
+namespace {
+// What the routines do while no main window is bound: nothing.
+QWidget* noOpenDoc(int, int, const QString&, int, int) {
+    return nullptr;
+}
+QWidget* noOpenSpr(int, int, QWidget*, int) {
+    return nullptr;
+}
+bool noFindSelSpr(int, int, QWidget*) {
+    return false;
+}
+bool noShowChildByTag(int) {
+    return false;
+}
+void noRefreshSprByKind(int) {}
+} // namespace
+
+int gChildCounter = 0;
+
+std::function<QWidget*(int, int, const QString&, int, int)> gOpenDoc = noOpenDoc;
+std::function<QWidget*(int, int, QWidget*, int)> gOpenSpr = noOpenSpr;
+std::function<bool(int, int, QWidget*)> gFindSelSpr = noFindSelSpr;
+std::function<bool(int)> gShowChildByTag = noShowChildByTag;
+std::function<void(int)> gRefreshSprByKind = noRefreshSprByKind;
+
+void resetDispatchRoutines() {
+    gOpenDoc = noOpenDoc;
+    gOpenSpr = noOpenSpr;
+    gFindSelSpr = noFindSelSpr;
+    gShowChildByTag = noShowChildByTag;
+    gRefreshSprByKind = noRefreshSprByKind;
+}
+
+namespace {
+
+struct Registry {
+    std::map<int, FormFactory> forms;
+    std::map<int, SprFactory> sprs;
+    std::map<QString, ModalFactory> modals;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+WindowRegistryNotifier& windowRegistryNotifier() {
+    static WindowRegistryNotifier n;
+    return n;
+}
+
+void registerFormKind(int kind, FormFactory factory) {
+    registry().forms[kind] = std::move(factory);
+    emit windowRegistryNotifier().changed();
+}
+
+void registerSprKind(int kind, SprFactory factory) {
+    registry().sprs[kind] = std::move(factory);
+    emit windowRegistryNotifier().changed();
+}
+
+void registerModalWindow(const QString& name, ModalFactory factory) {
+    registry().modals[name] = std::move(factory);
+    emit windowRegistryNotifier().changed();
+}
+
+bool isFormKindRegistered(int kind) {
+    return formFactory(kind) != nullptr;
+}
+bool isSprKindRegistered(int kind) {
+    return sprFactory(kind) != nullptr;
+}
+bool isModalWindowRegistered(const QString& name) {
+    return modalFactory(name) != nullptr;
+}
+
+const FormFactory* formFactory(int kind) {
+    auto it = registry().forms.find(kind);
+    return it == registry().forms.end() ? nullptr : &it->second;
+}
+
+const SprFactory* sprFactory(int kind) {
+    auto it = registry().sprs.find(kind);
+    return it == registry().sprs.end() ? nullptr : &it->second;
+}
+
+const ModalFactory* modalFactory(const QString& name) {
+    auto it = registry().modals.find(name);
+    return it == registry().modals.end() ? nullptr : &it->second;
+}
+
+void clearWindowRegistry() {
+    registry() = Registry{};
+    emit windowRegistryNotifier().changed();
+}
+
+void registerWindows() {
+    // The shell's own MDI windows register here as they are built.
+}
+
+} // namespace lv::shell

@@ -1,0 +1,215 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace lv::shell {
+
+// ---------------------------------------------------------------------------
+// Tag: the number a window or control carries for other windows to address it.
+// Every MDI child opened by the dispatchers gets the next value of a running
+// counter; pickers write the chosen element's ID into the Tag of their target
+// control. Kept as the dynamic property "Tag" (0 when unset).
+int tagOf(const QObject* o);
+void setTag(QObject* o, int tag);
+
+// ---------------------------------------------------------------------------
+// Form kinds of gOpenDoc. Kinds 1 to 14 are the document kinds.
+namespace form {
+enum Kind : int {
+    DocPostTMC = 1,    // receipt TfrmDocPostTMC (rights gRightsPost)
+    DocPeremTMC = 2,   // transfer TfrmDocPeremTMC
+    DocSpisTMC = 3,    // write-off TfrmDocSpisTMC
+    DocRealTMC = 4,    // sale TfrmDocRealTMC (rights gRightsReal; filled from a base document)
+    DocReservTMC = 5,  // reserve TfrmDocReservTMC
+    DocVipBank = 6,    // bank statement line TfrmDocVipBank
+    DocKasOrd = 7,     // cash order TfrmDocKasOrd
+    DocVzrPost = 8,    // return to supplier TfrmDocVzrPost
+    DocPP = 9,         // payment order TfrmDocPP
+    DocVozwrat = 10,   // return from buyer TfrmDocVozwrat
+    DocSchet = 11,     // invoice TfrmDocSchet (filled from a base document)
+    DOCZakPro = 12,    // production order TfrmDOCZakPro (rights gRightsSakaz)
+    DocSakPost = 13,   // purchase order TfrmDocSakPost
+    DocDisassPRM = 14, // product disassembly TfrmDocDisassPRM
+    EditTov = 20,      // goods card TfrmEditTov
+    EditKA = 21,       // counterparty TfrmEditKA
+    EditSclad = 22,    // warehouse TfrmEditSclad (caller Tag)
+    EditDiskont = 23,  // discount card TfrmEditDiskont (caller Tag; baseKind: 0 main, 1 shared database)
+    EditBank = 24,     // bank TfrmEditBank (caller Tag)
+    EditKassa = 25,    // cash desk TfrmEditKassa (caller Tag)
+    EditProd = 26,     // product card TfrmEditProd (caption := text)
+    EditSezon = 27,    // sale season TfrmEditSezon (caller Tag)
+    Import = 30,       // import wizard TfrmImport (one window)
+    FQuery = 31,       // query editor TfrmFQuery (one window)
+    RepOst = 50,       // stock report TfrmRepOst (one window)
+    DefOptions = 51,   // user settings TfrmDefOptions (one window)
+    RepSale = 52,      // goods movement report TfrmRepSale (one window)
+    Cennik = 53,       // price-tag wizard TfrmCennik (one window)
+    RepUSL = 54,       // services report TfrmRepUSL (one window)
+    RepSDC = 55,       // discount report TfrmRepSDC (one window)
+    RepDDS = 56,       // settlements report TfrmRepDDS (one window)
+    PriceList = 57,    // price list TfrmPriceList (one window)
+    RepProd = 58,      // production report TfrmRepProd (one window)
+};
+// Kinds of which only one window exists; asking again brings it forward.
+bool isSingleInstanceKind(int kind);
+} // namespace form
+
+// Reference-book kinds of gOpenSpr; the same numbers serve record locks, the
+// event-log codes 500 + kind and code numbering.
+namespace spr {
+enum Kind : int {
+    Sklad = 1,        // warehouses (TfrmSpr)
+    OKEI = 2,         // units of measure
+    Proect = 3,       // projects
+    User = 4,         // users
+    GurMes = 9,       // event log TfrmGurMes
+    Tovar = 10,       // goods and services with groups (TfrmDblSpr)
+    Kontra = 11,      // counterparties with groups (TfrmDblSpr)
+    Diskont = 14,     // discount cards of the main database
+    Gurnal = 15,      // general journal of documents TfrmGurnal
+    Bank = 17,        // banks
+    Kassa = 19,       // cash desks
+    Product = 26,     // made products from a date (read-only)
+    DopGurnal = 30,   // additional journal of documents TfrmGurnal
+    Sezon = 32,       // sale seasons
+    MyMessage = 33,   // reminders
+    ShareDiskont = 34 // discount cards of the shared discount database
+};
+}
+
+// Selection modes of a list window.
+namespace mode {
+enum : int { Browse = 0, SelectOne = 1, SelectMany = 2 };
+}
+
+// ---------------------------------------------------------------------------
+// The program-wide dispatch routines, bound to the main window while it lives
+// (before and after, they do nothing and report failure). Windows of every
+// library open other windows through them.
+
+// Opens a window by form kind: `id` below 0 asks for a new record (for the
+// editors of grouped books -id names the group), `text` is the caption of the
+// product card, `baseId`/`baseKind` the base document of a sale or invoice
+// (kind 23: `baseKind` 0 main, 1 shared discount database). Returns the
+// window, or nullptr when nothing opened (refused, or no such window).
+extern std::function<QWidget*(int kind, int id, const QString& text, int baseId, int baseKind)> gOpenDoc;
+// Opens or re-shows a list window of a reference-book kind in a mode (0
+// browse, 1 select one, 2 select several), delivering its choice into
+// `control`, on behalf of the window whose Tag is `ownerTag`.
+extern std::function<QWidget*(int kind, int mode, QWidget* control, int ownerTag)> gOpenSpr;
+// True (and brings it forward) when a list window of `kind` is open for the
+// window whose Tag is `ownerTag`. Callers ask this before gOpenSpr.
+extern std::function<bool(int ownerTag, int kind, QWidget* control)> gFindSelSpr;
+// Brings the MDI child with that Tag forward; false when there is none.
+extern std::function<bool(int tag)> gShowChildByTag;
+// Refreshes the open lists of a reference kind and every open journal.
+extern std::function<void(int kind)> gRefreshSprByKind;
+
+// The running counter behind every dispatched window's Tag; never reused.
+extern int gChildCounter;
+
+// Puts the five routines back to their do-nothing state.
+void resetDispatchRoutines();
+
+// ---------------------------------------------------------------------------
+// What the dispatchers need to know of the windows they manage, implemented
+// by the list windows of the reference books and by the journals.
+
+// A reference list (TfrmSpr) or two-pane book (TfrmDblSpr).
+class SprListWindow {
+public:
+    virtual ~SprListWindow() = default;
+    virtual int sprKind() const = 0;
+    virtual int selectMode() const = 0;
+    virtual int ownerTag() const = 0;
+    // True for the two-pane books (goods, counterparties).
+    virtual bool isTwoPane() const { return false; }
+    // TfrmSpr.RefreshSpr; TfrmDblSpr.RequeryKeepPos.
+    virtual void refreshSpr() = 0;
+    // TfrmDblSpr.RequeryAndFindKod: requery and stand on the element with that code.
+    virtual void requeryAndFindKod(int code) { refreshSpr(); }
+};
+
+// A journal of documents (TfrmGurnal).
+class JournalWindow {
+public:
+    virtual ~JournalWindow() = default;
+    virtual int journalKind() const = 0; // spr::Gurnal or spr::DopGurnal
+    // Requery keeping the current row.
+    virtual void refreshGurnal() = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Window registry. Each library registers the windows it builds, by kind,
+// through its registerWindows() function, which the program calls at start.
+// The main window's menu items and tool buttons of a kind are enabled as soon
+// as their window is registered.
+
+// Everything a form factory needs to open its window. The factory creates the
+// window (a widget without parent; the dispatcher puts it into the MDI area),
+// then runs the window's load routine as its kind requires: documents load
+// `id`, kinds 4 and 11 then fill from the base document when `baseId` > 0,
+// kind 12 sets its base caption "Заказ на производство" first, kind 26 takes
+// `text` as its caption, kinds 22 to 25 and 27 keep `callerTag` to refresh
+// the list that asked for them.
+struct FormRequest {
+    int kind = 0;
+    int id = 0;
+    QString text;
+    int baseId = 0;
+    int baseKind = 0;
+    int callerTag = 0; // the Tag of the MDI child that was active when asked
+    int tag = 0;       // the Tag the new window will carry
+};
+using FormFactory = std::function<QWidget*(const FormRequest&)>;
+
+// What a list factory needs: the kind, the mode, the control the choice goes
+// to and the Tag of the window that asks.
+struct SprRequest {
+    int kind = 0;
+    int mode = 0;
+    QWidget* control = nullptr;
+    int ownerTag = 0;
+    int tag = 0; // the Tag the new window will carry
+};
+using SprFactory = std::function<QWidget*(const SprRequest&)>;
+
+// A modal window of the main menu, created for the call and freed after it.
+using ModalFactory = std::function<void(QWidget* owner)>;
+namespace modal {
+inline const QString ParAlp = QStringLiteral("TfrmParAlp"); // "Параметры"
+inline const QString ExpImp = QStringLiteral("TfrmExpImp"); // "Выгрузить/Загрузить .."
+} // namespace modal
+
+void registerFormKind(int kind, FormFactory factory);
+void registerSprKind(int kind, SprFactory factory);
+void registerModalWindow(const QString& name, ModalFactory factory);
+
+bool isFormKindRegistered(int kind);
+bool isSprKindRegistered(int kind);
+bool isModalWindowRegistered(const QString& name);
+
+const FormFactory* formFactory(int kind);
+const SprFactory* sprFactory(int kind);
+const ModalFactory* modalFactory(const QString& name);
+
+// Forgets every registration (tests).
+void clearWindowRegistry();
+
+// Emits changed() whenever a registration is added or removed.
+class WindowRegistryNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+WindowRegistryNotifier& windowRegistryNotifier();
+
+// The shell's own windows (journals, event log, user settings, ...).
+void registerWindows();
+
+} // namespace lv::shell

@@ -1,0 +1,190 @@
+// The main window's dispatchers: every working window is opened, found,
+// brought forward and refreshed here.
+#include "shell/HeardForm.h"
+
+#include "core/app/UserRights.h"
+#include "core/services/Rights.h"
+#include "core/util/Messages.h"
+#include "shell/Dispatch.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace lv::shell {
+
+namespace {
+
+const char* const kFormKindProperty = "lvFormKind";
+const char* const kSprKindProperty = "lvSprKind";
+
+// The rights array that guards a document kind, or nullptr.
+const TRights* rightsOfKind(int kind) {
+    switch (kind) {
+    case form::DocPostTMC:
+        return &gRightsPost;
+    case form::DocRealTMC:
+        return &gRightsReal;
+    case form::DOCZakPro:
+        return &gRightsSakaz;
+    default:
+        return nullptr;
+    }
+}
+
+bool usesCallerTag(int kind) {
+    return (kind >= form::EditSclad && kind <= form::EditKassa) || kind == form::EditSezon;
+}
+
+} // namespace
+
+QList<QWidget*> THeardForm::childForms() const {
+    QList<QWidget*> out;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->widget())
+            out << sub->widget();
+    return out;
+}
+
+QMdiSubWindow* THeardForm::subWindowOf(QWidget* form) const {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->widget() == form)
+            return sub;
+    return nullptr;
+}
+
+void THeardForm::bringForward(QWidget* form) {
+    QMdiSubWindow* sub = subWindowOf(form);
+    if (!sub)
+        return;
+    if (sub->isMinimized())
+        sub->showNormal();
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+}
+
+QWidget* THeardForm::addChild(QWidget* form) {
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself takes its frame along (queued: when the
+    // frame itself is being closed, its pending call is dropped with it).
+    connect(form, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
+    form->show();
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    setTag(form, ++gChildCounter);
+    return form;
+}
+
+QWidget* THeardForm::OpenDoc(int kind, int id, const QString& text, int baseId, int baseKind) {
+    if (const TRights* r = rightsOfKind(kind)) {
+        if (!(*r)[id < 0 ? right::Create : right::Read]) {
+            ShowMessage(QStringLiteral("Установлены ограничения!"));
+            return nullptr;
+        }
+    }
+    if (form::isSingleInstanceKind(kind)) {
+        for (QWidget* w : childForms())
+            if (w->property(kFormKindProperty).toInt() == kind) {
+                bringForward(w);
+                return w;
+            }
+    }
+    const FormFactory* factory = formFactory(kind);
+    if (!factory)
+        return nullptr;
+    FormRequest req{kind, id, text, baseId, baseKind, 0, gChildCounter + 1};
+    if (usesCallerTag(kind))
+        if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+            req.callerTag = tagOf(active->widget());
+    QWidget* w = (*factory)(req);
+    if (!w)
+        return nullptr;
+    w->setProperty(kFormKindProperty, kind);
+    return addChild(w);
+}
+
+QWidget* THeardForm::OpenSpr(int kind, int mode, QWidget* control, int ownerTag) {
+    for (QWidget* w : childForms()) {
+        bool same = false;
+        if (auto* list = dynamic_cast<SprListWindow*>(w))
+            same = list->sprKind() == kind && list->selectMode() == mode;
+        else if (auto* journal = dynamic_cast<JournalWindow*>(w))
+            same = journal->journalKind() == kind;
+        else
+            same = w->property(kSprKindProperty).toInt() == kind && kind != 0;
+        if (same) {
+            // Re-shown as it is: its target control and owner stay.
+            bringForward(w);
+            return w;
+        }
+    }
+    const SprFactory* factory = sprFactory(kind);
+    if (!factory)
+        return nullptr;
+    QWidget* w = (*factory)(SprRequest{kind, mode, control, ownerTag, gChildCounter + 1});
+    if (!w)
+        return nullptr;
+    w->setProperty(kSprKindProperty, kind);
+    return addChild(w);
+}
+
+bool THeardForm::FindSelSpr(int ownerTag, int kind, QWidget*) {
+    for (QWidget* w : childForms()) {
+        auto* list = dynamic_cast<SprListWindow*>(w);
+        if (list && list->ownerTag() == ownerTag && list->sprKind() == kind) {
+            bringForward(w);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool THeardForm::ShowChildByTag(int tag) {
+    for (QWidget* w : childForms())
+        if (tagOf(w) == tag) {
+            bringForward(w);
+            return true;
+        }
+    return false;
+}
+
+bool THeardForm::ShowChildByClass(const QMetaObject& cls) {
+    for (QWidget* w : childForms())
+        if (w->metaObject() == &cls) {
+            bringForward(w);
+            return true;
+        }
+    return false;
+}
+
+void THeardForm::RefreshSprByKind(int kind) {
+    for (QWidget* w : childForms()) {
+        if (auto* list = dynamic_cast<SprListWindow*>(w)) {
+            if (list->sprKind() == kind)
+                list->refreshSpr();
+        } else if (auto* journal = dynamic_cast<JournalWindow*>(w)) {
+            journal->refreshGurnal();
+        }
+    }
+}
+
+void THeardForm::RefreshDblSpr(int kind, int code) {
+    for (QWidget* w : childForms()) {
+        auto* list = dynamic_cast<SprListWindow*>(w);
+        if (list && list->isTwoPane() && list->sprKind() == kind)
+            list->requeryAndFindKod(code);
+    }
+}
+
+void THeardForm::RefreshSprByTag(int tag) {
+    for (QWidget* w : childForms()) {
+        auto* list = dynamic_cast<SprListWindow*>(w);
+        if (list && !list->isTwoPane() && tagOf(w) == tag) {
+            list->refreshSpr();
+            return;
+        }
+    }
+}
+
+} // namespace lv::shell

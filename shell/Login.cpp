@@ -1,0 +1,81 @@
+#include "shell/Login.h"
+
+#include "core/app/AplConf.h"
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/services/Sessions.h"
+#include "core/util/Messages.h"
+#include "core/util/Password.h"
+
+#include <QFileInfo>
+
+namespace lv::shell {
+
+namespace {
+constexpr int kMaxNameLength = 250;
+} // namespace
+
+QString wrongLoginText() {
+    return QStringLiteral("Пароль или логин введены не верно. \rПроверьте раскладку клавиатуры и Caps Lock.");
+}
+
+QString databaseFilePath() {
+    return PathBase + DBFName;
+}
+
+bool askDatabaseFile() {
+    const QString file =
+        messages().openFileName(QStringLiteral("Выбор базы данных..."), PathBase, QStringLiteral("База данных (*.db)"));
+    if (file.isEmpty())
+        return false;
+    const QFileInfo fi(file);
+    PathBase = fi.absolutePath() + QLatin1Char('/');
+    DBFName = fi.fileName();
+    return true;
+}
+
+bool CheckPass(const QString& login, const QString& password, bool exclusive) {
+    if (!QFileInfo(databaseFilePath()).isFile() && !askDatabaseFile())
+        return false;
+
+    db::closeShared();
+    db::Connection* conn = nullptr;
+    try {
+        conn = &db::openShared(databaseFilePath(), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
+    } catch (const db::DbError& e) {
+        // Another program holding the database gets the familiar text; any
+        // other failure says what the database said.
+        ShowMessage(e.kind() == db::DbError::Kind::Locked
+                        ? db::lockedText()
+                        : QStringLiteral("Ошибка при доступе к базе данных!\r") + e.text());
+        return false;
+    }
+
+    // Names compare without regard to case, as they always did; the password
+    // is checked against each matching user's stored hash.
+    bool ok = false;
+    {
+        db::Query q(QStringLiteral("SELECT ID, passw, uroven, koment FROM tUser WHERE ") +
+                        db::ci(QStringLiteral("name")) + QStringLiteral("=:pLogin ORDER BY ID"),
+                    *conn);
+        q.exec({{":pLogin", login}});
+        while (q.next()) {
+            if (!verifyPassword(q.toString(QStringLiteral("passw")), password))
+                continue;
+            gUser.ID = q.toInt(QStringLiteral("ID"));
+            gUser.Login = login.left(kMaxNameLength);
+            gUser.Level = q.toInt(QStringLiteral("uroven"));
+            gUser.FullName = q.toString(QStringLiteral("koment")).left(kMaxNameLength);
+            ok = true;
+            break;
+        }
+    }
+
+    purgeWorkSessions(exclusive, *conn);
+
+    if (!ok)
+        messages().messageDlg(wrongLoginText(), MsgType::Information, MsgButtons::OkCancel);
+    return ok;
+}
+
+} // namespace lv::shell

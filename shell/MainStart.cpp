@@ -1,0 +1,53 @@
+#include "shell/MainStart.h"
+
+#include "core/app/Globals.h"
+#include "core/app/UserRights.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
+#include "core/services/DocKinds.h"
+#include "core/services/Rights.h"
+
+namespace lv::shell {
+
+namespace {
+void unpack(int userId, int code, TRights& r, db::Connection& c) {
+    TBoolArray flags(r.size());
+    BitsToBoolArray(static_cast<quint16>(GetDefOption(userId, code, c).ID), flags);
+    std::copy(flags.begin(), flags.end(), r.begin());
+}
+} // namespace
+
+void loadUserRights(int userId, db::Connection& c) {
+    unpack(userId, defopt::RightsReports, gRightsReport, c);
+    unpack(userId, defopt::RightsPrichod, gRightsPost, c);
+    unpack(userId, defopt::RightsRaschod, gRightsReal, c);
+    unpack(userId, defopt::RightsVozwrat, gRightsVozwrat, c);
+    unpack(userId, defopt::RightsSakaz, gRightsSakaz, c);
+}
+
+void clearScratchTables(db::Connection& c) {
+    QStringList tables = {QStringLiteral("tBlockingSprDoc"), QStringLiteral("tOstTMP"), QStringLiteral("tOstBABTMP")};
+    const QStringList existing = db::tableNames(c);
+    // Working copies of the line tables; production-order lines, purchase-order
+    // lines and disassembly lines have none.
+    const QStringList noCopy = {QStringLiteral("tPRMDocSakTab"), QStringLiteral("tTabSakPost"),
+                                QStringLiteral("tTabDisasPRM")};
+    for (int kind = 1; kind <= 14; ++kind) {
+        const QString lines = GetDocTabTableName(kind);
+        if (lines.isEmpty() || noCopy.contains(lines))
+            continue;
+        const QString copy = lines + QStringLiteral("TMP");
+        if (existing.contains(copy, Qt::CaseInsensitive) && !tables.contains(copy))
+            tables << copy;
+    }
+    tables << QStringLiteral("tWorkUser") << QStringLiteral("tTmpSELECT");
+
+    db::Transaction tr(c);
+    for (const QString& t : tables)
+        db::exec(QStringLiteral("DELETE FROM ") + t, {}, c);
+    SetParApl(par::GroupPostingRunning, 0, c);
+    tr.commit();
+}
+
+} // namespace lv::shell

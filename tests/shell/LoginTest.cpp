@@ -1,0 +1,164 @@
+#include "shell/Login.h"
+
+#include "core/app/AplConf.h"
+#include "core/app/Globals.h"
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "tests/fixtures/MessageHook.h"
+#include "tests/fixtures/TestDb.h"
+#include "tests/shell/DbHolder.h"
+#include "tests/shell/ShellTestUtil.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace lv;
+using namespace lv::shell;
+
+namespace {
+
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PathBase = folder.path() + "Base/";
+        DBFName = "basesklad.db";
+    }
+    test::TestProgramFolder folder;
+    test::MessageHook hook;
+};
+
+TEST_F(LoginTest, DeliveredAdministratorLogsInWithEmptyPassword) {
+    gUser = TUser{};
+    gUser.Login.clear();
+    EXPECT_TRUE(CheckPass("Admin", "", false));
+    EXPECT_EQ(gUser.ID, 1);
+    EXPECT_EQ(gUser.Login, "Admin");
+    EXPECT_EQ(gUser.Level, 0);
+    EXPECT_EQ(gUser.FullName, "Администратор");
+    EXPECT_TRUE(hook.texts().isEmpty());
+    EXPECT_TRUE(db::hasShared());
+    EXPECT_FALSE(db::shared().isExclusive());
+}
+
+TEST_F(LoginTest, PasswordIsCheckedAgainstTheStoredHash) {
+    const int id = test::addUser("Петрова", "секрет", 2, "Петрова А.И.");
+    // An old row holding the password itself never matches.
+    db::exec("INSERT INTO tUser (name, passw, uroven, koment) VALUES ('Сидоров', 'qwerty', 1, '')");
+
+    struct Case {
+        const char* login;
+        const char* password;
+        bool ok;
+    } cases[] = {
+        {"Петрова", "секрет", true},  {"петрова", "секрет", true}, // names compare without regard to case
+        {"Петрова", "Секрет", false}, {"Петрова", "", false},       {"Admin", "секрет", false},
+        {"Никто", "", false},         {"Сидоров", "qwerty", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.login) + "/" + c.password);
+        hook.clear();
+        gUser = TUser{};
+        EXPECT_EQ(CheckPass(c.login, c.password, false), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(gUser.ID, id);
+            EXPECT_EQ(gUser.Level, 2);
+            EXPECT_EQ(gUser.Login, QString(c.login)) << "the name as typed";
+            EXPECT_EQ(gUser.FullName, "Петрова А.И.");
+            EXPECT_TRUE(hook.texts().isEmpty());
+        } else {
+            EXPECT_EQ(gUser.ID, 1) << "a failed login leaves the current user alone";
+            ASSERT_EQ(hook.texts().size(), 1);
+            EXPECT_EQ(hook.last(), "Пароль или логин введены не верно. \rПроверьте раскладку клавиатуры и Caps Lock.");
+            EXPECT_EQ(hook.shown().back().type, MsgType::Information);
+        }
+    }
+}
+
+TEST_F(LoginTest, LongLoginNameIsCutTo250Characters) {
+    const QString name(300, QChar(u'я'));
+    test::addUser(name, "1", 1);
+    ASSERT_TRUE(CheckPass(name, "1", false));
+    EXPECT_EQ(gUser.Login, name.left(250));
+}
+
+TEST_F(LoginTest, StaleSessionsArePurgedBySevenHoursOfTheDatabaseClock) {
+    const QDateTime now = db::engineNow();
+    const auto addSession = [](const QDateTime& start) {
+        return db::insertReturningId("INSERT INTO tWorkUser (id_user, HostName, DeviceNUM, date_start) "
+                                     "VALUES (1, 'pc', '0', :pStart)",
+                                     {{":pStart", start}});
+    };
+    addSession(now.addSecs(-8 * 3600));
+    addSession(now.addSecs(-7 * 3600 - 60));
+    const qint64 young = addSession(now.addSecs(-7 * 3600 + 120));
+    const qint64 fresh = addSession(now);
+
+    // Purged whether or not the login matches.
+    EXPECT_FALSE(CheckPass("Admin", "wrong", false));
+    EXPECT_EQ(test::rowCount("tWorkUser"), 2);
+    EXPECT_EQ(test::rowCount("tWorkUser", QString("ID IN (%1, %2)").arg(young).arg(fresh)), 2);
+
+    db::closeShared();
+    EXPECT_TRUE(CheckPass("Admin", "", true));
+    EXPECT_TRUE(db::shared().isExclusive());
+    EXPECT_EQ(test::rowCount("tWorkUser"), 0) << "an exclusive login empties the sessions";
+}
+
+TEST_F(LoginTest, OpeningIsRefusedWhileAnotherProgramHoldsTheDatabase) {
+    const QString text = "Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!";
+    db::closeShared();
+    {
+        test::DbHolder other("shared", folder.dbPath());
+        ASSERT_TRUE(other.ready());
+        EXPECT_FALSE(CheckPass("Admin", "", true));
+        EXPECT_EQ(hook.texts(), QStringList{text});
+        EXPECT_FALSE(db::hasShared());
+        // Without "Монопольно" the same database opens beside the other program.
+        hook.clear();
+        EXPECT_TRUE(CheckPass("Admin", "", false));
+        db::closeShared();
+    }
+    {
+        test::DbHolder other("exclusive", folder.dbPath());
+        ASSERT_TRUE(other.ready());
+        hook.clear();
+        EXPECT_FALSE(CheckPass("Admin", "", false));
+        EXPECT_EQ(hook.texts(), QStringList{text});
+    }
+    // The other program is gone: a new attempt succeeds.
+    hook.clear();
+    EXPECT_TRUE(CheckPass("Admin", "", true));
+}
+
+TEST_F(LoginTest, MissingDatabaseFileIsAskedForAndCancellingChangesNothing) {
+    db::closeShared();
+    const QString real = folder.dbPath();
+    PathBase = folder.path() + "Elsewhere/";
+    EXPECT_FALSE(CheckPass("Admin", "", false));
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].kind, "open");
+    EXPECT_EQ(hook.shown()[0].text, "Выбор базы данных...");
+    EXPECT_EQ(PathBase, folder.path() + "Elsewhere/");
+
+    // Asked again at the next attempt; the chosen file is remembered.
+    hook.clear();
+    hook.answerFile(real);
+    EXPECT_TRUE(CheckPass("Admin", "", false));
+    EXPECT_EQ(PathBase, folder.path() + "Base/");
+    EXPECT_EQ(DBFName, "basesklad.db");
+}
+
+TEST_F(LoginTest, FileThatIsNotADatabaseIsReported) {
+    db::closeShared();
+    QFile f(folder.path() + "Base/junk.db");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    DBFName = "junk.db";
+    EXPECT_FALSE(CheckPass("Admin", "", false));
+    ASSERT_EQ(hook.texts().size(), 1);
+    EXPECT_TRUE(hook.last().startsWith("Ошибка при доступе к базе данных!\r"));
+}
+
+} // namespace
