@@ -1,6 +1,7 @@
 // The shared machinery of the posting branches: header, batch walk, texts.
 #include "core/posting/PostingRun.h"
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/params/ParApl.h"
 #include "core/services/DocKinds.h"

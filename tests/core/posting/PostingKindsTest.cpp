@@ -1,6 +1,7 @@
 // The rows each kind writes, on the worked examples of the posting rules.
 #include "tests/core/posting/PostingFixture.h"
 
+#include "core/app/AplConf.h"
 #include "core/params/ParApl.h"
 
 namespace lv::test {
