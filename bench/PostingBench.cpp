@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -51,6 +52,8 @@ struct Measured {
     double snapshotSeconds = 0;
     double groupBySeconds = 0;
     double saldoSeconds = 0;
+    double batchQueryUs = 0;
+    double movementsPerPair = 0;
     int counterparties = 0;
 };
 
@@ -140,6 +143,13 @@ bool postEverything(int batch, double& seconds, double& cpu, QString& error) {
     return true;
 }
 
+qint64 registerRows() {
+    qint64 n = 0;
+    for (const char* reg : kRegisters)
+        n += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
+    return n;
+}
+
 Measured& measured(int scale) {
     Measured& m = g_runs[scale];
     if (m.unposted.isEmpty()) {
@@ -160,6 +170,7 @@ const QString& postedDatabase(int scale) {
         QString error;
         if (!postEverything(0, seconds, cpu, error))
             qFatal("posting failed: %s", qPrintable(error));
+        m.registerRows = registerRows();
         m.posted = g_dir->path() + QStringLiteral("/posted-%1.db").arg(scale);
         keepWorkAs(m.posted);
     }
@@ -182,10 +193,7 @@ void postYear(benchmark::State& state, int batch) {
         state.SetIterationTime(seconds);
         if (timing.seconds <= 0 || seconds < timing.seconds)
             timing = {seconds, cpu};
-        m.registerRows = 0;
-        for (const char* reg : kRegisters)
-            m.registerRows +=
-                db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
+        m.registerRows = registerRows();
         if (m.posted.isEmpty()) {
             m.posted = g_dir->path() + QStringLiteral("/posted-%1.db").arg(m.spec.scale);
             keepWorkAs(m.posted);
@@ -271,77 +279,118 @@ void BM_InsertFloor(benchmark::State& state) {
     state.counters["lines_per_s"] = m.stats.lines / m.floorSeconds;
 }
 
-void BM_FillOstTMP(benchmark::State& state) {
+// Times `body` once per iteration on a copy of the posted database of the
+// state's size and keeps the best time in `bestSeconds`; `after` runs
+// untimed after each iteration.
+template <typename Body, typename After>
+void timeOnPosted(benchmark::State& state, double Measured::*bestSeconds, Body body, After after) {
     const int scale = static_cast<int>(state.range(0));
     openCopy(postedDatabase(scale));
     Measured& m = measured(scale);
-    int rows = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const int code = FillOstTMP(0, 0, endOfYear(m.spec));
+        body(m);
         const double seconds = t.nsecsElapsed() / 1e9;
-        m.snapshotSeconds = best(m.snapshotSeconds, seconds);
+        m.*bestSeconds = best(m.*bestSeconds, seconds);
         state.SetIterationTime(seconds);
-        rows = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP WHERE kod=%1").arg(code)).toInt();
-        db::exec(QStringLiteral("DELETE FROM tOstTMP"));
+        after(m);
     }
     db::closeShared();
+}
+
+void BM_FillOstTMP(benchmark::State& state) {
+    int code = 0;
+    int rows = 0;
+    timeOnPosted(
+        state, &Measured::snapshotSeconds, [&](Measured& m) { code = FillOstTMP(0, 0, endOfYear(m.spec)); },
+        [&](Measured&) {
+            rows = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP WHERE kod=%1").arg(code)).toInt();
+            db::exec(QStringLiteral("DELETE FROM tOstTMP"));
+        });
     state.counters["snapshot_rows"] = rows;
 }
 
 void BM_GroupByFloor(benchmark::State& state) {
+    int rows = 0;
+    timeOnPosted(
+        state, &Measured::groupBySeconds,
+        [&](Measured& m) {
+            db::Query q;
+            q.raw().setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, SUM(kolvo), SUM(summa), "
+                                     "SUM(NDS_summa) FROM tRegDvigTMC WHERE dt_record<=:pDateRec "
+                                     "GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma"));
+            q.exec({{":pDateRec", endOfYear(m.spec)}});
+            rows = 0;
+            while (q.next())
+                ++rows;
+        },
+        [](Measured&) {});
+    state.counters["groups"] = rows;
+}
+
+// The batches of one goods item in one warehouse, as a posting line reads
+// them, for pairs drawn at random: the cost follows the movements of the pair
+// in the balance register, whatever the size of the register.
+void BM_BatchQuery(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));
     openCopy(postedDatabase(scale));
     Measured& m = measured(scale);
-    int rows = 0;
+    std::vector<std::pair<int, int>> pairs;
+    {
+        db::Query q(QStringLiteral("SELECT DISTINCT id_tovar, id_sklad FROM tRegDvigToROL ORDER BY 1, 2"));
+        q.exec();
+        while (q.next())
+            pairs.emplace_back(q.value(0).toInt(), q.value(1).toInt());
+    }
+    const qint64 movements = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tRegDvigToROL")).toLongLong();
+    QRandomGenerator rnd(7);
+    std::vector<std::pair<int, int>> sample;
+    for (int i = 0; i < 20000; ++i)
+        sample.push_back(pairs[rnd.bounded(static_cast<quint32>(pairs.size()))]);
+    const QDateTime at = endOfYear(m.spec);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        db::Query q;
-        q.raw().setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, SUM(kolvo), SUM(summa), "
-                                 "SUM(NDS_summa) FROM tRegDvigTMC WHERE dt_record<=:pDateRec "
-                                 "GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma"));
-        q.exec({{":pDateRec", endOfYear(m.spec)}});
-        rows = 0;
-        while (q.next())
-            ++rows;
+        size_t rows = 0;
+        for (const auto& [tovar, sklad] : sample)
+            rows += OpenPartsOnDate(sklad, tovar, 0, at).size();
+        benchmark::DoNotOptimize(rows);
         const double seconds = t.nsecsElapsed() / 1e9;
-        m.groupBySeconds = best(m.groupBySeconds, seconds);
+        m.batchQueryUs = best(m.batchQueryUs, 1e6 * seconds / sample.size());
         state.SetIterationTime(seconds);
     }
     db::closeShared();
-    state.counters["groups"] = rows;
+    m.movementsPerPair = double(movements) / pairs.size();
+    state.counters["us_per_query"] = m.batchQueryUs;
+    state.counters["movements_per_pair"] = m.movementsPerPair;
+    state.counters["register_rows"] = static_cast<double>(movements);
 }
 
 // The balance of every counterparty on the last day.
 void BM_SaldoEveryCounterparty(benchmark::State& state) {
-    const int scale = static_cast<int>(state.range(0));
-    openCopy(postedDatabase(scale));
-    Measured& m = measured(scale);
-    std::vector<int> ids;
-    {
-        db::Query q(QStringLiteral("SELECT ID FROM tKontra ORDER BY ID"));
-        q.exec();
-        while (q.next())
-            ids.push_back(q.value(0).toInt());
-    }
+    size_t count = 0;
     double total = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        total = 0;
-        for (int id : ids)
-            total += GetSaldoKA(id, -2, false, endOfYear(m.spec));
-        const double seconds = t.nsecsElapsed() / 1e9;
-        m.saldoSeconds = best(m.saldoSeconds, seconds);
-        state.SetIterationTime(seconds);
-    }
-    db::closeShared();
+    timeOnPosted(
+        state, &Measured::saldoSeconds,
+        [&](Measured& m) {
+            // As a settlements report would: the list, then each balance.
+            db::Query q(QStringLiteral("SELECT ID FROM tKontra ORDER BY ID"));
+            q.exec();
+            std::vector<int> ids;
+            while (q.next())
+                ids.push_back(q.value(0).toInt());
+            total = 0;
+            for (int id : ids)
+                total += GetSaldoKA(id, -2, false, endOfYear(m.spec));
+            count = ids.size();
+        },
+        [](Measured&) {});
     benchmark::DoNotOptimize(total);
-    state.counters["counterparties"] = static_cast<double>(ids.size());
-    state.counters["us_per_counterparty"] = 1e6 * m.saldoSeconds / ids.size();
+    state.counters["counterparties"] = static_cast<double>(count);
+    if (count)
+        state.counters["us_per_counterparty"] = 1e6 * measured(static_cast<int>(state.range(0))).saldoSeconds / count;
 }
 
 std::vector<int> parseSizes(int& argc, char** argv) {
@@ -385,6 +434,9 @@ void printSummary() {
         if (m.snapshotSeconds > 0 && m.groupBySeconds > 0)
             std::printf("  FillOstTMP     %8.1f ms  GROUP BY %.1f ms  snapshot / GROUP BY = %.2f (target <= 1.5)\n",
                         1e3 * m.snapshotSeconds, 1e3 * m.groupBySeconds, m.snapshotSeconds / m.groupBySeconds);
+        if (m.batchQueryUs > 0)
+            std::printf("  batches of one goods item in one warehouse  %6.1f us per query, %.1f movements per pair\n",
+                        m.batchQueryUs, m.movementsPerPair);
         if (m.saldoSeconds > 0)
             std::printf("  GetSaldoKA     %8.1f ms for %d counterparties\n", 1e3 * m.saldoSeconds, m.counterparties);
     }
@@ -410,6 +462,7 @@ int main(int argc, char** argv) {
         once(benchmark::RegisterBenchmark("FillOstTMP", BM_FillOstTMP), 5);
         once(benchmark::RegisterBenchmark("GroupByFloor", BM_GroupByFloor), 5);
         once(benchmark::RegisterBenchmark("SaldoEveryCounterparty", BM_SaldoEveryCounterparty), 5);
+        once(benchmark::RegisterBenchmark("BatchQuery", BM_BatchQuery), 3);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

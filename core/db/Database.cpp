@@ -169,8 +169,10 @@ void Connection::open() {
         execPragma(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         // Postings nest in savepoints (a batch re-posting around them): their
         // journals, like sort space, stay in memory rather than in temporary
-        // files written and thrown away.
+        // files written and thrown away. A posting walks the registers'
+        // indexes all over: up to 64 MB of pages stay cached (taken as used).
         execPragma(m_db, QStringLiteral("PRAGMA temp_store=MEMORY"));
+        execPragma(m_db, QStringLiteral("PRAGMA cache_size=-65536"));
     } catch (...) {
         close();
         throw;

@@ -171,3 +171,32 @@ TEST_F(PostingTest, ShortageTextsNameTheKind) {
 
 } // namespace
 } // namespace lv::test
+
+namespace lv::test {
+namespace {
+
+// A document's batches are read once for all its lines: a second line of
+// the same goods must go on from where the first stopped.
+TEST_F(PostingTest, LinesOfTheSameGoodsShareTheBatches) {
+    SetParApl(par::WriteOffOrder, QStringLiteral("1"), c());
+    openingStock(3, w1, goods, 5, 10);
+    openingStock(4, w1, goods, 3, 12);
+    const int sale = b.sale(day(5), w1, buyer, {{goods, 2, 20}, {goods, 4, 20}});
+    mustPost(kind::Raschod, sale);
+    EXPECT_EQ(select(QStringLiteral("SELECT num_part, kolvo FROM tRegRealTov ORDER BY ID")),
+              (std::vector<QVariantMap>{{{"num_part", 4}, {"kolvo", 2.0}},
+                                        {{"num_part", 4}, {"kolvo", 1.0}},
+                                        {{"num_part", 3}, {"kolvo", 3.0}}}));
+
+    // Moving goods within one warehouse leaves its batches as they were, so
+    // every line finds the same stock.
+    SetParApl(par::WriteOffOrder, QStringLiteral("0"), c());
+    openingStock(5, w2, goods, 4, 9);
+    const int move = b.transfer(day(6), w2, w2, {{goods, 3}, {goods, 3}});
+    mustPost(kind::Perem, move);
+    EXPECT_EQ(values(QStringLiteral("tRegDvigTMC"), QStringLiteral("kolvo"), kind::Perem, move),
+              (std::vector<double>{-3, 3, -3, 3}));
+}
+
+} // namespace
+} // namespace lv::test
