@@ -37,7 +37,8 @@ public:
 
     // A statement prepared once on this connection and kept until it closes,
     // for statements run again and again (the posting engine's reads and
-    // writes). Use it through CachedQuery, which resets it after each use.
+    // writes). Only for fixed texts whose values are bound: every distinct
+    // text is kept. Use it through CachedQuery, which resets it after use.
     Query& cachedQuery(const QString& sql);
 
 private:

@@ -1,6 +1,5 @@
 #include "core/posting/PostDocument.h"
 
-#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Transaction.h"
 #include "core/posting/PostingRun.h"

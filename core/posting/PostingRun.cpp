@@ -36,26 +36,41 @@ QVariant DocHeader::value(const char* col) const {
     return m_rec.value(QLatin1String(col));
 }
 
+namespace {
+
+// The batch query's columns, as OpenPartsOnDate gives them.
+const char* const kPartColumns = "id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, num_part";
+
+PartRow partRow(db::Query& q) {
+    return {q.value(0).toInt(),    q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+            q.value(4).toDouble(), q.value(5).toInt(),    q.value(6).toInt()};
+}
+
+// Rows come lowest batch first; order 1 wants the highest batch first, each
+// batch's prices still lowest first.
+void orderBatches(std::vector<PartRow>& rows, int order) {
+    if (order == 1)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const PartRow& a, const PartRow& b) { return a.num_part > b.num_part; });
+}
+
+} // namespace
+
 std::vector<PartRow> PartsReader::open(int sklad, int tovar, int order, const QDateTime& date) {
     // The balance register's index holds these rows in batch, price and VAT
     // order: they are summed as they come, without a sort.
     if (!m_q)
-        m_q = &m_c.cachedQuery(
-            QStringLiteral("SELECT id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, "
-                           "num_part FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
-                           "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar=:pTovarID)) "
-                           "GROUP BY id_tovar, num_part, cena, NDSinSumma "
-                           "ORDER BY id_tovar, num_part, cena, NDSinSumma"));
+        m_q = &m_c.cachedQuery(QStringLiteral("SELECT %1 FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) "
+                                              "AND (tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar=:pTovarID)) "
+                                              "GROUP BY id_tovar, num_part, cena, NDSinSumma "
+                                              "ORDER BY id_tovar, num_part, cena, NDSinSumma")
+                                   .arg(QLatin1String(kPartColumns)));
     m_q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pTovarID", tovar}});
     std::vector<PartRow> rows;
     while (m_q->next())
-        rows.push_back({m_q->value(0).toInt(), m_q->value(1).toDouble(), m_q->value(2).toDouble(),
-                        m_q->value(3).toDouble(), m_q->value(4).toDouble(), m_q->value(5).toInt(),
-                        m_q->value(6).toInt()});
+        rows.push_back(partRow(*m_q));
     m_q->raw().finish();
-    if (order == 1) // highest batch first, each batch's prices still lowest first
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const PartRow& a, const PartRow& b) { return a.num_part > b.num_part; });
+    orderBatches(rows, order);
     return rows;
 }
 
@@ -125,27 +140,23 @@ void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const
     m_rows.clear();
     for (int g : goods)
         m_rows[g]; // goods without any batch are known to have none
-    db::CachedQuery q(QStringLiteral("SELECT id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, "
-                                     "num_part FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
+    db::CachedQuery q(QStringLiteral("SELECT %1 FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
                                      "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar IN "
-                                     "(SELECT T.id_tovar FROM %1 T WHERE T.id_doc=:pDocID))) "
+                                     "(SELECT T.id_tovar FROM %2 T WHERE T.id_doc=:pDocID))) "
                                      "GROUP BY id_tovar, num_part, cena, NDSinSumma "
                                      "ORDER BY id_tovar, num_part, cena, NDSinSumma")
-                          .arg(lineTable),
+                          .arg(QLatin1String(kPartColumns), lineTable),
                       c);
     q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pDocID", docId}});
     while (q->next()) {
-        const int tovar = q->value(0).toInt();
-        m_rows[tovar].push_back({tovar, q->value(1).toDouble(), q->value(2).toDouble(), q->value(3).toDouble(),
-                                 q->value(4).toDouble(), q->value(5).toInt(), q->value(6).toInt()});
+        const PartRow r = partRow(*q);
+        m_rows[r.id_tovar].push_back(r);
     }
 }
 
 std::vector<PartRow> PartsCache::rows(int tovar, int order) const {
     std::vector<PartRow> rows = m_rows.at(tovar);
-    if (order == 1)
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const PartRow& a, const PartRow& b) { return a.num_part > b.num_part; });
+    orderBatches(rows, order);
     return rows;
 }
 

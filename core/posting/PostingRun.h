@@ -33,8 +33,8 @@ private:
     QSqlRecord m_rec;
 };
 
-// The batches of one goods item on a date, through one prepared statement per
-// batch order, reused for every line of a posting.
+// The batches of one goods item on a date, through one statement prepared
+// once per connection.
 class PartsReader {
 public:
     explicit PartsReader(db::Connection& c) : m_c(c) {}
