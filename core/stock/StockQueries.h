@@ -46,6 +46,11 @@ void FindTovarByCode(const QString& text, int mode, TTovarLookup& r, const QDate
 // every cash desk, else no limit; without it place above 0 is that cash desk,
 // -1 the bank, 0 the documents' debts, below -1 no limit.
 double GetSaldoKA(int kontra, int place, bool desksOnly, const QDateTime& date, db::Connection& c = db::current());
+// The same with the date before the flag, as the document windows pass them.
+inline double GetSaldoKA(int kontra, int place, const QDateTime& date, bool desksOnly,
+                         db::Connection& c = db::current()) {
+    return GetSaldoKA(kontra, place, desksOnly, date, c);
+}
 
 // The first of Parent1..Parent4 of a group that is 0: the slot in which its
 // sub-groups (at any depth) hold its ID. 0 for a fifth-level group (no empty
