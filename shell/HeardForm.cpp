@@ -396,6 +396,8 @@ void THeardForm::FormCreate() {
     gFindSelSpr = [this](int ownerTag, int kind, QWidget* control) { return FindSelSpr(ownerTag, kind, control); };
     gShowChildByTag = [this](int tag) { return ShowChildByTag(tag); };
     gRefreshSprByKind = [this](int kind) { RefreshSprByKind(kind); };
+    gRefreshSprByTag = [this](int tag) { RefreshSprByTag(tag); };
+    gRefreshDblSpr = [this](int kind, int code) { RefreshDblSpr(kind, code); };
 
     // The language file is applied to this window here once it is available;
     // the file in use is remembered for the settings file.

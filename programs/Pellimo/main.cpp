@@ -1,11 +1,13 @@
 #include "cashdesk/UnitKassa.h"
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
+#include "refbooks/RefbooksWindows.h"
 
 int main(int argc, char* argv[]) {
     lv::ui::Application app(argc, argv);
     lv::ui::setupProgramEnvironment(app, QStringLiteral("Pellimo"));
     lv::ui::TfrmProgres::installAsJobRunner();
+    lv::refbooks::registerWindows();
     lv::cashdesk::TfrmKassa w;
     w.show();
     return app.exec();
