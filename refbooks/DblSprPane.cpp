@@ -175,6 +175,7 @@ void DblSprPane::buildUi() {
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DblSprPane::afterScroll);
     onRowDoubleClick(m_grid, [this] { activateRow(); });
     m_grid->installEventFilter(this);
+    m_tree->installEventFilter(this);
     m_gridSel->installEventFilter(this);
     m_findStr->installEventFilter(this);
 
@@ -182,15 +183,8 @@ void DblSprPane::buildUi() {
     connect(m_btnAddSel, &QPushButton::clicked, this, &DblSprPane::btnAddSelClick);
     connect(m_btnDelSel, &QPushButton::clicked, this, &DblSprPane::btnDelSelClick);
     connect(m_btnNew, &QToolButton::clicked, this, &DblSprPane::btnNewClick);
-    connect(m_btnEdit, &QToolButton::clicked, this, [this] {
-        // The button edits the list's row even though it took the focus.
-        m_grid->setFocus();
-        btnEditClick();
-    });
-    connect(m_btnDel, &QToolButton::clicked, this, [this] {
-        m_grid->setFocus();
-        btnDelClick();
-    });
+    connect(m_btnEdit, &QToolButton::clicked, this, &DblSprPane::btnEditClick);
+    connect(m_btnDel, &QToolButton::clicked, this, &DblSprPane::btnDelClick);
     connect(m_btnNewGroup, &QToolButton::clicked, this, &DblSprPane::btnNewGroupClick);
     connect(m_btnCopy, &QToolButton::clicked, this, &DblSprPane::btnCopyClick);
     connect(m_btnMove, &QToolButton::clicked, this, &DblSprPane::btnMoveClick);
@@ -586,6 +580,10 @@ void DblSprPane::setSearchText(const QString& text) {
 // Keys
 
 bool DblSprPane::eventFilter(QObject* o, QEvent* e) {
+    // Edit and Delete act on the tree or the list, whichever the user was in
+    // last (the tool buttons take no focus).
+    if (e->type() == QEvent::FocusIn && (o == m_tree || o == m_grid))
+        m_treeFocused = o == m_tree;
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);

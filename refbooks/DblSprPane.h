@@ -155,6 +155,7 @@ private:
     int m_idGroup = 0;
     int m_levelGroup = 0;
     bool m_treeReady = false;
+    bool m_treeFocused = false;
     bool m_groupsOn = true;
     bool m_allowGroupSelect = false;
     int m_idTypeCenaR = 0;

@@ -33,7 +33,7 @@ int DblSprPane::elementFormKind() const {
 }
 
 bool DblSprPane::treeFocused() const {
-    return m_tree->hasFocus();
+    return m_treeFocused;
 }
 
 void DblSprPane::updateCommands() {

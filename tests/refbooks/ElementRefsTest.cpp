@@ -1,10 +1,10 @@
 // Deleting reference elements: every table that holds an element's ID keeps
 // it, locks held elsewhere keep it, and what belongs to it goes with it.
+#include "refbooks/ElementRefs.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/services/Locks.h"
 #include "core/services/Rights.h"
-#include "refbooks/ElementRefs.h"
 #include "shell/Dispatch.h"
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/TestDb.h"
@@ -27,7 +27,9 @@ struct RefCase {
     int expected; // references counted (0: the row is no reference)
 };
 
-void PrintTo(const RefCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 int makeElement(int kind, test::Builder& b) {
     switch (kind) {
@@ -68,8 +70,7 @@ TEST_P(ElementRefsTest, AReferenceKeepsTheElementAndIsCounted) {
         EXPECT_EQ(d.outcome, ElementDeletion::Referenced);
         EXPECT_EQ(d.references, c.expected);
         EXPECT_EQ(test::rowCount(elementTable(c.kind), where), 1);
-        EXPECT_EQ(deletionMessage(d),
-                  QString("Имеются ссылки на элемент! (%1)\rУдаление запрещено!").arg(c.expected));
+        EXPECT_EQ(deletionMessage(d), QString("Имеются ссылки на элемент! (%1)\rУдаление запрещено!").arg(c.expected));
     } else {
         EXPECT_EQ(d.outcome, ElementDeletion::Deleted);
         EXPECT_EQ(test::rowCount(elementTable(c.kind), where), 0);
@@ -83,10 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefCase{"WarehouseReturnToSupplier", Kind::Sklad, "tDocVzrPost", {{"id_sklad", "$ID"}}, 1},
         RefCase{"WarehouseFinishedGoods", Kind::Sklad, "tPRMDocSakaz", {{"id_sklad_gp", "$ID"}}, 1},
         RefCase{"WarehouseRegister", Kind::Sklad, "tRegDvigTMC", {{"id_sklad", "$ID"}}, 1},
-        RefCase{"WarehouseUserDefault", Kind::Sklad, "tDefOptions",
-                {{"Id_user", 99}, {"Kod_Element", 2}, {"Id_def_Element", "$ID"}}, 1},
-        RefCase{"WarehouseOtherDefault", Kind::Sklad, "tDefOptions",
-                {{"Id_user", 99}, {"Kod_Element", 9}, {"Id_def_Element", "$ID"}}, 0},
+        RefCase{"WarehouseUserDefault",
+                Kind::Sklad,
+                "tDefOptions",
+                {{"Id_user", 99}, {"Kod_Element", 2}, {"Id_def_Element", "$ID"}},
+                1},
+        RefCase{"WarehouseOtherDefault",
+                Kind::Sklad,
+                "tDefOptions",
+                {{"Id_user", 99}, {"Kod_Element", 9}, {"Id_def_Element", "$ID"}},
+                0},
         RefCase{"UnitOfGoods", Kind::OKEI, "tTovar", {{"name", "Т"}, {"id_osn_ei", "$ID"}}, 1},
         RefCase{"UnitOfPurchaseOrderLine", Kind::OKEI, "tTabSakPost", {{"id_okei", "$ID"}}, 1},
         RefCase{"ProjectOfInvoice", Kind::Proect, "tDocSchet", {{"id_proect", "$ID"}}, 1},

@@ -1,7 +1,7 @@
 // The group tree of goods and counterparties: five levels, moves of whole
 // subtrees, deletion of empty subtrees only; and the group editor and list.
-#include "core/db/Query.h"
 #include "refbooks/GroupTree.h"
+#include "core/db/Query.h"
 #include "refbooks/ModalRun.h"
 #include "refbooks/UnitGROUP.h"
 #include "refbooks/UnitGroupEdit.h"
