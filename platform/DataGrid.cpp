@@ -32,6 +32,13 @@ void QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, d
     endResetModel();
 }
 
+void QueryRowsModel::setColumns(std::vector<Column> columns) {
+    // The views learn of the new columns at once, not only at the next query.
+    beginResetModel();
+    m_columns = std::move(columns);
+    endResetModel();
+}
+
 void QueryRowsModel::clear() {
     beginResetModel();
     m_rows.clear();
@@ -212,10 +219,12 @@ void DataGrid::setColumns(std::vector<QueryRowsModel::Column> columns) {
 void DataGrid::applyColumns() {
     const auto& cols = m_model->columns();
     const int charW = fontMetrics().averageCharWidth();
+    const QFontMetrics header = horizontalHeader()->fontMetrics();
     for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
         setColumnHidden(i, cols[i].hidden);
+        // A column is never narrower than its caption.
         if (cols[i].width > 0)
-            setColumnWidth(i, cols[i].width * charW + 8);
+            setColumnWidth(i, std::max(cols[i].width * charW + 8, header.horizontalAdvance(cols[i].caption) + 16));
     }
 }
 

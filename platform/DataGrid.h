@@ -39,7 +39,7 @@ public:
     void setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
     void clear();
 
-    void setColumns(std::vector<Column> columns) { m_columns = std::move(columns); }
+    void setColumns(std::vector<Column> columns);
     const std::vector<Column>& columns() const { return m_columns; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -266,6 +267,8 @@ void DblSprPane::SetKindSpr(int kind) {
     if (goods)
         cols.push_back({QStringLiteral("vid_nom"), {}, 0, {}, true});
     m_grid->setColumns(cols);
+    // The name takes the width the other columns leave.
+    m_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
     m_idGroup = CheckGroupID(goods ? gSelGroupID_Tov : gSelGroupID_KA);
     m_levelGroup = groupLevel(bookTables(kind).group, m_idGroup);
@@ -572,7 +575,9 @@ void DblSprPane::setSearchText(const QString& text) {
         applyColumnFlags();
         afterScroll();
     } else {
-        m_grid->findInField(searchFieldName(), text);
+        const bool found = text.isEmpty() || m_grid->findInField(searchFieldName(), text);
+        // Nothing matches: the text turns red instead of the list jumping.
+        m_findStr->setStyleSheet(found ? QString() : QStringLiteral("color: red"));
     }
 }
 

@@ -19,7 +19,6 @@ TfrmDblSpr::TfrmDblSpr(QWidget* parent) : QWidget(parent) {
     connect(m_pane, &DblSprPane::chosen, this, &TfrmDblSpr::handOver);
     connect(m_pane, &DblSprPane::finished, this, [this](int code) { handOver(code, kMultySelect); });
     connect(m_pane, &DblSprPane::closeRequested, this, [this] { closeMdiWindow(this); });
-    resize(900, 560);
 }
 
 void TfrmDblSpr::SetKindSpr(int kind) {

@@ -35,6 +35,8 @@ public:
     void requeryAndFindKod(int code) override;
     void rebindSelection(QWidget* control, int ownerTag) override;
 
+    QSize sizeHint() const override { return {860, 500}; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 

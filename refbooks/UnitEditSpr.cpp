@@ -70,6 +70,7 @@ void TfrmEditSpr::SetKindSpr(int kind) {
 void TfrmEditSpr::LoadRecord(int id) {
     m_id = id;
     m_level->setCurrentIndex(0);
+    m_f[0]->setFocus();
     if (id < 0)
         return;
     const auto v = loadEditSpr(m_kind, id);

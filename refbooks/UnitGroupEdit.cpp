@@ -38,6 +38,7 @@ void TfrmGroupEdit::SetBook(int kind, int parentGroup) {
 
 void TfrmGroupEdit::LoadElement(int groupId) {
     m_id = groupId;
+    m_name->setFocus();
     if (groupId < 0) {
         m_kod->setText(QString::number(GetNewGroupKod(m_kind)));
         m_name->clear();

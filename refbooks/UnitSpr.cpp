@@ -132,7 +132,6 @@ TfrmSpr::TfrmSpr(QWidget* parent) : QWidget(parent) {
     connect(m_dateBegin, &QDateEdit::dateChanged, this, &TfrmSpr::setStartDate);
     connect(&windowRegistryNotifier(), &WindowRegistryNotifier::changed, this, &TfrmSpr::updateCommands);
     m_grid->installEventFilter(this);
-    resize(760, 460);
 }
 
 void TfrmSpr::SetKindSpr(int kind) {

@@ -55,6 +55,8 @@ public:
     void refreshSpr() override { RefreshSpr(); }
     void rebindSelection(QWidget* control, int ownerTag) override;
 
+    QSize sizeHint() const override { return {760, 420}; }
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
