@@ -1,6 +1,6 @@
 #include "refbooks/EditRights.h"
 
-#include "core/app/Rights.h"
+#include "core/app/UserRights.h"
 #include "core/util/Messages.h"
 
 namespace lv::refbooks {

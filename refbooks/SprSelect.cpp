@@ -80,8 +80,12 @@ bool deliverSelection(QWidget* control, int tag, const QString& text) {
     if (!isTargetControl(control))
         return false;
     // Tag first: whoever reacts to the text change reads the new choice.
+    const bool newTag = shell::tagOf(control) != tag;
     shell::setTag(control, tag);
-    setTargetText(control, text);
+    if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->text() == text && newTag)
+        emit edit->textChanged(text); // another element of the same name: still a change
+    else
+        setTargetText(control, text);
     // The handler may take the selection over and detach itself; copy it.
     if (SelectionHook* hook = hookOf(control)) {
         const SelectionHandler h = hook->handler;

@@ -28,7 +28,7 @@ public:
     // The condition on `column` (such as "tTovar.ParentID"): the group and
     // its subgroups, "column=g" at the fifth level, and a condition that
     // selects nothing for a group that does not exist.
-    QString condition(const QString& column) const;
+    QString condition(const QString& column, db::Connection& c = db::current()) const;
 
     // Shown when the group chosen in a filter no longer exists.
     static QString missingText();

@@ -1,8 +1,7 @@
 #include "reports/RepOst.h"
 
-#include "core/params/ParApl.h"
+#include "core/app/StartValues.h"
 #include "platform/report/ReportProject.h"
-#include "reports/ReportParams.h"
 #include "reports/SelectionEdit.h"
 
 #include <QCheckBox>
@@ -144,15 +143,15 @@ TfrmRepOst::TfrmRepOst(QWidget* parent)
 
     connect(leSklad, &SelectionEdit::selectRequested, this, [this] {
         cbRasprSclads->setChecked(false);
-        AllowGroups = 0;
+        setAllowGroups(0);
         pickReference(leSklad, kSprSklad);
     });
     connect(leTovar, &SelectionEdit::selectRequested, this, [this] {
-        AllowGroups = 1;
+        setAllowGroups(1);
         pickReference(leTovar, kSprTovar);
     });
     connect(lePost, &SelectionEdit::selectRequested, this, [this] {
-        AllowGroups = 0;
+        setAllowGroups(0);
         cbRaspPost->setChecked(false);
         pickReference(lePost, kSprKontra);
     });
@@ -171,7 +170,7 @@ SelectionEdit* TfrmRepOst::propertyEdit(int number, const QString& select, const
     e->captionLabel()->setObjectName(QStringLiteral("NameSV%1").arg(number));
     e->captionLabel()->setMinimumWidth(90);
     // The hints name the property as the user called it.
-    const QString name = parAplText(par::GoodsProp1Caption + number - 1);
+    const QString name = gSvTovCaption[number - 1];
     e->captionLabel()->setToolTip(name);
     e->edit()->setToolTip(name);
     return e;
@@ -179,8 +178,7 @@ SelectionEdit* TfrmRepOst::propertyEdit(int number, const QString& select, const
 
 void TfrmRepOst::selectProperty(int number) {
     SelectionEdit* e = number == 1 ? stSV1 : number == 2 ? stSV2 : stSV3;
-    pickFromList(e, kListSvTovar, number,
-                 QStringLiteral("Свойство: ") + parAplText(par::GoodsProp1Caption + number - 1));
+    pickFromList(e, kListSvTovar, number, QStringLiteral("Свойство: ") + gSvTovCaption[number - 1]);
 }
 
 RepOstOptions TfrmRepOst::options() const {

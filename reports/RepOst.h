@@ -18,8 +18,6 @@ class SelectionEdit;
 class TfrmRepOst : public ReportWindow {
     Q_OBJECT
 public:
-    static constexpr int kFormKind = 50;
-
     explicit TfrmRepOst(QWidget* parent = nullptr);
 
     // The choices as the controls hold them.

@@ -1,8 +1,10 @@
 #include "reports/RepOstLogic.h"
 
 #include "core/app/Globals.h"
+#include "core/app/StartValues.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/stock/StockQueries.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
@@ -143,7 +145,7 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
     auto rep = newReport(o);
     // The report file and report are checked before the snapshot is made.
     rep->selectReport(reportName(o));
-    const int n = stockSnapshot(o.sklad, o.tovar, o.date);
+    const int n = FillOstTMP(o.sklad, o.tovar, o.date);
     if (n == 0)
         return nullptr;
     SnapshotGuard guard(n);
@@ -208,7 +210,7 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
     SharedParams().apply(*rep, {QStringLiteral("ValRub"), QStringLiteral("ValKop")});
     if (o.showSV)
         for (int i = 0; i < 3; ++i) {
-            const QString name = parAplText(par::GoodsProp1Caption + i);
+            const QString name = gSvTovCaption[i];
             rep->setParam(QStringLiteral("NameSv%1").arg(i + 1),
                           name.isEmpty() ? QStringLiteral("Свойство %1").arg(i + 1) : name);
         }
@@ -229,7 +231,7 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
     }
     auto rep = newReport(o);
     rep->selectReport(QStringLiteral("RepSAC"));
-    const int n = stockSnapshot(o.sklad, o.tovar, o.date);
+    const int n = FillOstTMP(o.sklad, o.tovar, o.date);
     if (n == 0)
         return nullptr;
     SnapshotGuard guard(n);

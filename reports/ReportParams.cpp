@@ -1,8 +1,8 @@
 #include "reports/ReportParams.h"
 
 #include "core/app/Globals.h"
-#include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/services/Currency.h"
 #include "core/util/Format.h"
 #include "platform/report/ReportProject.h"
 
@@ -13,15 +13,6 @@ QString parAplText(int code) {
     if (gParAplMissing)
         return {};
     return v.toString();
-}
-
-CurrencyNames currentCurrencyNames() {
-    const int kod = GetParApl(par::Valuta).toInt();
-    db::Query q(QStringLiteral("SELECT wNameKurc, wSokrKopName FROM tValuta WHERE Kod=") + QString::number(kod));
-    q.exec();
-    if (!q.next())
-        return {};
-    return {q.toString(QStringLiteral("wNameKurc")), q.toString(QStringLiteral("wSokrKopName"))};
 }
 
 QString SharedParams::value(const QString& name) const {
@@ -40,9 +31,9 @@ QString SharedParams::value(const QString& name) const {
     if (name == QLatin1String("TypeCen"))
         return QStringLiteral("Тип цен: ") + priceTypeText;
     if (name == QLatin1String("ValRub"))
-        return currentCurrencyNames().unit;
+        return gValuta.wNameKurc;
     if (name == QLatin1String("ValKop"))
-        return currentCurrencyNames().sub;
+        return gValuta.wSokrKopName;
     return {};
 }
 

@@ -14,13 +14,6 @@ namespace lv::reports {
 // database has no row for it (rather than the "0" a missing row reads as).
 QString parAplText(int code);
 
-// Short names of the accounting currency's unit and sub-unit ("руб.", "коп.").
-struct CurrencyNames {
-    QString unit;
-    QString sub;
-};
-CurrencyNames currentCurrencyNames();
-
 // The parameter values the report windows share (NameOrg, NameUser,
 // DateReport, DateRepBeg, DateRepEnd, PerReport, TypeCen, ValRub, ValKop).
 struct SharedParams {

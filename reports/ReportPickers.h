@@ -17,10 +17,11 @@ struct PickedElement {
     QString name;
 };
 
-// How the report windows reach the reference-book pickers, which live in a
-// layer the reports do not include directly: the program plugs the real
-// pickers in at start, tests plug in their own. A hook left empty makes the
-// select button do nothing.
+// How the report windows reach the pickers. The reference books go through
+// the main window's dispatcher (gFindSelSpr, gOpenSpr), which delivers the
+// choice into the selection edit's line edit (its "Tag" and text); the list
+// picker is plugged in by the library that builds it. Tests plug in their
+// own. A hook left empty makes the select button do nothing.
 struct ReportPickers {
     // Brings forward a picker of `kind` already open for the window numbered
     // `ownerTag` and aimed at `target`; true when there was one.
@@ -37,5 +38,7 @@ struct ReportPickers {
 };
 
 ReportPickers& reportPickers();
+// The hooks through the main window's dispatcher, as the program starts with.
+ReportPickers dispatcherPickers();
 
 } // namespace lv::reports

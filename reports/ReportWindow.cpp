@@ -4,6 +4,7 @@
 #include "core/util/Messages.h"
 #include "reports/ReportPickers.h"
 #include "reports/SelectionEdit.h"
+#include "shell/Dispatch.h"
 
 #include <QDateTimeEdit>
 
@@ -13,14 +14,31 @@ ReportWindow::ReportWindow(const QString& objectName, const QString& caption, QW
     setObjectName(objectName);
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
+    setAllowGroups(0);
+}
+
+int ReportWindow::tag() const {
+    return shell::tagOf(this);
+}
+
+void ReportWindow::setTag(int tag) {
+    shell::setTag(this, tag);
+}
+
+quint8 ReportWindow::AllowGroups() const {
+    return quint8(property("AllowGroups").toUInt());
+}
+
+void ReportWindow::setAllowGroups(quint8 allow) {
+    setProperty("AllowGroups", allow);
 }
 
 void ReportWindow::pickReference(SelectionEdit* target, int kind) {
     ReportPickers& hooks = reportPickers();
-    if (hooks.findSelSpr && hooks.findSelSpr(m_tag, kind, target))
+    if (hooks.findSelSpr && hooks.findSelSpr(tag(), kind, target))
         return;
     if (hooks.openSpr)
-        hooks.openSpr(kind, 1, target, m_tag, AllowGroups == 1);
+        hooks.openSpr(kind, 1, target, tag(), AllowGroups() == 1);
 }
 
 bool ReportWindow::pickFromList(SelectionEdit* target, int kind, int param, const QString& caption) {

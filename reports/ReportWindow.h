@@ -19,13 +19,15 @@ class ReportWindow : public QWidget {
 public:
     ReportWindow(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
 
-    // The number the main window gives each of its children.
-    int tag() const { return m_tag; }
-    void setTag(int tag) { m_tag = tag; }
+    // The number the main window gives each of its children (its "Tag").
+    int tag() const;
+    void setTag(int tag);
 
-    // Whether the goods or counterparty picker may return a group; set just
-    // before the picker opens.
-    quint8 AllowGroups = 0;
+    // Whether the goods or counterparty picker may return a group (1) or only
+    // single elements (0); set just before the picker opens, which reads it
+    // from the window's property "AllowGroups".
+    quint8 AllowGroups() const;
+    void setAllowGroups(quint8 allow);
 
     // Opens the reference-book picker of `kind` for `target`: an open picker
     // of this window comes forward, otherwise one opens in select mode.
@@ -43,9 +45,6 @@ protected:
     void createPeriodEdits();
     QDateTimeEdit* DT_Beg = nullptr;
     QDateTimeEdit* DT_End = nullptr;
-
-private:
-    int m_tag = 0;
 };
 
 } // namespace lv::reports

@@ -1,5 +1,7 @@
 #include "reports/SelectionEdit.h"
 
+#include "shell/Dispatch.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,14 @@ SelectionEdit::SelectionEdit(const QString& caption, const QString& noChoiceText
     lay->addWidget(m_clear);
     connect(m_select, &QToolButton::clicked, this, &SelectionEdit::selectRequested);
     connect(m_clear, &QToolButton::clicked, this, &SelectionEdit::clear);
+    // A picker opened through the dispatcher delivers into the line edit:
+    // its Tag first, then its text.
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        if (m_delivering)
+            return;
+        m_tag = shell::tagOf(m_edit);
+        emit changed();
+    });
 }
 
 void SelectionEdit::setNames(const QString& edit, const QString& selectButton, const QString& clearButton) {
@@ -43,8 +53,11 @@ QString SelectionEdit::text() const {
 
 void SelectionEdit::choose(int tag, const QString& name) {
     m_tag = tag;
+    m_delivering = true;
+    shell::setTag(m_edit, tag);
     m_edit->setText(tag == 0 ? m_noChoice : name);
     m_edit->setCursorPosition(0);
+    m_delivering = false;
     emit changed();
 }
 

@@ -13,6 +13,8 @@ namespace lv::reports {
 // a button that opens the picker and an "X" button that clears the choice.
 // tag() carries the choice: above 0 the element's ID, below 0 minus a group's
 // ID, 0 nothing chosen; the text is then the edit's no-choice text ("По всем").
+// The line edit carries the choice as the program's controls do (property
+// "Tag" and its text), so any picker of the program can deliver into it.
 class SelectionEdit : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +55,7 @@ private:
     QToolButton* m_clear;
     QString m_noChoice;
     int m_tag = 0;
+    bool m_delivering = false;
 };
 
 } // namespace lv::reports

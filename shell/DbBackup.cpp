@@ -4,9 +4,9 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/services/Compaction.h"
 #include "core/util/Messages.h"
 #include "shell/Login.h"
-#include "shell/PendingCore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,7 +61,7 @@ QString TDbBackup::run() {
     }
 
     const QString target = PathArh + stampText + DBFName;
-    const QString result = pending::CompactDatabase(source, target);
+    const QString result = CompactDatabase(source, target);
     if (result != QLatin1String("ok") || !QFileInfo(target).isFile()) {
         // Nothing was copied: say so and offer nothing further.
         ShowMessage(QStringLiteral("БД НЕ СКОПИРОВАНА!\r") + result);
@@ -80,7 +80,7 @@ QString TDbBackup::run() {
             }
         }
         if (compact) {
-            const QString inPlace = pending::CompactDatabase(source, QString());
+            const QString inPlace = CompactDatabase(source, QString());
             if (inPlace != QLatin1String("ok"))
                 ShowMessage(QStringLiteral("Рабочая БД не сжата!\r") + inPlace);
         }

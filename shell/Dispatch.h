@@ -174,6 +174,7 @@ struct FormRequest {
     int baseId = 0;
     int baseKind = 0;
     int callerTag = 0; // the Tag of the MDI child that was active when asked
+    int tag = 0;       // the Tag the new window will carry
 };
 using FormFactory = std::function<QWidget*(const FormRequest&)>;
 
@@ -184,6 +185,7 @@ struct SprRequest {
     int mode = 0;
     QWidget* control = nullptr;
     int ownerTag = 0;
+    int tag = 0; // the Tag the new window will carry
 };
 using SprFactory = std::function<QWidget*(const SprRequest&)>;
 

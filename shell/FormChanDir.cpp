@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTreeView>
@@ -61,6 +62,18 @@ TFormChanDir::TFormChanDir(QWidget* parent) : QDialog(parent) {
     root->addLayout(buttons);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
+    m_path = new QLabel(this);
+    m_path->setObjectName(QStringLiteral("lblFolder"));
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    root->insertWidget(1, m_path);
+    connect(m_dirs->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { m_path->setText(QDir::toNativeSeparators(listFolder())); });
+    // Folders are read in the background: once the chosen one's parent is
+    // read, it is brought into view.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (m_dirs->currentIndex().isValid())
+            m_dirs->scrollTo(m_dirs->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
     connect(m_drives, &QComboBox::activated, this, &TFormChanDir::driveChanged);
     connect(newDir, &QPushButton::clicked, this, &TFormChanDir::ButNewDirClick);
     connect(ok, &QPushButton::clicked, this, &TFormChanDir::ButOkClick);
@@ -90,11 +103,12 @@ void TFormChanDir::goTo(const QString& path) {
     }
     m_drives->setCurrentIndex(best);
     const QModelIndex idx = m_model->index(clean);
-    if (idx.isValid()) {
-        m_dirs->setCurrentIndex(idx);
-        m_dirs->scrollTo(idx);
-        m_dirs->expand(idx);
-    }
+    if (!idx.isValid())
+        return;
+    for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent())
+        m_dirs->expand(p);
+    m_dirs->setCurrentIndex(idx);
+    m_dirs->scrollTo(idx, QAbstractItemView::PositionAtCenter);
 }
 
 void TFormChanDir::driveChanged(int index) {

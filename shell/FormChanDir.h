@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QFileSystemModel;
+class QLabel;
 class QTreeView;
 
 namespace lv::shell {
@@ -39,6 +40,7 @@ private:
     QComboBox* m_drives;
     QTreeView* m_dirs;
     QFileSystemModel* m_model;
+    QLabel* m_path;
     QString m_folder;
     bool m_started = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/ui/LangApply.h"
 #include "shell/Login.h"
 
 #include <QCheckBox>
@@ -141,7 +142,7 @@ void Tfprompt::FormCreate() {
     }
     gLoginOK = false;
     m_timeBlink->start();
-    // The language file is applied here once it is available.
+    ui::applyLanguage(this);
 }
 
 void Tfprompt::showEvent(QShowEvent* event) {

@@ -4,12 +4,15 @@
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
 #include "core/db/Database.h"
+#include "core/lang/LangIni.h"
+#include "core/plugins/PlugIn.h"
 #include "core/services/EventLog.h"
+#include "core/services/Sessions.h"
+#include "core/ui/LangApply.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
 #include "shell/Dispatch.h"
 #include "shell/Login.h"
-#include "shell/MainStart.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +31,7 @@ namespace lv::shell {
 
 namespace {
 constexpr int kHeartbeatMs = 60000;
+constexpr QSize kToolIcon(24, 24);
 } // namespace
 
 THeardForm::THeardForm(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this)), m_tmrCON(new QTimer(this)) {
@@ -54,6 +58,7 @@ THeardForm::~THeardForm() {
     // FormDestroy: the routines must not reach a window that is gone.
     m_tmrCON->stop();
     resetDispatchRoutines();
+    gLangIni.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -218,7 +223,12 @@ void THeardForm::fillWindowMenu() {
 
 QAction* THeardForm::addToolCommand(QToolBar* bar, const QString& name, const QString& caption, const QString& hint,
                                     int iconId, Source source, int kind) {
-    QAction* a = bar->addAction(style()->standardIcon(static_cast<QStyle::StandardPixmap>(iconId)), caption);
+    // The style's pictures come in several sizes; scaled to one, the captions
+    // under them line up.
+    QPixmap picture = style()->standardIcon(static_cast<QStyle::StandardPixmap>(iconId)).pixmap(kToolIcon);
+    if (picture.size() != kToolIcon)
+        picture = picture.scaled(kToolIcon, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QAction* a = bar->addAction(QIcon(picture), caption);
     a->setObjectName(name);
     a->setToolTip(hint);
     m_named[name] = a;
@@ -241,7 +251,7 @@ void THeardForm::buildToolBars() {
     reps->setObjectName(QStringLiteral("ToolBar2"));
     for (QToolBar* b : {docs, reps}) {
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(24, 24));
+        b->setIconSize(kToolIcon);
     }
     addToolCommand(docs, QStringLiteral("btnGurnal"), QStringLiteral("Журнал"),
                    QStringLiteral("Общий журнал документов"), QStyle::SP_FileDialogDetailedView, Source::Spr,
@@ -374,7 +384,7 @@ void THeardForm::FormCreate() {
     {
         const IniFile ini(aplConfPath());
         ReadAplConf(ini);
-        m_plugInFiles = ReadPlugInList(ini);
+        m_plugins.setList(readPlugInList(ini));
     }
     m_cbTop->setVisible(gViewPFS);
     action(QStringLiteral("N_PanFastStart"))->setChecked(gViewPFS);
@@ -399,9 +409,8 @@ void THeardForm::FormCreate() {
     gRefreshSprByTag = [this](int tag) { RefreshSprByTag(tag); };
     gRefreshDblSpr = [this](int kind, int code) { RefreshDblSpr(kind, code); };
 
-    // The language file is applied to this window here once it is available;
-    // the file in use is remembered for the settings file.
-    m_languageFile = languageFilePath();
+    gLangIni = std::make_unique<TLangIni>(languageFilePath(PathApl, LanguageFILE));
+    ui::applyLanguage(this);
 
     m_tick = 0;
     m_tmrCON->start();
@@ -431,17 +440,18 @@ void THeardForm::FormClose() {
         return;
     }
 
-    // Plug-in modules are stopped here, in list order, once they are loaded.
+    m_plugins.unloadAll();
 
     const QRect g = geometry();
     WidthAPL = g.width();
     HegthAPL = g.height();
     TopAPL = pos().y();
     LefAPL = pos().x();
-    LanguageFILE = QFileInfo(m_languageFile).fileName();
+    if (gLangIni)
+        LanguageFILE = QFileInfo(gLangIni->fileName()).fileName();
     {
         IniFile ini(aplConfPath());
-        WriteAplConf(ini, m_plugInFiles);
+        WriteAplConf(ini, m_plugins.fileNames());
         if (!ini.save())
             ShowMessage(QStringLiteral("Не удалось записать файл настроек:\r") + ini.fileName());
     }
@@ -449,7 +459,7 @@ void THeardForm::FormClose() {
     try {
         if (db::hasShared()) {
             LogAction(0, 0, QStringLiteral("Завершение программы"));
-            endSession(m_sessionId);
+            EndWorkSession(m_sessionId);
         }
         m_sessionId = 0;
         setDiscountConnection(nullptr);

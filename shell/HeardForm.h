@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/PluginHost.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -32,7 +34,8 @@ public:
     QLabel* statusPanel(int i) const { return m_status[i]; }
     QToolBar* quickLaunchBar() const { return m_cbTop; }
     int sessionId() const { return m_sessionId; }
-    const QStringList& plugInFiles() const { return m_plugInFiles; }
+    // The plug-in modules of the settings file (the parameters window adds to them).
+    ui::PluginHost& pluginHost() { return m_plugins; }
 
     // ---- after login ------------------------------------------------------
     // The show handler; runs once, when the login window shows the window.
@@ -115,8 +118,7 @@ private:
     QTimer* m_tmrCON;
     std::map<QString, Command> m_commands;
     std::map<QString, QAction*> m_named; // every named item, separators included
-    QStringList m_plugInFiles;
-    QString m_languageFile;
+    ui::PluginHost m_plugins;
     int m_sessionId = 0;
     int m_tick = 0;
     bool m_shown = false;

@@ -2,7 +2,8 @@
 // brought forward and refreshed here.
 #include "shell/HeardForm.h"
 
-#include "core/app/Rights.h"
+#include "core/app/UserRights.h"
+#include "core/services/Rights.h"
 #include "core/util/Messages.h"
 #include "shell/Dispatch.h"
 
@@ -65,6 +66,9 @@ QWidget* THeardForm::addChild(QWidget* form) {
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself takes its frame along (queued: when the
+    // frame itself is being closed, its pending call is dropped with it).
+    connect(form, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
     form->show();
     sub->show();
     m_mdi->setActiveSubWindow(sub);
@@ -89,7 +93,7 @@ QWidget* THeardForm::OpenDoc(int kind, int id, const QString& text, int baseId, 
     const FormFactory* factory = formFactory(kind);
     if (!factory)
         return nullptr;
-    FormRequest req{kind, id, text, baseId, baseKind, 0};
+    FormRequest req{kind, id, text, baseId, baseKind, 0, gChildCounter + 1};
     if (usesCallerTag(kind))
         if (QMdiSubWindow* active = m_mdi->activeSubWindow())
             req.callerTag = tagOf(active->widget());
@@ -121,7 +125,7 @@ QWidget* THeardForm::OpenSpr(int kind, int mode, QWidget* control, int ownerTag)
     const SprFactory* factory = sprFactory(kind);
     if (!factory)
         return nullptr;
-    QWidget* w = (*factory)(SprRequest{kind, mode, control, ownerTag});
+    QWidget* w = (*factory)(SprRequest{kind, mode, control, ownerTag, gChildCounter + 1});
     if (!w)
         return nullptr;
     w->setProperty(kSprKindProperty, kind);

@@ -4,10 +4,14 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/app/Rights.h"
 #include "core/app/StartValues.h"
+#include "core/app/UserRights.h"
 #include "core/params/ParApl.h"
+#include "core/services/Currency.h"
 #include "core/services/EventLog.h"
+#include "core/services/Rights.h"
+#include "core/services/Sessions.h"
+#include "core/upgrade/Upgrade.h"
 #include "core/util/Messages.h"
 #include "shell/MainStart.h"
 
@@ -35,9 +39,9 @@ void THeardForm::FormShow() {
     setWindowTitle(QStringLiteral("Tervalo (v.2.2.9)  # ") + gUser.Login + QStringLiteral(" #"));
     setStatus(QStringLiteral("База данных открыта..."));
 
-    upgradeDatabaseIfNeeded(c);
+    UpgradeDatabase(c);
     gDateZapret = GetDateZapret(c);
-    m_sessionId = startSession(gUser.ID, c);
+    m_sessionId = RegisterWorkSession(gUser.ID, c);
     SetUserLevel(gUser.Level);
     LogAction(0, 0, QStringLiteral("Запуск программы"), {}, c);
 
@@ -57,8 +61,8 @@ void THeardForm::FormShow() {
         clearScratchTables(c);
     }
 
-    // The accounting currency is loaded here.
-    // Plug-in modules are loaded and started here, in list order.
+    LoadCurrency(c);
+    m_plugins.load(menuBar(), gUser, c);
 
     restoreGeometry();
     // Due reminders are shown here when gShowMsg is on.
@@ -121,17 +125,17 @@ void THeardForm::SetUserLevel(int level) {
 
     // Report permissions: the stock report is only disabled, the others
     // disappear with their tool buttons and separators.
-    setCommandAllowed(QStringLiteral("N_RepOst"), gRightsReport[report::Stock]);
-    setCommandAllowed(QStringLiteral("btnRepOst"), gRightsReport[report::Stock]);
+    setCommandAllowed(QStringLiteral("N_RepOst"), gRightsReport[reportRight::Stock]);
+    setCommandAllowed(QStringLiteral("btnRepOst"), gRightsReport[reportRight::Stock]);
     const struct {
         int right;
         const char* items[3];
     } shown[] = {
-        {report::Movement, {"N_RepSale", "btnRepSale", "sepRepSale"}},
-        {report::Services, {"N_RepUSL", "btnRepUSL", "sepRepUSL"}},
-        {report::Discounts, {"N_RepSkidki", nullptr, nullptr}},
-        {report::Settlements, {"N_DDS", "btn_RepDDS", "sepRepDDS"}},
-        {report::Production, {"N_Proizv", "btnProizv", "sepProizv"}},
+        {reportRight::Movement, {"N_RepSale", "btnRepSale", "sepRepSale"}},
+        {reportRight::Services, {"N_RepUSL", "btnRepUSL", "sepRepUSL"}},
+        {reportRight::Discounts, {"N_RepSkidki", nullptr, nullptr}},
+        {reportRight::Settlements, {"N_DDS", "btn_RepDDS", "sepRepDDS"}},
+        {reportRight::Production, {"N_Proizv", "btnProizv", "sepProizv"}},
     };
     for (const auto& s : shown)
         for (const char* n : s.items)
@@ -153,11 +157,8 @@ void THeardForm::tmrCONTimer() {
     m_tick = 0;
     if (m_sessionId <= 0 || !db::hasShared())
         return;
-    try {
-        touchSession(m_sessionId);
-    } catch (const db::DbError&) {
-        // A lost connection or a purged row: the next beat tries again.
-    }
+    // A lost connection or a purged row: the next beat tries again.
+    refreshWorkSession(m_sessionId);
 }
 
 } // namespace lv::shell

@@ -3,6 +3,7 @@
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/services/Sessions.h"
 #include "core/util/Messages.h"
 #include "core/util/Password.h"
 
@@ -12,7 +13,6 @@ namespace lv::shell {
 
 namespace {
 constexpr int kMaxNameLength = 250;
-constexpr int kStaleSessionHours = 7;
 } // namespace
 
 QString wrongLoginText() {
@@ -32,15 +32,6 @@ bool askDatabaseFile() {
     PathBase = fi.absolutePath() + QLatin1Char('/');
     DBFName = fi.fileName();
     return true;
-}
-
-void purgeStaleSessions(bool all, db::Connection& c) {
-    if (all) {
-        db::exec(QStringLiteral("DELETE FROM tWorkUser"), {}, c);
-        return;
-    }
-    const QDateTime limit = db::engineNow(c).addSecs(-kStaleSessionHours * 3600);
-    db::exec(QStringLiteral("DELETE FROM tWorkUser WHERE date_start<=:pCurDate"), {{":pCurDate", limit}}, c);
 }
 
 bool CheckPass(const QString& login, const QString& password, bool exclusive) {
@@ -80,7 +71,7 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
         }
     }
 
-    purgeStaleSessions(exclusive, *conn);
+    purgeWorkSessions(exclusive, *conn);
 
     if (!ok)
         messages().messageDlg(wrongLoginText(), MsgType::Information, MsgButtons::OkCancel);

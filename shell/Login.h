@@ -27,7 +27,4 @@ bool askDatabaseFile();
 // database file is asked for first; cancelling that returns false silently.
 bool CheckPass(const QString& login, const QString& password, bool exclusive);
 
-// Deletes session rows of tWorkUser: all, or those 7 hours old or older.
-void purgeStaleSessions(bool all, db::Connection& c = db::shared());
-
 } // namespace lv::shell

@@ -1,10 +1,10 @@
 #include "core/app/AplConf.h"
 
 #include "core/app/Globals.h"
+#include "core/plugins/PlugIn.h"
 #include "core/util/IniFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <variant>
 
@@ -62,18 +62,11 @@ quint8 gNumComPortKassa;
 int gBaudRateKassa;
 int gAutoKassa;
 int gPrnNDSChek;
-int gDefKassa;
+int gDefKassa = 1;
 
 int QueryToKolvo;
 
 namespace {
-
-const QString kPlugInSection = QStringLiteral("PlugInList");
-constexpr int kMaxPlugIns = 5;
-
-QString plugInKey(int n) {
-    return QStringLiteral("PlugIn_%1").arg(n);
-}
 
 QString withSlash(QString folder) {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
@@ -227,36 +220,14 @@ void ReadAplConf(const IniFile& ini) {
             readSetting(ini, s);
 }
 
-QStringList ReadPlugInList(const IniFile& ini) {
-    QStringList list;
-    for (int n = 1; n <= kMaxPlugIns; ++n) {
-        const QString file = ini.readString(kPlugInSection, plugInKey(n), QString());
-        if (file.isEmpty() || list.contains(file))
-            continue;
-        if (QFileInfo(PathApl + file).isFile())
-            list << file;
-    }
-    return list;
-}
-
 void WriteAplConf(IniFile& ini, const QStringList& plugIns) {
     for (const Setting& s : settings()) {
         if (s.key) {
             writeSetting(ini, s);
             continue;
         }
-        const int n = std::min<int>(plugIns.size(), kMaxPlugIns);
-        for (int i = 0; i < n; ++i)
-            ini.writeString(kPlugInSection, plugInKey(i + 1), plugIns[i]);
-        for (int i = n + 1; i <= kMaxPlugIns; ++i)
-            ini.deleteKey(kPlugInSection, plugInKey(i));
+        writePlugInList(ini, plugIns);
     }
-}
-
-QString languageFilePath() {
-    if (!LanguageFILE.isEmpty() && QFileInfo(PathApl + LanguageFILE).isFile())
-        return PathApl + LanguageFILE;
-    return PathApl + QStringLiteral("LngRUS.ini");
 }
 
 } // namespace lv

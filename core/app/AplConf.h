@@ -87,19 +87,9 @@ void resetAplConf();
 // date gives the default, a number wider than its setting is cut to its width.
 void ReadAplConf(const IniFile& ini);
 
-// The plug-in modules listed under "PlugIn_1" to "PlugIn_5" of "PlugInList"
-// whose files exist in the program folder, as written (relative names), each
-// once.
-QStringList ReadPlugInList(const IniFile& ini);
-
-// Writes every setting back in the file's order, the plug-in list as
-// "PlugIn_1".."PlugIn_n" (keys above n are removed, so that a dropped module
-// does not come back), and gModeButLoadTabDocSpis last. The caller sets the
-// values it owns (geometry, language file) before.
+// Writes every setting back in the file's order, the plug-in list (read with
+// readPlugInList) in its place, and gModeButLoadTabDocSpis last. The caller
+// sets the values it owns (geometry, language file) before.
 void WriteAplConf(IniFile& ini, const QStringList& plugIns);
-
-// The language file to use: PathApl + LanguageFILE when that file exists,
-// else PathApl + "LngRUS.ini".
-QString languageFilePath();
 
 } // namespace lv

@@ -1,8 +1,8 @@
 #include "core/app/Globals.h"
 
 #include "core/app/AplConf.h"
-#include "core/app/Rights.h"
 #include "core/app/StartValues.h"
+#include "core/app/UserRights.h"
 #include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"

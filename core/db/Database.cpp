@@ -33,6 +33,7 @@ struct FileLock {
     int fd = -1;
     bool exclusive = false;
     int users = 0;
+    int claims = 0; // users that are FileClaims, not connections
 };
 
 QMutex g_lockMutex;
@@ -220,7 +221,7 @@ bool hasShared() {
 bool isOpenInProcess(const QString& path) {
     QMutexLocker guard(&g_lockMutex);
     const auto it = g_locks.find(canonicalDbPath(path));
-    return it != g_locks.end() && it->second.users > 0;
+    return it != g_locks.end() && it->second.users - it->second.claims > 0;
 }
 
 Connection& shared() {
@@ -264,12 +265,22 @@ std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode) {
     return c;
 }
 
-FileClaim::FileClaim(const QString& path, OpenMode mode)
-    : m_path(canonicalDbPath(path)), m_held(acquireFileLock(m_path, mode == OpenMode::Exclusive)) {}
+FileClaim::FileClaim(const QString& path, OpenMode mode) : m_path(canonicalDbPath(path)) {
+    m_held = acquireFileLock(m_path, mode == OpenMode::Exclusive);
+    if (m_held) {
+        QMutexLocker guard(&g_lockMutex);
+        ++g_locks[m_path].claims;
+    }
+}
 
 FileClaim::~FileClaim() {
-    if (m_held)
-        releaseFileLock(m_path);
+    if (!m_held)
+        return;
+    {
+        QMutexLocker guard(&g_lockMutex);
+        --g_locks[m_path].claims;
+    }
+    releaseFileLock(m_path);
 }
 
 void createEmptyFile(const QString& path) {

@@ -77,7 +77,8 @@ bool isOpenInProcess(const QString& path);
 // Keeps this program's claim on a database file while no connection is open
 // on it, e.g. while the file is copied or compacted between closing and
 // reopening the connection in exclusive mode: no other program can open it
-// meanwhile. Connections of this program are not affected.
+// meanwhile. Connections of this program are not affected, and a claim is not
+// a connection: isOpenInProcess does not count it.
 class FileClaim {
 public:
     FileClaim(const QString& path, OpenMode mode);

@@ -18,7 +18,7 @@ int RegisterWorkSession(int userID, db::Connection& c) {
                                   {{":pUserID", userID},
                                    {":pHostName", GetLocalHostName().left(50)},
                                    {":pDeviceNUM", QStringLiteral("0")},
-                                   {":pNow", QDateTime::currentDateTime()}},
+                                   {":pNow", db::engineNow(c)}},
                                   c));
     } catch (const db::DbError&) {
         return 0;
@@ -35,7 +35,7 @@ void refreshWorkSession(int sessionID, db::Connection& c) {
         return;
     try {
         db::exec(QStringLiteral("UPDATE tWorkUser SET date_start=:pNow WHERE ID=%1").arg(sessionID),
-                 {{":pNow", QDateTime::currentDateTime()}}, c);
+                 {{":pNow", db::engineNow(c)}}, c);
     } catch (const db::DbError&) {
     }
 }
@@ -45,7 +45,7 @@ void purgeWorkSessions(bool all, db::Connection& c) {
         db::exec(QStringLiteral("DELETE FROM tWorkUser"), {}, c);
     else
         db::exec(QStringLiteral("DELETE FROM tWorkUser WHERE date_start<=:pCurDate"),
-                 {{":pCurDate", QDateTime::currentDateTime().addSecs(-7 * 3600)}}, c);
+                 {{":pCurDate", db::engineNow(c).addSecs(-7 * 3600)}}, c);
 }
 
 } // namespace lv

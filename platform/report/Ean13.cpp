@@ -1,5 +1,7 @@
 #include "platform/report/Ean13.h"
 
+#include "core/services/Barcodes.h"
+
 #include <QFont>
 #include <QPainter>
 
@@ -39,20 +41,11 @@ QString rCode(int d) {
 
 } // namespace
 
-int checkDigit(const QString& first12) {
-    if (first12.size() != 12 || !allDigits(first12))
-        return -1;
-    int sum = 0;
-    for (int i = 0; i < 12; ++i)
-        sum += (first12[i].unicode() - '0') * (i % 2 ? 3 : 1);
-    return (10 - sum % 10) % 10;
-}
-
 QString normalize(const QString& code) {
     const QString s = code.trimmed();
     if (s.size() == 12 && allDigits(s))
-        return s + QString::number(checkDigit(s));
-    if (s.size() == 13 && allDigits(s) && checkDigit(s.left(12)) == s[12].unicode() - '0')
+        return s + QString::number(ean13CheckDigit(s));
+    if (s.size() == 13 && allDigits(s) && ean13CheckDigit(s.left(12)) == s[12].unicode() - '0')
         return s;
     return {};
 }

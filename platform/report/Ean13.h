@@ -8,8 +8,6 @@ namespace lv::ui {
 // EAN-13 barcodes for price tags and labels.
 namespace ean13 {
 
-// The check digit of 12 digits; -1 when the text is not 12 digits.
-int checkDigit(const QString& first12);
 // The 13 digits to print: 13 digits with a right check digit as they are,
 // 12 digits with their check digit added; empty for anything else.
 QString normalize(const QString& code);

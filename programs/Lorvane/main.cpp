@@ -3,43 +3,23 @@
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
 #include "refbooks/RefbooksWindows.h"
-#include "refbooks/SprSelect.h"
 #include "refbooks/UnitSelSpr.h"
+#include "reports/RegisterReports.h"
 #include "reports/ReportPickers.h"
-#include "reports/SelectionEdit.h"
-
 #include "shell/Dispatch.h"
 #include "shell/Fprompt.h"
 #include "shell/HeardForm.h"
 #include "shell/ShellMessages.h"
-#include <QLineEdit>
+
+#include <QStyle>
 
 namespace {
 
-// The report windows reach the reference-book pickers through these hooks.
-void plugReportPickers() {
-    using lv::reports::SelectionEdit;
-    auto& p = lv::reports::reportPickers();
-    // The choice written into the filter's edit is passed on to the filter.
-    auto bind = [](SelectionEdit* target) {
-        lv::refbooks::onSelection(target->edit(),
-                                  [target](int tag, const QString& text) { target->choose(tag, text); });
-    };
-    p.findSelSpr = [bind](int ownerTag, int kind, SelectionEdit* target) {
-        if (!lv::shell::gFindSelSpr(ownerTag, kind, target->edit()))
-            return false;
-        bind(target);
-        return true;
-    };
-    p.openSpr = [bind](int kind, int mode, SelectionEdit* target, int ownerTag, bool allowGroups) {
-        for (QWidget* w = target; w; w = w->parentWidget())
-            if (lv::shell::tagOf(w) == ownerTag)
-                lv::refbooks::setAllowGroups(w, allowGroups);
-        bind(target);
-        lv::shell::gOpenSpr(kind, mode, target->edit(), ownerTag);
-    };
-    p.selectFromList = [](int kind, int param, const QString& caption,
-                          QWidget* parent) -> std::optional<lv::reports::PickedElement> {
+// The report windows' list picker (price types, property values, recent
+// documents) is the reference books' one.
+void plugReportListPicker() {
+    lv::reports::reportPickers().selectFromList = [](int kind, int param, const QString& caption,
+                                                     QWidget* parent) -> std::optional<lv::reports::PickedElement> {
         lv::refbooks::TfrmSelSpr dlg(parent);
         dlg.setNumSV(param);
         dlg.SetKindSpr(kind);
@@ -59,12 +39,14 @@ int main(int argc, char* argv[]) {
     lv::shell::installShellMessageService();
     lv::ui::TfrmProgres::installAsJobRunner();
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
 
     // Each library registers the windows it builds; their menu items are
     // enabled by that.
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
-    plugReportPickers();
+    lv::reports::registerWindows();
+    plugReportListPicker();
 
     lv::shell::THeardForm mainWindow;
     QObject::connect(&mainWindow, &lv::shell::THeardForm::closed, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -2,10 +2,12 @@
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
 #include "refbooks/RefbooksWindows.h"
+#include "shell/ShellMessages.h"
 
 int main(int argc, char* argv[]) {
     lv::ui::Application app(argc, argv);
     lv::ui::setupProgramEnvironment(app, QStringLiteral("Pellimo"));
+    lv::shell::installShellMessageService();
     lv::ui::TfrmProgres::installAsJobRunner();
     lv::refbooks::registerWindows();
     lv::cashdesk::TfrmKassa w;

@@ -1,6 +1,6 @@
 // The two-pane book of goods and counterparties, driven through its controls.
 #include "core/app/AplConf.h"
-#include "core/app/Rights.h"
+#include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/services/Locks.h"
 #include "platform/DataGrid.h"

@@ -57,11 +57,14 @@ TEST_F(SelectionTest, DeliveringWritesTagAndTextAndRunsTheHandlerOnce) {
         EXPECT_EQ(seenText, c.text);
     }
     // The same text again (two elements of one name): the handler still
-    // runs once and sees the new ID.
+    // runs once and sees the new ID, and those who watch the text hear of it.
     calls = 0;
+    int textChanges = 0;
+    QObject::connect(&edit, &QLineEdit::textChanged, [&] { ++textChanges; });
     ASSERT_TRUE(deliverSelection(&edit, 13, "По всем"));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seenTag, 13);
+    EXPECT_EQ(textChanges, 1);
 
     // A static text works the same; other controls get nothing.
     ASSERT_TRUE(deliverSelection(&label, 5, "Проект"));

@@ -2,8 +2,10 @@
 // the generated movements, the window's options, the price comparison and the
 // printed pages.
 #include "reports/RepOst.h"
+#include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/util/Format.h"
+#include "platform/report/ReportError.h"
 #include "platform/report/ReportProject.h"
 #include "reports/GroupSubtree.h"
 #include "reports/ReportPickers.h"
@@ -14,9 +16,14 @@
 #include "tests/fixtures/TestDb.h"
 #include "tests/reports/StockData.h"
 
+#include "core/app/StartValues.h"
+
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QToolButton>
@@ -167,6 +174,12 @@ TEST_F(RepOstTest, TotalsEqualTheStockForEveryFilterAndBreakdown) {
         EXPECT_EQ(byGroup.keys().size(), e.byGroup.keys().size());
         for (auto it = e.byGroup.begin(); it != e.byGroup.end(); ++it)
             EXPECT_NEAR(byGroup.value(it.key()), it.value(), 0.005) << "group " << it.key();
+        // A section for every warehouse or supplier with stock that passes the filters, no other.
+        if (grouped) {
+            const QString subtotal =
+                o.rasprSclads ? QStringLiteral("Итого по складу") : QStringLiteral("Итого по поставщику");
+            EXPECT_EQ(rep->renderHtml().count(subtotal), e.byGroup.size());
+        }
         // The printed grand total is the same figure.
         EXPECT_TRUE(rep->renderHtml().contains(formatFloat(QStringLiteral("#,##0.00"), e.total)))
             << formatFloat(QStringLiteral("#,##0.00"), e.total).toStdString();
@@ -227,7 +240,7 @@ TEST_F(RepOstTest, WindowOptionsExcludeEachOther) {
     pickers.choose(data.suppliers[1], data.names[data.suppliers[1]]);
     child<QToolButton>(w, "btnSelPost")->click();
     EXPECT_FALSE(raspPost->isChecked());
-    EXPECT_EQ(w.AllowGroups, 0);
+    EXPECT_EQ(w.AllowGroups(), 0);
     EXPECT_EQ(w.lePost->tag(), data.suppliers[1]);
 
     // A warehouse chosen: no warehouse breakdown.
@@ -242,7 +255,7 @@ TEST_F(RepOstTest, WindowOptionsExcludeEachOther) {
     // Goods may be a group; "X" beside the price type restores receipt prices.
     pickers.choose(-data.groupMid, QStringLiteral("Молочные"));
     child<QToolButton>(w, "btnSelTMC")->click();
-    EXPECT_EQ(w.AllowGroups, 1);
+    EXPECT_EQ(w.AllowGroups(), 1);
     EXPECT_EQ(w.leTovar->tag(), -data.groupMid);
     pickers.chooseFromList(data.typeRetail, QStringLiteral("Розничная"));
     child<QToolButton>(w, "btnSelTC")->click();
@@ -251,6 +264,37 @@ TEST_F(RepOstTest, WindowOptionsExcludeEachOther) {
     EXPECT_EQ(w.leTC->tag(), 0);
     EXPECT_EQ(w.leTC->text(), QStringLiteral("По поступлению на склад"));
     EXPECT_EQ(w.stSV2->text(), QStringLiteral(" По всем"));
+}
+
+TEST_F(RepOstTest, PropertiesAreNamedAsTheUserCalledThem) {
+    Pickers pickers;
+    gSvTovCaption = {QStringLiteral("Цвет"), QStringLiteral("Страна"), QStringLiteral("Сезон")};
+    TfrmRepOst w;
+    EXPECT_EQ(child<QLabel>(w, "NameSV2")->text(), QStringLiteral("Свойство 2"));
+    EXPECT_EQ(child<QLabel>(w, "NameSV2")->toolTip(), QStringLiteral("Страна"));
+    EXPECT_EQ(child<QLineEdit>(w, "stSV3")->toolTip(), QStringLiteral("Сезон"));
+    int kind = 0, number = 0;
+    QString caption;
+    reportPickers().selectFromList = [&](int k, int n, const QString& c, QWidget*) {
+        kind = k;
+        number = n;
+        caption = c;
+        return std::optional<PickedElement>(PickedElement{data.svValues[1][1], QStringLiteral("Китай")});
+    };
+    child<QToolButton>(w, "SpeedButton4")->click();
+    EXPECT_EQ(kind, 18);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(caption, QStringLiteral("Свойство: Страна"));
+    EXPECT_EQ(w.stSV2->tag(), data.svValues[1][1]);
+    child<QToolButton>(w, "SpeedButton5")->click();
+    EXPECT_EQ(w.stSV2->text(), QStringLiteral(" По всем"));
+    // The report with properties shown heads their columns with these names.
+    RepOstOptions o = w.options();
+    o.date = kDate;
+    o.showSV = true;
+    auto rep = RepOstLogic::stockReport(o);
+    ASSERT_TRUE(rep);
+    EXPECT_EQ(rep->param(QStringLiteral("NameSv1")), QStringLiteral("Цвет"));
 }
 
 TEST_F(RepOstTest, WindowRunsTheReportItsOptionsChoose) {
@@ -295,6 +339,19 @@ TEST_F(RepOstTest, NoStockEndsSilentlyNoMatchingStockSaysSo) {
     EXPECT_EQ(hook.texts(), QStringList{RepOstLogic::noStockText()});
     EXPECT_EQ(rep->data().rowCount(QStringLiteral("RvDSConMaster")), 0);
     EXPECT_TRUE(rep->render()->plainText().contains(QStringLiteral("Остатков нет.")));
+    EXPECT_EQ(snapshotRows(), 0);
+}
+
+TEST_F(RepOstTest, MissingReportFileIsAClearErrorBeforeAnyStockIsStaged) {
+    QFile::remove(PathApl + QStringLiteral("RepSklad.html"));
+    TfrmRepOst w;
+    w.dtRepOstTMC->setDate(kDate.date());
+    try {
+        w.btnMakeRepClick();
+        FAIL() << "a report ran without its file";
+    } catch (const ui::ReportError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("RepSklad.html")));
+    }
     EXPECT_EQ(snapshotRows(), 0);
 }
 

@@ -1,15 +1,19 @@
 // The report-window base: the group subtree filter, the selection edits with
 // their picker hooks, the shared report period and the shared parameters.
-#include "core/app/Globals.h"
 #include "core/app/AplConf.h"
+#include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/services/Currency.h"
 #include "core/util/IniFile.h"
 #include "reports/GroupSubtree.h"
+#include "reports/RegisterReports.h"
+#include "reports/RepOst.h"
 #include "reports/ReportParams.h"
 #include "reports/ReportPickers.h"
 #include "reports/ReportWindow.h"
 #include "reports/SelectionEdit.h"
+#include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
@@ -101,7 +105,8 @@ TEST(GroupSubtree, SelectsTheGroupAndItsSubgroups) {
                                        << g.condition(QStringLiteral("tTovar.ParentID")).toStdString();
     }
     EXPECT_EQ(GroupSubtree::read(GroupTree::Goods, l3).condition(QStringLiteral("T.ParentID")),
-              QStringLiteral("(T.ParentID IN (SELECT ID FROM tGroupTovar WHERE ((Parent3=%1) OR (ID=%1))))").arg(l3));
+              QStringLiteral("(T.ParentID IN (SELECT T2.ID FROM tGroupTovar T2 WHERE ((T2.Parent3=%1) OR (T2.ID=%1))))")
+                  .arg(l3));
     EXPECT_EQ(GroupSubtree::read(GroupTree::Goods, l5).condition(QStringLiteral("T.ParentID")),
               QStringLiteral("(T.ParentID=%1)").arg(l5));
 
@@ -120,7 +125,7 @@ public:
         leTovar = new SelectionEdit(QStringLiteral("ТМЦ/Группа:"), QStringLiteral("По всем"), this);
         leTovar->setNames(QStringLiteral("leTovar"), QStringLiteral("btnSelTMC"), QStringLiteral("btnDelTMC"));
         connect(leTovar, &SelectionEdit::selectRequested, this, [this] {
-            AllowGroups = 1;
+            setAllowGroups(1);
             pickReference(leTovar, 10);
         });
         leTC = new SelectionEdit(QStringLiteral("Цены:"), QStringLiteral("По поступлению на склад"), this);
@@ -191,6 +196,52 @@ TEST(SelectionEdit, PickersFillTheEditAndXClearsIt) {
     EXPECT_EQ(changes, 2);
 }
 
+TEST(SelectionEdit, TakesAChoiceDeliveredThroughTheDispatcher) {
+    test::TestProgramFolder folder;
+    PickerHooks guard;
+    reportPickers() = dispatcherPickers();
+    // A picker of the program writes the Tag of the control, then its text.
+    std::vector<int> owners;
+    shell::gOpenSpr = [&](int kind, int mode, QWidget* control, int ownerTag) -> QWidget* {
+        owners.push_back(ownerTag);
+        EXPECT_EQ(kind, 10);
+        EXPECT_EQ(mode, 1);
+        shell::setTag(control, -42);
+        qobject_cast<QLineEdit*>(control)->setText(QStringLiteral("Сыры"));
+        return nullptr;
+    };
+    TestReportWindow w;
+    w.setTag(9);
+    int changes = 0;
+    QObject::connect(w.leTovar, &SelectionEdit::changed, [&] { ++changes; });
+    w.findChild<QToolButton*>(QStringLiteral("btnSelTMC"))->click();
+    shell::resetDispatchRoutines();
+    EXPECT_EQ(owners, std::vector<int>{9});
+    EXPECT_EQ(w.property("AllowGroups").toInt(), 1);
+    EXPECT_EQ(w.leTovar->tag(), -42);
+    EXPECT_EQ(w.leTovar->text(), QStringLiteral("Сыры"));
+    EXPECT_EQ(changes, 1);
+    w.leTovar->clear();
+    EXPECT_EQ(shell::tagOf(w.leTovar->edit()), 0);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(ReportWindows, StockReportOpensUnderItsFormKind) {
+    test::TestProgramFolder folder;
+    shell::clearWindowRegistry();
+    registerWindows();
+    ASSERT_TRUE(shell::isFormKindRegistered(shell::form::RepOst));
+    shell::FormRequest req;
+    req.kind = shell::form::RepOst;
+    req.tag = 7;
+    std::unique_ptr<QWidget> w((*shell::formFactory(shell::form::RepOst))(req));
+    ASSERT_TRUE(qobject_cast<TfrmRepOst*>(w.get()));
+    EXPECT_EQ(qobject_cast<TfrmRepOst*>(w.get())->tag(), 7);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Отчет по остаткам на складе"));
+    EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
+    shell::clearWindowRegistry();
+}
+
 TEST(ReportWindow, MissingGroupStopsWithAMessage) {
     test::TestProgramFolder folder;
     test::MessageHook hook;
@@ -250,9 +301,13 @@ TEST(SharedParams, ValuesOfTheSharedParameters) {
     EXPECT_EQ(p.value(QStringLiteral("DateRepBeg")), QStringLiteral("01.03.2024"));
     EXPECT_EQ(p.value(QStringLiteral("PerReport")), QStringLiteral("Период:  01.03.2024 по 31.03.2024"));
     EXPECT_EQ(p.value(QStringLiteral("TypeCen")), QStringLiteral("Тип цен: Оптовая"));
-    const QVariant unit = db::scalar(QStringLiteral("SELECT wNameKurc FROM tValuta WHERE Kod=0"));
-    EXPECT_EQ(p.value(QStringLiteral("ValRub")), unit.toString());
-    EXPECT_FALSE(p.value(QStringLiteral("ValRub")).isEmpty());
+    // The currency the program loaded: the accounting currency of parameter 40.
+    SetParApl(par::Valuta, 1);
+    LoadCurrency();
+    EXPECT_EQ(p.value(QStringLiteral("ValRub")),
+              db::scalar(QStringLiteral("SELECT wNameKurc FROM tValuta WHERE Kod=1")).toString());
+    EXPECT_EQ(p.value(QStringLiteral("ValKop")), gValuta.wSokrKopName);
+    EXPECT_NE(p.value(QStringLiteral("ValRub")), QStringLiteral("руб"));
 }
 
 } // namespace

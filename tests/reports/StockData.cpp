@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/util/Rounding.h"
+#include "tests/fixtures/Builders.h"
 
 #include <QRandomGenerator>
 
@@ -12,57 +13,34 @@
 
 namespace lv::test {
 
-namespace {
-
-int insert(const QString& sql, db::Params params = {}) {
-    return int(db::insertReturningId(sql, params));
-}
-
-} // namespace
-
 void StockData::generate(quint32 seed) {
     QRandomGenerator rnd(seed);
     db::Transaction tr(db::current());
+    Builder b;
 
     for (int i = 1; i <= 3; ++i) {
         const QString name = QStringLiteral("Склад №%1").arg(i);
-        const int id = insert(QStringLiteral("INSERT INTO tSklad (kod, name) VALUES (%1, :n)").arg(i), {{":n", name}});
-        sklads << id;
-        names[id] = name;
+        sklads << b.warehouse(name);
+        names[sklads.last()] = name;
     }
-    const char* supplierNames[] = {"ООО «Альфа»", "ИП Борисов", "ЗАО «Вега»"};
-    for (int i = 0; i < 3; ++i) {
-        const QString name = QString::fromUtf8(supplierNames[i]);
-        const int id = insert(
-            QStringLiteral("INSERT INTO tKontra (typefields, ParentID, kod, name) VALUES (1, 0, %1, :n)").arg(i + 1),
-            {{":n", name}});
-        suppliers << id;
-        names[id] = name;
+    for (const char* n : {"ООО «Альфа»", "ИП Борисов", "ЗАО «Вега»"}) {
+        suppliers << b.counterparty(QString::fromUtf8(n));
+        names[suppliers.last()] = QString::fromUtf8(n);
     }
-    auto group = [&](int p1, int p2, const char* name) {
-        return insert(
-            QStringLiteral("INSERT INTO tGroupTovar (typefields, Parent1, Parent2, Parent3, Parent4, kod, name) "
-                           "VALUES (0, %1, %2, 0, 0, 1, :n)")
-                .arg(p1)
-                .arg(p2),
-            {{":n", QString::fromUtf8(name)}});
-    };
-    groupTop = group(0, 0, "Продукты");
-    groupMid = group(groupTop, 0, "Молочные");
-    groupLow = group(groupTop, groupMid, "Сыры");
-    groupOther = group(0, 0, "Хозтовары");
+    groupTop = b.goodsGroup(QStringLiteral("Продукты"));
+    groupMid = b.goodsGroup(QStringLiteral("Молочные"), groupTop);
+    groupLow = b.goodsGroup(QStringLiteral("Сыры"), groupMid);
+    groupOther = b.goodsGroup(QStringLiteral("Хозтовары"));
     m_groupParent = {{groupTop, 0}, {groupMid, groupTop}, {groupLow, groupMid}, {groupOther, 0}};
 
     const char* sv[3][2] = {{"Красный", "Синий"}, {"Россия", "Китай"}, {"Лето", "Зима"}};
     for (int n = 0; n < 3; ++n)
         for (int k = 0; k < 2; ++k)
-            svValues[n] << insert(QStringLiteral("INSERT INTO tSVTovar (num_sv, name) VALUES (%1, :n)").arg(n + 1),
-                                  {{":n", QString::fromUtf8(sv[n][k])}});
+            svValues[n] << b.insert(QStringLiteral("tSVTovar"),
+                                    {{"num_sv", n + 1}, {"name", QString::fromUtf8(sv[n][k])}});
 
-    typeRetail = insert(QStringLiteral("INSERT INTO tTypeCena (name, ndsVSumme) VALUES (:n, 1)"),
-                        {{":n", QStringLiteral("Розничная")}});
-    typeWholesale = insert(QStringLiteral("INSERT INTO tTypeCena (name, ndsVSumme) VALUES (:n, 1)"),
-                           {{":n", QStringLiteral("Оптовая")}});
+    typeRetail = b.priceType(QStringLiteral("Розничная"));
+    typeWholesale = b.priceType(QStringLiteral("Оптовая"));
 
     const int groups[] = {groupTop, groupMid, groupLow, groupOther, 0};
     const char* kinds[] = {"Сыр", "Молоко", "Кефир", "Мыло", "Хлеб", "Масло", "Чай", "Кофе"};
@@ -70,14 +48,7 @@ void StockData::generate(quint32 seed) {
         const int g = groups[i % 5];
         const std::array<int, 3> v{svValues[0][i % 2], svValues[1][(i / 2) % 2], i % 3 == 0 ? 0 : svValues[2][i % 2]};
         const QString name = QStringLiteral("%1 %2").arg(QString::fromUtf8(kinds[i % 8])).arg(100 + i);
-        const int id = insert(QStringLiteral("INSERT INTO tTovar (typefields, ParentID, kod, name, vid_nom, id_sv1, "
-                                             "id_sv2, id_sv3) VALUES (1, %1, %2, :n, 0, %3, %4, %5)")
-                                  .arg(g)
-                                  .arg(1000 + i)
-                                  .arg(v[0])
-                                  .arg(v[1])
-                                  .arg(v[2]),
-                              {{":n", name}});
+        const int id = b.goods(name, {{"ParentID", g}, {"id_sv1", v[0]}, {"id_sv2", v[1]}, {"id_sv3", v[2]}});
         goods << id;
         goodsGroup[id] = g;
         goodsSv[id] = v;
@@ -85,10 +56,7 @@ void StockData::generate(quint32 seed) {
         // Every fifth item has no retail price; every third a wholesale one.
         auto setPrice = [&](int type, const QDate& d, double cena) {
             const QDateTime at(d, QTime(0, 0));
-            db::exec(QStringLiteral("INSERT INTO tCena (Id_Tovar, Id_TypeCen, DateSet, Cena) VALUES (%1, %2, :d, :c)")
-                         .arg(id)
-                         .arg(type),
-                     {{":d", at}, {":c", cena}});
+            b.price(id, type, at, cena);
             prices << Price{id, type, at, cena};
         };
         if (i % 5 != 4) {
@@ -103,11 +71,10 @@ void StockData::generate(quint32 seed) {
     // Batches: a receipt of one to three goods into one warehouse; then sales
     // out of what is there.
     std::map<std::tuple<int, int, int, double>, double> stock; // part, sklad, tovar, cena -> kolvo
-    for (int part = 1; part <= 40; ++part) {
-        const QDateTime dt(QDate(2024, 1, 5).addDays(part * 8), QTime(10, 0));
+    for (int n = 1; n <= 40; ++n) {
+        const QDateTime dt(QDate(2024, 1, 5).addDays(n * 8), QTime(10, 0));
         const int ka = suppliers[rnd.bounded(3)];
-        insert(QStringLiteral("INSERT INTO tPart (NumPart, DatePart, id_ka) VALUES (%1, :d, %2)").arg(part).arg(ka),
-               {{":d", dt}});
+        const int part = b.batch(ka, dt);
         partSupplier[part] = ka;
         partDate[part] = dt;
         const int sklad = sklads[rnd.bounded(3)];
@@ -136,15 +103,17 @@ void StockData::generate(quint32 seed) {
     }
     int doc = 0;
     for (const Move& m : moves)
-        db::exec(QStringLiteral(
-                     "INSERT INTO tRegDvigTMC (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, "
-                     "kolvo, cena, summa, NDS_summa, NDSinSumma) VALUES (:d, %1, %2, %3, %4, %5, :k, :c, :s, 0, 0)")
-                     .arg(m.part)
-                     .arg(m.sklad)
-                     .arg(m.tovar)
-                     .arg(m.kolvo > 0 ? 1 : 4)
-                     .arg(++doc),
-                 {{":d", m.dt}, {":k", m.kolvo}, {":c", m.cena}, {":s", roundTo(m.kolvo * m.cena, 2)}});
+        b.insert(QStringLiteral("tRegDvigTMC"), {{"dt_record", m.dt},
+                                                 {"num_part", m.part},
+                                                 {"id_sklad", m.sklad},
+                                                 {"id_tovar", m.tovar},
+                                                 {"kod_vid_doc", m.kolvo > 0 ? 1 : 4},
+                                                 {"id_doc", ++doc},
+                                                 {"kolvo", m.kolvo},
+                                                 {"cena", m.cena},
+                                                 {"summa", roundTo(m.kolvo * m.cena, 2)},
+                                                 {"NDS_summa", 0.0},
+                                                 {"NDSinSumma", 0}});
     tr.commit();
 }
 

@@ -9,7 +9,7 @@
 
 namespace lv::test {
 
-// A small trading year in the database: warehouses, suppliers, a goods group
+// A small trading year in the database, written straight into the registers: warehouses, suppliers, a goods group
 // tree, goods with property values, batches received from the suppliers,
 // sales out of them, and two price types whose prices change over the year.
 // It keeps what it wrote, so a test can work out the stock on any day itself.

@@ -1,5 +1,6 @@
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/plugins/PlugIn.h"
 #include "core/util/IniFile.h"
 
 #include <QDir>
@@ -177,7 +178,7 @@ TEST_F(AplConfTest, PlugInListKeepsExistingFilesOnceAndDropsStaleKeys) {
     QStringList list;
     {
         const IniFile ini(aplConfPath());
-        list = ReadPlugInList(ini);
+        list = readPlugInList(ini);
     }
     EXPECT_EQ(list, QStringList({"a.plu", "plugins/c.plu"}));
 
@@ -191,16 +192,7 @@ TEST_F(AplConfTest, PlugInListKeepsExistingFilesOnceAndDropsStaleKeys) {
     EXPECT_EQ(ini.readString("PlugInList", "PlugIn_2", "-"), "plugins/c.plu");
     for (const char* k : {"PlugIn_3", "PlugIn_4", "PlugIn_5"})
         EXPECT_FALSE(ini.valueExists("PlugInList", k)) << k;
-    EXPECT_EQ(ini.readString("PlugInList", "PlugIn_6", "-"), "a.plu") << "keys beyond five are not ours";
-}
-
-TEST_F(AplConfTest, LanguageFileFallsBackToTheRussianOne) {
-    LanguageFILE = "LngENG.ini";
-    EXPECT_EQ(languageFilePath(), PathApl + "LngRUS.ini");
-    QFile f(PathApl + "LngENG.ini");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    EXPECT_EQ(languageFilePath(), PathApl + "LngENG.ini");
+    EXPECT_FALSE(ini.valueExists("PlugInList", "PlugIn_6"));
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 #include "shell/Dispatch.h"
 
 #include "core/app/Globals.h"
-#include "core/app/Rights.h"
+#include "core/app/UserRights.h"
+#include "core/services/Rights.h"
 #include "shell/HeardForm.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,7 @@ TEST_F(DispatchTest, DocumentsOpenSideBySideEachWithItsOwnTag) {
     EXPECT_EQ(windows(), 2);
     EXPECT_EQ(tagOf(b), tagOf(a) + 1);
     EXPECT_EQ(tagOf(b), gChildCounter);
+    EXPECT_EQ(static_cast<FakeForm*>(b)->request.tag, tagOf(b)) << "the factory knows the Tag in advance";
     EXPECT_EQ(active(), b);
     const FormRequest& r = static_cast<FakeForm*>(b)->request;
     EXPECT_EQ(r.id, 12);
@@ -234,6 +238,26 @@ TEST_F(DispatchTest, MenuItemsFollowTheRegisteredWindows) {
     EXPECT_EQ(static_cast<FakeForm*>(active())->request.id, 0);
     main->action("N_Sklad")->trigger();
     EXPECT_EQ(static_cast<FakeList*>(active())->request.mode, mode::Browse);
+}
+
+TEST_F(DispatchTest, WindowsAreFreedWhenClosedAndTheirTagsNeverReused) {
+    QPointer<QWidget> a = main->OpenDoc(form::DocPeremTMC, -1);
+    const int tagA = tagOf(a);
+    a->close(); // a window closing itself, as its own "Закрыть" does
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(a.isNull());
+    EXPECT_EQ(windows(), 0);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 0);
+
+    QWidget* b = main->OpenDoc(form::DocPeremTMC, -1);
+    main->mdiArea()->subWindowList().first()->close(); // the frame's close box
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(windows(), 0);
+    QWidget* c = main->OpenDoc(form::DocPeremTMC, -1);
+    EXPECT_GT(tagOf(c), tagA + 1);
+    Q_UNUSED(b);
 }
 
 TEST_F(DispatchTest, RoutinesDoNothingOnceTheMainWindowIsGone) {

@@ -3,6 +3,7 @@
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
+#include "core/lang/LangIni.h"
 #include "shell/HeardForm.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
@@ -113,6 +114,18 @@ TEST_F(FpromptTest, ShowsTitlesAndControlsByName) {
     EXPECT_EQ(w->findChild<QLineEdit*>("password")->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(w->findChild<QPushButton*>("BitOk")->isDefault());
     EXPECT_FALSE(gLoginOK);
+}
+
+TEST_F(FpromptTest, LanguageFileRenamesTheLoginWindowsTexts) {
+    QFile f(folder.path() + "LngRUS.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[fprompt]\nlabUser=Имя:\ncbMonopolno=Exclusive\n");
+    f.close();
+    gLangIni = std::make_unique<TLangIni>(folder.path() + "LngRUS.ini");
+    Tfprompt* w = open();
+    EXPECT_EQ(text(w, "labUser"), "Имя:");
+    EXPECT_EQ(text(w, "cbMonopolno"), "Exclusive");
+    EXPECT_EQ(text(w, "labPasw"), "Пароль:");
 }
 
 TEST_F(FpromptTest, RemembersTheLastNameAndStartsInTheRightField) {

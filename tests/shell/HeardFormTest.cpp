@@ -2,11 +2,13 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/app/Rights.h"
 #include "core/app/StartValues.h"
+#include "core/app/UserRights.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/plugins/PlugIn.h"
+#include "core/services/Rights.h"
 #include "core/util/IniFile.h"
 #include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"
@@ -14,8 +16,10 @@
 #include "tests/shell/ShellTestUtil.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSysInfo>
 #include <QTimer>
 #include <QToolBar>
@@ -307,6 +311,51 @@ TEST_F(HeardFormTest, HelpFileIsLookedForBesideTheProgramThenInHelp) {
     w.N9Click();
     EXPECT_EQ(opened, folder.path() + "HELP/Help.chm");
     THeardForm::helpOpener() = saved;
+}
+
+TEST_F(HeardFormTest, PlugInsStartAfterLoginAndAreWrittenBackAtClose) {
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/plugins/SamplePlugin.plu",
+                            folder.path() + "SamplePlugin.plu"));
+    {
+        IniFile ini(folder.path() + "AplConf.ini");
+        ini.writeString("PlugInList", "PlugIn_1", "Missing.plu");
+        ini.writeString("PlugInList", "PlugIn_2", "SamplePlugin.plu");
+        ASSERT_TRUE(ini.save());
+    }
+    const auto menuCaptions = [](THeardForm& w) {
+        QStringList out;
+        for (QAction* a : w.menuBar()->actions())
+            out << a->text();
+        return out;
+    };
+    THeardForm w;
+    EXPECT_FALSE(menuCaptions(w).contains("Пример")) << "nothing is loaded before login";
+    login(1, "Admin", 0);
+    w.show();
+    EXPECT_TRUE(menuCaptions(w).contains("Пример"));
+    ASSERT_EQ(w.pluginHost().modules().size(), 1u);
+    EXPECT_TRUE(w.pluginHost().modules()[0]->isStarted());
+
+    gQueryClose = false;
+    w.close();
+    EXPECT_FALSE(w.pluginHost().modules()[0]->isLoaded());
+    const IniFile ini(folder.path() + "AplConf.ini");
+    EXPECT_EQ(ini.readString("PlugInList", "PlugIn_1", "-"), "SamplePlugin.plu");
+    EXPECT_FALSE(ini.valueExists("PlugInList", "PlugIn_2"));
+}
+
+TEST_F(HeardFormTest, LanguageFileRenamesTheMainWindowsItems) {
+    QFile lang(folder.path() + "LngTest.ini");
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+    lang.write("[HeardForm]\nN_Sklad=Склады и магазины\nbtnGurnal.Hint=Все документы\n");
+    lang.close();
+    IniFile ini(folder.path() + "AplConf.ini");
+    ini.writeString("ParamApl", "LanguageFILE", "LngTest.ini");
+    ASSERT_TRUE(ini.save());
+
+    THeardForm w;
+    EXPECT_EQ(w.action("N_Sklad")->text(), "Склады и магазины");
+    EXPECT_EQ(w.action("btnGurnal")->toolTip(), "Все документы");
 }
 
 TEST_F(ExclusiveHeardFormTest, ExclusiveStartEmptiesScratchTablesAndStopsTheHeartbeat) {

@@ -1,4 +1,4 @@
-#include "core/app/Rights.h"
+#include "core/app/UserRights.h"
 
 namespace lv {
 

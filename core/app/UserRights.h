@@ -7,17 +7,10 @@ namespace lv {
 // Rights of the current user, loaded by the main window when it is shown and
 // kept until the program ends.
 
-// A document right set: element k is 0 create, 1 read, 2 edit, 3 delete,
-// 4 post, 5 unpost (stored in tDefOptions as bits 32, 16, 8, 4, 2, 1).
+// A document right set, indexed by right:: (create, read, edit, delete, post,
+// unpost), or the report permissions, indexed by reportRight:: (both in
+// core/services/Rights.h).
 using TRights = std::array<bool, 6>;
-namespace right {
-enum : int { Create = 0, Read = 1, Edit = 2, Delete = 3, Post = 4, Unpost = 5 };
-}
-// Report permissions: 0 stock, 1 goods movement, 2 services, 3 discounts,
-// 4 settlements with counterparties, 5 production.
-namespace report {
-enum : int { Stock = 0, Movement = 1, Services = 2, Discounts = 3, Settlements = 4, Production = 5 };
-}
 
 extern TRights gRightsPost;    // receipts (user default 10)
 extern TRights gRightsReal;    // sales (11)

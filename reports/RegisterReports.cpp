@@ -1,0 +1,16 @@
+#include "reports/RegisterReports.h"
+
+#include "reports/RepOst.h"
+#include "shell/Dispatch.h"
+
+namespace lv::reports {
+
+void registerWindows() {
+    shell::registerFormKind(shell::form::RepOst, [](const shell::FormRequest& r) {
+        auto* w = new TfrmRepOst;
+        w->setTag(r.tag);
+        return w;
+    });
+}
+
+} // namespace lv::reports
