@@ -3,6 +3,7 @@
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/services/Locks.h"
+#include "core/services/Rights.h"
 #include "platform/DataGrid.h"
 #include "refbooks/DblSprLogic.h"
 #include "refbooks/GroupTree.h"
@@ -314,6 +315,39 @@ TEST_F(DblSprTest, CopyingGoodsCopiesTodaysPricesOnRequestAndAProductsCompositio
     EXPECT_EQ(test::rowCount("tPRMProdTab", QString("id_product_bas=%1 AND id_tovar=%2").arg(copyProduct).arg(goods)),
               1);
     EXPECT_FALSE(hook.contains("Cкопировать цены?"));
+}
+
+TEST_F(DblSprTest, NewGroupGoesUnderTheCurrentGroupAndTheTreeFollows) {
+    const int top = createGroup("tGroupKontra", 0, 1, "Покупатели", {});
+    DblSprPane* p = openBook(spr::Kontra)->pane();
+    p->OpenGroup(top);
+    const DialogRunner old = setDialogRunner([](QDialog& d) {
+        d.findChild<QLineEdit*>("leName")->setText("Оптовые");
+        d.findChild<QPushButton*>("btnSave")->click();
+        return d.result();
+    });
+    p->findChild<QToolButton*>("btnNewGroup")->click();
+    setDialogRunner(old);
+    ASSERT_EQ(p->groupNodes().size(), 2u);
+    EXPECT_EQ(p->groupNodes()[1].name, "Оптовые");
+    EXPECT_EQ(p->groupNodes()[1].parent, top);
+    EXPECT_EQ(names(p->grid()), QStringList{"Оптовые"});
+}
+
+TEST_F(DblSprTest, ColumnChoiceComesFromTheSettingsAndGoesBack) {
+    b.goods("Гвозди");
+    gColumnShowT = 255 & ~2; // the comment column (fourth of five) hidden
+    TfrmDblSpr* book = openBook(spr::Tovar);
+    ui::DataGrid* g = book->pane()->grid();
+    EXPECT_TRUE(g->isColumnHidden(3));
+    EXPECT_FALSE(g->isColumnHidden(2));
+    book->pane()->RequeryKeepPos();
+    EXPECT_TRUE(g->isColumnHidden(3)) << "every requery applies the choice again";
+    gColumnShowT = 0;
+    book->pane()->saveSettings();
+    TBoolArray flags(5);
+    BitsToBoolArray(gColumnShowT, flags);
+    EXPECT_EQ(flags, (TBoolArray{true, true, true, false, true}));
 }
 
 // ---- choosing through the dispatcher ----
