@@ -589,6 +589,20 @@ bool DblSprPane::eventFilter(QObject* o, QEvent* e) {
     // last (the tool buttons take no focus).
     if (e->type() == QEvent::FocusIn && (o == m_tree || o == m_grid))
         m_treeFocused = o == m_tree;
+    // The list's and the tree's own commands (Ctrl+N, Ctrl+D ...) come before
+    // the main menu's of the same keys.
+    if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && (o == m_tree || o == m_grid)) {
+        const QKeySequence keys(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (QAction* a : static_cast<QWidget*>(o)->actions()) {
+            if (a->shortcut().isEmpty() || a->shortcut() != keys)
+                continue;
+            if (e->type() == QEvent::ShortcutOverride)
+                e->accept();
+            else if (a->isEnabled())
+                a->trigger();
+            return true;
+        }
+    }
     if (e->type() != QEvent::KeyPress)
         return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);

@@ -224,9 +224,12 @@ TEST_F(DblSprTest, DeletingGoodsNeedsTheEditingPermissionWhicheverWayItIsAsked) 
     key(p->grid(), Qt::Key_Delete);
     EXPECT_EQ(hook.last(), "Установлены ограничения!");
     hook.clear();
-    QAction* del = p->grid()->findChild<QAction*>("N_Del");
-    ASSERT_TRUE(del);
-    del->trigger();
+    // Ctrl+D is the list's, not the main menu's production order.
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_D, Qt::ControlModifier);
+    override.ignore();
+    QApplication::sendEvent(p->grid(), &override);
+    EXPECT_TRUE(override.isAccepted());
+    key(p->grid(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(hook.last(), "Установлены ограничения!");
     EXPECT_EQ(test::rowCount("tTovar"), 1);
 
