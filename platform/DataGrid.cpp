@@ -17,6 +17,7 @@ void QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, d
     beginResetModel();
     m_fields.clear();
     m_rows.clear();
+    m_allRows.clear();
     const QSqlRecord rec = q.raw().record();
     for (int i = 0; i < rec.count(); ++i)
         m_fields << rec.fieldName(i);
@@ -25,15 +26,71 @@ void QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, d
         row.reserve(m_fields.size());
         for (int i = 0; i < m_fields.size(); ++i)
             row.push_back(q.value(i));
-        m_rows.push_back(std::move(row));
+        m_allRows.push_back(std::move(row));
     }
+    applyFilter();
+    endResetModel();
+}
+
+void QueryRowsModel::setColumns(std::vector<Column> columns) {
+    // The views learn of the new columns at once, not only at the next query.
+    beginResetModel();
+    m_columns = std::move(columns);
     endResetModel();
 }
 
 void QueryRowsModel::clear() {
     beginResetModel();
     m_rows.clear();
+    m_allRows.clear();
     endResetModel();
+}
+
+namespace {
+bool matches(const QVariant& v, const QString& foldedText, QueryRowsModel::Match how) {
+    const QString s = v.toString().toCaseFolded();
+    switch (how) {
+    case QueryRowsModel::Match::Exact:
+        return s == foldedText;
+    case QueryRowsModel::Match::Prefix:
+        return s.startsWith(foldedText);
+    case QueryRowsModel::Match::Contains:
+        return s.contains(foldedText);
+    }
+    return false;
+}
+} // namespace
+
+int QueryRowsModel::findText(const QString& field, const QString& text, Match how) const {
+    const int f = fieldIndex(field);
+    if (f < 0)
+        return -1;
+    const QString folded = text.toCaseFolded();
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        if (matches(m_rows[r][f], folded, how))
+            return static_cast<int>(r);
+    return -1;
+}
+
+void QueryRowsModel::setFilter(const QString& field, const QString& text) {
+    beginResetModel();
+    m_filterField = field;
+    m_filterText = text;
+    applyFilter();
+    endResetModel();
+}
+
+void QueryRowsModel::applyFilter() {
+    const int f = fieldIndex(m_filterField);
+    if (m_filterText.isEmpty() || f < 0) {
+        m_rows = m_allRows;
+        return;
+    }
+    const QString folded = m_filterText.toCaseFolded();
+    m_rows.clear();
+    for (const auto& row : m_allRows)
+        if (matches(row[f], folded, Match::Contains))
+            m_rows.push_back(row);
 }
 
 int QueryRowsModel::rowCount(const QModelIndex& parent) const {
@@ -95,7 +152,11 @@ QVariant QueryRowsModel::data(const QModelIndex& index, int role) const {
     const Column& col = m_columns.empty() ? plain : m_columns[index.column()];
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(v, col);
+        return col.icon ? QVariant() : QVariant(displayText(v, col));
+    case Qt::DecorationRole:
+        return col.icon ? QVariant(col.icon(v)) : QVariant();
+    case Qt::BackgroundRole:
+        return col.background.isValid() ? QVariant(col.background) : QVariant();
     case Qt::EditRole:
     case Qt::UserRole:
         return v;
@@ -158,10 +219,12 @@ void DataGrid::setColumns(std::vector<QueryRowsModel::Column> columns) {
 void DataGrid::applyColumns() {
     const auto& cols = m_model->columns();
     const int charW = fontMetrics().averageCharWidth();
+    const QFontMetrics header = horizontalHeader()->fontMetrics();
     for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
         setColumnHidden(i, cols[i].hidden);
+        // A column is never narrower than its caption.
         if (cols[i].width > 0)
-            setColumnWidth(i, cols[i].width * charW + 8);
+            setColumnWidth(i, std::max(cols[i].width * charW + 8, header.horizontalAdvance(cols[i].caption) + 16));
     }
 }
 
@@ -190,7 +253,9 @@ int DataGrid::currentRowIndex() const {
     return i.isValid() ? i.row() : -1;
 }
 
-QVariant DataGrid::currentValue(const QString& field) const { return m_model->value(currentRowIndex(), field); }
+QVariant DataGrid::currentValue(const QString& field) const {
+    return m_model->value(currentRowIndex(), field);
+}
 
 bool DataGrid::locateId(const QVariant& key) {
     const int r = m_model->findRow(m_keyField, key);
@@ -264,6 +329,30 @@ bool DataGrid::findNext(const QString& text) {
         }
     }
     return false;
+}
+
+bool DataGrid::findInField(const QString& field, const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (auto how : {QueryRowsModel::Match::Exact, QueryRowsModel::Match::Prefix, QueryRowsModel::Match::Contains}) {
+        const int r = m_model->findText(field, text, how);
+        if (r >= 0) {
+            selectRow(r);
+            scrollTo(m_model->index(r, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataGrid::setFilter(const QString& field, const QString& text) {
+    const QVariant key = currentValue(m_keyField);
+    m_model->setFilter(field, text);
+    applyColumns();
+    if (!key.isNull() && locateId(key))
+        return;
+    if (m_model->rowCount() > 0)
+        selectRow(0);
 }
 
 } // namespace lv::ui

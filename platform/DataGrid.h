@@ -3,9 +3,12 @@
 #include "core/db/Query.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QIcon>
 #include <QTableView>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace lv::ui {
@@ -17,13 +20,16 @@ class QueryRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     struct Column {
-        QString field;       // name in the result
-        QString caption;     // header text; the field name when empty
-        int width = 0;       // in characters; 0: as wide as needed
-        QString format;      // number format ("#,##0.00"), time format ("hh:mm:ss") or empty
+        QString field;   // name in the result
+        QString caption; // header text; the field name when empty
+        int width = 0;   // in characters; 0: as wide as needed
+        QString format;  // number format ("#,##0.00"), time format ("hh:mm:ss") or empty
         bool hidden = false;
         bool zeroAsEmpty = false;
         Qt::Alignment align = {};
+        // A column drawn as a picture of its value instead of its text.
+        std::function<QIcon(const QVariant& value)> icon = {};
+        QColor background = {}; // invalid: the grid's own
     };
 
     using QAbstractTableModel::QAbstractTableModel;
@@ -33,7 +39,7 @@ public:
     void setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
     void clear();
 
-    void setColumns(std::vector<Column> columns) { m_columns = std::move(columns); }
+    void setColumns(std::vector<Column> columns);
     const std::vector<Column>& columns() const { return m_columns; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -48,15 +54,29 @@ public:
     int findRow(const QString& field, const QVariant& v) const;
     const QStringList& fields() const { return m_fields; }
 
+    // How a text is looked for in a field: the whole value, its start, or
+    // anywhere in it; always ignoring case, in every alphabet.
+    enum class Match { Exact, Prefix, Contains };
+    // The first row whose field matches the text, -1 when none.
+    int findText(const QString& field, const QString& text, Match how) const;
+    // Shows only the rows whose field contains the text (ignoring case); an
+    // empty text shows every row. Kept across setQuery().
+    void setFilter(const QString& field, const QString& text);
+    bool isFiltered() const { return !m_filterText.isEmpty(); }
+
     // Text of a value as the grid shows it in a column.
     static QString displayText(const QVariant& v, const Column& c);
 
 private:
     int fieldOfColumn(int column) const;
+    void applyFilter();
 
     QStringList m_fields;
-    std::vector<std::vector<QVariant>> m_rows;
+    std::vector<std::vector<QVariant>> m_allRows; // as the query returned them
+    std::vector<std::vector<QVariant>> m_rows;    // those shown
     std::vector<Column> m_columns;
+    QString m_filterField;
+    QString m_filterText;
 };
 
 // The list grid every window uses: captions, widths, formats, hidden columns,
@@ -90,6 +110,11 @@ public:
     // Moves to the next row (from the current one) whose shown text in any
     // visible column contains the text, ignoring case. Returns false when none.
     bool findNext(const QString& text);
+    // Moves to the first row whose field equals the text, else the first it
+    // starts, else the first that contains it (ignoring case). False when none.
+    bool findInField(const QString& field, const QString& text);
+    // Shows only the rows whose field contains the text; empty shows all.
+    void setFilter(const QString& field, const QString& text);
 
 signals:
     void rowActivated(int row);

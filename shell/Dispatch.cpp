@@ -34,6 +34,8 @@ bool noShowChildByTag(int) {
     return false;
 }
 void noRefreshSprByKind(int) {}
+void noRefreshSprByTag(int) {}
+void noRefreshDblSpr(int, int) {}
 } // namespace
 
 int gChildCounter = 0;
@@ -43,6 +45,8 @@ std::function<QWidget*(int, int, QWidget*, int)> gOpenSpr = noOpenSpr;
 std::function<bool(int, int, QWidget*)> gFindSelSpr = noFindSelSpr;
 std::function<bool(int)> gShowChildByTag = noShowChildByTag;
 std::function<void(int)> gRefreshSprByKind = noRefreshSprByKind;
+std::function<void(int)> gRefreshSprByTag = noRefreshSprByTag;
+std::function<void(int, int)> gRefreshDblSpr = noRefreshDblSpr;
 
 void resetDispatchRoutines() {
     gOpenDoc = noOpenDoc;
@@ -50,6 +54,8 @@ void resetDispatchRoutines() {
     gFindSelSpr = noFindSelSpr;
     gShowChildByTag = noShowChildByTag;
     gRefreshSprByKind = noRefreshSprByKind;
+    gRefreshSprByTag = noRefreshSprByTag;
+    gRefreshDblSpr = noRefreshDblSpr;
 }
 
 namespace {

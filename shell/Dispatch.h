@@ -109,6 +109,12 @@ extern std::function<bool(int ownerTag, int kind, QWidget* control)> gFindSelSpr
 extern std::function<bool(int tag)> gShowChildByTag;
 // Refreshes the open lists of a reference kind and every open journal.
 extern std::function<void(int kind)> gRefreshSprByKind;
+// Refreshes the simple reference list (TfrmSpr) whose Tag is given: the list
+// an element editor was opened from.
+extern std::function<void(int tag)> gRefreshSprByTag;
+// Tells every open two-pane book of a kind to requery and stand on the
+// element with that code (after a new element was saved).
+extern std::function<void(int kind, int code)> gRefreshDblSpr;
 
 // The running counter behind every dispatched window's Tag; never reused.
 extern int gChildCounter;
@@ -133,6 +139,10 @@ public:
     virtual void refreshSpr() = 0;
     // TfrmDblSpr.RequeryAndFindKod: requery and stand on the element with that code.
     virtual void requeryAndFindKod(int code) { refreshSpr(); }
+    // A picker asked for again, by another window or for another control of
+    // the same window: its choice now goes to `control` of the window whose
+    // Tag is `ownerTag`.
+    virtual void rebindSelection(QWidget* control, int ownerTag) {}
 };
 
 // A journal of documents (TfrmGurnal).

@@ -406,6 +406,8 @@ void THeardForm::FormCreate() {
     gFindSelSpr = [this](int ownerTag, int kind, QWidget* control) { return FindSelSpr(ownerTag, kind, control); };
     gShowChildByTag = [this](int tag) { return ShowChildByTag(tag); };
     gRefreshSprByKind = [this](int kind) { RefreshSprByKind(kind); };
+    gRefreshSprByTag = [this](int tag) { RefreshSprByTag(tag); };
+    gRefreshDblSpr = [this](int kind, int code) { RefreshDblSpr(kind, code); };
 
     gLangIni = std::make_unique<TLangIni>(languageFilePath(PathApl, LanguageFILE));
     ui::applyLanguage(this);

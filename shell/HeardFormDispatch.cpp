@@ -114,7 +114,10 @@ QWidget* THeardForm::OpenSpr(int kind, int mode, QWidget* control, int ownerTag)
         else
             same = w->property(kSprKindProperty).toInt() == kind && kind != 0;
         if (same) {
-            // Re-shown as it is: its target control and owner stay.
+            // A picker asked for by another window works for that window from
+            // now on: its choice goes where the last request pointed.
+            if (auto* list = dynamic_cast<SprListWindow*>(w); list && mode != 0 && control)
+                list->rebindSelection(control, ownerTag);
             bringForward(w);
             return w;
         }
@@ -129,10 +132,13 @@ QWidget* THeardForm::OpenSpr(int kind, int mode, QWidget* control, int ownerTag)
     return addChild(w);
 }
 
-bool THeardForm::FindSelSpr(int ownerTag, int kind, QWidget*) {
+bool THeardForm::FindSelSpr(int ownerTag, int kind, QWidget* control) {
     for (QWidget* w : childForms()) {
         auto* list = dynamic_cast<SprListWindow*>(w);
         if (list && list->ownerTag() == ownerTag && list->sprKind() == kind) {
+            // The window may ask for another of its controls than the last time.
+            if (control)
+                list->rebindSelection(control, ownerTag);
             bringForward(w);
             return true;
         }

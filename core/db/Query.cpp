@@ -154,8 +154,12 @@ QVariant scalar(const QString& sql, Params params, Connection& c) {
 }
 
 qint64 insertReturningId(const QString& sql, Params params, Connection& c) {
+    return insertReturningId(sql, ParamList(params.begin(), params.end()), c);
+}
+
+qint64 insertReturningId(const QString& sql, const ParamList& params, Connection& c) {
     Query q(sql + QStringLiteral(" RETURNING ID"), c);
-    q.exec(params);
+    q.bind(params).exec();
     if (!q.next())
         throw DbError(DbError::Kind::Statement, QStringLiteral("Запись не добавлена"), q.sql());
     const qint64 id = q.value(0).toLongLong();

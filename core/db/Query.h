@@ -97,6 +97,8 @@ QVariant scalar(const QString& sql, Params params = {}, Connection& c = current(
 // Runs an INSERT and returns the ID of the new row. The statement must not end
 // in ';' — " RETURNING ID" is appended.
 qint64 insertReturningId(const QString& sql, Params params = {}, Connection& c = current());
+// The same with parameters assembled at run time.
+qint64 insertReturningId(const QString& sql, const ParamList& params, Connection& c = current());
 
 // The current local date and time as the database engine reports it (the
 // clock every workstation shares, where sessions are compared).

@@ -1,6 +1,7 @@
 #include "cashdesk/UnitKassa.h"
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
+#include "refbooks/RefbooksWindows.h"
 #include "shell/ShellMessages.h"
 
 int main(int argc, char* argv[]) {
@@ -8,6 +9,7 @@ int main(int argc, char* argv[]) {
     lv::ui::setupProgramEnvironment(app, QStringLiteral("Pellimo"));
     lv::shell::installShellMessageService();
     lv::ui::TfrmProgres::installAsJobRunner();
+    lv::refbooks::registerWindows();
     lv::cashdesk::TfrmKassa w;
     w.show();
     return app.exec();

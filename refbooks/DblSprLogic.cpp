@@ -1,0 +1,162 @@
+#include "refbooks/DblSprLogic.h"
+
+#include "core/db/Transaction.h"
+#include "core/services/Numbering.h"
+#include "core/services/Prices.h"
+#include "core/stock/StockQueries.h"
+#include "core/util/Format.h"
+#include "refbooks/GroupTree.h"
+#include "shell/Dispatch.h"
+
+namespace lv::refbooks::dblspr {
+
+namespace {
+
+// The subgroups of the current group by its level; a fifth-level group has none.
+QString groupCondition(int level) {
+    switch (level) {
+    case 0:
+        return QStringLiteral("WHERE Parent1=0 ");
+    case 1:
+        return QStringLiteral("WHERE ((Parent1=:pIDParent) AND (Parent2=0)) ");
+    case 2:
+        return QStringLiteral("WHERE ((Parent2=:pIDParent) AND (Parent3=0)) ");
+    case 3:
+        return QStringLiteral("WHERE ((Parent3=:pIDParent) AND (Parent4=0)) ");
+    case 4:
+        return QStringLiteral("WHERE Parent4=:pIDParent ");
+    default:
+        return QStringLiteral("WHERE Parent1=-1 ");
+    }
+}
+
+QString twoDecimals(double v) {
+    return formatFloat(QStringLiteral("0.00"), v);
+}
+
+} // namespace
+
+ListQuery listQuery(int kind, int idGroup, int levelGroup, bool groupsOn, bool showWithoutStock) {
+    const BookTables t = bookTables(kind);
+    const bool goods = kind == shell::spr::Tovar;
+    const QString stock =
+        (goods && !showWithoutStock) ? QStringLiteral("((FlagSklad=1) OR (FlagSklad IS NULL))") : QString();
+    const QString goodsCols = goods ? QStringLiteral(", vid_nom, artikul") : QString();
+    const QString order = db::ci(QStringLiteral("name"));
+    ListQuery q;
+    if (!groupsOn) {
+        q.sql = QStringLiteral("SELECT 1 AS typefields, kod, name, koment, ID") + goodsCols + QStringLiteral(" FROM ") +
+                t.elem + (stock.isEmpty() ? QString() : QStringLiteral(" WHERE ") + stock) +
+                QStringLiteral(" ORDER BY ") + order;
+        return q;
+    }
+    // Rows are told apart by their part of the union, whatever typefields
+    // the tables hold.
+    q.sql = QStringLiteral("SELECT 0 AS typefields, kod, name, koment, ID") +
+            (goods ? QStringLiteral(", 10 AS vid_nom, NULL AS artikul") : QString()) + QStringLiteral(" FROM ") +
+            t.group + QLatin1Char(' ') + groupCondition(levelGroup) +
+            QStringLiteral("UNION ALL SELECT 1 AS typefields, kod, name, koment, ID") + goodsCols +
+            QStringLiteral(" FROM ") + t.elem + QStringLiteral(" WHERE ((ParentID=") + QString::number(idGroup) +
+            QLatin1Char(')') + (stock.isEmpty() ? QString() : QStringLiteral(" AND ") + stock) +
+            QStringLiteral(") ORDER BY typefields, ") + order;
+    if (levelGroup >= 1 && levelGroup <= 4)
+        q.params.push_back({QStringLiteral(":pIDParent"), idGroup});
+    return q;
+}
+
+Info pendingInfo() {
+    return {QStringLiteral("???     "), QStringLiteral("???   "), QStringLiteral("???     ")};
+}
+
+Info emptyInfo() {
+    return {QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")};
+}
+
+Info goodsInfo(int goodsId, int vidNom, int typeCena, bool priceOfServices, db::Connection& c) {
+    const QDateTime now = QDateTime::currentDateTime();
+    Info i = emptyInfo();
+    if (vidNom == 0) {
+        i.stock = twoDecimals(GetStockQty(goodsId, 0, now, c));
+        i.reserve = twoDecimals(GetReservedQty(goodsId, now, c));
+    } else if (!priceOfServices) {
+        return i;
+    }
+    i.price = twoDecimals(GetPrice(goodsId, typeCena, now, c));
+    return i;
+}
+
+namespace {
+// Every column of a goods row but its key, code and name.
+const char* const kCopiedColumns =
+    "typefields, ParentID, artikul, shtrich, vid_nom, id_bas_ei, id_osn_ei, koef_ei, ndsStavka, koment, prorisv, "
+    "note_work, psNum, kasOtdel, sklMesto, id_sv1, id_sv2, id_sv3, name_sv1, name_sv2, name_sv3, FlagSklad, fCena, "
+    "roundCena, groupIDpA, groupIDpB, CenaDopUSL, CalcIDTC, Sebestoimost, Param_1, Param_2, Param_3, en_price, "
+    "no_skidka, min_ost, id_sezon, no_auto_sakaz";
+} // namespace
+
+int copyGoods(int sourceId, const QString& name, db::Connection& c) {
+    db::Transaction tr(c);
+    const int code = GetNewKod(shell::spr::Tovar, c);
+    const QString cols = QString::fromLatin1(kCopiedColumns);
+    const int newId = static_cast<int>(
+        db::insertReturningId(QStringLiteral("INSERT INTO tTovar (kod, name, ") + cols + QStringLiteral(") SELECT ") +
+                                  QString::number(code) + QStringLiteral(", :pNameTovar, ") + cols +
+                                  QStringLiteral(" FROM tTovar WHERE ID=") + QString::number(sourceId),
+                              {{":pNameTovar", name}}, c));
+    if (isProduct(newId, c))
+        db::exec(QStringLiteral("INSERT INTO tPRMProdTab (id_product_bas, numPP, id_tovar, bukva, kolvoSTR, tochnost) "
+                                "SELECT :pNewProduktID, numPP, id_tovar, bukva, kolvoSTR, tochnost FROM tPRMProdTab "
+                                "WHERE id_product_bas=") +
+                     QString::number(sourceId) + QStringLiteral(" ORDER BY ID"),
+                 {{":pNewProduktID", newId}}, c);
+    tr.commit();
+    return newId;
+}
+
+bool isProduct(int goodsId, db::Connection& c) {
+    return db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=") + QString::number(goodsId), {}, c)
+               .toInt() == 2;
+}
+
+void copyPricesToday(int sourceId, int targetId, db::Connection& c) {
+    const QDateTime today = db::dayStart(QDate::currentDate());
+    std::vector<int> types;
+    db::Query q(QStringLiteral("SELECT ID FROM tTypeCena ORDER BY ID"), c);
+    q.exec();
+    while (q.next())
+        types.push_back(q.toInt("ID"));
+    db::Transaction tr(c);
+    for (int type : types) {
+        const double price = GetPrice(sourceId, type, today, c);
+        if (price > 0)
+            SetPrice(targetId, type, price, today, c);
+    }
+    tr.commit();
+}
+
+void moveElements(int kind, const std::vector<int>& ids, int group, db::Connection& c) {
+    if (ids.empty())
+        return;
+    QStringList list;
+    for (int id : ids)
+        list << QString::number(id);
+    db::exec(QStringLiteral("UPDATE ") + bookTables(kind).elem + QStringLiteral(" SET ParentID=") +
+                 QString::number(group) + QStringLiteral(" WHERE ID IN (") + list.join(QLatin1Char(',')) +
+                 QLatin1Char(')'),
+             {}, c);
+}
+
+void recountStockFlags(db::Connection& c) {
+    // No snapshot rows means no goods in stock anywhere: every flag drops.
+    const int code = FillOstTMP(0, 0, QDateTime::currentDateTime(), c);
+    db::Transaction tr(c);
+    db::exec(QStringLiteral("UPDATE tTovar SET FlagSklad=0 WHERE vid_nom=0"), {}, c);
+    if (code > 0)
+        db::exec(QStringLiteral("UPDATE tTovar SET FlagSklad=1 WHERE ((vid_nom=0) AND (ID IN (SELECT DISTINCT id_tovar "
+                                "FROM tOstTMP WHERE (kod=") +
+                     QString::number(code) + QStringLiteral("))))"),
+                 {}, c);
+    tr.commit();
+}
+
+} // namespace lv::refbooks::dblspr

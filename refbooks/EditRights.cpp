@@ -1,0 +1,16 @@
+#include "refbooks/EditRights.h"
+
+#include "core/app/UserRights.h"
+#include "core/util/Messages.h"
+
+namespace lv::refbooks {
+
+bool canEditGoods() {
+    return gEnSaveTovar;
+}
+
+void showRightsRefusal() {
+    ShowMessage(QStringLiteral("Установлены ограничения!"));
+}
+
+} // namespace lv::refbooks

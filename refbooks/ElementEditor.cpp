@@ -1,0 +1,238 @@
+#include "refbooks/ElementEditor.h"
+
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/services/EventLog.h"
+#include "core/services/Locks.h"
+#include "core/util/Messages.h"
+#include "refbooks/EditRights.h"
+#include "refbooks/FormParts.h"
+#include "shell/Dispatch.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+namespace lv::refbooks {
+
+// ---------------------------------------------------------------------------
+// ElementRecord
+
+ElementRecord::ElementRecord(QString table, int lockKind, db::Connection& c)
+    : m_c(c), m_table(std::move(table)), m_lockKind(lockKind) {}
+
+ElementRecord::~ElementRecord() {
+    try {
+        release();
+    } catch (const db::DbError&) {
+        // The connection may already be gone at program end; the lock rows
+        // are emptied by the next exclusive start.
+    }
+}
+
+void ElementRecord::lock() {
+    if (m_lockKind <= 0 || m_id <= 0 || m_ownsLock)
+        return;
+    // One insert against the lock's unique key: of two editors opening the
+    // element at once exactly one gets it.
+    m_ownsLock = SetBlocking(lock::Reference, m_lockKind, m_id, true, m_c);
+    m_lockedElsewhere = !m_ownsLock;
+}
+
+std::optional<QSqlRecord> ElementRecord::load(int id) {
+    release();
+    m_id = id;
+    m_lockedElsewhere = false;
+    if (id <= 0)
+        return std::nullopt;
+    db::Query q(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ID=") + QString::number(id), m_c);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    QSqlRecord row = q.raw().record();
+    q.raw().finish();
+    lock();
+    return row;
+}
+
+void ElementRecord::save(const ColumnValues& values, const std::function<void(int id)>& alsoWithin) {
+    db::ParamList params;
+    QStringList cols, names, sets;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QString p = QStringLiteral(":p%1").arg(i);
+        cols << values[i].first;
+        names << p;
+        sets << values[i].first + QLatin1Char('=') + p;
+        params.push_back({p, values[i].second});
+    }
+    db::Transaction tr(m_c);
+    int id = m_id;
+    if (isNew()) {
+        id = static_cast<int>(db::insertReturningId(QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") +
+                                                        cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                                        names.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                                    params, m_c));
+    } else {
+        db::Query q(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                        QStringLiteral(" WHERE ID=") + QString::number(m_id),
+                    m_c);
+        q.bind(params).exec();
+    }
+    if (alsoWithin)
+        alsoWithin(id);
+    tr.commit();
+    // From now on the window edits this row: a further save updates it.
+    m_id = id;
+    lock();
+}
+
+void ElementRecord::release() {
+    if (!m_ownsLock)
+        return;
+    m_ownsLock = false;
+    SetBlocking(lock::Reference, m_lockKind, m_id, false, m_c);
+}
+
+// ---------------------------------------------------------------------------
+// TfrmElementEditor
+
+TfrmElementEditor::TfrmElementEditor(Setup setup, QWidget* parent)
+    : QWidget(parent), m_setup(std::move(setup)), m_record(m_setup.table, m_setup.lockKind) {
+    m_btnSave = namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
+    m_btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
+    connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(m_btnCancel, &QPushButton::clicked, this, &TfrmElementEditor::btnCancelClick);
+    updateCaption();
+}
+
+TfrmElementEditor::~TfrmElementEditor() = default;
+
+void TfrmElementEditor::LoadElement(int id) {
+    m_loading = true;
+    if (id <= 0) {
+        m_record.load(id);
+        clearForNew();
+    } else if (const auto row = m_record.load(id)) {
+        fillFields(*row);
+    } else {
+        rowMissing();
+    }
+    m_loading = false;
+    SetReadOnly(m_record.lockedElsewhere());
+    setModified(false);
+}
+
+void TfrmElementEditor::SetReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    m_btnSave->setEnabled(!readOnly);
+    setFieldsReadOnly(readOnly);
+}
+
+bool TfrmElementEditor::btnSaveClick() {
+    if (m_readOnly)
+        return false;
+    if (!canSave()) {
+        showRightsRefusal();
+        return false;
+    }
+    if (const QString problem = validate(); !problem.isEmpty()) {
+        ShowMessage(problem);
+        return false;
+    }
+    const bool wasNew = m_record.isNew();
+    try {
+        m_record.save(columnValues(), [this, wasNew](int id) { saveAlso(id, wasNew); });
+    } catch (const db::DbError& e) {
+        ShowError(e.text());
+        return false;
+    }
+    afterSave(wasNew);
+    setModified(false);
+    if (m_setup.refreshKind > 0)
+        shell::gRefreshSprByKind(m_setup.refreshKind);
+    else if (m_callerTag > 0)
+        shell::gRefreshSprByTag(m_callerTag);
+    if (m_setup.closeAfterSave && !m_closing)
+        closeMdiWindow(this);
+    return true;
+}
+
+void TfrmElementEditor::saveAlso(int id, bool) {
+    if (m_setup.logAction > 0)
+        LogAction(m_setup.logAction, id, m_setup.caption);
+}
+
+void TfrmElementEditor::btnCancelClick() {
+    closeMdiWindow(this);
+}
+
+void TfrmElementEditor::setModified(bool modified) {
+    if (m_loading)
+        return;
+    m_modified = modified;
+    updateCaption();
+}
+
+void TfrmElementEditor::watch(QWidget* w) {
+    auto changed = [this] { setModified(true); };
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        connect(e, &QLineEdit::textChanged, this, changed);
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+        connect(t, &QPlainTextEdit::textChanged, this, changed);
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+        connect(t, &QTextEdit::textChanged, this, changed);
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        connect(c, &QComboBox::currentIndexChanged, this, changed);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        connect(b, &QAbstractButton::toggled, this, changed);
+    else if (auto* s = qobject_cast<QSpinBox*>(w))
+        connect(s, &QSpinBox::valueChanged, this, changed);
+    else if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
+        connect(d, &QDoubleSpinBox::valueChanged, this, changed);
+    else if (auto* dt = qobject_cast<QDateTimeEdit*>(w))
+        connect(dt, &QDateTimeEdit::dateTimeChanged, this, changed);
+}
+
+void TfrmElementEditor::updateCaption() {
+    setWindowTitle(m_setup.caption + (m_setup.markModified && m_modified ? QStringLiteral(" *") : QString()));
+}
+
+void TfrmElementEditor::closeEvent(QCloseEvent* e) {
+    if (m_modified && !m_readOnly && !m_setup.closeQuestion.isEmpty()) {
+        switch (AskYesNoCancel(m_setup.closeQuestion)) {
+        case MsgResult::Yes: {
+            // A save that fails or is refused keeps the window, and its lock.
+            m_closing = true;
+            const bool saved = btnSaveClick();
+            m_closing = false;
+            if (!saved) {
+                e->ignore();
+                return;
+            }
+            break;
+        }
+        case MsgResult::No:
+            break;
+        default:
+            e->ignore();
+            return;
+        }
+    }
+    try {
+        m_record.release();
+    } catch (const db::DbError& err) {
+        ShowError(err.text());
+    }
+    e->accept();
+}
+
+} // namespace lv::refbooks
