@@ -12,6 +12,8 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/posting/GroupPosting.h"
+#include "core/posting/PostChecked.h"
 #include "core/posting/PostDocument.h"
 #include "core/stock/StockQueries.h"
 
@@ -53,6 +55,8 @@ struct Measured {
     double groupBySeconds = 0;
     double saldoSeconds = 0;
     double batchQueryUs = 0;
+    double groupPostingSeconds = 0; // the whole year through RunGroupPosting
+    double closingSeconds = 0;      // period closing at mid-year
     double movementsPerPair = 0;
     int counterparties = 0;
 };
@@ -393,6 +397,36 @@ void BM_SaldoEveryCounterparty(benchmark::State& state) {
         state.counters["us_per_counterparty"] = 1e6 * measured(static_cast<int>(state.range(0))).saldoSeconds / count;
 }
 
+// The whole posted year re-posted as a batch, as the guarded entry offers it:
+// RunGroupPosting without its window (the job runs on a worker thread with a
+// connection of its own, the caller waits).
+void BM_GroupPostingYear(benchmark::State& state) {
+    timeOnPosted(
+        state, &Measured::groupPostingSeconds,
+        [&](Measured& m) {
+            if (!RunGroupPosting(db::dayStart(m.spec.firstDay), endOfYear(m.spec)))
+                state.SkipWithError(lastError().toStdString().c_str());
+        },
+        [](Measured&) {});
+}
+
+// Period closing at mid-year: both balance registers rebuilt as opening rows
+// plus the later movements.
+void BM_ClosePeriodMidYear(benchmark::State& state) {
+    gMonopol = true;
+    timeOnPosted(
+        state, &Measured::closingSeconds,
+        [&](Measured& m) {
+            ClosePeriod(m.spec.firstDay.addDays(m.spec.days / 2));
+            if (!lastError().isEmpty())
+                state.SkipWithError(lastError().toStdString().c_str());
+        },
+        // The next iteration closes the same period again from the full
+        // history, as a later closing does.
+        [](Measured&) {});
+    gMonopol = false;
+}
+
 std::vector<int> parseSizes(int& argc, char** argv) {
     std::vector<int> sizes;
     int out = 1;
@@ -437,6 +471,19 @@ void printSummary() {
         if (m.batchQueryUs > 0)
             std::printf("  batches of one goods item in one warehouse  %6.1f us per query, %.1f movements per pair\n",
                         m.batchQueryUs, m.movementsPerPair);
+        if (m.groupPostingSeconds > 0) {
+            std::printf("  %-26s %8.3f s  %8.0f lines/s", "group posting of the year", m.groupPostingSeconds,
+                        m.stats.lines / m.groupPostingSeconds);
+            if (m.floorSeconds > 0)
+                std::printf("  / floor %.2f", m.groupPostingSeconds / m.floorSeconds);
+            std::printf("\n");
+        }
+        if (m.closingSeconds > 0) {
+            std::printf("  %-26s %8.3f s", "period closing, mid-year", m.closingSeconds);
+            if (m.floorSeconds > 0)
+                std::printf("  / floor %.2f", m.closingSeconds / m.floorSeconds);
+            std::printf("\n");
+        }
         if (m.saldoSeconds > 0)
             std::printf("  GetSaldoKA     %8.1f ms for %d counterparties\n", 1e3 * m.saldoSeconds, m.counterparties);
     }
@@ -463,6 +510,8 @@ int main(int argc, char** argv) {
         once(benchmark::RegisterBenchmark("GroupByFloor", BM_GroupByFloor), 5);
         once(benchmark::RegisterBenchmark("SaldoEveryCounterparty", BM_SaldoEveryCounterparty), 5);
         once(benchmark::RegisterBenchmark("BatchQuery", BM_BatchQuery), 3);
+        once(benchmark::RegisterBenchmark("GroupPostingYear", BM_GroupPostingYear), 2);
+        once(benchmark::RegisterBenchmark("ClosePeriodMidYear", BM_ClosePeriodMidYear), 3);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

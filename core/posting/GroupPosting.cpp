@@ -2,6 +2,7 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/DocKinds.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace lv {
 
@@ -94,6 +96,14 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
                             db::fromDbDateTime(q.value(4))});
     }
 
+    // The postings share transactions of a few hundred documents: a commit
+    // per document would cost more than the posting itself. Each posting is
+    // still a savepoint of its own that fails alone, and what was done before
+    // a failure or a cancel is committed and kept.
+    constexpr int kDocumentsPerCommit = 200;
+    std::optional<db::Transaction> chunk;
+    chunk.emplace(c);
+    int sinceCommit = 0;
     bool ok = true;
     if (!docs.empty()) {
         const int count = static_cast<int>(docs.size());
@@ -104,15 +114,23 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
         for (int n = 0; n < count; ++n) {
             const Doc& d = docs[static_cast<size_t>(n)];
             ok = PostDocument(d.kind, d.id, true, c);
+            ++sinceCommit;
             if (n % step == 0) {
+                if (sinceCommit >= kDocumentsPerCommit) {
+                    chunk->commit();
+                    chunk.emplace(c);
+                    sinceCommit = 0;
+                }
                 const qint64 ms = t0.elapsed();
                 const QString speed = ms > 0 ? QString::number(step * 1000.0 / double(ms), 'f', 2).replace(
                                                    QLatin1Char('.'), kDecimalSeparator)
                                              : QStringLiteral("???");
                 const QString status = d.kindName + QStringLiteral(" №") + QString::number(d.numdoc) +
                                        QStringLiteral(" от ") + formatDate(d.date);
-                if (!reportOrStop(r, n, status, QStringLiteral("Скорость: ") + speed + QStringLiteral(" док/сек")))
+                if (!reportOrStop(r, n, status, QStringLiteral("Скорость: ") + speed + QStringLiteral(" док/сек"))) {
+                    chunk->commit();
                     return;
+                }
                 t0.restart();
             }
             if (!ok)
@@ -124,7 +142,9 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
         setDocumentsActual(true, from, m_to, c);
         LogAction(0, 1, QStringLiteral("Пакетное перепроведение"),
                   QStringLiteral("Начало=") + formatDate(m_from) + QStringLiteral(": Конец=") + formatDate(m_to), c);
-    } else {
+    }
+    chunk->commit();
+    if (!ok) {
         r.showMessage(lastError() + QStringLiteral("\r----------------\rВНИМАНИЕ: Указанный документ распроведен!"));
         addError();
     }

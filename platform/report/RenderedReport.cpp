@@ -83,7 +83,11 @@ QSizeF RenderedReport::bodySize(const QPageLayout& layout) const {
 ReportDocument& RenderedReport::document(const QPageLayout& layout) const {
     const QSizeF size = bodySize(layout);
     if (!m_doc) {
+        // The page size goes in before the text: set afterwards, it would lay
+        // the whole document out a second time.
         m_doc = std::make_unique<ReportDocument>(&m_pictures, m_baseFolder);
+        m_doc->setPageSize(size);
+        m_docSize = size;
         m_doc->setHtml(m_html);
     }
     if (m_docSize != size) {
