@@ -5,7 +5,7 @@
 //
 //   build/bench/lv_posting_bench [--size=1,4] [Google Benchmark flags]
 //
-// --size lists the scales to run (see SyntheticSpec); a summary with the
+// --size lists the scales to run (see SyntheticShape); a summary with the
 // ratios to the floors follows the benchmark table.
 #include "bench/SyntheticData.h"
 
@@ -42,7 +42,7 @@ struct Timing {
 };
 
 struct Measured {
-    SyntheticSpec spec;
+    SyntheticShape shape;
     SyntheticStats stats;
     QString unposted; // the generated database
     QString posted;   // the same after posting everything
@@ -98,8 +98,8 @@ void keepWorkAs(const QString& to) {
     QFile::copy(workFile(), to);
 }
 
-QDateTime endOfYear(const SyntheticSpec& spec) {
-    return db::dayEnd(spec.lastDay());
+QDateTime endOfYear(const SyntheticShape& shape) {
+    return db::dayEnd(shape.lastDay());
 }
 
 struct DocRef {
@@ -157,10 +157,10 @@ qint64 registerRows() {
 Measured& measured(int scale) {
     Measured& m = g_runs[scale];
     if (m.unposted.isEmpty()) {
-        m.spec.scale = scale;
+        m.shape.scale = scale;
         m.unposted = g_dir->path() + QStringLiteral("/unposted-%1.db").arg(scale);
-        m.stats = generateSyntheticDatabase(m.unposted, m.spec);
-        m.counterparties = m.spec.suppliers() + m.spec.buyers();
+        m.stats = generateSyntheticDatabase(m.unposted, m.shape);
+        m.counterparties = m.shape.suppliers() + m.shape.buyers();
     }
     return m;
 }
@@ -199,7 +199,7 @@ void postYear(benchmark::State& state, int batch) {
             timing = {seconds, cpu};
         m.registerRows = registerRows();
         if (m.posted.isEmpty()) {
-            m.posted = g_dir->path() + QStringLiteral("/posted-%1.db").arg(m.spec.scale);
+            m.posted = g_dir->path() + QStringLiteral("/posted-%1.db").arg(m.shape.scale);
             keepWorkAs(m.posted);
         }
     }
@@ -307,7 +307,7 @@ void BM_FillOstTMP(benchmark::State& state) {
     int code = 0;
     int rows = 0;
     timeOnPosted(
-        state, &Measured::snapshotSeconds, [&](Measured& m) { code = FillOstTMP(0, 0, endOfYear(m.spec)); },
+        state, &Measured::snapshotSeconds, [&](Measured& m) { code = FillOstTMP(0, 0, endOfYear(m.shape)); },
         [&](Measured&) {
             rows = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP WHERE kod=%1").arg(code)).toInt();
             db::exec(QStringLiteral("DELETE FROM tOstTMP"));
@@ -325,7 +325,7 @@ void BM_GroupByFloor(benchmark::State& state) {
             q.prepare(QStringLiteral("SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, SUM(kolvo), SUM(summa), "
                                      "SUM(NDS_summa) FROM tRegDvigTMC WHERE dt_record<=:pDateRec "
                                      "GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma"));
-            q.exec({{":pDateRec", endOfYear(m.spec)}});
+            q.exec({{":pDateRec", endOfYear(m.shape)}});
             rows = 0;
             while (q.next())
                 ++rows;
@@ -353,7 +353,7 @@ void BM_BatchQuery(benchmark::State& state) {
     std::vector<std::pair<int, int>> sample;
     for (int i = 0; i < 20000; ++i)
         sample.push_back(pairs[rnd.bounded(static_cast<quint32>(pairs.size()))]);
-    const QDateTime at = endOfYear(m.spec);
+    const QDateTime at = endOfYear(m.shape);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -387,7 +387,7 @@ void BM_SaldoEveryCounterparty(benchmark::State& state) {
                 ids.push_back(q.value(0).toInt());
             total = 0;
             for (int id : ids)
-                total += GetSaldoKA(id, -2, false, endOfYear(m.spec));
+                total += GetSaldoKA(id, -2, false, endOfYear(m.shape));
             count = ids.size();
         },
         [](Measured&) {});
@@ -404,7 +404,7 @@ void BM_GroupPostingYear(benchmark::State& state) {
     timeOnPosted(
         state, &Measured::groupPostingSeconds,
         [&](Measured& m) {
-            if (!RunGroupPosting(db::dayStart(m.spec.firstDay), endOfYear(m.spec)))
+            if (!RunGroupPosting(db::dayStart(m.shape.firstDay), endOfYear(m.shape)))
                 state.SkipWithError(lastError().toStdString().c_str());
         },
         [](Measured&) {});
@@ -417,7 +417,7 @@ void BM_ClosePeriodMidYear(benchmark::State& state) {
     timeOnPosted(
         state, &Measured::closingSeconds,
         [&](Measured& m) {
-            ClosePeriod(m.spec.firstDay.addDays(m.spec.days / 2));
+            ClosePeriod(m.shape.firstDay.addDays(m.shape.days / 2));
             if (!lastError().isEmpty())
                 state.SkipWithError(lastError().toStdString().c_str());
         },

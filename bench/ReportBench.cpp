@@ -31,7 +31,7 @@
 namespace lv::bench {
 namespace {
 
-SyntheticSpec g_spec;
+SyntheticShape g_shape;
 std::unique_ptr<QTemporaryDir> g_dir;
 qint64 g_registerRows = 0;
 double g_reportSeconds = 0;
@@ -55,10 +55,10 @@ public:
 };
 
 void prepare(int scale) {
-    g_spec.scale = scale;
+    g_shape.scale = scale;
     g_dir = std::make_unique<QTemporaryDir>();
     const QString path = g_dir->path() + QStringLiteral("/year.db");
-    generateSyntheticDatabase(path, g_spec);
+    generateSyntheticDatabase(path, g_shape);
     db::openShared(path);
     // Posted in date order (untimed), in transactions of a thousand postings.
     db::Query q(QStringLiteral("SELECT ID, kod_vid_doc, dt_doc FROM tDocPrichod UNION ALL "
@@ -82,7 +82,7 @@ void BM_StockSnapshot(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const int code = FillOstTMP(0, 0, db::dayEnd(g_spec.lastDay()));
+        const int code = FillOstTMP(0, 0, db::dayEnd(g_shape.lastDay()));
         const double seconds = t.nsecsElapsed() / 1e9;
         g_snapshotSeconds = best(g_snapshotSeconds, seconds);
         state.SetIterationTime(seconds);
@@ -94,7 +94,7 @@ void BM_StockReportFirstPage(benchmark::State& state) {
     FirstPage presenter;
     ui::ReportPresenter* previous = ui::setReportPresenter(&presenter);
     reports::TfrmRepOst w;
-    w.dtRepOstTMC->setDate(g_spec.lastDay());
+    w.dtRepOstTMC->setDate(g_shape.lastDay());
     for (auto _ : state) {
         presenter.drawn = false;
         QElapsedTimer t;

@@ -45,11 +45,11 @@ private:
 
 } // namespace
 
-SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSpec& spec) {
+SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticShape& shape) {
     db::createDeliveredDatabase(path);
     auto conn = db::openSeparate(path);
     db::Connection& c = *conn;
-    QRandomGenerator rnd(spec.seed + static_cast<quint32>(spec.scale));
+    QRandomGenerator rnd(shape.seed + static_cast<quint32>(shape.scale));
     const auto between = [&](int lo, int hi) { return lo + static_cast<int>(rnd.bounded(hi - lo + 1)); };
     SyntheticStats stats;
 
@@ -58,13 +58,13 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSpe
     std::vector<int> warehouses, suppliers, buyers, goodsIds, services;
     std::vector<double> basePrice;
     std::vector<bool> weighed; // sold by weight, in fractions
-    for (int i = 0; i < spec.warehouses(); ++i)
+    for (int i = 0; i < shape.warehouses(); ++i)
         warehouses.push_back(b.warehouse(QStringLiteral("Склад %1").arg(i + 1)));
-    for (int i = 0; i < spec.suppliers(); ++i)
+    for (int i = 0; i < shape.suppliers(); ++i)
         suppliers.push_back(b.counterparty(QStringLiteral("Поставщик %1").arg(i + 1)));
-    for (int i = 0; i < spec.buyers(); ++i)
+    for (int i = 0; i < shape.buyers(); ++i)
         buyers.push_back(b.counterparty(QStringLiteral("Покупатель %1").arg(i + 1)));
-    for (int i = 0; i < spec.goods(); ++i) {
+    for (int i = 0; i < shape.goods(); ++i) {
         goodsIds.push_back(b.goods(QStringLiteral("Товар %1").arg(i + 1),
                                    {{"artikul", QStringLiteral("А-%1").arg(i + 1)},
                                     {"shtrich", QStringLiteral("46%1").arg(i + 1, 11, 10, QLatin1Char('0'))},
@@ -72,26 +72,26 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSpe
         basePrice.push_back(between(50, 5000) / 10.0);
         weighed.push_back(rnd.bounded(20) == 0);
     }
-    for (int i = 0; i < spec.services(); ++i)
+    for (int i = 0; i < shape.services(); ++i)
         services.push_back(b.service(QStringLiteral("Услуга %1").arg(i + 1)));
 
-    std::vector<StockList> stock(warehouses.size(), StockList(spec.goods()));
+    std::vector<StockList> stock(warehouses.size(), StockList(shape.goods()));
     const auto vatInside = [](double summa) { return roundTo(summa * 20 / 120, 2); };
 
-    for (int d = 0; d < spec.days; ++d) {
-        const QDate date = spec.firstDay.addDays(d);
+    for (int d = 0; d < shape.days; ++d) {
+        const QDate date = shape.firstDay.addDays(d);
         // Early days bring in more, so that the shelves are full when selling starts.
-        const int receipts = spec.receiptsPerDay() * (d < 14 ? 4 : 1);
+        const int receipts = shape.receiptsPerDay() * (d < 14 ? 4 : 1);
         for (int r = 0; r < receipts; ++r) {
             const int w = between(0, static_cast<int>(warehouses.size()) - 1);
-            const int n = between(spec.minLines, spec.maxLines);
+            const int n = between(shape.minLines, shape.maxLines);
             std::vector<test::Line> lines;
             for (int l = 0; l < n; ++l) {
-                const int g = between(0, spec.goods() - 1);
+                const int g = between(0, shape.goods() - 1);
                 const double qty = weighed[g] ? between(20, 200) / 4.0 : between(10, 60);
                 // Purchase prices drift over the year: every batch has its own.
                 const double price =
-                    roundTo(basePrice[g] * (0.9 + 0.2 * d / spec.days) * (0.97 + rnd.bounded(7) / 100.0), 2);
+                    roundTo(basePrice[g] * (0.9 + 0.2 * d / shape.days) * (0.97 + rnd.bounded(7) / 100.0), 2);
                 lines.push_back({goodsIds[g], qty, price, vatInside(qty * price)});
                 stock[w].add(g, qty);
             }
@@ -105,9 +105,9 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSpe
             ++stats.receipts;
             stats.lines += n;
         }
-        for (int s = 0; s < spec.salesPerDay(); ++s) {
+        for (int s = 0; s < shape.salesPerDay(); ++s) {
             const int w = between(0, static_cast<int>(warehouses.size()) - 1);
-            const int n = between(spec.minLines, spec.maxLines);
+            const int n = between(shape.minLines, shape.maxLines);
             std::vector<test::Line> lines;
             std::vector<int> used;
             for (int l = 0; l < n && !stock[w].withStock().empty(); ++l) {

@@ -8,7 +8,7 @@ namespace lv::bench {
 // Shape of a synthetic year of trading. Every count grows with `scale`, so two
 // scales differ in the size of the registers while each goods item in each
 // warehouse sees about the same number of movements.
-struct SyntheticSpec {
+struct SyntheticShape {
     int scale = 1;
     int days = 365;
     QDate firstDay = QDate(2023, 1, 1);
@@ -37,6 +37,6 @@ struct SyntheticStats {
 // prices drifting over time) and sales with 5 to 20 lines, none posted. Sales
 // only ask for what the warehouse holds at their moment, so posting every
 // document in date order never runs short.
-SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSpec& spec);
+SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticShape& shape);
 
 } // namespace lv::bench

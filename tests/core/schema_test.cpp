@@ -166,8 +166,8 @@ TEST(Schema, EveryTableAndColumnExistsWithItsAffinity) {
     test::TestProgramFolder folder;
     const QStringList tables = db::tableNames();
     for (const char* line : kExpected) {
-        const QString spec = QString::fromUtf8(line);
-        const QString table = spec.section(QLatin1Char(':'), 0, 0);
+        const QString entry = QString::fromUtf8(line);
+        const QString table = entry.section(QLatin1Char(':'), 0, 0);
         SCOPED_TRACE(table.toStdString());
         ASSERT_TRUE(tables.contains(table));
         QHash<QString, char> actual;
@@ -175,7 +175,7 @@ TEST(Schema, EveryTableAndColumnExistsWithItsAffinity) {
         q.exec();
         while (q.next())
             actual.insert(q.toString(QStringLiteral("name")), affinity(q.toString(QStringLiteral("type"))));
-        for (const QString& col : spec.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString& col : entry.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString name = col.trimmed().section(QLatin1Char(' '), 0, 0);
             const char want = col.trimmed().section(QLatin1Char(' '), 1, 1).at(0).toLatin1();
             ASSERT_TRUE(actual.contains(name)) << table.toStdString() << "." << name.toStdString();
