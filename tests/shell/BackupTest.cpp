@@ -7,7 +7,7 @@
 #include "shell/HeardForm.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/shell/DbHolder.h"
+#include "tests/fixtures/DbHolder.h"
 #include "tests/shell/ShellTestUtil.h"
 
 #include <QAction>

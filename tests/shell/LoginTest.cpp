@@ -6,7 +6,7 @@
 #include "core/db/Query.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/shell/DbHolder.h"
+#include "tests/fixtures/DbHolder.h"
 #include "tests/shell/ShellTestUtil.h"
 
 #include <QFile>
