@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         shell::clearWindowRegistry();
         refbooks::registerWindows();
-        shell::registerFormKind(shell::form::DocPeremTMC,
+        shell::registerFormKind(form::DocPeremTMC,
                                 [](const shell::FormRequest&) -> QWidget* { return new OwnerForm; });
         main = std::make_unique<shell::THeardForm>();
         gLoginOK = false;
@@ -60,7 +60,7 @@ protected:
         main.reset();
         shell::clearWindowRegistry();
     }
-    OwnerForm* openOwner() { return static_cast<OwnerForm*>(shell::gOpenDoc(shell::form::DocPeremTMC, -1, {}, 0, 0)); }
+    OwnerForm* openOwner() { return static_cast<OwnerForm*>(shell::gOpenDoc(form::DocPeremTMC, -1, {}, 0, 0)); }
     QWidget* active() const {
         QMdiSubWindow* s = main->mdiArea()->activeSubWindow();
         return s ? s->widget() : nullptr;
