@@ -8,7 +8,7 @@
 #include "shell/Dispatch.h"
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
 #include <gtest/gtest.h>
 
