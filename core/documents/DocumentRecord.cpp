@@ -23,10 +23,10 @@ namespace {
 
 // Columns of the header that the record keeps apart from the kind's values.
 bool isOwnColumn(const QString& c) {
-    static const QStringList own{QStringLiteral("ID"),          QStringLiteral("numdoc"),
-                                 QStringLiteral("dt_doc"),      QStringLiteral("kod_vid_doc"),
-                                 QStringLiteral("id_user_creater"), QStringLiteral("id_user"),
-                                 QStringLiteral("fl_proved"),   QStringLiteral("fl_actual")};
+    static const QStringList own{
+        QStringLiteral("ID"),          QStringLiteral("numdoc"),          QStringLiteral("dt_doc"),
+        QStringLiteral("kod_vid_doc"), QStringLiteral("id_user_creater"), QStringLiteral("id_user"),
+        QStringLiteral("fl_proved"),   QStringLiteral("fl_actual")};
     return own.contains(c, Qt::CaseInsensitive);
 }
 
@@ -62,7 +62,8 @@ db::ColumnValues toColumns(const QVariantMap& m) {
 
 } // namespace
 
-DocumentRecord::DocumentRecord(const DocSpec& spec, db::Connection& c) : m_spec(spec), m_c(c) {}
+DocumentRecord::DocumentRecord(const DocSpec& spec, db::Connection& c)
+    : m_spec(spec), m_c(c), m_lock(lock::Document, spec.kind, c) {}
 
 DocumentRecord::~DocumentRecord() {
     try {
@@ -109,6 +110,7 @@ void DocumentRecord::startNew() {
     m_refNames.clear();
     m_deleted.clear();
     m_id = m_spec.lines == LineStore::WorkingCopy ? freeTempId(drawTempId()) : -1;
+    m_ownLines = false;
     m_number = GetNewDocNumber(m_spec.kind, m_c);
     m_date = QDateTime::currentDateTime();
     m_userId = gUser.ID;
@@ -162,16 +164,16 @@ bool DocumentRecord::load(int id) {
         const QString table = refTable(r.refKind);
         const int refId = m_values.value(r.column).toInt();
         if (!table.isEmpty() && refId > 0)
-            m_refNames.insert(r.column,
-                              db::scalar(QStringLiteral("SELECT name FROM %1 WHERE ID=%2").arg(table).arg(refId), {}, m_c)
-                                  .toString());
+            m_refNames.insert(
+                r.column, db::scalar(QStringLiteral("SELECT name FROM %1 WHERE ID=%2").arg(table).arg(refId), {}, m_c)
+                              .toString());
     }
     if (m_spec.priced) {
         const int type = m_values.value(QStringLiteral("id_typeCena")).toInt();
         if (type > 0)
-            m_refNames.insert(QStringLiteral("id_typeCena"),
-                              db::scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1").arg(type), {}, m_c)
-                                  .toString());
+            m_refNames.insert(
+                QStringLiteral("id_typeCena"),
+                db::scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1").arg(type), {}, m_c).toString());
         m_vatMode = m_values.value(QStringLiteral("ndsSummaDoc")).toDouble() > 0 ? 1 : 0;
     }
     loaded(row);
@@ -344,8 +346,11 @@ void DocumentRecord::removeAllLines() {
 }
 
 int DocumentRecord::lineTargetId() {
-    if (isNew() && m_spec.lines == LineStore::WorkingCopy && lineCount() == 0)
+    // Rows under the number before this document wrote any belong to
+    // another window: the document moves to a free number.
+    if (isNew() && m_spec.lines == LineStore::WorkingCopy && !m_ownLines)
         m_id = freeTempId(m_id);
+    m_ownLines = true;
     return m_id;
 }
 
@@ -378,13 +383,20 @@ LineTotals DocumentRecord::totals() const {
 }
 
 void DocumentRecord::rebuildWorkingCopy() {
-    const QString cols = m_spec.lineColumns.join(QStringLiteral(", "));
+    QStringList columns = m_spec.lineColumns;
+    QStringList values;
+    for (const QString& c : m_spec.lineColumns)
+        values << QStringLiteral("L.") + c;
+    db::ParamList params;
+    workingCopyColumns(columns, values, params);
     db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
-    db::exec(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT ID, id_doc, %2 FROM %3 WHERE id_doc=%4 "
-                            "ORDER BY ID")
-                 .arg(m_spec.workTable, cols, m_spec.lineTable)
-                 .arg(m_id),
-             {}, m_c);
+    db::Query q(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT L.ID, L.id_doc, %3 FROM %4 L WHERE "
+                               "L.id_doc=%5 ORDER BY L.ID")
+                    .arg(m_spec.workTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                         m_spec.lineTable)
+                    .arg(m_id),
+                m_c);
+    q.bind(params).exec();
     workingCopyFilled();
 }
 
@@ -392,16 +404,11 @@ void DocumentRecord::rebuildWorkingCopy() {
 // Lock
 
 bool DocumentRecord::takeLock() {
-    if (m_id <= 0)
-        return false;
-    if (m_lock && m_lock->held())
-        return true;
-    m_lock = std::make_unique<RecordLock>(lock::Document, m_spec.kind, m_id, m_c);
-    return m_lock->held();
+    return m_lock.take(m_id);
 }
 
 void DocumentRecord::releaseLock() {
-    m_lock.reset();
+    m_lock.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -442,9 +449,9 @@ SaveOutcome DocumentRecord::save() {
         m_needsRepost = true;
     }
     // The till's lock covers the save alone.
-    std::unique_ptr<RecordLock> saveLock;
-    if (!m_spec.lockWhileOpen && !isNew())
-        saveLock = std::make_unique<RecordLock>(lock::Document, m_spec.kind, m_id, m_c);
+    RecordLock saveLock(lock::Document, m_spec.kind, m_c);
+    if (!m_spec.lockWhileOpen)
+        saveLock.take(m_id);
     try {
         return write(m_needsRepost);
     } catch (const db::DbError& e) {
@@ -468,7 +475,6 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     const int tempId = m_id;
     int id = m_id;
     int number = m_number;
-    const QString cols = m_spec.lineColumns.join(QStringLiteral(", "));
 
     db::Transaction tr(m_c);
     if (m_spec.priced && m_spec.lines == LineStore::WorkingCopy) {
@@ -497,60 +503,24 @@ SaveOutcome DocumentRecord::write(bool unposted) {
         db::updateRow(m_spec.headerTable, id, row, m_c);
     }
 
-    if (m_spec.lines == LineStore::WorkingCopy) {
-        const QString& work = m_spec.workTable;
-        const QString& lines = m_spec.lineTable;
-        if (created) {
-            db::exec(QStringLiteral("UPDATE %1 SET id_doc=%2 WHERE id_doc=%3").arg(work).arg(id).arg(tempId), {}, m_c);
-            db::exec(QStringLiteral("INSERT INTO %1 (id_doc, %2) SELECT id_doc, %2 FROM %3 WHERE id_doc=%4 ORDER BY ID")
-                         .arg(lines, cols, work)
-                         .arg(id),
-                     {}, m_c);
-        } else {
-            if (!m_deleted.isEmpty()) {
-                QStringList ids;
-                for (int d : m_deleted)
-                    ids << QString::number(d);
-                db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2 AND ID IN (%3)")
-                             .arg(lines)
-                             .arg(id)
-                             .arg(ids.join(QLatin1Char(','))),
-                         {}, m_c);
-            }
-            QStringList w;
-            for (const QString& c : m_spec.lineColumns)
-                w << QStringLiteral("W.") + c;
-            db::exec(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 W WHERE W.ID_Str_tab=%1.ID AND "
-                                    "W.id_doc=%5 AND W.Modific<>0) WHERE id_doc=%5 AND ID IN (SELECT ID_Str_tab FROM "
-                                    "%4 WHERE id_doc=%5 AND ID_Str_tab>0 AND Modific<>0)")
-                         .arg(lines, cols, w.join(QStringLiteral(", ")), work)
-                         .arg(id),
-                     {}, m_c);
-            db::exec(QStringLiteral("INSERT INTO %1 (id_doc, %2) SELECT id_doc, %2 FROM %3 WHERE id_doc=%4 AND "
-                                    "ID_Str_tab<=0 ORDER BY ID")
-                         .arg(lines, cols, work)
-                         .arg(id),
-                     {}, m_c);
-        }
-    }
-
-    // The log line and the rebuilt working copy belong to the same unit:
-    // a save that rolls back leaves neither.
+    // The lines, the log line and the working copy's new state belong to
+    // the same unit: a save that rolls back leaves none of them. The record
+    // takes the new number, date and ID for the hooks meanwhile, and gives
+    // them back when the unit fails.
     const int oldNumber = m_number;
     const QDateTime oldDate = m_date;
     m_number = number;
     m_date = date;
-    const int oldId = m_id;
     m_id = id;
     try {
-        LogAction(action::saved(m_spec.kind), number, saveLogText(created), QString(), m_c);
         if (m_spec.lines == LineStore::WorkingCopy)
-            rebuildWorkingCopy();
+            writeLines(tempId, id, created);
+        LogAction(action::saved(m_spec.kind), number, saveLogText(created), QString(), m_c);
         tr.commit();
     } catch (...) {
         m_number = oldNumber;
         m_date = oldDate;
-        m_id = oldId;
+        m_id = tempId;
         throw;
     }
 
@@ -569,6 +539,46 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     o.offerRepost = unposted && m_spec.posting;
     m_needsRepost = false;
     return o;
+}
+
+void DocumentRecord::writeLines(int fromId, int id, bool created) {
+    const QString& work = m_spec.workTable;
+    const QString& lines = m_spec.lineTable;
+    const QString cols = m_spec.lineColumns.join(QStringLiteral(", "));
+    if (!created) {
+        if (!m_deleted.isEmpty()) {
+            QStringList ids;
+            for (int d : m_deleted)
+                ids << QString::number(d);
+            db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2 AND ID IN (%3)")
+                         .arg(lines)
+                         .arg(id)
+                         .arg(ids.join(QLatin1Char(','))),
+                     {}, m_c);
+        }
+        QStringList w;
+        for (const QString& c : m_spec.lineColumns)
+            w << QStringLiteral("W.") + c;
+        db::exec(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 W WHERE W.ID_Str_tab=%1.ID AND W.id_doc=%5 "
+                                "AND W.Modific<>0) WHERE id_doc=%5 AND ID IN (SELECT ID_Str_tab FROM %4 WHERE "
+                                "id_doc=%5 AND ID_Str_tab>0 AND Modific<>0)")
+                     .arg(lines, cols, w.join(QStringLiteral(", ")), work)
+                     .arg(id),
+                 {}, m_c);
+    }
+    // New lines, in the order they were entered. Then the working copy is
+    // built again from the stored lines, so that every working row knows the
+    // line it became and the next save writes over it instead of adding it.
+    db::exec(QStringLiteral("INSERT INTO %1 (id_doc, %2) SELECT %3, %2 FROM %4 WHERE id_doc=%5 AND ID_Str_tab<=0 "
+                            "ORDER BY ID")
+                 .arg(lines, cols)
+                 .arg(id)
+                 .arg(work)
+                 .arg(fromId),
+             {}, m_c);
+    if (fromId != id)
+        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
+    rebuildWorkingCopy();
 }
 
 PostOutcome DocumentRecord::post() {

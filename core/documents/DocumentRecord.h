@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 #include "core/db/RowWriter.h"
 #include "core/documents/DocSpec.h"
 #include "core/documents/EditRules.h"
+#include "core/services/RecordLock.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,15 +20,13 @@
 
 namespace lv {
 
-class RecordLock;
-
 // What a save did. A refused save wrote nothing; a failed one (a database
 // error) rolled back everything it wrote.
 struct SaveOutcome {
     enum class Status { Saved, Refused, Failed };
     Status status = Status::Saved;
-    QString message;        // the refusal or the database's text
-    bool created = false;   // the document got its row (and its ID) now
+    QString message;      // the refusal or the database's text
+    bool created = false; // the document got its row (and its ID) now
     bool offerRepost = false; // it was posted and a save unposted it: ask "Документ изменен. Перепровести?"
     bool ok() const { return status == Status::Saved; }
 };
@@ -165,8 +165,12 @@ protected:
     // Inside the save's transaction, before the header is written: the
     // header's values may still be changed (the receipt's batch number).
     virtual void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) {}
-    // Inside the save's transaction (and after loading), once the working
-    // copy holds the stored lines again (the receipt's planned prices).
+    // Columns of the working copy that are not stored (the receipt's planned
+    // price) and the expressions that fill them when the working copy is
+    // built from the stored lines (alias L), with their parameters.
+    virtual void workingCopyColumns(QStringList& columns, QStringList& values, db::ParamList& params) const {}
+    // After the working copy was built from the stored lines (at loading,
+    // and inside the save's transaction).
     virtual void workingCopyFilled() {}
     // The text of the save's event-log line.
     virtual QString saveLogText(bool created) const;
@@ -183,6 +187,7 @@ private:
     void releaseLock();
     void checkLineValues(const db::ColumnValues& values) const;
     SaveOutcome write(bool unposted);
+    void writeLines(int fromId, int id, bool created);
 
     const DocSpec& m_spec;
     db::Connection& m_c;
@@ -194,12 +199,13 @@ private:
     bool m_actual = false;
     bool m_needsRepost = false;
     bool m_changed = false;
+    bool m_ownLines = false; // this new document wrote lines under its temporary ID
     int m_vatMode = 0;
     ReadOnlyReason m_reason = ReadOnlyReason::None;
     QVariantMap m_values;
     QMap<QString, QString> m_refNames;
     QList<int> m_deleted;
-    std::unique_ptr<RecordLock> m_lock;
+    RecordLock m_lock;
 };
 
 } // namespace lv

@@ -68,8 +68,37 @@ void ReceiptRecord::beforeWrite(QVariantMap& header, const QDateTime& date, bool
     header.insert(QStringLiteral("NumPart"), part);
 }
 
+// The planned prices come back with the working copy, as CalcCenaR(-2)
+// fills them, in the statement that builds it.
+void ReceiptRecord::workingCopyColumns(QStringList& columns, QStringList& values, db::ParamList& params) const {
+    columns << QStringLiteral("cenaR");
+    values << plannedPriceOf(QStringLiteral("L"), -2);
+    params = plannedPriceParams();
+}
+
 void ReceiptRecord::workingCopyFilled() {
-    CalcCenaR(-2);
+    m_planning.purchaseOnce = false;
+}
+
+QString ReceiptRecord::plannedPriceOf(const QString& row, int digit) const {
+    if (m_planning.purchaseOnce)
+        return row + QStringLiteral(".cena");
+    if (m_planning.markup > 0)
+        return QStringLiteral("ROUND(%1.cena*:pMult, %2)").arg(row).arg(-digit);
+    // The price of the sale price type on the document's date, as GetPrice
+    // reads it.
+    return QStringLiteral("COALESCE((SELECT C.Cena FROM tCena C WHERE C.Id_Tovar=%1.id_tovar AND C.Id_TypeCen=%2 AND "
+                          "C.DateSet<=:pDate ORDER BY C.DateSet DESC LIMIT 1), 0)")
+        .arg(row)
+        .arg(m_planning.saleType.ID);
+}
+
+db::ParamList ReceiptRecord::plannedPriceParams() const {
+    if (m_planning.purchaseOnce)
+        return {};
+    if (m_planning.markup > 0)
+        return {{QStringLiteral(":pMult"), 1 + m_planning.markup / 100}};
+    return {{QStringLiteral(":pDate"), date()}};
 }
 
 double ReceiptRecord::lineVat(double summa, double rate) const {
@@ -86,23 +115,10 @@ QString ReceiptRecord::goodsRefusal(int goods) const {
 // Planned prices
 
 void ReceiptRecord::CalcCenaR(int digit) {
-    db::Connection& c = connection();
-    const QString work = spec().workTable;
-    if (m_planning.purchaseOnce) {
-        db::exec(QStringLiteral("UPDATE %1 SET cenaR=cena WHERE %2").arg(work, workWhere()), {}, c);
-    } else if (m_planning.markup > 0) {
-        db::exec(QStringLiteral("UPDATE %1 SET cenaR=ROUND(cena*:pMult, %2) WHERE %3").arg(work).arg(-digit).arg(workWhere()),
-                 {{":pMult", 1 + m_planning.markup / 100}}, c);
-    } else {
-        // The price of the sale price type on the document's date, as GetPrice
-        // reads it, for every line at once.
-        db::exec(QStringLiteral("UPDATE %1 SET cenaR=COALESCE((SELECT C.Cena FROM tCena C WHERE C.Id_Tovar=%1.id_tovar "
-                                "AND C.Id_TypeCen=%2 AND C.DateSet<=:pDate ORDER BY C.DateSet DESC LIMIT 1), 0) WHERE %3")
-                     .arg(work)
-                     .arg(m_planning.saleType.ID)
-                     .arg(workWhere()),
-                 {{":pDate", date()}}, c);
-    }
+    db::Query q(QStringLiteral("UPDATE %1 SET cenaR=%2 WHERE %3")
+                    .arg(spec().workTable, plannedPriceOf(spec().workTable, digit), workWhere()),
+                connection());
+    q.bind(plannedPriceParams()).exec();
     m_planning.purchaseOnce = false;
 }
 
@@ -111,7 +127,8 @@ int ReceiptRecord::SetNewCenaR() {
         return -1;
     db::Connection& c = connection();
     db::Transaction tr(c);
-    db::Query q(QStringLiteral("SELECT id_tovar, cenaR FROM %1 WHERE %2 ORDER BY ID").arg(spec().workTable, workWhere()), c);
+    db::Query q(
+        QStringLiteral("SELECT id_tovar, cenaR FROM %1 WHERE %2 ORDER BY ID").arg(spec().workTable, workWhere()), c);
     q.exec();
     std::vector<std::pair<int, double>> rows;
     while (q.next())

@@ -28,9 +28,9 @@ public:
 
     // ---- planned sale prices (kept in the working copy only) ----
     struct Planning {
-        TElementRef saleType;   // price type of the planned prices (user default 6 at first)
-        double markup = 0;      // percent over the purchase price; 0: the sale price list
-        QDateTime date;         // the day SetNewCenaR stores them for
+        TElementRef saleType;      // price type of the planned prices (user default 6 at first)
+        double markup = 0;         // percent over the purchase price; 0: the sale price list
+        QDateTime date;            // the day SetNewCenaR stores them for
         bool purchaseOnce = false; // the next filling takes the purchase prices
     };
     Planning& planning() { return m_planning; }
@@ -73,9 +73,14 @@ protected:
     void newDefaults() override;
     void loaded(const QSqlRecord& row) override;
     void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) override;
+    void workingCopyColumns(QStringList& columns, QStringList& values, db::ParamList& params) const override;
     void workingCopyFilled() override;
 
 private:
+    // The planned price of a working or stored line (its table or alias), as
+    // the planning says, and the statement's parameters for it.
+    QString plannedPriceOf(const QString& row, int digit) const;
+    db::ParamList plannedPriceParams() const;
     double lineVat(double summa, double rate) const;
     QString goodsRefusal(int goods) const;
 

@@ -9,6 +9,7 @@
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/Locks.h"
+#include "core/services/Rights.h"
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
@@ -98,9 +99,9 @@ TEST_F(DocumentRecordTest, NewDocumentTakesTheTimeOfDayOfItsKind) {
         int daysBack;
         QTime time; // invalid: the moment of the save
     } cases[] = {
-        {kind::Prichod, 1, QTime(0, 0, 5)},  {kind::Raschod, 1, QTime(23, 59)}, {kind::VzrPost, 1, QTime(23, 55)},
-        {kind::Spisan, 1, QTime(0, 0, 5)},   {kind::KasOrder, 3, QTime(0, 0, 5)}, {kind::Raschod, -2, QTime(23, 59)},
-        {kind::Prichod, 0, QTime()},         {kind::Raschod, 0, QTime()},
+        {kind::Prichod, 1, QTime(0, 0, 5)}, {kind::Raschod, 1, QTime(23, 59)},   {kind::VzrPost, 1, QTime(23, 55)},
+        {kind::Spisan, 1, QTime(0, 0, 5)},  {kind::KasOrder, 3, QTime(0, 0, 5)}, {kind::Raschod, -2, QTime(23, 59)},
+        {kind::Prichod, 0, QTime()},        {kind::Raschod, 0, QTime()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " days back " << c.daysBack);
@@ -110,8 +111,8 @@ TEST_F(DocumentRecordTest, NewDocumentTakesTheTimeOfDayOfItsKind) {
         r.setDate(daysAgo(c.daysBack, QTime(9, 15)));
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         ASSERT_TRUE(r.save().ok());
-        const QDateTime stored = db::fromDbDateTime(db::scalar(
-            QStringLiteral("SELECT dt_doc FROM %1 WHERE ID=%2").arg(r.spec().headerTable).arg(r.id())));
+        const QDateTime stored = db::fromDbDateTime(
+            db::scalar(QStringLiteral("SELECT dt_doc FROM %1 WHERE ID=%2").arg(r.spec().headerTable).arg(r.id())));
         EXPECT_EQ(stored.date(), daysAgo(c.daysBack).date());
         if (c.time.isValid()) {
             EXPECT_EQ(stored.time(), c.time);
@@ -147,7 +148,7 @@ TEST_F(DocumentRecordTest, NewDocumentTakesItsNumberAgainAndItsIdFromTheInsert) 
     EXPECT_EQ(storedLines(r.id()), (Lines{{nails, 2}, {screws, 3}, {glue, 4}}));
     // Nothing stays under the temporary ID; the working copy now points at
     // the stored lines.
-    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tTabPrichodTMP WHERE id_doc=%1").arg(temp)), 0);
+    EXPECT_EQ(rowCount("tTabPrichodTMP", QStringLiteral("id_doc=%1").arg(temp)), 0);
     EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tTabPrichodTMP T, tTabPrichod L WHERE T.id_doc=%1 AND "
                                        "L.ID=T.ID_Str_tab AND T.Modific=0")
                             .arg(r.id())),
@@ -173,7 +174,7 @@ TEST_F(DocumentRecordTest, TwoNewDocumentsWithTheSameTemporaryIdStayApart) {
     addLines(a, {{nails, 1}});
     addLines(b2, {{screws, 2}}); // its first line finds the number taken
     EXPECT_EQ(b2.id(), -250000);
-    EXPECT_EQ(scalarInt("SELECT COUNT(*) FROM tTabPrichodTMP WHERE id_doc=-500000"), 1);
+    EXPECT_EQ(rowCount("tTabPrichodTMP", "id_doc=-500000"), 1);
 
     // A third window never joins rows left by another one.
     DocumentRecord c(docSpec(kind::Prichod));
@@ -195,7 +196,8 @@ TEST_F(DocumentRecordTest, TwoNewDocumentsWithTheSameTemporaryIdStayApart) {
 
 TEST_F(DocumentRecordTest, DeletedChangedAndNewLinesReachTheLineTableOnce) {
     const int id = storedReceipt({{nails, 1}, {screws, 2}, {glue, 3}});
-    const int glueLine = scalarInt(QStringLiteral("SELECT ID FROM tTabPrichod WHERE id_doc=%1 AND id_tovar=%2").arg(id).arg(glue));
+    const int glueLine =
+        scalarInt(QStringLiteral("SELECT ID FROM tTabPrichod WHERE id_doc=%1 AND id_tovar=%2").arg(id).arg(glue));
 
     DocumentRecord r(docSpec(kind::Prichod));
     ASSERT_TRUE(r.load(id));
@@ -209,7 +211,7 @@ TEST_F(DocumentRecordTest, DeletedChangedAndNewLinesReachTheLineTableOnce) {
     ASSERT_TRUE(r.save().ok());
     EXPECT_EQ(storedLines(id), (Lines{{screws, 5}, {glue, 3}, {fresh, 7}}));
     // An untouched line keeps its row.
-    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tTabPrichod WHERE ID=%1").arg(glueLine)), 1);
+    EXPECT_EQ(rowCount("tTabPrichod", QStringLiteral("ID=%1").arg(glueLine)), 1);
 
     // Saving again adds, removes and changes nothing.
     ASSERT_TRUE(r.save().ok());
@@ -264,7 +266,7 @@ TEST_F(DocumentRecordTest, SavingAPostedDocumentUnpostsItAndOffersToPostAgain) {
         EXPECT_TRUE(o.offerRepost);
         EXPECT_FALSE(r.isPosted());
         EXPECT_EQ(scalarInt(QStringLiteral("SELECT fl_proved FROM tDocPrichod WHERE ID=%1").arg(id)), 0);
-        EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tRegDvigTMC WHERE kod_vid_doc=1 AND id_doc=%1").arg(id)), 0);
+        EXPECT_EQ(rowCount("tRegDvigTMC", QStringLiteral("kod_vid_doc=1 AND id_doc=%1").arg(id)), 0);
         EXPECT_FALSE(r.save().offerRepost); // asked once
         ASSERT_TRUE(r.post().ok);
         EXPECT_DOUBLE_EQ(
@@ -303,7 +305,7 @@ TEST_F(DocumentRecordTest, ARefusedSaveChangesNothingNotEvenThePosting) {
     const int id = storedReceipt({{nails, 10}});
     ASSERT_TRUE(PostDocument(kind::Prichod, id, true));
     const auto postedRows = [&] {
-        return scalarInt(QStringLiteral("SELECT COUNT(*) FROM tRegDvigTMC WHERE kod_vid_doc=1 AND id_doc=%1").arg(id));
+        return rowCount("tRegDvigTMC", QStringLiteral("kod_vid_doc=1 AND id_doc=%1").arg(id));
     };
     ASSERT_EQ(postedRows(), 1);
 
@@ -339,10 +341,10 @@ TEST_F(DocumentRecordTest, AFailingSaveLeavesNothingHalfWritten) {
     EXPECT_TRUE(o.message.contains(QStringLiteral("диск переполнен")));
     EXPECT_EQ(r.id(), temp);
     EXPECT_TRUE(r.isNew());
-    EXPECT_EQ(scalarInt("SELECT COUNT(*) FROM tDocPrichod"), 0);
-    EXPECT_EQ(scalarInt("SELECT COUNT(*) FROM tPart"), 0); // the batch went with it
-    EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tTabPrichodTMP WHERE id_doc=%1").arg(temp)), 2);
-    EXPECT_EQ(scalarInt("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=301"), 0);
+    EXPECT_EQ(rowCount("tDocPrichod"), 0);
+    EXPECT_EQ(rowCount("tPart"), 0); // the batch went with it
+    EXPECT_EQ(rowCount("tTabPrichodTMP", QStringLiteral("id_doc=%1").arg(temp)), 2);
+    EXPECT_EQ(rowCount("tListActionUsers", "kod_action=301"), 0);
 
     db::exec(QStringLiteral("DROP TRIGGER tBroken"));
     ASSERT_TRUE(r.save().ok());
@@ -363,7 +365,7 @@ TEST_F(DocumentRecordTest, PostingNeedsAStoredDocumentAndTheRight) {
     p = r.post();
     EXPECT_TRUE(p.refused);
     EXPECT_EQ(p.message, doctext::kNoPostRight);
-    EXPECT_EQ(scalarInt("SELECT COUNT(*) FROM tRegDvigTMC"), 0);
+    EXPECT_EQ(rowCount("tRegDvigTMC"), 0);
     r.close();
 }
 
@@ -381,7 +383,7 @@ TEST_F(DocumentRecordTest, OpeningSavingAndClosingAreLogged) {
     const QString prefix = QStringLiteral("Документ Поступление ТМЦ №%1 от %2")
                                .arg(r.number())
                                .arg(daysAgo(1).date().toString(QStringLiteral("dd.MM.yyyy")));
-    db::Query q(QStringLiteral("SELECT kod_action, kod_INT, action_str FROM tListActionUsers WHERE kod_action>100 "
+    db::Query q(QStringLiteral("SELECT kod_action, kod_INT, ActionStr FROM tListActionUsers WHERE kod_action>100 "
                                "ORDER BY ID"));
     q.exec();
     QStringList seen;
@@ -413,13 +415,15 @@ TEST(DocumentEditRules, ReadOnlyTable) {
         {"after the ban", QDateTime(QDate(2024, 3, 11), QTime(0, 0, 5)), 0, false, true, ReadOnlyReason::None},
         {"on the ban day", QDateTime(QDate(2024, 3, 10), QTime(15, 0)), 0, false, true, ReadOnlyReason::BanDate},
         {"the day before", QDateTime(QDate(2024, 3, 9), QTime(23, 59)), 0, false, true, ReadOnlyReason::BanDate},
-        {"level 2, p19, before the move", QDateTime(QDate(2024, 3, 15)), 2, true, true, ReadOnlyReason::MovementRule},
-        {"level 3, p19, before the move", QDateTime(QDate(2024, 3, 15)), 3, true, true, ReadOnlyReason::MovementRule},
+        {"level 2, p19, before the move", QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 2, true, true,
+         ReadOnlyReason::MovementRule},
+        {"level 3, p19, before the move", QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 3, true, true,
+         ReadOnlyReason::MovementRule},
         {"level 2, p19, the move's day", QDateTime(QDate(2024, 3, 20), QTime(8, 0)), 2, true, true,
          ReadOnlyReason::None},
-        {"level 2, no p19", QDateTime(QDate(2024, 3, 15)), 2, false, true, ReadOnlyReason::None},
-        {"level 1, p19", QDateTime(QDate(2024, 3, 15)), 1, true, true, ReadOnlyReason::None},
-        {"no edit right", QDateTime(QDate(2024, 3, 25)), 0, false, false, ReadOnlyReason::NoRight},
+        {"level 2, no p19", QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 2, false, true, ReadOnlyReason::None},
+        {"level 1, p19", QDateTime(QDate(2024, 3, 15), QTime(12, 0)), 1, true, true, ReadOnlyReason::None},
+        {"no edit right", QDateTime(QDate(2024, 3, 25), QTime(12, 0)), 0, false, false, ReadOnlyReason::NoRight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,7 +432,7 @@ TEST(DocumentEditRules, ReadOnlyTable) {
         EXPECT_EQ(editBlock(docSpec(kind::Prichod), f), c.expected);
     }
     // Kinds without the movement rule, with an edit permission instead of rights.
-    EditFacts f{QDateTime(QDate(2024, 3, 15)), ban, move, 2, true, false};
+    EditFacts f{QDateTime(QDate(2024, 3, 15), QTime(12, 0)), ban, move, 2, true, false};
     EXPECT_EQ(editBlock(docSpec(kind::Perem), f), ReadOnlyReason::None);
     gEnPerem = false;
     EXPECT_EQ(editBlock(docSpec(kind::Perem), f), ReadOnlyReason::NoRight);
@@ -508,7 +512,7 @@ TEST_F(DocumentRecordTest, AMissingDocumentOpensEmptyAndReadOnly) {
     EXPECT_EQ(r.readOnlyReason(), ReadOnlyReason::Missing);
     EXPECT_EQ(r.save().status, SaveOutcome::Status::Refused);
     r.close();
-    EXPECT_EQ(scalarInt("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action>100"), 0);
+    EXPECT_EQ(rowCount("tListActionUsers", "kod_action>100"), 0);
 }
 
 TEST_F(DocumentRecordTest, NonsenseNumbersAreRefusedBeforeAnyWrite) {
@@ -520,7 +524,7 @@ TEST_F(DocumentRecordTest, NonsenseNumbersAreRefusedBeforeAnyWrite) {
     EXPECT_EQ(r.lineCount(), 0);
     r.setValue(QStringLiteral("SumOplata"), std::nan(""));
     EXPECT_EQ(r.save().status, SaveOutcome::Status::Refused);
-    EXPECT_EQ(scalarInt("SELECT COUNT(*) FROM tDocPrichod"), 0);
+    EXPECT_EQ(rowCount("tDocPrichod"), 0);
     r.close();
 }
 

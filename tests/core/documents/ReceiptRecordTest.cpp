@@ -60,7 +60,8 @@ protected:
         return r;
     }
     static QSqlRecord lineOf(ReceiptRecord& r, int goods) {
-        db::Query q(QStringLiteral("SELECT * FROM tTabPrichodTMP WHERE id_doc=%1 AND id_tovar=%2").arg(r.id()).arg(goods));
+        db::Query q(
+            QStringLiteral("SELECT * FROM tTabPrichodTMP WHERE id_doc=%1 AND id_tovar=%2").arg(r.id()).arg(goods));
         q.exec();
         EXPECT_TRUE(q.next());
         return q.raw().record();
@@ -104,11 +105,9 @@ TEST_F(ReceiptRecordTest, TheInGridEditorWritesPricesSumsAndVat) {
         double typed;
         double kolvo, cena, summa, nds;
     } cases[] = {
-        {"kolvo", 3, 3, 200, 600, 54.55},   // VAT inside: 600 * 10 / 110
-        {"kolvo", 0, 1, 200, 200, 18.18},   // 0 counts as 1
-        {"kolvo", 3, 3, 200, 600, 54.55},
-        {"summa", 100, 3, 33.3333, 100, 9.09},
-        {"cena", 10, 3, 10, 30, 2.73},
+        {"kolvo", 3, 3, 200, 600, 54.55}, // VAT inside: 600 * 10 / 110
+        {"kolvo", 0, 1, 200, 200, 18.18}, // 0 counts as 1
+        {"kolvo", 3, 3, 200, 600, 54.55}, {"summa", 100, 3, 33.3333, 100, 9.09}, {"cena", 10, 3, 10, 30, 2.73},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.typed);
@@ -169,16 +168,16 @@ TEST_F(ReceiptRecordTest, PlannedPricesAreStoredOnlyWhereTheyDiffer) {
     r->planning().date = daysAgo(1);
     EXPECT_EQ(r->SetNewCenaR(), 0); // both equal the price list
     r->editLine(key(*r, nails), QStringLiteral("cenaR"), 65.0);
-    const int before = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tCena")).toInt();
+    const int before = rowCount("tCena");
     EXPECT_EQ(r->SetNewCenaR(), 1);
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tCena")).toInt(), before + 1);
+    EXPECT_EQ(rowCount("tCena"), before + 1);
     EXPECT_DOUBLE_EQ(GetPrice(nails, retail, daysAgo(0)), 65.0);
     EXPECT_DOUBLE_EQ(GetPrice(nails, retail, daysAgo(3)), 60.0);
 
     // Without a sale price type nothing is stored under type 0.
     r->planning().saleType = {};
     EXPECT_EQ(r->SetNewCenaR(), -1);
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tCena WHERE Id_TypeCen=0")).toInt(), 0);
+    EXPECT_EQ(rowCount("tCena", "Id_TypeCen=0"), 0);
 }
 
 TEST_F(ReceiptRecordTest, PurchasePricesGoToThePriceListOfTheDocumentsType) {
@@ -191,7 +190,7 @@ TEST_F(ReceiptRecordTest, PurchasePricesGoToThePriceListOfTheDocumentsType) {
     EXPECT_DOUBLE_EQ(GetPrice(paint, purchase, r->date()), 210.00);
     r->setRef(QStringLiteral("id_typeCena"), 0, QString());
     EXPECT_EQ(r->setPurchasePrices(), -1);
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tCena WHERE Id_TypeCen=0")).toInt(), 0);
+    EXPECT_EQ(rowCount("tCena", "Id_TypeCen=0"), 0);
 }
 
 TEST_F(ReceiptRecordTest, TheBatchIsCreatedWithTheFirstSaveAndFollowsTheReceipt) {
@@ -208,7 +207,7 @@ TEST_F(ReceiptRecordTest, TheBatchIsCreatedWithTheFirstSaveAndFollowsTheReceipt)
     r->setDate(daysAgo(4));
     ASSERT_TRUE(r->save().ok());
     EXPECT_EQ(r->batch(), part);
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tPart")).toInt(), 1);
+    EXPECT_EQ(rowCount("tPart"), 1);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT id_ka FROM tPart WHERE NumPart=%1").arg(part)).toInt(), other);
     EXPECT_EQ(db::fromDbDateTime(db::scalar(QStringLiteral("SELECT DatePart FROM tPart WHERE NumPart=%1").arg(part))),
               db::dayStart(daysAgo(4).date()));
