@@ -1,5 +1,5 @@
 // The guarded posting entry, group posting and period closing.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"
@@ -14,7 +14,8 @@
 namespace lv::test {
 namespace {
 
-const QString kBan = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
+const QString kBan =
+    QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
 const QString kSequence = QStringLiteral("Возможно нарушение последовательности!\rдокументов. Продолжить?");
 
 class GuardedPostingTest : public PostingTest {
@@ -32,7 +33,8 @@ protected:
     // A document stored as posted but with no register rows and not current,
     // as an out-of-order posting leaves the later ones.
     void markPostedNotCurrent(int kind, int id) {
-        db::exec(QStringLiteral("UPDATE %1 SET fl_proved=1, fl_actual=0 WHERE ID=%2").arg(GetDocTableName(kind)).arg(id));
+        db::exec(
+            QStringLiteral("UPDATE %1 SET fl_proved=1, fl_actual=0 WHERE ID=%2").arg(GetDocTableName(kind)).arg(id));
     }
 };
 
@@ -44,10 +46,13 @@ TEST_F(GuardedPostingTest, ChangeBanHoldsBackOrdinaryUsersBeforeTheDayOfTheLastM
         QDateTime date;
         bool banned;
     } cases[] = {
-        {2, 1, day(10), true},      {3, 1, day(10), true},     {2, 0, day(10), false},
-        {1, 1, day(10), false},     {0, 1, day(10), false},    {2, 1, day(12, 8), false}, // same day counts as not before
+        {2, 1, day(10), true},  {3, 1, day(10), true},  {2, 0, day(10), false},
+        {1, 1, day(10), false}, {0, 1, day(10), false}, {2, 1, day(12, 8), false}, // same day counts as not before
         {2, 1, day(13), false},
     };
+    // Postings let through ahead of the current receipt ask about the
+    // sequence of documents; they go on.
+    hook.setDefaultAnswer(MsgResult::Yes);
     for (const Case& tc : cases) {
         SCOPED_TRACE(testing::Message() << "level " << tc.level << " p19 " << tc.p19 << " "
                                         << tc.date.toString().toStdString());
@@ -275,7 +280,8 @@ TEST_F(PeriodClosingTest, BatchesThatCameToZeroGetNoOpeningRow) {
 
 TEST_F(PeriodClosingTest, RefusedWhileADocumentIsOpenAndSilentWithoutExclusiveMode) {
     SetParApl(par::DateZapret, day(1, 0));
-    db::exec(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) VALUES (0, 4, 7)"));
+    db::exec(
+        QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) VALUES (0, 4, 7)"));
     ClosePeriod(QDate(2024, 3, 20));
     EXPECT_EQ(lastError(), QStringLiteral("Необходимо закрыть все открытые документы\rперед изменением даты запрета "
                                           "редактирования документов!"));

@@ -2,7 +2,7 @@
 #include "core/production/NumberText.h"
 
 #include "core/db/Query.h"
-#include "tests/core/DbTest.h"
+#include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/services/Rights.h"
-#include "tests/core/DbTest.h"
+#include "tests/fixtures/DbTest.h"
 
 namespace lv {
 namespace {
@@ -100,7 +100,7 @@ TEST_F(DefOptionTest, FlagAndRightCodesGiveTheValueWithoutName) {
 TEST_F(DefOptionTest, SetDefOptionUpdatesTheOneRow) {
     SetDefOption(2, defopt::SkladRaschod, 5);
     SetDefOption(2, defopt::SkladRaschod, 0);
-    EXPECT_EQ(count("FROM tDefOptions WHERE Id_user=2 AND Kod_Element=2"), 1);
+    EXPECT_EQ(test::rowCount("tDefOptions", "Id_user=2 AND Kod_Element=2"), 1);
     EXPECT_EQ(GetDefOption(2, defopt::SkladRaschod).ID, 0);
     SetDefOption(2, defopt::SkladRaschod, 5);
     EXPECT_EQ(GetDefOption(2, defopt::SkladRaschod).ID, 5);

@@ -28,7 +28,8 @@ TEST(IniFile, RoundTripKeepsOrderRawValuesAndStrayLines) {
         IniFile ini(path);
         EXPECT_EQ(ini.readString(QStringLiteral("paramapl"), QStringLiteral("PATHDB"), {}),
                   QStringLiteral("Base\\basesklad.db"));
-        EXPECT_EQ(ini.readString(QStringLiteral("ParamWork"), QStringLiteral("gExportDir"), {}), QStringLiteral("C:\\"));
+        EXPECT_EQ(ini.readString(QStringLiteral("ParamWork"), QStringLiteral("gExportDir"), {}),
+                  QStringLiteral("C:\\"));
         EXPECT_EQ(ini.readInteger(QStringLiteral("ParamApl"), QStringLiteral("Top"), 0), 10);
         ini.writeString(QStringLiteral("ParamApl"), QStringLiteral("Left"), QStringLiteral("=a;b \"c\"="));
         ini.writeInteger(QStringLiteral("PARAMAPL"), QStringLiteral("top"), 20);
@@ -36,7 +37,8 @@ TEST(IniFile, RoundTripKeepsOrderRawValuesAndStrayLines) {
         ASSERT_TRUE(ini.save());
     }
     IniFile again(path);
-    EXPECT_EQ(again.sections(), (QStringList{QStringLiteral("ParamApl"), QStringLiteral("ParamWork"), QStringLiteral("New")}));
+    EXPECT_EQ(again.sections(),
+              (QStringList{QStringLiteral("ParamApl"), QStringLiteral("ParamWork"), QStringLiteral("New")}));
     EXPECT_EQ(again.keys(QStringLiteral("ParamApl")),
               (QStringList{QStringLiteral("PathDB"), QStringLiteral("Top"), QStringLiteral("Left")}));
     EXPECT_EQ(again.readString(QStringLiteral("ParamApl"), QStringLiteral("Left"), {}), QStringLiteral("=a;b \"c\"="));
@@ -57,7 +59,8 @@ TEST(IniFile, BadValuesGiveTheDefaults) {
     EXPECT_EQ(ini.readDate(QStringLiteral("S"), QStringLiteral("d"), QDate(2000, 1, 1)), QDate(2000, 1, 1));
     EXPECT_EQ(ini.readDate(QStringLiteral("S"), QStringLiteral("good"), QDate()), QDate(2026, 3, 9));
     EXPECT_TRUE(ini.readBool(QStringLiteral("S"), QStringLiteral("b"), true));
-    EXPECT_EQ(ini.readString(QStringLiteral("Missing"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Missing"), QStringLiteral("k"), QStringLiteral("def")),
+              QStringLiteral("def"));
     EXPECT_FALSE(ini.isModified());
 }
 

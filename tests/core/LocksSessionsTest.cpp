@@ -1,6 +1,7 @@
+#include "core/kinds/Kinds.h"
 #include "core/services/Locks.h"
 #include "core/services/Sessions.h"
-#include "tests/core/DbTest.h"
+#include "tests/fixtures/DbTest.h"
 
 namespace lv {
 namespace {
@@ -8,21 +9,21 @@ namespace {
 using LocksTest = test::DbTest;
 
 TEST_F(LocksTest, LockIsTakenOnceAndReleasedOnce) {
-    EXPECT_FALSE(IsBlocked(lock::Document, 4, 17));
-    EXPECT_TRUE(SetBlocking(lock::Document, 4, 17, true));
-    EXPECT_FALSE(SetBlocking(lock::Document, 4, 17, true)); // already held: not ours
-    EXPECT_EQ(count("FROM tBlockingSprDoc"), 1);
-    EXPECT_TRUE(IsBlocked(lock::Document, 4, 17));
+    EXPECT_FALSE(IsBlocked(lock::Document, kind::Raschod, 17));
+    EXPECT_TRUE(SetBlocking(lock::Document, kind::Raschod, 17, true));
+    EXPECT_FALSE(SetBlocking(lock::Document, kind::Raschod, 17, true)); // already held: not ours
+    EXPECT_EQ(test::rowCount("tBlockingSprDoc"), 1);
+    EXPECT_TRUE(IsBlocked(lock::Document, kind::Raschod, 17));
 
     // The same number in another kind or element type is another record.
-    EXPECT_FALSE(IsBlocked(lock::Document, 1, 17));
-    EXPECT_FALSE(IsBlocked(lock::Reference, 4, 17));
-    EXPECT_FALSE(IsBlocked(lock::Document, 4, 18));
+    EXPECT_FALSE(IsBlocked(lock::Document, kind::Prichod, 17));
+    EXPECT_FALSE(IsBlocked(lock::Reference, spr::User, 17));
+    EXPECT_FALSE(IsBlocked(lock::Document, kind::Raschod, 18));
 
-    EXPECT_TRUE(SetBlocking(lock::Document, 4, 17, false));
-    EXPECT_FALSE(IsBlocked(lock::Document, 4, 17));
-    EXPECT_FALSE(SetBlocking(lock::Document, 4, 17, false));
-    EXPECT_EQ(count("FROM tBlockingSprDoc"), 0);
+    EXPECT_TRUE(SetBlocking(lock::Document, kind::Raschod, 17, false));
+    EXPECT_FALSE(IsBlocked(lock::Document, kind::Raschod, 17));
+    EXPECT_FALSE(SetBlocking(lock::Document, kind::Raschod, 17, false));
+    EXPECT_EQ(test::rowCount("tBlockingSprDoc"), 0);
 }
 
 using SessionsTest = test::DbTest;
@@ -46,11 +47,11 @@ TEST_F(SessionsTest, RegisterReturnsItsOwnRow) {
     EXPECT_LE(q.toDateTime("date_start"), QDateTime::currentDateTime());
 
     EndWorkSession(first);
-    EXPECT_EQ(count("FROM tWorkUser"), 1);
-    EXPECT_EQ(count(QStringLiteral("FROM tWorkUser WHERE ID=%1").arg(second)), 1);
+    EXPECT_EQ(test::rowCount("tWorkUser"), 1);
+    EXPECT_EQ(test::rowCount("tWorkUser", QStringLiteral("ID=%1").arg(second)), 1);
     EndWorkSession(0);
     EndWorkSession(-5);
-    EXPECT_EQ(count("FROM tWorkUser"), 1);
+    EXPECT_EQ(test::rowCount("tWorkUser"), 1);
 }
 
 TEST_F(SessionsTest, FailedRegistrationGivesZero) {
@@ -66,13 +67,13 @@ TEST_F(SessionsTest, HeartbeatAndLoginCleanUp) {
 
     refreshWorkSession(fresh); // alive again
     purgeWorkSessions(false);
-    EXPECT_EQ(count(QStringLiteral("FROM tWorkUser WHERE ID=%1").arg(stale)), 0);
-    EXPECT_EQ(count(QStringLiteral("FROM tWorkUser WHERE ID=%1").arg(fresh)), 1);
+    EXPECT_EQ(test::rowCount("tWorkUser", QStringLiteral("ID=%1").arg(stale)), 0);
+    EXPECT_EQ(test::rowCount("tWorkUser", QStringLiteral("ID=%1").arg(fresh)), 1);
 
     purgeWorkSessions(true);
-    EXPECT_EQ(count("FROM tWorkUser"), 0);
+    EXPECT_EQ(test::rowCount("tWorkUser"), 0);
     refreshWorkSession(fresh); // a beat for a purged row changes nothing and does not throw
-    EXPECT_EQ(count("FROM tWorkUser"), 0);
+    EXPECT_EQ(test::rowCount("tWorkUser"), 0);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/db/Query.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ TEST(ParApl, EachColumnClassRoundTrips) {
         const char* column;
     } cases[] = {
         {par::TotalRoundDigit, -2, -2.0, "snachInt"},
-        {par::F2Col1Round, QStringLiteral("2"), 2.0, "snachInt"},  // a text for an integer code
+        {par::F2Col1Round, QStringLiteral("2"), 2.0, "snachInt"}, // a text for an integer code
         {par::UseNds, true, 1.0, "snachInt"},
         {par::OrgName, QStringLiteral("ООО \"Ромашка\"; 'кавычки'"), QStringLiteral("ООО \"Ромашка\"; 'кавычки'"),
          "snachStr"},
@@ -41,10 +41,10 @@ TEST(ParApl, EachColumnClassRoundTrips) {
         SetParApl(c.code, c.value);
         EXPECT_EQ(GetParApl(c.code), c.expected);
         EXPECT_EQ(gParAplMissing.load(), 0);
-        EXPECT_FALSE(db::scalar(QStringLiteral("SELECT %1 FROM tParApl WHERE ParKod=%2")
-                                    .arg(QString::fromLatin1(c.column))
-                                    .arg(c.code))
-                         .isNull());
+        EXPECT_FALSE(
+            db::scalar(
+                QStringLiteral("SELECT %1 FROM tParApl WHERE ParKod=%2").arg(QString::fromLatin1(c.column)).arg(c.code))
+                .isNull());
     }
 }
 

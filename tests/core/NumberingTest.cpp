@@ -1,10 +1,10 @@
+#include "core/services/Numbering.h"
 #include "core/app/Globals.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
 #include "core/services/DocKinds.h"
-#include "core/services/Numbering.h"
 #include "core/services/Parts.h"
-#include "tests/core/DbTest.h"
+#include "tests/fixtures/DbTest.h"
 
 namespace lv {
 namespace {
@@ -87,20 +87,21 @@ TEST_F(NumberingTest, InvoiceNumberFollowsTheLatestSaleOfTheYear) {
 }
 
 TEST_F(NumberingTest, ReferenceCodes) {
-    const std::pair<int, const char*> books[] = {{1, "tSklad"}, {2, "tOKEI"}, {10, "tTovar"}, {11, "tKontra"}};
+    const std::pair<int, const char*> books[] = {
+        {spr::Sklad, "tSklad"}, {spr::OKEI, "tOKEI"}, {spr::Tovar, "tTovar"}, {spr::Kontra, "tKontra"}};
     for (const auto& [kind, table] : books) {
         EXPECT_EQ(GetNewKod(kind), 1) << table;
         db::exec(QStringLiteral("INSERT INTO %1 (kod) VALUES (41)").arg(QLatin1String(table)));
         db::exec(QStringLiteral("INSERT INTO %1 (kod) VALUES (9)").arg(QLatin1String(table)));
         EXPECT_EQ(GetNewKod(kind), 42) << table;
     }
-    EXPECT_THROW(GetNewKod(3), db::DbError);
+    EXPECT_THROW(GetNewKod(spr::Proect), db::DbError);
 
-    EXPECT_EQ(GetNewGroupKod(10), 1);
+    EXPECT_EQ(GetNewGroupKod(spr::Tovar), 1);
     db::exec("INSERT INTO tGroupKontra (kod) VALUES (12)");
-    EXPECT_EQ(GetNewGroupKod(11), 13);
-    EXPECT_EQ(GetNewGroupKod(10), 1);
-    EXPECT_THROW(GetNewGroupKod(1), db::DbError);
+    EXPECT_EQ(GetNewGroupKod(spr::Kontra), 13);
+    EXPECT_EQ(GetNewGroupKod(spr::Tovar), 1);
+    EXPECT_THROW(GetNewGroupKod(spr::Sklad), db::DbError);
 }
 
 TEST_F(NumberingTest, CurrencyRowAndSelectionCodes) {
@@ -142,13 +143,13 @@ TEST_F(PartsTest, NewPartNumbersAndStoresTheBatch) {
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.toDateTime("DatePart"), d2);
     EXPECT_EQ(q.toInt("id_ka"), 20);
-    EXPECT_EQ(count("FROM tPart WHERE id_ka=99"), 0);
+    EXPECT_EQ(test::rowCount("tPart", "id_ka=99"), 0);
 }
 
 TEST_F(PartsTest, FailedInsertReturnsZeroAndLeavesNoRow) {
     db::exec("CREATE TRIGGER tPartRefuses BEFORE INSERT ON tPart BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_EQ(NewPart(1, QDateTime::currentDateTime()), 0);
-    EXPECT_EQ(count("FROM tPart"), 0);
+    EXPECT_EQ(test::rowCount("tPart"), 0);
     EXPECT_TRUE(lastError().contains(QStringLiteral("refused")));
     EXPECT_EQ(db::shared().transactionDepth(), 0);
 }
@@ -158,7 +159,7 @@ TEST_F(PartsTest, BatchOfARolledBackSaveIsGone) {
         db::Transaction tr;
         EXPECT_EQ(NewPart(1, QDateTime::currentDateTime()), 1);
     }
-    EXPECT_EQ(count("FROM tPart"), 0);
+    EXPECT_EQ(test::rowCount("tPart"), 0);
     EXPECT_EQ(NewPart(1, QDateTime::currentDateTime()), 1);
 }
 

@@ -1,6 +1,6 @@
-#include "core/app/Globals.h"
 #include "core/services/DocCopy.h"
-#include "tests/core/DbTest.h"
+#include "core/app/Globals.h"
+#include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/MessageHook.h"
 
 #include <QSqlRecord>
@@ -52,17 +52,17 @@ TEST_F(DocCopyTest, OnlyPaymentOrdersAreCopied) {
     test::MessageHook hook;
     EXPECT_EQ(CopyDocument(4, 3), 0);
     EXPECT_TRUE(hook.contains(QStringLiteral("Пока не реализовано...")));
-    EXPECT_EQ(count("FROM tDocPP"), 2);
-    EXPECT_EQ(count("FROM tDocRaschod"), 0);
+    EXPECT_EQ(test::rowCount("tDocPP"), 2);
+    EXPECT_EQ(test::rowCount("tDocRaschod"), 0);
 
     EXPECT_GT(CopyDocument(9, 4), 0);
-    EXPECT_EQ(count("FROM tDocPP"), 3);
+    EXPECT_EQ(test::rowCount("tDocPP"), 3);
     EXPECT_EQ(hook.shown().size(), 1u);
 }
 
 TEST_F(DocCopyTest, MissingSourceCopiesNothing) {
     EXPECT_EQ(CopyPaymentOrder(99), 0);
-    EXPECT_EQ(count("FROM tDocPP"), 2);
+    EXPECT_EQ(test::rowCount("tDocPP"), 2);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "core/services/MoneyWords.h"
 #include "core/app/Globals.h"
 #include "core/services/Currency.h"
-#include "core/services/MoneyWords.h"
 
 #include "tests/fixtures/QtPrinters.h"
 

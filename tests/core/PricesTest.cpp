@@ -1,6 +1,6 @@
-#include "core/services/MoneyWords.h"
 #include "core/services/Prices.h"
-#include "tests/core/DbTest.h"
+#include "core/services/MoneyWords.h"
+#include "tests/fixtures/DbTest.h"
 
 namespace lv {
 namespace {
@@ -39,15 +39,15 @@ TEST_F(PricesTest, PriceInForceAtAMoment) {
 TEST_F(PricesTest, SetPriceKeepsOneRowPerDay) {
     SetPrice(1, 4, 100, at(1, 3, 9, 0));
     SetPrice(1, 4, 105.5, at(1, 3, 18, 30));
-    EXPECT_EQ(count("FROM tCena"), 1);
+    EXPECT_EQ(test::rowCount("tCena"), 1);
     EXPECT_EQ(GetPrice(1, 4, at(1, 3)), 105.5);
     EXPECT_EQ(db::fromDbDateTime(db::scalar("SELECT DateSet FROM tCena")), at(1, 3)); // the day alone
     SetPrice(1, 4, 110, at(2, 3, 8, 0));
-    EXPECT_EQ(count("FROM tCena"), 2);
+    EXPECT_EQ(test::rowCount("tCena"), 2);
     EXPECT_EQ(GetPrice(1, 4, at(1, 3, 23, 0)), 105.5);
     EXPECT_EQ(GetPrice(1, 4, at(2, 3)), 110);
     EXPECT_THROW(SetPrice(1, 4, std::nan(""), at(3, 3)), db::DbError);
-    EXPECT_EQ(count("FROM tCena"), 2);
+    EXPECT_EQ(test::rowCount("tCena"), 2);
 }
 
 TEST_F(PricesTest, VatAndDiscountFlags) {

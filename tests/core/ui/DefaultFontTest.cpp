@@ -1,6 +1,6 @@
+#include "core/ui/DefaultFont.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/ui/DefaultFont.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -232,10 +232,11 @@ TEST(Schema, DeliveredDatabaseHasTheSeedRows) {
 
     // All six rights of every document set and of the reports.
     for (int code : {10, 11, 12, 14, 18})
-        EXPECT_EQ(db::scalar(QStringLiteral("SELECT Id_def_Element FROM tDefOptions WHERE Id_user=1 AND Kod_Element=%1")
-                                 .arg(code))
-                      .toInt(),
-                  63)
+        EXPECT_EQ(
+            db::scalar(
+                QStringLiteral("SELECT Id_def_Element FROM tDefOptions WHERE Id_user=1 AND Kod_Element=%1").arg(code))
+                .toInt(),
+            63)
             << code;
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT numkassa FROM tKassa WHERE ID=1")).toString(), QStringLiteral("1"));
 }
@@ -247,7 +248,8 @@ TEST(Schema, NaturalKeysAreUnique) {
         const char* twin;
     } cases[] = {
         {"INSERT INTO tPart (NumPart, id_ka) VALUES (7, 1)", "INSERT INTO tPart (NumPart, id_ka) VALUES (7, 2)"},
-        {"INSERT INTO tParApl (ParKod, snachInt) VALUES (19, 1)", "INSERT INTO tParApl (ParKod, snachInt) VALUES (19, 0)"},
+        {"INSERT INTO tParApl (ParKod, snachInt) VALUES (19, 1)",
+         "INSERT INTO tParApl (ParKod, snachInt) VALUES (19, 0)"},
         {"INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) VALUES (0, 4, 9)",
          "INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) VALUES (0, 4, 9)"},
         {"INSERT INTO tDefOptions (Id_user, Kod_Element, Id_def_Element) VALUES (5, 1, 3)",

@@ -1,8 +1,8 @@
+#include "core/services/Requisites.h"
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
 #include "core/services/MoneyWords.h"
-#include "core/services/Requisites.h"
-#include "tests/core/DbTest.h"
+#include "tests/fixtures/DbTest.h"
 
 namespace lv {
 namespace {

@@ -16,10 +16,6 @@ using namespace lv;
 
 namespace {
 
-int countRows(const QString& table, db::Connection& c = db::current()) {
-    return db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, c).toInt();
-}
-
 using Holder = test::DbHolder;
 
 } // namespace
@@ -31,7 +27,8 @@ TEST(DbLayer, DatesCompareAcrossDaysAndTimes) {
                                QDateTime(d, QTime(23, 59, 59, 999)), QDateTime(d.addDays(1), QTime(0, 0)),
                                QDateTime(QDate(2026, 10, 1), QTime(8, 0))};
     for (const QDateTime& t : times)
-        db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, kod_action) VALUES (:pDt, 0)"), {{":pDt", t}});
+        db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, kod_action) VALUES (:pDt, 0)"),
+                 {{":pDt", t}});
 
     // Day bounds pick exactly the rows of the day, whatever their time.
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE dt_action BETWEEN :a AND :b"),
@@ -43,12 +40,25 @@ TEST(DbLayer, DatesCompareAcrossDaysAndTimes) {
                   .toInt(),
               3);
     // A QDate binds as the start of its day: "up to this date" excludes the day itself.
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE dt_action<:a"), {{":a", d}}).toInt(),
-              0);
+    EXPECT_EQ(
+        db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE dt_action<:a"), {{":a", d}}).toInt(), 0);
     // October sorts after March (no "1.10" < "9.03" text trap) and reads back as it was written.
     const QVariant max = db::scalar(QStringLiteral("SELECT MAX(dt_action) FROM tListActionUsers"));
     EXPECT_EQ(db::fromDbDateTime(max), times[4]);
     EXPECT_EQ(max.toString(), QStringLiteral("2026-10-01T08:00:00.000"));
+}
+
+TEST(DbLayer, TheDayOfAStoredDateReadsAsText) {
+    test::TestProgramFolder folder;
+    db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, kod_action) VALUES (:pDt, 0)"),
+             {{":pDt", QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59))}});
+    const auto day = [](db::DayText form) {
+        return db::scalar(QStringLiteral("SELECT ") + db::dayTextSql(QStringLiteral("dt_action"), form) +
+                          QStringLiteral(" FROM tListActionUsers"))
+            .toString();
+    };
+    EXPECT_EQ(day(db::DayText::Iso), QStringLiteral("2026-03-09"));
+    EXPECT_EQ(day(db::DayText::Short), QStringLiteral("09.03.2026"));
 }
 
 TEST(DbLayer, LikeAndCollationIgnoreCaseInEveryAlphabet) {
@@ -87,17 +97,21 @@ TEST(DbLayer, RoundTakesHalvesToEven) {
     struct Case {
         const char* expr;
         double want;
-    } cases[] = {{"ROUND(2.5)", 2},        {"ROUND(3.5)", 4},       {"ROUND(-2.5)", -2},    {"ROUND(2.4999)", 2},
-                 {"ROUND(0.125, 2)", 0.12}, {"ROUND(0.135, 2)", 0.14}, {"ROUND(2.675, 2)", 2.68}, {"ROUND(1234.5678, 4)", 1234.5678},
+    } cases[] = {{"ROUND(2.5)", 2},         {"ROUND(3.5)", 4},
+                 {"ROUND(-2.5)", -2},       {"ROUND(2.4999)", 2},
+                 {"ROUND(0.125, 2)", 0.12}, {"ROUND(0.135, 2)", 0.14},
+                 {"ROUND(2.675, 2)", 2.68}, {"ROUND(1234.5678, 4)", 1234.5678},
                  {"ROUND(1250, -2)", 1200}, {"ROUND(7)", 7}};
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ") + QString::fromLatin1(c.expr)).toDouble(), c.want) << c.expr;
+        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ") + QString::fromLatin1(c.expr)).toDouble(), c.want)
+            << c.expr;
     EXPECT_TRUE(db::scalar(QStringLiteral("SELECT ROUND(NULL)")).isNull());
 }
 
 TEST(DbLayer, FloatColumnsNeverDivideAsIntegers) {
     test::TestProgramFolder folder;
-    db::exec(QStringLiteral("INSERT INTO tTabPrichod (id_doc, kolvo, summa) VALUES (1, :k, :s)"), {{":k", 2}, {":s", 5}});
+    db::exec(QStringLiteral("INSERT INTO tTabPrichod (id_doc, kolvo, summa) VALUES (1, :k, :s)"),
+             {{":k", 2}, {":s", 5}});
     EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT summa/kolvo FROM tTabPrichod")).toDouble(), 2.5);
 }
 
@@ -110,7 +124,7 @@ TEST(DbLayer, TransactionRollsBackUnlessCommittedAndNestsAsSavepoints) {
         // A failed statement inside the transaction: nothing of it stays.
         EXPECT_THROW(db::exec(QStringLiteral("INSERT INTO tNoSuchTable (x) VALUES (1)")), db::DbError);
     }
-    EXPECT_EQ(countRows(QStringLiteral("tSklad")), 0);
+    EXPECT_EQ(test::rowCount("tSklad"), 0);
     EXPECT_EQ(c.transactionDepth(), 0);
 
     {
@@ -142,16 +156,19 @@ TEST(DbLayer, TransactionRollsBackUnlessCommittedAndNestsAsSavepoints) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(c.transactionDepth(), 0);
-    EXPECT_EQ(countRows(QStringLiteral("tSklad")), 2);
+    EXPECT_EQ(test::rowCount("tSklad"), 2);
 }
 
 TEST(DbLayer, InsertReturnsTheNewRowsId) {
     test::TestProgramFolder folder;
-    const qint64 a = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"), {{":n", QStringLiteral("Первый")}});
-    const qint64 b = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"), {{":n", QStringLiteral("Первый")}});
+    const qint64 a = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"),
+                                           {{":n", QStringLiteral("Первый")}});
+    const qint64 b = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"),
+                                           {{":n", QStringLiteral("Первый")}});
     EXPECT_GT(a, 0);
     EXPECT_EQ(b, a + 1);
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tProect WHERE ID=%1").arg(b)).toString(), QStringLiteral("Первый"));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tProect WHERE ID=%1").arg(b)).toString(),
+              QStringLiteral("Первый"));
 }
 
 TEST(DbLayer, ErrorsCarryTheDatabasesText) {
@@ -183,7 +200,7 @@ TEST(DbLayer, WorkerThreadsGetConnectionsOfTheirOwn) {
     delete t;
     EXPECT_FALSE(sameConnection);
     EXPECT_EQ(seenName, QStringLiteral("UI"));
-    EXPECT_EQ(countRows(QStringLiteral("tSklad")), 2);
+    EXPECT_EQ(test::rowCount("tSklad"), 2);
 }
 
 TEST(DbLayer, OpenSettingsAreApplied) {

@@ -1,10 +1,11 @@
+#include "core/kinds/Kinds.h"
 // Two workstations (two connections on the same file, each on its own thread)
 // taking batch numbers, document numbers and record locks at the same moment.
 #include "core/db/Transaction.h"
 #include "core/services/Locks.h"
 #include "core/services/Numbering.h"
 #include "core/services/Parts.h"
-#include "tests/core/DbTest.h"
+#include "tests/fixtures/DbTest.h"
 
 #include <latch>
 #include <set>
@@ -46,31 +47,31 @@ TEST_F(ConcurrencyTest, BatchesAreNeverShared) {
         }
     EXPECT_EQ(all.size(), 2u * kPerStation);
     EXPECT_EQ(*all.rbegin(), 2 * kPerStation);
-    EXPECT_EQ(count("FROM tPart"), 2 * kPerStation);
+    EXPECT_EQ(test::rowCount("tPart"), 2 * kPerStation);
 }
 
 TEST_F(ConcurrencyTest, DocumentNumbersTakenInsideTheSaveAreUnique) {
     onTwoStations(folder.dbPath(), [&](int, db::Connection& c) {
         for (int i = 0; i < kPerStation; ++i) {
             db::Transaction tr(c);
-            const int num = GetNewDocNumber(4, c);
+            const int num = GetNewDocNumber(kind::Raschod, c);
             db::exec(QStringLiteral("INSERT INTO tDocRaschod (numdoc, kod_vid_doc) VALUES (%1, 4)").arg(num), {}, c);
             tr.commit();
         }
     });
-    EXPECT_EQ(count("FROM tDocRaschod"), 2 * kPerStation);
-    EXPECT_EQ(count("FROM (SELECT DISTINCT numdoc FROM tDocRaschod)"), 2 * kPerStation);
+    EXPECT_EQ(test::rowCount("tDocRaschod"), 2 * kPerStation);
+    EXPECT_EQ(test::rowCount("(SELECT DISTINCT numdoc FROM tDocRaschod)"), 2 * kPerStation);
 }
 
 TEST_F(ConcurrencyTest, EachLockGoesToOneStation) {
     std::vector<bool> took[2];
     onTwoStations(folder.dbPath(), [&](int n, db::Connection& c) {
         for (int id = 1; id <= kPerStation; ++id)
-            took[n].push_back(SetBlocking(lock::Document, 4, id, true, c));
+            took[n].push_back(SetBlocking(lock::Document, kind::Raschod, id, true, c));
     });
     for (int i = 0; i < kPerStation; ++i)
         EXPECT_NE(took[0][i], took[1][i]) << "record " << i + 1;
-    EXPECT_EQ(count("FROM tBlockingSprDoc"), kPerStation);
+    EXPECT_EQ(test::rowCount("tBlockingSprDoc"), kPerStation);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "core/util/Messages.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/util/Messages.h"
 #include "platform/Application.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
@@ -18,6 +18,7 @@ TEST(MessageHook, AnswersInOrderAndRecordsEveryBox) {
     hook.answer(MsgResult::No).answer(MsgResult::Yes).answerInput(QStringLiteral("причина")).answerInput(std::nullopt);
     EXPECT_FALSE(AskYesNo(QStringLiteral("Удалить?")));
     EXPECT_TRUE(AskYesNo(QStringLiteral("Точно?")));
+    hook.setDefaultAnswer(MsgResult::Yes);
     EXPECT_TRUE(AskYesNo(QStringLiteral("Default?"))); // queue empty: the default answer
     ShowMessage(QStringLiteral("Готово!\rСтрока 2"));
     EXPECT_EQ(InputQuery(QStringLiteral("Причина"), QStringLiteral("Введите")), QStringLiteral("причина"));

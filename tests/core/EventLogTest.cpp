@@ -1,7 +1,7 @@
+#include "core/services/EventLog.h"
 #include "core/app/Globals.h"
 #include "core/params/ParApl.h"
-#include "core/services/EventLog.h"
-#include "tests/core/DbTest.h"
+#include "tests/fixtures/DbTest.h"
 
 namespace lv {
 namespace {
@@ -68,17 +68,17 @@ TEST_F(EventLogTest, LastMoveDateIsTheLatestGoodsMovement) {
 }
 
 TEST_F(EventLogTest, EditingBanDateIsStoredWhenMissing) {
-    ASSERT_EQ(count("FROM tParApl WHERE ParKod=4"), 0);
+    ASSERT_EQ(test::rowCount("tParApl", "ParKod=4"), 0);
     const QDateTime start(QDate(1980, 1, 1), QTime(0, 0));
     EXPECT_EQ(GetDateZapret(), start);
-    EXPECT_EQ(count("FROM tParApl WHERE ParKod=4"), 1);
+    EXPECT_EQ(test::rowCount("tParApl", "ParKod=4"), 1);
     EXPECT_EQ(GetParApl(par::DateZapret).toDateTime(), start);
     EXPECT_EQ(GetDateZapret(), start);
 
     const QDateTime closed(QDate(2024, 6, 30), QTime(0, 0));
     SetParApl(par::DateZapret, closed);
     EXPECT_EQ(GetDateZapret(), closed);
-    EXPECT_EQ(count("FROM tParApl WHERE ParKod=4"), 1);
+    EXPECT_EQ(test::rowCount("tParApl", "ParKod=4"), 1);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ protected:
 
     static int rows(const QString& path, const QString& table) {
         auto c = db::openSeparate(path);
-        return db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, *c).toInt();
+        return test::rowCount(table, {}, *c);
     }
 
     QStringList baseFiles() const { return QDir(folder.path() + QStringLiteral("Base")).entryList(QDir::Files); }

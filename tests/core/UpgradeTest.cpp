@@ -1,9 +1,9 @@
+#include "core/upgrade/Upgrade.h"
 #include "core/app/Globals.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/params/ParApl.h"
-#include "core/upgrade/Upgrade.h"
 #include "core/upgrade/UpgradeSteps.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
@@ -70,10 +70,6 @@ int version() {
     return static_cast<int>(GetParApl(par::DbVersion).toDouble());
 }
 
-int count(const QString& sql) {
-    return db::scalar(sql).toInt();
-}
-
 // A database as an older program left it: the structure of `version`, the
 // document kinds and currencies that version had, and whatever `prepare`
 // adds. Opened as the shared connection, exclusively unless said otherwise.
@@ -134,8 +130,8 @@ TEST_P(UpgradeFromVersion, EndsWithTheDeliveredStructure) {
     EXPECT_TRUE(
         m_hook.last().startsWith(QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: ")))
         << m_hook.last().toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tVidDoc")), 14);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tValuta")), 3);
+    EXPECT_EQ(test::rowCount("tVidDoc"), 14);
+    EXPECT_EQ(test::rowCount("tValuta"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromVersion,
@@ -164,9 +160,9 @@ TEST_F(UpgradeTest, FromVersionZeroAsksCountsAndRepairsOldRows) {
     EXPECT_EQ(m_hook.texts(), expected);
     // Money movements of the oldest structure belong to project 1; sales
     // register rows written before returns existed are sales.
-    EXPECT_EQ(count(QStringLiteral("SELECT id_proj_doc FROM tRegDvigBabos WHERE id_doc=7")), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT kod_vid_doc FROM tRegRealTov WHERE id_doc=8")), 4);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tWorkUser WHERE id_user=1")), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT id_proj_doc FROM tRegDvigBabos WHERE id_doc=7")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT kod_vid_doc FROM tRegRealTov WHERE id_doc=8")).toInt(), 4);
+    EXPECT_EQ(test::rowCount("tWorkUser", "id_user=1"), 1);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tVidDoc WHERE kod=13")).toString(),
               QStringLiteral("Заказ на поставку"));
 
@@ -203,7 +199,7 @@ TEST_F(UpgradeTest, VersionRowMissingOnACompleteDatabaseOnlyAsksAndReminds) {
             expected << QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: 2");
         EXPECT_EQ(m_hook.texts(), expected);
         EXPECT_EQ(version(), 21);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tMyMessage")), 1);
+        EXPECT_EQ(test::rowCount("tMyMessage"), 1);
         EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
         db::closeShared();
     }
@@ -257,6 +253,7 @@ TEST_F(UpgradeTest, FailedStepKeepsTheLastVersionAndResumes) {
 
     db::exec(QStringLiteral("DROP VIEW tZnPerAADoc"));
     m_hook.clear();
+    m_hook.answer(MsgResult::Yes); // "Увеличить поле под название организации?"
     UpgradeDatabase();
     EXPECT_EQ(version(), 21);
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
@@ -305,8 +302,9 @@ TEST_F(UpgradeTest, CurrenciesAreSeededOnlyIntoAnEmptyTable) {
         db::exec(QStringLiteral("INSERT INTO tValuta (Kod, wNameKurc) VALUES (0, :n)"), {{":n", QStringLiteral("грн")}},
                  c);
     });
+    m_hook.answer(MsgResult::Yes); // "Увеличить поле под название организации?"
     UpgradeDatabase();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tValuta")), 1);
+    EXPECT_EQ(test::rowCount("tValuta"), 1);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT wNameKurc FROM tValuta")).toString(), QStringLiteral("грн"));
 }
 
@@ -321,7 +319,7 @@ TEST_F(UpgradeTest, CurrencyThatCannotBeWrittenIsReportedAndTheUpgradeGoesOn) {
         EXPECT_TRUE(m_hook.contains(QStringLiteral("Ошибка при записи валюты %1!").arg(QString::fromUtf8(name))))
             << name;
     EXPECT_EQ(version(), 21);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tValuta")), 0);
+    EXPECT_EQ(test::rowCount("tValuta"), 0);
 }
 
 TEST_F(UpgradeTest, WideningKeepsTheParameterTextsEvenWhenItFails) {
