@@ -1,7 +1,9 @@
 #include "production/ProductSpec.h"
 
 #include "core/db/Query.h"
+#include "core/db/RowWriter.h"
 #include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
 #include "core/services/EventLog.h"
 
 namespace lv::production {
@@ -29,19 +31,16 @@ std::optional<ProductSpec> loadProductSpec(int goodsId, db::Connection& c) {
 
 void saveProductSpec(int goodsId, const ProductSpec& spec, db::Connection& c) {
     db::Transaction tr(c);
-    db::exec(QStringLiteral("UPDATE tTovar SET fCena=:pCenaSTR, roundCena=:pTochCen, groupIDpA=:pCroupIDA, "
-                            "groupIDpB=:pCroupIDB, CenaDopUSL=:pCenaDU, CalcIDTC=:pCalcIDTC, "
-                            "Sebestoimost=:pSebestoimost WHERE ID=") +
-                 QString::number(goodsId),
-             {{":pCenaSTR", spec.fCena},
-              {":pTochCen", spec.roundCena},
-              {":pCroupIDA", spec.groupIDpA},
-              {":pCroupIDB", spec.groupIDpB},
-              {":pCenaDU", spec.CenaDopUSL},
-              {":pCalcIDTC", spec.CalcIDTC},
-              {":pSebestoimost", spec.Sebestoimost}},
-             c);
-    LogAction(610, spec.kod, QStringLiteral("СОХРАНЕН элемент КОМПЛЕКТАЦИЯ ПРОДУКЦИИ"), spec.name, c);
+    db::updateRow(QStringLiteral("tTovar"), goodsId,
+                  {{QStringLiteral("fCena"), spec.fCena},
+                   {QStringLiteral("roundCena"), spec.roundCena},
+                   {QStringLiteral("groupIDpA"), spec.groupIDpA},
+                   {QStringLiteral("groupIDpB"), spec.groupIDpB},
+                   {QStringLiteral("CenaDopUSL"), spec.CenaDopUSL},
+                   {QStringLiteral("CalcIDTC"), spec.CalcIDTC},
+                   {QStringLiteral("Sebestoimost"), spec.Sebestoimost}},
+                  c);
+    LogAction(action::GoodsSaved, spec.kod, QStringLiteral("СОХРАНЕН элемент КОМПЛЕКТАЦИЯ ПРОДУКЦИИ"), spec.name, c);
     tr.commit();
 }
 

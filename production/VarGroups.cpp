@@ -2,8 +2,8 @@
 
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
 #include "core/production/NumberText.h"
-#include "core/services/Locks.h"
 
 namespace lv::production {
 
@@ -69,15 +69,8 @@ QString groupLetters(GroupKind kind, int groupId, db::Connection& c) {
 
 // ---------------------------------------------------------------------------
 
-VarGroup::VarGroup(GroupKind kind, db::Connection& c) : m_c(c), m_kind(kind) {}
-
-VarGroup::~VarGroup() {
-    try {
-        release();
-    } catch (const db::DbError&) {
-        // The lock row stays; an exclusive start empties the lock table.
-    }
-}
+VarGroup::VarGroup(GroupKind kind, db::Connection& c)
+    : m_c(c), m_kind(kind), m_lock(lock::Reference, groupLockKind(kind), c) {}
 
 void VarGroup::create(const QString& name) {
     // The new group is the row just inserted, even when another group has
@@ -89,14 +82,12 @@ void VarGroup::create(const QString& name) {
 }
 
 void VarGroup::open(int groupId) {
-    release();
     m_id = groupId;
     m_name = db::scalar(QStringLiteral("SELECT name FROM ") + groupTable(m_kind) + QStringLiteral(" WHERE ID=") +
                             num(groupId),
                         {}, m_c)
                  .toString();
-    m_ownsLock = SetBlocking(lock::Reference, groupLockKind(m_kind), m_id, true, m_c);
-    m_readOnly = !m_ownsLock;
+    m_readOnly = !m_lock.take(m_id);
 }
 
 bool VarGroup::rename(const QString& name) {
@@ -107,13 +98,6 @@ bool VarGroup::rename(const QString& name) {
              {{":pNameGroup", name}}, m_c);
     m_name = name;
     return true;
-}
-
-void VarGroup::release() {
-    if (m_ownsLock) {
-        m_ownsLock = false;
-        SetBlocking(lock::Reference, groupLockKind(m_kind), m_id, false, m_c);
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/services/RecordLock.h"
 
 #include <QString>
 
@@ -31,7 +32,6 @@ QString groupLetters(GroupKind kind, int groupId, db::Connection& c = db::curren
 class VarGroup {
 public:
     explicit VarGroup(GroupKind kind, db::Connection& c = db::current());
-    ~VarGroup();
     VarGroup(const VarGroup&) = delete;
     VarGroup& operator=(const VarGroup&) = delete;
 
@@ -48,15 +48,15 @@ public:
     // unchanged one, or when the group is read-only.
     bool rename(const QString& name);
     // Releases the lock this group took (also done when it is destroyed).
-    void release();
+    void release() { m_lock.release(); }
 
 private:
     db::Connection& m_c;
     GroupKind m_kind;
+    RecordLock m_lock;
     int m_id = 0;
     QString m_name;
     bool m_readOnly = false;
-    bool m_ownsLock = false;
 };
 
 // Simple variables of a group (tPRMperemA).

@@ -3,9 +3,10 @@
 #include "production/VarGroups.h"
 
 #include "core/db/Query.h"
+#include "core/kinds/Kinds.h"
 #include "core/services/Locks.h"
-#include "tests/core/DbTest.h"
 #include "tests/fixtures/Builders.h"
+#include "tests/fixtures/DbTest.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,9 @@ TEST_F(ProductionLogic, MultipleChoiceFollowsInPickOrder) {
 
     EXPECT_EQ(comp.addSelection(code, 3), 3);
     EXPECT_EQ(rows(), (QStringList{"1:М1:", "2:М2:", "3:М3:", "4:М4:", "5:X:2,5", "6:Y:12", "7:Z:1"}));
-    EXPECT_EQ(count(QStringLiteral("FROM tTmpSELECT WHERE kod=77")), 0);
-    EXPECT_EQ(count(QStringLiteral("FROM tTmpSELECT WHERE kod=78")), 1); // another selection stays
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMProdTab WHERE tochnost=3")), 3);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tTmpSELECT"), QStringLiteral("kod=77")), 0);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tTmpSELECT"), QStringLiteral("kod=78")), 1); // another selection stays
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMProdTab"), QStringLiteral("tochnost=3")), 3);
 
     // The first rows of an empty composition start at 1.
     const int other = b.goods(QStringLiteral("Стол"), {{"vid_nom", 2}});
@@ -180,26 +181,26 @@ TEST_F(ProductionLogic, ChoiceDeletesCascade) {
 
     // A variable goes with its value under the current option.
     choicevars::removeVariable(bb, white);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMperemBB WHERE ID=%1").arg(bb)), 0);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarZnachB WHERE id_perem=%1").arg(bb)), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMperemBB"), QStringLiteral("ID=%1").arg(bb)), 0);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB"), QStringLiteral("id_perem=%1").arg(bb)), 1);
     // An option goes with its values.
     choicevars::removeOption(black);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarZnachB WHERE id_VarSel=%1").arg(black)), 0);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarZnachB WHERE id_VarSel=%1").arg(white)), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB"), QStringLiteral("id_VarSel=%1").arg(black)), 0);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB"), QStringLiteral("id_VarSel=%1").arg(white)), 1);
     // A parameter goes with its options, variables and values; the other stays.
     choicevars::removeParam(color);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMNameBB")), 1);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarSelect")), 1);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMperemBB")), 1);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarZnachB")), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMNameBB")), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarSelect")), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMperemBB")), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB")), 1);
     EXPECT_EQ(groupLetters(GroupKind::Choice, grp), QStringLiteral("[c]"));
 
     // A failure half-way leaves everything as it was.
     db::exec(QStringLiteral("CREATE TRIGGER no_del BEFORE DELETE ON tPRMNameBB BEGIN SELECT RAISE(ABORT, 'x'); END"));
     EXPECT_THROW(choicevars::removeParam(size), db::DbError);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarSelect")), 1);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMperemBB")), 1);
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarZnachB")), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarSelect")), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMperemBB")), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB")), 1);
 }
 
 TEST_F(ProductionLogic, ChoiceValues) {
@@ -218,9 +219,9 @@ TEST_F(ProductionLogic, ChoiceValues) {
     EXPECT_EQ(value().toString(), QStringLiteral("2,5"));
     choicevars::setValue(g.id(), p, o, v, QStringLiteral("3"));
     EXPECT_EQ(value().toString(), QStringLiteral("3"));
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarZnachB")), 1);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB")), 1);
     choicevars::setValue(g.id(), p, o, v, QString());
-    EXPECT_EQ(count(QStringLiteral("FROM tPRMVarZnachB")), 0);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB")), 0);
     choicevars::setValue(g.id(), p, o, v, QStringLiteral("4"));
     EXPECT_EQ(value().toString(), QStringLiteral("4"));
 }
@@ -241,14 +242,14 @@ TEST_F(ProductionLogic, GroupLocks) {
         EXPECT_EQ(second.name(), QStringLiteral("Габариты"));
         EXPECT_FALSE(second.rename(QStringLiteral("Другое")));
     }
-    EXPECT_TRUE(IsBlocked(lock::Reference, 24, first->id()));
+    EXPECT_TRUE(IsBlocked(lock::Reference, spr::PRMGroupA, first->id()));
     // The same lock kind of the other group kind is a different lock.
     VarGroup choice(GroupKind::Choice);
     choice.open(first->id());
     EXPECT_FALSE(choice.isReadOnly());
     const int id = first->id();
     first.reset();
-    EXPECT_FALSE(IsBlocked(lock::Reference, 24, id));
+    EXPECT_FALSE(IsBlocked(lock::Reference, spr::PRMGroupA, id));
 
     // Two groups of one name are two groups.
     VarGroup again(GroupKind::Simple);
