@@ -31,7 +31,8 @@ TEST(DbLayer, DatesCompareAcrossDaysAndTimes) {
                                QDateTime(d, QTime(23, 59, 59, 999)), QDateTime(d.addDays(1), QTime(0, 0)),
                                QDateTime(QDate(2026, 10, 1), QTime(8, 0))};
     for (const QDateTime& t : times)
-        db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, kod_action) VALUES (:pDt, 0)"), {{":pDt", t}});
+        db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, kod_action) VALUES (:pDt, 0)"),
+                 {{":pDt", t}});
 
     // Day bounds pick exactly the rows of the day, whatever their time.
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE dt_action BETWEEN :a AND :b"),
@@ -43,8 +44,8 @@ TEST(DbLayer, DatesCompareAcrossDaysAndTimes) {
                   .toInt(),
               3);
     // A QDate binds as the start of its day: "up to this date" excludes the day itself.
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE dt_action<:a"), {{":a", d}}).toInt(),
-              0);
+    EXPECT_EQ(
+        db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE dt_action<:a"), {{":a", d}}).toInt(), 0);
     // October sorts after March (no "1.10" < "9.03" text trap) and reads back as it was written.
     const QVariant max = db::scalar(QStringLiteral("SELECT MAX(dt_action) FROM tListActionUsers"));
     EXPECT_EQ(db::fromDbDateTime(max), times[4]);
@@ -82,22 +83,106 @@ TEST(DbLayer, LikeAndCollationIgnoreCaseInEveryAlphabet) {
     EXPECT_EQ(order.indexOf(QStringLiteral("Кефир")) < order.indexOf(QStringLiteral("МОЛОКО топлёное")), true);
 }
 
+TEST(DbLayer, LikeMatchesCharacterByCharacter) {
+    test::TestProgramFolder folder;
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* escape; // nullptr: no ESCAPE clause
+        bool match;
+    } cases[] = {
+        {"", "", nullptr, true},
+        {"", "%", nullptr, true},
+        {"", "_", nullptr, false},
+        {"abc", "abc", nullptr, true},
+        {"abc", "ab", nullptr, false},
+        {"abc", "%c", nullptr, true},
+        {"abc", "a%", nullptr, true},
+        {"abc", "%b%", nullptr, true},
+        {"abc", "a%%%c", nullptr, true},
+        {"abc", "%%", nullptr, true},
+        {"abc", "a_c", nullptr, true},
+        {"abc", "a__c", nullptr, false},
+        {"abcbc", "%bc", nullptr, true},
+        {"abcbd", "%bc", nullptr, false},
+        {"mississippi", "m%iss%pi", nullptr, true},
+        {"mississippi", "m%iss%ppx", nullptr, false},
+        {"aaa", "%a%a%a%", nullptr, true},
+        {"aa", "%a%a%a%", nullptr, false},
+        {"Сыр «Российский»", "%российск%", nullptr, true},
+        {"ПЁС", "пёс", nullptr, true},
+        {"Straße", "STRASSE", nullptr, false}, // one character stays one character
+        {"😀x", "_x", nullptr, true},           // beyond the basic plane '_' is still one character
+        {"😀x", "__x", nullptr, false},
+        {"50%", "50!%", "!", true},
+        {"500", "50!%", "!", false},
+        {"a_b", "a!_b", "!", true},
+        {"axb", "a!_b", "!", false},
+        {"a!b", "a!!b", "!", true},
+        {"ab", "ab!", "!", false},  // a lone escape at the end matches nothing
+        {"aXb", "axb", "X", false}, // the escape character escapes in either case
+    };
+    for (const Case& c : cases) {
+        db::Query q(c.escape ? QStringLiteral("SELECT :s LIKE :p ESCAPE :e") : QStringLiteral("SELECT :s LIKE :p"));
+        q.bind(":s", QString::fromUtf8(c.text)).bind(":p", QString::fromUtf8(c.pattern));
+        if (c.escape)
+            q.bind(":e", QString::fromUtf8(c.escape));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt() == 1, c.match) << c.text << " LIKE " << c.pattern;
+    }
+    // Bytes that are no well-formed UTF-8 still count one character each.
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'61ff62' AS TEXT) LIKE 'a_b'")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'61d0' AS TEXT) LIKE 'a_'")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'eda080' AS TEXT) LIKE '___'")).toInt(), 1);
+}
+
+// A search field takes any pattern: the ones that make a naive matcher
+// backtrack without end must come back at once, whatever they match.
+TEST(DbLayer, LikeEndsOnHostilePatterns) {
+    test::TestProgramFolder folder;
+    struct Case {
+        int textLength;
+        int percents;
+        bool endsWithB; // the text ends in "b" and so matches
+    } cases[] = {{60, 8, false}, {200, 12, false}, {5000, 40, false}, {5000, 40, true}};
+    for (const Case& c : cases) {
+        QString text(c.textLength, QLatin1Char('a'));
+        if (c.endsWithB)
+            text.back() = QLatin1Char('b');
+        const QString pattern = QStringLiteral("%a").repeated(c.percents) + QStringLiteral("%b");
+        EXPECT_EQ(db::scalar(QStringLiteral("SELECT :s LIKE :p"), {{":s", text}, {":p", pattern}}).toInt() == 1,
+                  c.endsWithB)
+            << c.textLength << " characters against " << c.percents << " %";
+    }
+    // Underscores and percents interleaved, and a search over many rows.
+    const QString text(3000, QChar(0x0416));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT :s LIKE :p"),
+                         {{":s", text}, {":p", QStringLiteral("%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%я")}})
+                  .toInt(),
+              0);
+}
+
 TEST(DbLayer, RoundTakesHalvesToEven) {
     test::TestProgramFolder folder;
     struct Case {
         const char* expr;
         double want;
-    } cases[] = {{"ROUND(2.5)", 2},        {"ROUND(3.5)", 4},       {"ROUND(-2.5)", -2},    {"ROUND(2.4999)", 2},
-                 {"ROUND(0.125, 2)", 0.12}, {"ROUND(0.135, 2)", 0.14}, {"ROUND(2.675, 2)", 2.68}, {"ROUND(1234.5678, 4)", 1234.5678},
+    } cases[] = {{"ROUND(2.5)", 2},         {"ROUND(3.5)", 4},
+                 {"ROUND(-2.5)", -2},       {"ROUND(2.4999)", 2},
+                 {"ROUND(0.125, 2)", 0.12}, {"ROUND(0.135, 2)", 0.14},
+                 {"ROUND(2.675, 2)", 2.68}, {"ROUND(1234.5678, 4)", 1234.5678},
                  {"ROUND(1250, -2)", 1200}, {"ROUND(7)", 7}};
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ") + QString::fromLatin1(c.expr)).toDouble(), c.want) << c.expr;
+        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ") + QString::fromLatin1(c.expr)).toDouble(), c.want)
+            << c.expr;
     EXPECT_TRUE(db::scalar(QStringLiteral("SELECT ROUND(NULL)")).isNull());
 }
 
 TEST(DbLayer, FloatColumnsNeverDivideAsIntegers) {
     test::TestProgramFolder folder;
-    db::exec(QStringLiteral("INSERT INTO tTabPrichod (id_doc, kolvo, summa) VALUES (1, :k, :s)"), {{":k", 2}, {":s", 5}});
+    db::exec(QStringLiteral("INSERT INTO tTabPrichod (id_doc, kolvo, summa) VALUES (1, :k, :s)"),
+             {{":k", 2}, {":s", 5}});
     EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT summa/kolvo FROM tTabPrichod")).toDouble(), 2.5);
 }
 
@@ -147,11 +232,14 @@ TEST(DbLayer, TransactionRollsBackUnlessCommittedAndNestsAsSavepoints) {
 
 TEST(DbLayer, InsertReturnsTheNewRowsId) {
     test::TestProgramFolder folder;
-    const qint64 a = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"), {{":n", QStringLiteral("Первый")}});
-    const qint64 b = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"), {{":n", QStringLiteral("Первый")}});
+    const qint64 a = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"),
+                                           {{":n", QStringLiteral("Первый")}});
+    const qint64 b = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"),
+                                           {{":n", QStringLiteral("Первый")}});
     EXPECT_GT(a, 0);
     EXPECT_EQ(b, a + 1);
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tProect WHERE ID=%1").arg(b)).toString(), QStringLiteral("Первый"));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tProect WHERE ID=%1").arg(b)).toString(),
+              QStringLiteral("Первый"));
 }
 
 TEST(DbLayer, ErrorsCarryTheDatabasesText) {
