@@ -10,10 +10,21 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
         double x;
         int decimals;
         double want;
-    } cases[] = {{2.5, 0, 2},        {3.5, 0, 4},       {-2.5, 0, -2},      {-3.5, 0, -4},
-                 {0.125, 2, 0.12},   {0.135, 2, 0.14},  {2.675, 2, 2.68},   {1.005, 2, 1.0},
-                 {0.1 + 0.2, 2, 0.3}, {12.34565, 4, 12.3456}, {12.34575, 4, 12.3458}, {1250, -2, 1200},
-                 {1350, -2, 1400},   {-0.004, 2, 0.0},  {1e20, 2, 1e20}};
+    } cases[] = {{2.5, 0, 2},
+                 {3.5, 0, 4},
+                 {-2.5, 0, -2},
+                 {-3.5, 0, -4},
+                 {0.125, 2, 0.12},
+                 {0.135, 2, 0.14},
+                 {2.675, 2, 2.68},
+                 {1.005, 2, 1.0},
+                 {0.1 + 0.2, 2, 0.3},
+                 {12.34565, 4, 12.3456},
+                 {12.34575, 4, 12.3458},
+                 {1250, -2, 1200},
+                 {1350, -2, 1400},
+                 {-0.004, 2, 0.0},
+                 {1e20, 2, 1e20}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(roundTo(c.x, c.decimals), c.want) << c.x << " @" << c.decimals;
     EXPECT_FALSE(std::signbit(roundTo(-0.004, 2)));
@@ -40,9 +51,23 @@ TEST(Format, NumbersParseWithEitherSeparator) {
         const char* text;
         bool ok;
         double value;
-    } cases[] = {{"12,5", true, 12.5},  {"12.5", true, 12.5}, {" 1 234,50 ", true, 1234.5}, {"-0,125", true, -0.125},
-                 {"", false, 0},        {"abc", false, 0},    {"1,2,3", false, 0},          {"1e3", true, 1000},
-                 {"inf", false, 0}};
+    } cases[] = {{"12,5", true, 12.5},
+                 {"12.5", true, 12.5},
+                 {" 1 234,50 ", true, 1234.5},
+                 {"-0,125", true, -0.125},
+                 {"", false, 0},
+                 {"abc", false, 0},
+                 {"1,2,3", false, 0},
+                 {"1e3", true, 1000},
+                 {"inf", false, 0},
+                 {"-Infinity", false, 0},
+                 {"nan", false, 0},
+                 {"1e300", false, 0},
+                 {"-1e300", false, 0},
+                 {"1e13", false, 0},
+                 {"1000000000000", true, 1e12},
+                 {"-1 000 000 000 000,01", false, 0},
+                 {"1e-300", true, 1e-300}};
     for (const Case& c : cases) {
         bool ok = !c.ok;
         const double v = parseNumber(QString::fromUtf8(c.text), &ok);
