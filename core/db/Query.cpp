@@ -37,6 +37,12 @@ QString toDbDateTime(const QDateTime& dt) {
     return lastText;
 }
 
+QString dayTextSql(const QString& expr, DayText form) {
+    if (form == DayText::Short)
+        return QStringLiteral("(substr(%1,9,2) || '.' || substr(%1,6,2) || '.' || substr(%1,1,4))").arg(expr);
+    return QStringLiteral("substr(%1,1,10)").arg(expr);
+}
+
 QDateTime fromDbDateTime(const QVariant& v) {
     if (v.isNull() || !v.isValid())
         return {};

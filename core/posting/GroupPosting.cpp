@@ -53,7 +53,7 @@ bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::
 }
 
 void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to, db::Connection& c) {
-    for (int kind = 1; kind <= 14; ++kind) {
+    for (int kind = kind::First; kind <= kind::Last; ++kind) {
         const QString table = GetDocTableName(kind);
         if (table.isEmpty())
             continue;
@@ -143,7 +143,7 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
 
     if (ok) {
         setDocumentsActual(true, from, m_to, c);
-        LogAction(0, 1, QStringLiteral("Пакетное перепроведение"),
+        LogAction(action::Program, 1, QStringLiteral("Пакетное перепроведение"),
                   QStringLiteral("Начало=") + formatDate(m_from) + QStringLiteral(": Конец=") + formatDate(m_to), c);
     }
     chunk->commit();
@@ -208,12 +208,12 @@ bool RunGroupPosting(const QDateTime& from, const QDateTime& to) {
     gWorkErrors = 0;
     {
         GroupPostingFlag flag;
-        LogAction(50, 0, QStringLiteral("Проведение группы (начало): ") + period);
+        LogAction(action::GroupPosting, 0, QStringLiteral("Проведение группы (начало): ") + period);
         TThreadGroupProvDoc job(from, to);
         runJob(job, QStringLiteral("Пакетная обработка проведения документов"));
         gWorkErrors = job.errors();
     }
-    LogAction(50, 0, QStringLiteral("Проведение группы (конец): ") + period);
+    LogAction(action::GroupPosting, 0, QStringLiteral("Проведение группы (конец): ") + period);
     return gWorkErrors == 0;
 }
 

@@ -86,7 +86,7 @@ bool postMode(int kind, int id, db::Connection& c) {
                 UnpostDocument(kind, id, c);
             if (postBranch(p)) {
                 if (!gGroupPosting || kind == kind::Reserv)
-                    LogAction(kind, p.numdoc, p.logText, QString(), c);
+                    LogAction(action::posted(kind), p.numdoc, p.logText, QString(), c);
                 p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table),
                        {{":pID", id}});
                 tr.commit();

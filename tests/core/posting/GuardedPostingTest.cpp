@@ -1,5 +1,5 @@
 // The guarded posting entry, group posting and period closing.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"
@@ -51,6 +51,9 @@ TEST_F(GuardedPostingTest, ChangeBanHoldsBackOrdinaryUsersBeforeTheDayOfTheLastM
         {1, 1, day(10), false}, {0, 1, day(10), false}, {2, 1, day(12, 8), false}, // same day counts as not before
         {2, 1, day(13), false},
     };
+    // Postings let through ahead of the current receipt ask about the
+    // sequence of documents; they go on.
+    hook.setDefaultAnswer(MsgResult::Yes);
     for (const Case& tc : cases) {
         SCOPED_TRACE(testing::Message() << "level " << tc.level << " p19 " << tc.p19 << " "
                                         << tc.date.toString().toStdString());

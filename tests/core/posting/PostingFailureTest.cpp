@@ -1,6 +1,6 @@
 // A posting is all or nothing: whatever fails, no row of it stays, the reason
 // is in the last-error text and the connection is left outside a transaction.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include "core/db/Transaction.h"
 
