@@ -34,8 +34,7 @@ bool isOwnColumn(const QString& c) {
 bool saneNumber(const QVariant& v) {
     if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
         return true;
-    const double d = v.toDouble();
-    return std::isfinite(d) && std::fabs(d) < 1e12;
+    return isSaneNumber(v.toDouble());
 }
 
 const QString kBadNumber = QStringLiteral("Недопустимое числовое значение!");
