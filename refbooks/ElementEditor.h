@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/RowWriter.h"
+#include "core/services/RecordLock.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -16,9 +18,7 @@ class QPushButton;
 
 namespace lv::refbooks {
 
-// Column values an editor writes: {{"name", text}, {"kod", 12}}. Every value
-// is bound as a parameter, codes included.
-using ColumnValues = std::vector<std::pair<QString, QVariant>>;
+using db::ColumnValues;
 
 // The life of one reference element in an editor, without a screen: load,
 // the record lock, insert or update, release.
@@ -43,8 +43,8 @@ public:
     bool isNew() const { return m_id <= 0; }
     // Minus the group a new element of a grouped book goes into (0: top).
     int newGroup() const { return m_id < 0 ? -m_id : 0; }
-    bool lockedElsewhere() const { return m_lockedElsewhere; }
-    bool ownsLock() const { return m_ownsLock; }
+    bool lockedElsewhere() const { return m_lock.heldElsewhere() && m_lock.id() == m_id; }
+    bool ownsLock() const { return m_lock.ours(); }
 
     // Stores the ID; for an existing element reads its row (nullopt when it
     // is gone) and takes its lock, or notes that another holds it.
@@ -63,8 +63,7 @@ private:
     QString m_table;
     int m_lockKind;
     int m_id = 0;
-    bool m_ownsLock = false;
-    bool m_lockedElsewhere = false;
+    RecordLock m_lock;
 };
 
 // The base of every MDI element editor: the load entry, the read-only state,

@@ -57,7 +57,7 @@ const std::map<int, KindInfo>& kinds() {
         {spr::Bank, {"tBank", {"id_bank", "id_bank_kor"}, {}, {}}},
         {spr::Kassa, {"tKassa", {"id_kassa"}, {}, {}}},
         {spr::Sezon, {"tSezon", {"id_sezon"}, {{"tSezonList", "id_sezon", ""}}, {}}},
-        {kPropertyValueKind, {"tSVTovar", {"id_sv1", "id_sv2", "id_sv3"}, {}, {}}},
+        {spr::SVTovar, {"tSVTovar", {"id_sv1", "id_sv2", "id_sv3"}, {}, {}}},
     };
     return k;
 }
@@ -170,9 +170,9 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c) {
                  {}, c);
     db::exec(QStringLiteral("DELETE FROM ") + k->table + QStringLiteral(" WHERE ID=") + sid, {}, c);
     if (grouped)
-        LogAction(500 + kind, kod, QStringLiteral("Элемент справочника УДАЛЕН"), name, c);
-    else if (kind != kPropertyValueKind)
-        LogAction(500 + kind, id, QStringLiteral("Удален элемент справочника: ") + name, {}, c);
+        LogAction(action::elementDeleted(kind), kod, QStringLiteral("Элемент справочника УДАЛЕН"), name, c);
+    else if (kind != spr::SVTovar)
+        LogAction(action::elementDeleted(kind), id, QStringLiteral("Удален элемент справочника: ") + name, {}, c);
     tr.commit();
     return {ElementDeletion::Deleted, 0};
 }

@@ -12,9 +12,6 @@ namespace lv::refbooks {
 // places that can hold an element's ID are found in the schema by column
 // name, so a table added later is checked without anyone remembering to.
 
-// Kind of the goods property values (tSVTovar), which have no book of their own.
-inline constexpr int kPropertyValueKind = 18;
-
 // One place an element of a kind may be referred to.
 struct RefPlace {
     QString table;

@@ -105,7 +105,7 @@ void TfrmSelSpr::btnDelElemClick() {
         return;
     if (!AskYesNo(QStringLiteral("Хотите действительно удалить элемент?"), MsgType::Warning))
         return;
-    const ElementDeletion d = deleteElement(kPropertyValueKind, m_grid->currentId());
+    const ElementDeletion d = deleteElement(spr::SVTovar, m_grid->currentId());
     if (const QString msg = deletionMessage(d); !msg.isEmpty())
         ShowMessage(msg);
     m_grid->refresh();

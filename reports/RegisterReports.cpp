@@ -7,7 +7,7 @@
 namespace lv::reports {
 
 void registerWindows() {
-    shell::registerFormKind(shell::form::RepOst, [](const shell::FormRequest& r) {
+    shell::registerFormKind(form::RepOst, [](const shell::FormRequest& r) {
         auto* w = new TfrmRepOst;
         w->setTag(r.tag);
         return w;

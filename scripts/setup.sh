@@ -13,6 +13,7 @@ PACKAGES=(
   libkainjow-mustache-dev libfreexl-dev libzip-dev libxlsxwriter-dev libsodium-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb socat poppler-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

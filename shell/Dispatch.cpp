@@ -15,10 +15,6 @@ void setTag(QObject* o, int tag) {
         o->setProperty("Tag", tag);
 }
 
-bool form::isSingleInstanceKind(int kind) {
-    return kind == Import || kind == FQuery || (kind >= 50 && kind <= 58);
-}
-
 namespace {
 // What the routines do while no main window is bound: nothing.
 QWidget* noOpenDoc(int, int, const QString&, int, int) {

@@ -350,7 +350,7 @@ void THeardForm::runCommand(const Command& c) {
     case Source::None:
         return;
     case Source::Form:
-        OpenDoc(c.kind, c.kind <= 14 ? -1 : 0);
+        OpenDoc(c.kind, form::isDocument(c.kind) ? -1 : 0);
         return;
     case Source::Spr:
         OpenSpr(c.kind, mode::Browse, nullptr, 0);
@@ -458,7 +458,7 @@ void THeardForm::FormClose() {
 
     try {
         if (db::hasShared()) {
-            LogAction(0, 0, QStringLiteral("Завершение программы"));
+            LogAction(action::Program, 0, QStringLiteral("Завершение программы"));
             EndWorkSession(m_sessionId);
         }
         m_sessionId = 0;

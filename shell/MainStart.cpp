@@ -33,7 +33,7 @@ void clearScratchTables(db::Connection& c) {
     // lines and disassembly lines have none.
     const QStringList noCopy = {QStringLiteral("tPRMDocSakTab"), QStringLiteral("tTabSakPost"),
                                 QStringLiteral("tTabDisasPRM")};
-    for (int kind = 1; kind <= 14; ++kind) {
+    for (int kind = kind::First; kind <= kind::Last; ++kind) {
         const QString lines = GetDocTabTableName(kind);
         if (lines.isEmpty() || noCopy.contains(lines))
             continue;

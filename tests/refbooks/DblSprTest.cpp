@@ -11,8 +11,9 @@
 #include "refbooks/UnitDSprMR.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitGROUP.h"
-#include "tests/refbooks/RefTestWindows.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/MainWindowFixture.h"
+#include "tests/fixtures/TestDb.h"
+#include "tests/fixtures/Users.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -239,9 +240,11 @@ TEST_F(DblSprTest, DeletingGoodsNeedsTheEditingPermissionWhicheverWayItIsAsked) 
     EXPECT_EQ(test::rowCount("tTovar"), 1);
     // Opened elsewhere: refused, the other lock stays.
     SetBlocking(lock::Reference, spr::Tovar, goods, true);
+    hook.answer(MsgResult::Yes);
     key(p->grid(), Qt::Key_Delete);
     EXPECT_EQ(hook.last(), "Элемент справочника используется!\rУдаление запрещено!");
     SetBlocking(lock::Reference, spr::Tovar, goods, false);
+    hook.answer(MsgResult::Yes);
     key(p->grid(), Qt::Key_Delete);
     EXPECT_EQ(test::rowCount("tTovar"), 0);
     EXPECT_TRUE(p->grid()->isEmpty());
@@ -255,9 +258,11 @@ TEST_F(DblSprTest, DeletingAGroupFromTheTreeRefusesANonEmptyOne) {
     p->OpenGroup(g);
     QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(p->tree(), &in);
+    hook.answer(MsgResult::Yes);
     p->findChild<QToolButton*>("btnDel")->click();
     EXPECT_EQ(hook.last(), "Группа не пустая! (1)\rУдаление запрещено!");
     db::exec(QString("DELETE FROM tTovar WHERE ID=%1").arg(goods));
+    hook.answer(MsgResult::Yes);
     p->btnDelClick();
     EXPECT_EQ(test::rowCount("tGroupTovar"), 0);
     EXPECT_EQ(p->IdGroup(), 0);

@@ -4,8 +4,9 @@
 #include "core/services/Locks.h"
 #include "platform/DataGrid.h"
 #include "refbooks/UnitSpr.h"
-#include "tests/refbooks/RefTestWindows.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/MainWindowFixture.h"
+#include "tests/fixtures/TestDb.h"
+#include "tests/fixtures/Users.h"
 
 #include <QFormLayout>
 #include <QPushButton>

@@ -9,8 +9,9 @@
 #include "refbooks/UnitEditSpr.h"
 #include "refbooks/UnitSelSpr.h"
 #include "refbooks/UnitSpr.h"
-#include "tests/refbooks/RefTestWindows.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/MainWindowFixture.h"
+#include "tests/fixtures/TestDb.h"
+#include "tests/fixtures/Users.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -201,6 +202,7 @@ TEST_F(SprTest, UsersGetAHashedPasswordAndAUniqueLogin) {
 
     // The logged-in user cannot be deleted.
     w->grid()->locateId(gUser.ID);
+    hook.answer(MsgResult::Yes);
     w->btnDelClick();
     EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (0)\rУдаление запрещено!");
 }
@@ -214,21 +216,25 @@ TEST_F(SprTest, DeletingAskesChecksReferencesAndLocksAndRefreshes) {
     TfrmSpr* w = openList(spr::Sklad);
 
     w->grid()->locateId(used);
+    hook.answer(MsgResult::Yes);
     w->btnDelClick();
     EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (1)\rУдаление запрещено!");
     w->grid()->locateId(locked);
+    hook.answer(MsgResult::Yes);
     w->btnDelClick();
     EXPECT_EQ(hook.last(), "Элемент справочника используется!\rУдаление запрещено!");
     w->grid()->locateId(free);
     hook.answer(MsgResult::No);
     w->btnDelClick();
     EXPECT_EQ(test::rowCount("tSklad"), 3);
+    hook.answer(MsgResult::Yes);
     w->grid()->findChild<QAction*>("N_Del")->trigger();
     EXPECT_EQ(test::rowCount("tSklad"), 3) << "the warehouse is the receiving one of a transfer";
 
     const int spare = b.warehouse("Лишний");
     w->RefreshSpr();
     w->grid()->locateId(spare);
+    hook.answer(MsgResult::Yes);
     w->btnDelClick();
     EXPECT_EQ(test::rowCount("tSklad", QString("ID=%1").arg(spare)), 0);
     EXPECT_EQ(w->grid()->rows()->rowCount(), 3);
@@ -244,10 +250,10 @@ TEST_F(SprTest, DiscountCardsAreDeletedWithTheReasonWhenItIsAsked) {
     TfrmSpr* w = openList(spr::Diskont);
     EXPECT_EQ(w->grid()->rows()->rowCount(), 2) << "a card without owner is listed too";
     w->grid()->locateId(card);
-    hook.answerInput(QString(""));
+    hook.answer(MsgResult::Yes).answerInput(QString(""));
     w->btnDelClick();
     EXPECT_EQ(test::rowCount("tDiskont"), 2);
-    hook.answerInput(QString("Утеряна"));
+    hook.answer(MsgResult::Yes).answerInput(QString("Утеряна"));
     w->btnDelClick();
     EXPECT_EQ(test::rowCount("tDiskont"), 1);
     EXPECT_EQ(test::rowCount("tListActionUsers", "kod_action=514 AND ActionStr='Удалена дисконтная карта №0001 "
@@ -341,8 +347,8 @@ TEST_F(SelSprTest, InvoicesAlreadySoldAreLeftOut) {
     const int sklad = b.warehouse("Склад");
     const int a = b.counterparty("А");
     const QDateTime ref(QDate(2024, 3, 15), QTime(0, 0));
-    const int sold = b.document(11, ref.addDays(-2), {{"numdoc", 1}, {"id_kontra", a}, {"id_sklad", sklad}});
-    b.document(11, ref.addDays(-1), {{"numdoc", 2}, {"id_kontra", a}, {"id_sklad", sklad}});
+    const int sold = b.document(kind::Schet, ref.addDays(-2), {{"numdoc", 1}, {"id_kontra", a}, {"id_sklad", sklad}});
+    b.document(kind::Schet, ref.addDays(-1), {{"numdoc", 2}, {"id_kontra", a}, {"id_sklad", sklad}});
     b.sale(ref.addDays(-1), sklad, a, {}, {{"typeDocOsn", 11}, {"id_DocOsn", sold}});
     TfrmSelSpr dlg;
     dlg.setDate(ref);
@@ -376,9 +382,11 @@ TEST_F(SelSprTest, PropertyValuesAreAddedRenamedAndDeletedUnlessUsed) {
     EXPECT_EQ(test::rowCount("tSVTovar", "name='Алый'"), 1);
     const int id = dlg.grid()->currentId();
     b.goods("Ткань", {{"id_sv2", id}});
+    hook.answer(MsgResult::Yes);
     dlg.btnDelElemClick();
     EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (1)\rУдаление запрещено!");
     db::exec("DELETE FROM tTovar");
+    hook.answer(MsgResult::Yes);
     dlg.btnDelElemClick();
     EXPECT_EQ(test::rowCount("tSVTovar"), 0);
 }

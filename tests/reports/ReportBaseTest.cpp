@@ -230,11 +230,11 @@ TEST(ReportWindows, StockReportOpensUnderItsFormKind) {
     test::TestProgramFolder folder;
     shell::clearWindowRegistry();
     registerWindows();
-    ASSERT_TRUE(shell::isFormKindRegistered(shell::form::RepOst));
+    ASSERT_TRUE(shell::isFormKindRegistered(form::RepOst));
     shell::FormRequest req;
-    req.kind = shell::form::RepOst;
+    req.kind = form::RepOst;
     req.tag = 7;
-    std::unique_ptr<QWidget> w((*shell::formFactory(shell::form::RepOst))(req));
+    std::unique_ptr<QWidget> w((*shell::formFactory(form::RepOst))(req));
     ASSERT_TRUE(qobject_cast<TfrmRepOst*>(w.get()));
     EXPECT_EQ(qobject_cast<TfrmRepOst*>(w.get())->tag(), 7);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Отчет по остаткам на складе"));

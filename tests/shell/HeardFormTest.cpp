@@ -13,7 +13,7 @@
 #include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -248,6 +248,7 @@ TEST_F(HeardFormTest, CloseRoadWritesSettingsLogsAndEndsTheSession) {
     hook.clear();
     bool closed = false;
     QObject::connect(&w, &THeardForm::closed, [&] { closed = true; });
+    hook.answer(MsgResult::Yes);
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(closed);
     EXPECT_EQ(hook.texts(), QStringList{"Завершить работу программы?"});

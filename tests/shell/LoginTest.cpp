@@ -4,10 +4,10 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/fixtures/DbHolder.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
 #include <QFile>
 
@@ -59,6 +59,8 @@ TEST_F(LoginTest, PasswordIsCheckedAgainstTheStoredHash) {
         SCOPED_TRACE(std::string(c.login) + "/" + c.password);
         hook.clear();
         gUser = TUser{};
+        if (!c.ok)
+            hook.answer(MsgResult::Ok); // the refusal's box
         EXPECT_EQ(CheckPass(c.login, c.password, false), c.ok);
         if (c.ok) {
             EXPECT_EQ(gUser.ID, id);
@@ -95,6 +97,7 @@ TEST_F(LoginTest, StaleSessionsArePurgedBySevenHoursOfTheDatabaseClock) {
     const qint64 fresh = addSession(now);
 
     // Purged whether or not the login matches.
+    hook.answer(MsgResult::Ok); // the refusal's box
     EXPECT_FALSE(CheckPass("Admin", "wrong", false));
     EXPECT_EQ(test::rowCount("tWorkUser"), 2);
     EXPECT_EQ(test::rowCount("tWorkUser", QString("ID IN (%1, %2)").arg(young).arg(fresh)), 2);
