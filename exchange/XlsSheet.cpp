@@ -20,16 +20,16 @@ QString readFailedText(const QString& path) {
 // One open workbook, closed when it goes out of scope.
 class Workbook {
 public:
-    Workbook(const QString& path, const SheetLimits& limits) {
+    Workbook(const QString& path, const SheetLimits& limits) : m_holder{&m_handle} {
         const QFileInfo fi(path);
         if (!fi.isFile() || !fi.isReadable())
             throw SheetError(QStringLiteral("Не удалось открыть файл:\r%1").arg(QDir::toNativeSeparators(path)));
         if (fi.size() > limits.maxFileBytes)
             throw SheetError(tooLargeText(limits));
-        if (freexl_open(QFile::encodeName(path).constData(), &m_handle) != FREEXL_OK) {
-            m_handle = nullptr;
+        // A failed open may still hand back what it built so far, for
+        // closing (the destructor does).
+        if (freexl_open(QFile::encodeName(path).constData(), &m_handle) != FREEXL_OK)
             throw SheetError(readFailedText(path));
-        }
         unsigned int password = 0;
         if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
             password == FREEXL_BIFF_OBFUSCATED)
@@ -40,10 +40,6 @@ public:
         m_sheets = static_cast<int>(std::min(sheets, 65535u));
         m_path = path;
     }
-    ~Workbook() {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
@@ -52,7 +48,16 @@ public:
     const QString& path() const { return m_path; }
 
 private:
+    // Closes the handle also when the constructor throws after the open.
+    struct Holder {
+        const void** handle;
+        ~Holder() {
+            if (*handle)
+                freexl_close(*handle);
+        }
+    };
     const void* m_handle = nullptr;
+    Holder m_holder;
     int m_sheets = 0;
     QString m_path;
 };

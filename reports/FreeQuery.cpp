@@ -281,6 +281,20 @@ int boundedCount(int stated, int holds) {
     return std::clamp(stated, 0, holds);
 }
 
+// The largest number n of the names "<prefix>n" in the list; -1 when none.
+int lastNumbered(const QStringList& names, const QString& prefix) {
+    int last = -1;
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int n = name.mid(prefix.size()).toInt(&ok);
+        if (ok && n >= 0)
+            last = std::max(last, n);
+    }
+    return last;
+}
+
 } // namespace
 
 QueryFile readQueryFile(const QString& path) {
@@ -289,29 +303,13 @@ QueryFile readQueryFile(const QString& path) {
     f.name = ini.readString(kFile, QStringLiteral("NameQuery"),
                             QStringLiteral("Запрос из файла: ") + QFileInfo(path).fileName());
 
-    int lastLine = -1;
-    for (const QString& key : ini.keys(kQuery)) {
-        if (!key.startsWith(QLatin1String("line_"), Qt::CaseInsensitive))
-            continue;
-        bool ok = false;
-        const int j = key.mid(5).toInt(&ok);
-        if (ok && j >= 0)
-            lastLine = std::max(lastLine, j);
-    }
-    const int lines = boundedCount(ini.readInteger(kFile, QStringLiteral("CountStr"), 0), lastLine + 1);
+    const int lines = boundedCount(ini.readInteger(kFile, QStringLiteral("CountStr"), 0),
+                                   lastNumbered(ini.keys(kQuery), QStringLiteral("line_")) + 1);
     for (int j = 0; j < lines; ++j)
         f.lines << ini.readString(kQuery, QStringLiteral("line_%1").arg(j), QString());
 
-    int lastParam = -1;
-    for (const QString& s : ini.sections()) {
-        if (!s.startsWith(QLatin1String("PARAM-"), Qt::CaseInsensitive))
-            continue;
-        bool ok = false;
-        const int i = s.mid(6).toInt(&ok);
-        if (ok && i >= 0)
-            lastParam = std::max(lastParam, i);
-    }
-    const int params = boundedCount(ini.readInteger(kFile, QStringLiteral("CountParam"), 0), lastParam + 1);
+    const int params = boundedCount(ini.readInteger(kFile, QStringLiteral("CountParam"), 0),
+                                    lastNumbered(ini.sections(), QStringLiteral("PARAM-")) + 1);
     for (int i = 0; i < params; ++i) {
         const QString s = paramSection(i);
         f.params.push_back({0, ini.readString(s, QStringLiteral("NameRaram"), QString()),
