@@ -6,8 +6,8 @@
 #include "core/db/Transaction.h"
 #include "core/services/EventLog.h"
 #include "core/util/Messages.h"
+#include "platform/FormParts.h"
 #include "refbooks/EditRights.h"
-#include "refbooks/FormParts.h"
 #include "shell/Dispatch.h"
 
 #include <QAbstractButton>
@@ -76,8 +76,8 @@ void ElementRecord::release() {
 
 TfrmElementEditor::TfrmElementEditor(Setup setup, QWidget* parent)
     : QWidget(parent), m_setup(std::move(setup)), m_record(m_setup.table, m_setup.lockKind) {
-    m_btnSave = namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
-    m_btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
+    m_btnSave = ui::namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
+    m_btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
     connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmElementEditor::btnCancelClick);
     updateCaption();
@@ -131,7 +131,7 @@ bool TfrmElementEditor::btnSaveClick() {
     else if (m_callerTag > 0)
         shell::gRefreshSprByTag(m_callerTag);
     if (m_setup.closeAfterSave && !m_closing)
-        closeMdiWindow(this);
+        ui::closeMdiWindow(this);
     return true;
 }
 
@@ -141,7 +141,7 @@ void TfrmElementEditor::saveAlso(int id, bool) {
 }
 
 void TfrmElementEditor::btnCancelClick() {
-    closeMdiWindow(this);
+    ui::closeMdiWindow(this);
 }
 
 void TfrmElementEditor::setModified(bool modified) {
