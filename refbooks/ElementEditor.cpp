@@ -10,17 +10,9 @@
 #include "refbooks/EditRights.h"
 #include "shell/Dispatch.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTextEdit>
 
 namespace lv::refbooks {
 
@@ -80,7 +72,14 @@ TfrmElementEditor::TfrmElementEditor(Setup setup, QWidget* parent)
     m_btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
     connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmElementEditor::btnCancelClick);
+    connect(&m_fields, &ui::FieldSet::edited, this, [this] { setModified(true); });
     updateCaption();
+}
+
+void TfrmElementEditor::openFor(const shell::FormRequest& request) {
+    setCallerTag(request.callerTag);
+    prepare(request);
+    LoadElement(request.id);
 }
 
 TfrmElementEditor::~TfrmElementEditor() = default;
@@ -152,23 +151,7 @@ void TfrmElementEditor::setModified(bool modified) {
 }
 
 void TfrmElementEditor::watch(QWidget* w) {
-    auto changed = [this] { setModified(true); };
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        connect(e, &QLineEdit::textChanged, this, changed);
-    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
-        connect(t, &QPlainTextEdit::textChanged, this, changed);
-    else if (auto* t = qobject_cast<QTextEdit*>(w))
-        connect(t, &QTextEdit::textChanged, this, changed);
-    else if (auto* c = qobject_cast<QComboBox*>(w))
-        connect(c, &QComboBox::currentIndexChanged, this, changed);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        connect(b, &QAbstractButton::toggled, this, changed);
-    else if (auto* s = qobject_cast<QSpinBox*>(w))
-        connect(s, &QSpinBox::valueChanged, this, changed);
-    else if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
-        connect(d, &QDoubleSpinBox::valueChanged, this, changed);
-    else if (auto* dt = qobject_cast<QDateTimeEdit*>(w))
-        connect(dt, &QDateTimeEdit::dateTimeChanged, this, changed);
+    ui::onEdited(w, this, [this] { setModified(true); });
 }
 
 void TfrmElementEditor::updateCaption() {

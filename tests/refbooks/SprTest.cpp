@@ -81,14 +81,14 @@ TEST_F(SprTest, EveryKindOfTheMenuOpensWithItsCaption) {
 }
 
 TEST_F(SprTest, EditorsThatDoNotExistYetLeaveNewAndEditDisabled) {
-    b.warehouse("Основной");
-    TfrmSpr* w = openList(spr::Sklad);
+    b.insert("tBank", {{"name", "Северный"}});
+    TfrmSpr* w = openList(spr::Bank);
     EXPECT_FALSE(w->findChild<QToolButton*>("btnNew")->isEnabled());
     EXPECT_FALSE(w->findChild<QToolButton*>("btnEdit")->isEnabled());
     EXPECT_TRUE(w->findChild<QToolButton*>("btnDel")->isEnabled());
-    // The warehouse editor registers: the list offers it, with itself as caller.
+    // The bank editor registers: the list offers it, with itself as caller.
     int callerTag = -1;
-    registerFormKind(form::EditSclad, [&](const FormRequest& r) -> QWidget* {
+    registerFormKind(form::EditBank, [&](const FormRequest& r) -> QWidget* {
         callerTag = r.callerTag;
         return new QWidget;
     });
