@@ -117,8 +117,24 @@ std::function<void(bool)> disabling(QWidget* w) {
     return [w](bool ro) { w->setEnabled(!ro); };
 }
 
-int indexOf(const QVariant& v) {
-    return v.isNull() ? 0 : v.toInt();
+// A choice of items (combo box, radio group): the index is the value; a
+// new record takes the first item.
+template <typename Choice> Field::Access itemChoice(Choice* c) {
+    return {[c] { return QVariant(c->currentIndex()); },
+            [c](const QVariant& v) { c->setCurrentIndex(v.isNull() ? 0 : v.toInt()); },
+            [c] { return c->currentIndex() < 0; },
+            {},
+            disabling(c)};
+}
+
+// A spin box: its value; a new record starts at the minimum.
+template <typename Spin> Field::Access spinValue(Spin* b) {
+    using Value = decltype(b->value());
+    return {[b] { return QVariant(b->value()); },
+            [b](const QVariant& v) { b->setValue(v.isNull() ? b->minimum() : v.value<Value>()); },
+            [] { return false; },
+            {},
+            [b](bool ro) { b->setReadOnly(ro); }};
 }
 
 } // namespace
@@ -153,21 +169,11 @@ Field& FieldSet::add(QPlainTextEdit* e, const QString& column) {
 }
 
 Field& FieldSet::add(QComboBox* b, const QString& column) {
-    return added(b, column,
-                 {[b] { return QVariant(b->currentIndex()); },
-                  [b](const QVariant& v) { b->setCurrentIndex(indexOf(v)); },
-                  [b] { return b->currentIndex() < 0; },
-                  {},
-                  disabling(b)});
+    return added(b, column, itemChoice(b));
 }
 
 Field& FieldSet::add(RadioGroup* g, const QString& column) {
-    return added(g, column,
-                 {[g] { return QVariant(g->currentIndex()); },
-                  [g](const QVariant& v) { g->setCurrentIndex(indexOf(v)); },
-                  [g] { return g->currentIndex() < 0; },
-                  {},
-                  disabling(g)});
+    return added(g, column, itemChoice(g));
 }
 
 Field& FieldSet::add(QCheckBox* b, const QString& column) {
@@ -192,21 +198,11 @@ Field& FieldSet::add(QDateTimeEdit* e, const QString& column) {
 }
 
 Field& FieldSet::add(QSpinBox* b, const QString& column) {
-    return added(b, column,
-                 {[b] { return QVariant(b->value()); },
-                  [b](const QVariant& v) { b->setValue(v.isNull() ? b->minimum() : v.toInt()); },
-                  [] { return false; },
-                  {},
-                  [b](bool ro) { b->setReadOnly(ro); }});
+    return added(b, column, spinValue(b));
 }
 
 Field& FieldSet::add(QDoubleSpinBox* b, const QString& column) {
-    return added(b, column,
-                 {[b] { return QVariant(b->value()); },
-                  [b](const QVariant& v) { b->setValue(v.isNull() ? b->minimum() : v.toDouble()); },
-                  [] { return false; },
-                  {},
-                  [b](bool ro) { b->setReadOnly(ro); }});
+    return added(b, column, spinValue(b));
 }
 
 Field& FieldSet::add(QWidget* control, const QString& column, Field::Access access) {
