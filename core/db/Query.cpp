@@ -183,6 +183,12 @@ QString ci(const QString& expr) {
     return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
 }
 
+QString notSaneNumber(const QString& expr, const QString& limitParam) {
+    // SQLite keeps whatever is written into a REAL column: a text that does
+    // not read as a number stays a text.
+    return QStringLiteral("(typeof(%1) NOT IN ('integer', 'real', 'null') OR ABS(%1) > %2)").arg(expr, limitParam);
+}
+
 QStringList tableNames(Connection& c) {
     QStringList out;
     Query q(

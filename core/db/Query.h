@@ -114,6 +114,12 @@ QDateTime engineNow(Connection& c = current());
 // "name" -> "name COLLATE RU_NOCASE".
 QString ci(const QString& expr);
 
+// A condition that holds when a number column's expression holds what no
+// number may be: something that is not a number (a text, a blob) or a number
+// beyond ±`limitParam` (the name of a bound parameter), infinities included.
+// NULL passes.
+QString notSaneNumber(const QString& expr, const QString& limitParam);
+
 // Table and column names of the open database (for the upgrade and checks).
 QStringList tableNames(Connection& c = current());
 QStringList columnNames(const QString& table, Connection& c = current());

@@ -92,6 +92,86 @@ TEST(DbLayer, LikeAndCollationIgnoreCaseInEveryAlphabet) {
     EXPECT_EQ(order.indexOf(QStringLiteral("Кефир")) < order.indexOf(QStringLiteral("МОЛОКО топлёное")), true);
 }
 
+TEST(DbLayer, LikeMatchesCharacterByCharacter) {
+    test::TestProgramFolder folder;
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* escape; // nullptr: no ESCAPE clause
+        bool match;
+    } cases[] = {
+        {"", "", nullptr, true},
+        {"", "%", nullptr, true},
+        {"", "_", nullptr, false},
+        {"abc", "abc", nullptr, true},
+        {"abc", "ab", nullptr, false},
+        {"abc", "%c", nullptr, true},
+        {"abc", "a%", nullptr, true},
+        {"abc", "%b%", nullptr, true},
+        {"abc", "a%%%c", nullptr, true},
+        {"abc", "%%", nullptr, true},
+        {"abc", "a_c", nullptr, true},
+        {"abc", "a__c", nullptr, false},
+        {"abcbc", "%bc", nullptr, true},
+        {"abcbd", "%bc", nullptr, false},
+        {"mississippi", "m%iss%pi", nullptr, true},
+        {"mississippi", "m%iss%ppx", nullptr, false},
+        {"aaa", "%a%a%a%", nullptr, true},
+        {"aa", "%a%a%a%", nullptr, false},
+        {"Сыр «Российский»", "%российск%", nullptr, true},
+        {"ПЁС", "пёс", nullptr, true},
+        {"Straße", "STRASSE", nullptr, false}, // one character stays one character
+        {"😀x", "_x", nullptr, true},           // beyond the basic plane '_' is still one character
+        {"😀x", "__x", nullptr, false},
+        {"50%", "50!%", "!", true},
+        {"500", "50!%", "!", false},
+        {"a_b", "a!_b", "!", true},
+        {"axb", "a!_b", "!", false},
+        {"a!b", "a!!b", "!", true},
+        {"ab", "ab!", "!", false},  // a lone escape at the end matches nothing
+        {"aXb", "axb", "X", false}, // the escape character escapes in either case
+    };
+    for (const Case& c : cases) {
+        db::Query q(c.escape ? QStringLiteral("SELECT :s LIKE :p ESCAPE :e") : QStringLiteral("SELECT :s LIKE :p"));
+        q.bind(":s", QString::fromUtf8(c.text)).bind(":p", QString::fromUtf8(c.pattern));
+        if (c.escape)
+            q.bind(":e", QString::fromUtf8(c.escape));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt() == 1, c.match) << c.text << " LIKE " << c.pattern;
+    }
+    // Bytes that are no well-formed UTF-8 still count one character each.
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'61ff62' AS TEXT) LIKE 'a_b'")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'61d0' AS TEXT) LIKE 'a_'")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'eda080' AS TEXT) LIKE '___'")).toInt(), 1);
+}
+
+// A search field takes any pattern: the ones that make a naive matcher
+// backtrack without end must come back at once, whatever they match.
+TEST(DbLayer, LikeEndsOnHostilePatterns) {
+    test::TestProgramFolder folder;
+    struct Case {
+        int textLength;
+        int percents;
+        bool endsWithB; // the text ends in "b" and so matches
+    } cases[] = {{60, 8, false}, {200, 12, false}, {5000, 40, false}, {5000, 40, true}};
+    for (const Case& c : cases) {
+        QString text(c.textLength, QLatin1Char('a'));
+        if (c.endsWithB)
+            text.back() = QLatin1Char('b');
+        const QString pattern = QStringLiteral("%a").repeated(c.percents) + QStringLiteral("%b");
+        EXPECT_EQ(db::scalar(QStringLiteral("SELECT :s LIKE :p"), {{":s", text}, {":p", pattern}}).toInt() == 1,
+                  c.endsWithB)
+            << c.textLength << " characters against " << c.percents << " %";
+    }
+    // Underscores and percents interleaved, and a search over many rows.
+    const QString text(3000, QChar(0x0416));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT :s LIKE :p"),
+                         {{":s", text}, {":p", QStringLiteral("%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%я")}})
+                  .toInt(),
+              0);
+}
+
 TEST(DbLayer, RoundTakesHalvesToEven) {
     test::TestProgramFolder folder;
     struct Case {

@@ -51,9 +51,23 @@ TEST(Format, NumbersParseWithEitherSeparator) {
         const char* text;
         bool ok;
         double value;
-    } cases[] = {{"12,5", true, 12.5},     {"12.5", true, 12.5}, {" 1 234,50 ", true, 1234.5},
-                 {"-0,125", true, -0.125}, {"", false, 0},       {"abc", false, 0},
-                 {"1,2,3", false, 0},      {"1e3", true, 1000},  {"inf", false, 0}};
+    } cases[] = {{"12,5", true, 12.5},
+                 {"12.5", true, 12.5},
+                 {" 1 234,50 ", true, 1234.5},
+                 {"-0,125", true, -0.125},
+                 {"", false, 0},
+                 {"abc", false, 0},
+                 {"1,2,3", false, 0},
+                 {"1e3", true, 1000},
+                 {"inf", false, 0},
+                 {"-Infinity", false, 0},
+                 {"nan", false, 0},
+                 {"1e300", false, 0},
+                 {"-1e300", false, 0},
+                 {"1e13", false, 0},
+                 {"1000000000000", true, 1e12},
+                 {"-1 000 000 000 000,01", false, 0},
+                 {"1e-300", true, 1e-300}};
     for (const Case& c : cases) {
         bool ok = !c.ok;
         const double v = parseNumber(QString::fromUtf8(c.text), &ok);

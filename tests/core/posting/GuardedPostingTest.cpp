@@ -6,6 +6,7 @@
 #include "core/posting/PostChecked.h"
 #include "core/stock/StockQueries.h"
 #include "core/work/WorkJob.h"
+#include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
 
 #include <QRandomGenerator>
@@ -175,6 +176,36 @@ TEST_F(GroupPostingTest, RefusesWhileAnotherRunIsUnderWay) {
     EXPECT_EQ(hook.last(), QStringLiteral("Пакетная операция не завершена ...\rДождитесь завершения операции или\r"
                                           "запустите программу в монопольном режиме!"));
     EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 1); // not ours to clear
+}
+
+// Two workstations that start a group posting at the same moment: the flag is
+// taken in one step, so exactly one of them runs, every time.
+TEST_F(GroupPostingTest, OfTwoProgramsStartingTogetherOnlyOneRuns) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        DbHolder first(QStringLiteral("group"), folder.dbPath());
+        DbHolder second(QStringLiteral("group"), folder.dbPath());
+        ASSERT_TRUE(first.ready() && second.ready()) << first.firstLine().toStdString();
+        first.send("go");
+        second.send("go");
+        const QString a = first.nextLine();
+        const QString b = second.nextLine();
+        ASSERT_EQ(QStringList({a, b}).count(QStringLiteral("running")), 1)
+            << a.toStdString() << " / " << b.toStdString();
+        ASSERT_EQ(QStringList({a, b}).count(QStringLiteral("refused")), 1);
+        DbHolder& winner = a == QLatin1String("running") ? first : second;
+        // A third program (this one) is refused too while the run is under way.
+        hook.clear();
+        EXPECT_FALSE(RunGroupPosting(day(1), day(31)));
+        EXPECT_TRUE(hook.last().startsWith(QStringLiteral("Пакетная операция не завершена")));
+        winner.send("done");
+        EXPECT_EQ(winner.nextLine(), QStringLiteral("ran"));
+        EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 0);
+    }
+    // With the flag's row missing, the first to start adds it.
+    db::exec(QStringLiteral("DELETE FROM tParApl WHERE ParKod=25"));
+    EXPECT_TRUE(RunGroupPosting(day(1), day(31)));
+    EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 0);
 }
 
 TEST_F(GroupPostingTest, AnEmptyPeriodSucceedsAndMarksThePeriodCurrent) {
