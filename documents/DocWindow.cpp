@@ -1,5 +1,6 @@
 #include "documents/DocWindow.h"
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/DbError.h"
 #include "core/kinds/Kinds.h"
@@ -58,7 +59,7 @@ TfrmDocWindow::TfrmDocWindow(std::unique_ptr<DocumentRecord> record, QWidget* pa
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 2, 4, 4);
     auto* menuBar = new QMenuBar(this);
-    m_actionMenu = menuBar->addMenu(QStringLiteral("Действие"));
+    m_actionMenu = menuBar->addMenu(QStringLiteral("&Действие"));
     m_actionMenu->setObjectName(QStringLiteral("N_WorkMenu"));
     lay->setMenuBar(menuBar);
     buildHeader();
@@ -103,9 +104,8 @@ void TfrmDocWindow::buildHeader() {
         se->setNames(f.control, base, QStringLiteral("btnDel") + base.mid(6));
         se->captionLabel()->setMinimumWidth(90);
         se->edit()->installEventFilter(this);
-        connect(se, &ui::SelectionEdit::selectRequested, this, [se, f] {
-            refbooks::askForSelection(se->edit(), f.refKind, shell::mode::SelectOne);
-        });
+        connect(se, &ui::SelectionEdit::selectRequested, this,
+                [se, f] { refbooks::askForSelection(se->edit(), f.refKind, shell::mode::SelectOne); });
         connect(se, &ui::SelectionEdit::changed, this, [this, se, column = f.column] {
             if (m_showing)
                 return;
@@ -286,6 +286,15 @@ void TfrmDocWindow::LoadDoc(int id) {
         ShowMessage(QStringLiteral("Документ не найден!"));
     }
     showState();
+    // The user starts where the document needs him: at a reference the
+    // defaults left empty, else at the lines.
+    QWidget* first = m_grid;
+    for (const RefField& f : spec().refs)
+        if (f.required && m_record->refId(f.column) < 1 && !m_record->isReadOnly()) {
+            first = refEdit(f.column)->edit();
+            break;
+        }
+    first->setFocus();
 }
 
 void TfrmDocWindow::showState() {
@@ -313,7 +322,9 @@ void TfrmDocWindow::SetReadOnly(bool readOnly) {
     m_actionMenu->setEnabled(!readOnly);
     m_leKoment->setReadOnly(readOnly);
     for (int i = 0; i < 3; ++i)
-        (i == 0 ? m_search->codeButton() : i == 1 ? m_search->articleButton() : m_search->barcodeButton())
+        (i == 0   ? m_search->codeButton()
+         : i == 1 ? m_search->articleButton()
+                  : m_search->barcodeButton())
             ->setEnabled(!readOnly);
     if (readOnly)
         m_search->setMode(FastSearch::Off);
@@ -436,9 +447,28 @@ void TfrmDocWindow::NomChange(int tag, const QString& text) {
     if (!refusal.isEmpty())
         ShowMessage(refusal);
     refreshTab();
+    // The new line is the current one, on its first editable cell, and the
+    // grid has the focus: Enter edits it at once.
     if (key <= 0 && m_grid->rows()->rowCount() > 0)
-        m_grid->selectRow(m_grid->rows()->rowCount() - 1);
+        focusCell(m_grid->rows()->rowCount() - 1, firstEditableColumn(0));
     updateCaption();
+}
+
+int TfrmDocWindow::firstEditableColumn(int from) const {
+    const auto& columns = m_grid->rows()->columns();
+    for (int c = from; c < int(columns.size()); ++c)
+        if (!columns[c].hidden && editableField(columns[c].field))
+            return c;
+    return -1;
+}
+
+void TfrmDocWindow::focusCell(int row, int column) {
+    if (row < 0 || row >= m_grid->rows()->rowCount())
+        return;
+    if (column < 0)
+        column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+    m_grid->setCurrentIndex(m_grid->rows()->index(row, column));
+    m_grid->setFocus();
 }
 
 void TfrmDocWindow::AddMultyTOV(int code) {
@@ -447,10 +477,9 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     const int id = m_record->lineTargetId();
     QStringList columns{QStringLiteral("ID_Str_tab"), QStringLiteral("id_doc"), QStringLiteral("Modific")};
     QStringList values{QStringLiteral("0"), QString::number(id), QStringLiteral("1")};
-    static const QStringList fromSelection{QStringLiteral("id_tovar"), QStringLiteral("kolvo"),
-                                           QStringLiteral("cena"),     QStringLiteral("summa"),
-                                           QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma"),
-                                           QStringLiteral("vid_tov")};
+    static const QStringList fromSelection{
+        QStringLiteral("id_tovar"),  QStringLiteral("kolvo"),    QStringLiteral("cena"),   QStringLiteral("summa"),
+        QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma"), QStringLiteral("vid_tov")};
     for (const QString& c : spec().lineColumns) {
         if (!fromSelection.contains(c))
             continue;
@@ -516,6 +545,9 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
     if (!refusal.isEmpty())
         ShowMessage(refusal);
     refreshTab();
+    // On to the next cell to fill in the same line.
+    const int next = firstEditableColumn(cell.column() + 1);
+    focusCell(m_grid->rows()->findRow(keyField(), key), next >= 0 ? next : cell.column());
     updateCaption();
 }
 

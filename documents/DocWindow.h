@@ -142,6 +142,7 @@ protected:
     // The kind's own controls follow the read-only state.
     virtual void setKindReadOnly(bool readOnly) {}
 
+    QSize sizeHint() const override { return {1040, 640}; }
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -152,6 +153,8 @@ private:
     void showState();
     void openGrid();
     QString keyField() const;
+    int firstEditableColumn(int from) const;
+    void focusCell(int row, int column);
     int currentKey() const;
     void askGoods(int mode);
     void NomChange(int tag, const QString& text);

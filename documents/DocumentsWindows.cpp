@@ -8,8 +8,7 @@ namespace lv::documents {
 namespace {
 
 // A document window of the kind, loaded with the requested ID.
-template <class Window>
-void registerDocument(int kind) {
+template <class Window> void registerDocument(int kind) {
     shell::registerFormKind(kind, [](const shell::FormRequest& r) -> QWidget* {
         auto* w = new Window;
         w->LoadDoc(r.id);

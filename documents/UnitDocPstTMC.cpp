@@ -4,6 +4,7 @@
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "documents/DocParts.h"
+#include "documents/FastSearch.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitSetCenaR.h"
 #include "platform/DateEdit.h"
@@ -222,8 +223,8 @@ void TfrmDocPostTMC::btnCenaDocClick() {
     dlg.SetTypeCena({r.priceType(), r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString()});
     if (ui::execDialog(dlg) != QDialog::Accepted)
         return;
-    const bool changed = dlg.ndsInSumma() != r.vatInSum() || dlg.ndsInDoc() != r.vatMode() ||
-                         dlg.GetTypeCena().ID != r.priceType();
+    const bool changed =
+        dlg.ndsInSumma() != r.vatInSum() || dlg.ndsInDoc() != r.vatMode() || dlg.GetTypeCena().ID != r.priceType();
     r.setValue(QStringLiteral("ndsInSumma"), dlg.ndsInSumma());
     r.setVatMode(dlg.ndsInDoc());
     const TElementRef type = dlg.GetTypeCena();
@@ -292,10 +293,11 @@ void TfrmDocPostTMC::btnSetCenaPostClick() {
 QString TfrmDocPostTMC::gridSql() const {
     // Goods without a unit of measure still show their lines.
     if (record().linesTable() == spec().workTable)
-        return QStringLiteral("SELECT T1.ID as idStrTMP, T1.ID_Str_tab, tTovar.ID as idTov, tTovar.kod, tTovar.Name as "
-                              "TovarName, T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, "
-                              "T1.cenaR FROM (tTabPrichodTMP T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN "
-                              "tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%1 ORDER BY T1.ID")
+        return QStringLiteral(
+                   "SELECT T1.ID as idStrTMP, T1.ID_Str_tab, tTovar.ID as idTov, tTovar.kod, tTovar.Name as "
+                   "TovarName, T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, "
+                   "T1.cenaR FROM (tTabPrichodTMP T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN "
+                   "tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%1 ORDER BY T1.ID")
             .arg(record().id());
     return QStringLiteral("SELECT T1.ID as idStr, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, T1.kolvo, "
                           "tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma FROM (tTabPrichod T1 "
@@ -308,7 +310,7 @@ std::vector<ui::QueryRowsModel::Column> TfrmDocPostTMC::gridColumns() const {
     const bool working = record().linesTable() == spec().workTable;
     const bool vat = record().vatMode() == 1;
     std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({QStringLiteral(working ? "idStrTMP" : "idStr"), {}, 0, {}, true});
+    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
     if (working)
         c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
     c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});

@@ -34,8 +34,7 @@ TfrmSCR::TfrmSCR(QWidget* parent) : QDialog(parent) {
     m_leNacenka = new QLineEdit(this);
     m_leNacenka->setObjectName(QStringLiteral("leNacenka"));
     form->addRow(QStringLiteral("Наценка, %"), m_leNacenka);
-    m_date = new ui::DateEdit(this);
-    m_date->setObjectName(QStringLiteral("DateSetCena"));
+    m_date = new ui::DateEdit(QStringLiteral("DateSetCena"), this);
     form->addRow(QStringLiteral("На дату:"), m_date);
     m_digits = new QLineEdit(this);
     m_digits->setObjectName(QStringLiteral("CountDigitsRound"));

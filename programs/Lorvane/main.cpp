@@ -1,6 +1,7 @@
 // The back office: the main window is created hidden, the login window shows
 // it once a user has logged in; the program ends when the main window closes.
 #include "core/ui/UnitProgres.h"
+#include "documents/DocumentsWindows.h"
 #include "platform/Application.h"
 #include "refbooks/RefbooksWindows.h"
 #include "reports/RegisterReports.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     // enabled by that.
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
+    lv::documents::registerWindows();
     lv::reports::registerWindows();
 
     lv::shell::THeardForm mainWindow;
