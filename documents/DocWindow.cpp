@@ -348,6 +348,8 @@ void TfrmDocWindow::openGrid() {
     m_grid->setKeyField(keyField());
     m_grid->setColumns(gridColumns());
     m_grid->open(gridSql());
+    if (!m_grid->currentIndex().isValid())
+        focusCell(0, -1, false);
     updateTotals();
 }
 
@@ -362,14 +364,17 @@ int TfrmDocWindow::currentKey() const {
 void TfrmDocWindow::refreshTab() {
     // The statement names the document's current ID: a new document gets
     // its own at the first save, or another temporary one before its first
-    // line, and the grid follows.
+    // line, and the grid follows. The current cell stays on its line, or on
+    // the same row number when the line is gone (or was stored anew).
+    const QVariant key = m_grid->currentValue(keyField());
     const int row = m_grid->currentRowIndex();
     const int column = m_grid->currentIndex().column();
     openGrid();
-    if (m_grid->rows()->rowCount() > 0 && m_grid->currentRowIndex() < 0)
-        m_grid->selectRow(qBound(0, row, m_grid->rows()->rowCount() - 1));
-    if (column >= 0 && m_grid->currentRowIndex() >= 0)
-        m_grid->setCurrentIndex(m_grid->rows()->index(m_grid->currentRowIndex(), column));
+    const int rows = m_grid->rows()->rowCount();
+    int r = key.isValid() && !key.isNull() ? m_grid->rows()->findRow(keyField(), key) : -1;
+    if (r < 0 && rows > 0)
+        r = qBound(0, row, rows - 1);
+    focusCell(r, column, false);
 }
 
 void TfrmDocWindow::updateTotals() {
@@ -462,13 +467,17 @@ int TfrmDocWindow::firstEditableColumn(int from) const {
     return -1;
 }
 
-void TfrmDocWindow::focusCell(int row, int column) {
+void TfrmDocWindow::focusCell(int row, int column, bool focus) {
     if (row < 0 || row >= m_grid->rows()->rowCount())
         return;
-    if (column < 0)
-        column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+    if (column < 0 || m_grid->isColumnHidden(column)) {
+        column = 0;
+        while (column < m_grid->rows()->columnCount() - 1 && m_grid->isColumnHidden(column))
+            ++column;
+    }
     m_grid->setCurrentIndex(m_grid->rows()->index(row, column));
-    m_grid->setFocus();
+    if (focus)
+        m_grid->setFocus();
 }
 
 void TfrmDocWindow::AddMultyTOV(int code) {

@@ -154,7 +154,7 @@ private:
     void openGrid();
     QString keyField() const;
     int firstEditableColumn(int from) const;
-    void focusCell(int row, int column);
+    void focusCell(int row, int column, bool focus = true);
     int currentKey() const;
     void askGoods(int mode);
     void NomChange(int tag, const QString& text);

@@ -18,14 +18,15 @@ QString receiptLines(int doc, int t) {
     if (t <= 0)
         return QStringLiteral(
                    "SELECT DR1.ID, T1.kod, T1.artikul, T1.name, SUM(DR1.kolvo) as AllKolvo, tOKEI.name as BEI, "
-                   "DR1.cena, SUM(DR1.kolvo*DR1.cena) as AllSum FROM tTabPrichod DR1, tTovar T1, tOKEI WHERE "
-                   "((DR1.id_tovar=T1.ID) AND (T1.id_bas_ei=tOKEI.ID) AND (DR1.id_doc=%1)) GROUP BY DR1.ID, T1.kod, "
+                   "DR1.cena, SUM(DR1.kolvo*DR1.cena) as AllSum FROM (tTabPrichod DR1 INNER JOIN tTovar T1 ON "
+                   "DR1.id_tovar=T1.ID) LEFT JOIN tOKEI ON T1.id_bas_ei=tOKEI.ID WHERE (DR1.id_doc=%1) GROUP BY "
+                   "DR1.ID, T1.kod, "
                    "T1.artikul, T1.name, tOKEI.name, DR1.cena ORDER BY DR1.ID")
             .arg(doc);
     return QStringLiteral(
                "SELECT DR1.ID, T1.kod, T1.artikul, T1.name, SUM(DR1.kolvo) as AllKolvo, tOKEI.name as BEI, tCena.Cena, "
-               "SUM(DR1.kolvo*tCena.Cena) as AllSum FROM tTabPrichod DR1, tCena, tTovar T1, tOKEI WHERE "
-               "((DR1.id_tovar=T1.ID) AND (T1.id_bas_ei=tOKEI.ID) AND (tCena.Id_Tovar=DR1.id_tovar) AND "
+               "SUM(DR1.kolvo*tCena.Cena) as AllSum FROM ((tTabPrichod DR1 INNER JOIN tTovar T1 ON DR1.id_tovar=T1.ID) "
+               "INNER JOIN tCena ON tCena.Id_Tovar=DR1.id_tovar) LEFT JOIN tOKEI ON T1.id_bas_ei=tOKEI.ID WHERE ("
                "(tCena.Id_TypeCen=%2) AND (tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 WHERE "
                "((C2.DateSet<=:pDate) AND (C2.Id_TypeCen=%2) AND (C2.Id_Tovar=DR1.id_tovar)))) AND (DR1.id_doc=%1)) "
                "GROUP BY DR1.ID, T1.kod, T1.artikul, T1.name, tOKEI.name, tCena.Cena ORDER BY DR1.ID")
@@ -36,9 +37,10 @@ QString receiptLines(int doc, int t) {
 QString markupLines(int doc, int t) {
     return QStringLiteral(
                "SELECT DR1.ID, T1.kod, T1.artikul, T1.name, SUM(DR1.kolvo) as AllKolvo, tOKEI.name as BEI, DR1.cena as "
-               "CenaP, tCena.Cena as CenaR, AVG((tCena.Cena/DR1.cena)-1) as ProcPrib FROM tTabPrichod DR1, tCena, "
-               "tTovar T1, tOKEI WHERE ((DR1.id_tovar=T1.ID) AND (DR1.cena<>0) AND (T1.id_bas_ei=tOKEI.ID) AND "
-               "(tCena.Id_Tovar=DR1.id_tovar) AND (tCena.Id_TypeCen=%2) AND (tCena.DateSet=(SELECT MAX(C2.DateSet) "
+               "CenaP, tCena.Cena as CenaR, AVG((tCena.Cena/DR1.cena)-1) as ProcPrib FROM ((tTabPrichod DR1 INNER JOIN "
+               "tTovar T1 ON DR1.id_tovar=T1.ID) INNER JOIN tCena ON tCena.Id_Tovar=DR1.id_tovar) LEFT JOIN tOKEI ON "
+               "T1.id_bas_ei=tOKEI.ID WHERE ((DR1.cena<>0) AND (tCena.Id_TypeCen=%2) AND (tCena.DateSet=(SELECT "
+               "MAX(C2.DateSet) "
                "FROM tCena C2 WHERE ((C2.DateSet<=:pDate) AND (C2.Id_TypeCen=%2) AND (C2.Id_Tovar=DR1.id_tovar)))) "
                "AND (DR1.id_doc=%1)) GROUP BY DR1.ID, T1.kod, T1.artikul, T1.name, tOKEI.name, DR1.cena, tCena.Cena "
                "ORDER BY DR1.ID")
