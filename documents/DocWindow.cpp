@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QHeaderView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -233,6 +235,21 @@ void TfrmDocWindow::buildBottom() {
         row->addWidget(b);
     }
     lay->addLayout(row);
+    // Keys of the window's own commands, wherever its focus is (none of
+    // them a key of the main window's menus).
+    const auto shortcut = [this](const QKeySequence& keys, QAbstractButton* button) {
+        auto* sc = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(sc, &QShortcut::activated, button, [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+        if (!qobject_cast<ui::SplitButton*>(button))
+            button->setToolTip(button->text() + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+                               QLatin1Char(')'));
+    };
+    shortcut(QKeySequence(Qt::Key_F2), m_btnSave);
+    shortcut(QKeySequence(Qt::Key_F9), m_btnPost);
+    shortcut(QKeySequence(Qt::Key_F5), m_btnPrint);
     connect(m_btnPost, &QPushButton::clicked, this, &TfrmDocWindow::btnProvestyClick);
     connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmDocWindow::btnCancelClick);
@@ -309,7 +326,7 @@ void TfrmDocWindow::showState() {
     showHeader();
     m_showing = false;
     SetReadOnly(m_record->isReadOnly());
-    openGrid();
+    refreshTab();
     updateCaption();
 }
 
@@ -348,6 +365,11 @@ void TfrmDocWindow::openGrid() {
     m_grid->setKeyField(keyField());
     m_grid->setColumns(gridColumns());
     m_grid->open(gridSql());
+    // The goods' name takes the width the other columns leave.
+    const auto& columns = m_grid->rows()->columns();
+    for (int c = 0; c < int(columns.size()); ++c)
+        if (columns[c].field == goodsColumn())
+            m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
     if (!m_grid->currentIndex().isValid())
         focusCell(0, -1, false);
     updateTotals();

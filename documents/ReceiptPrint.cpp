@@ -69,7 +69,7 @@ ui::ReportProject receiptReport(const ReceiptRecord& r, ReceiptForm form, const 
         q.bind(QStringLiteral(":pDate"), r.date());
     q.exec();
     rep.bindQuery(QString::fromLatin1(kConnection), q);
-    rep.setParam(QStringLiteral("NameOrg"), GetParApl(par::OrgName, r.connection()).toString());
+    rep.setParam(QStringLiteral("NameOrg"), parAplText(par::OrgName, r.connection()));
     rep.setParam(QStringLiteral("NameUser"), QStringLiteral("Пользователь: ") + gUser.FullName);
     rep.setParam(QStringLiteral("DateReport"), formatDate(QDate::currentDate()));
     rep.setParam(QStringLiteral("NomerDoc"), QString::number(r.number()));
