@@ -1,5 +1,6 @@
 #include "shell/Login.h"
 
+#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
@@ -64,7 +65,7 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
                 continue;
             gUser.ID = q.toInt(QStringLiteral("ID"));
             gUser.Login = login.left(kMaxNameLength);
-            gUser.Level = q.toInt(QStringLiteral("uroven"));
+            gUser.Level = knownLevel(q.toInt(QStringLiteral("uroven")));
             gUser.FullName = q.toString(QStringLiteral("koment")).left(kMaxNameLength);
             ok = true;
             break;
