@@ -44,11 +44,20 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
     try {
         conn = &db::openShared(databaseFilePath(), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
     } catch (const db::DbError& e) {
-        // Another program holding the database gets the familiar text; any
-        // other failure says what the database said.
-        ShowMessage(e.kind() == db::DbError::Kind::Locked
-                        ? db::lockedText()
-                        : QStringLiteral("Ошибка при доступе к базе данных!\r") + e.text());
+        // Another program holding the database gets the familiar text, a
+        // database newer than the program says so; any other failure says
+        // what the database said.
+        switch (e.kind()) {
+        case db::DbError::Kind::Locked:
+            ShowMessage(db::lockedText());
+            break;
+        case db::DbError::Kind::Newer:
+            ShowMessage(e.text());
+            break;
+        default:
+            ShowMessage(QStringLiteral("Ошибка при доступе к базе данных!\r") + e.text());
+            break;
+        }
         return false;
     }
 
