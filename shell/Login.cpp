@@ -69,7 +69,9 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
                         db::ci(QStringLiteral("name")) + QStringLiteral("=:pLogin ORDER BY ID"),
                     *conn);
         q.exec({{":pLogin", login}});
+        bool named = false;
         while (q.next()) {
+            named = true;
             if (!verifyPassword(q.toString(QStringLiteral("passw")), password))
                 continue;
             gUser.ID = q.toInt(QStringLiteral("ID"));
@@ -79,6 +81,10 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
             ok = true;
             break;
         }
+        // A name nobody has costs a check too: the time of the refusal must
+        // not tell which names exist.
+        if (!named)
+            verifyPassword(QString(), password);
     }
 
     purgeWorkSessions(exclusive, *conn);

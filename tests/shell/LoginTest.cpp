@@ -5,6 +5,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/util/Password.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sodium.h>
 
 using namespace lv;
 using namespace lv::shell;
@@ -119,6 +122,25 @@ TEST_F(LoginTest, EmptyFilesAndNewerDatabasesAreRefusedAndLeftAlone) {
         EXPECT_EQ(bytes(newer), newerBefore);
         EXPECT_FALSE(db::hasShared());
     }
+}
+
+// How long a refusal takes must not tell which login names exist: an unknown
+// name costs one password check, as a wrong password of a real user does.
+TEST_F(LoginTest, AnUnknownNameCostsWhatAWrongPasswordCosts) {
+    test::addUser("Петрова", "секрет", 2);
+    db::exec("INSERT INTO tUser (name, passw, uroven, koment) VALUES ('Сидоров', 'qwerty', 1, '')");
+    for (const char* name : {"Петрова", "Никто", "Сидоров"}) {
+        SCOPED_TRACE(name);
+        hook.answer(MsgResult::Ok); // the refusal's box
+        const int before = passwordChecks();
+        EXPECT_FALSE(CheckPass(name, "неверный", false));
+        EXPECT_EQ(passwordChecks() - before, 1);
+    }
+    // The stand-in costs what a stored hash costs.
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(standInHash().toLatin1().constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    EXPECT_EQ(standInHash().left(30), hashPassword("x").left(30));
 }
 
 // A level the program does not know logs in as the most restricted one.
