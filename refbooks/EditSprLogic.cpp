@@ -6,7 +6,7 @@
 #include "core/services/Numbering.h"
 #include "core/util/Format.h"
 #include "core/util/Password.h"
-#include "refbooks/FormParts.h"
+#include "platform/FormParts.h"
 #include "shell/Dispatch.h"
 
 namespace lv::refbooks {
@@ -105,7 +105,7 @@ QString editSprMessage(EditSprSave::Outcome o) {
     case EditSprSave::MissingFields:
         return QStringLiteral("Не заполнены обязательные поля!");
     case EditSprSave::BadCode:
-        return invalidCodeMessage();
+        return ui::invalidCodeMessage();
     case EditSprSave::DuplicateLogin:
         return QStringLiteral("Пользователь с таким именем уже существует!");
     case EditSprSave::BadLevel:

@@ -113,6 +113,8 @@ enum Kind : int {
     Bank = 17,         // banks
     SVTovar = 18,      // values of the goods properties (no book of their own)
     Kassa = 19,        // cash desks
+    PRMGroupA = 24,    // a group of simple production variables (record lock of its editor)
+    PRMGroupB = 25,    // a group of choice production variables (record lock of its editor)
     Product = 26,      // made products from a date (read-only)
     DopGurnal = 30,    // additional journal of documents TfrmGurnal
     Sezon = 32,        // sale seasons
