@@ -1,6 +1,7 @@
 // The back office: the main window is created hidden, the login window shows
 // it once a user has logged in; the program ends when the main window closes.
 #include "core/ui/UnitProgres.h"
+#include "exchange/RegisterExchange.h"
 #include "platform/Application.h"
 #include "refbooks/RefbooksWindows.h"
 #include "refbooks/UnitSelSpr.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
     lv::reports::registerWindows();
+    lv::exchange::registerWindows();
     plugReportListPicker();
 
     lv::shell::THeardForm mainWindow;
