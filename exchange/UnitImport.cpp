@@ -41,7 +41,6 @@ namespace {
 const QString kSection = QStringLiteral("ParamImport");
 const QString kNoSheet = QStringLiteral("Имя листа");
 const QString kLoadGoodsFirst = QStringLiteral("-> Перед импортом документов отдельно загрузите номенклатуру");
-const QString kChooseMode = QStringLiteral("-> Выберите режим импорта (что импортировать???)...");
 const QString kSheetNamesFailed = QStringLiteral("Ошибка чтения листов EXСEL!");
 const QString kSheetDataFailed = QStringLiteral("Ошибка чтения данных EXСEL!");
 
@@ -361,7 +360,7 @@ void TfrmImport::cbListSeetsChange(int index) {
         return;
     btnImpSTART->setEnabled(true);
     fileLoaded();
-    showPrompt(kChooseMode, true);
+    showPrompt(m_wizard.prompt(), true);
 }
 
 // A new grid: no wizard, editable cells, no colours.
