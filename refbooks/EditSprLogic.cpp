@@ -5,7 +5,7 @@
 #include "core/services/Numbering.h"
 #include "core/util/Format.h"
 #include "core/util/Password.h"
-#include "refbooks/FormParts.h"
+#include "platform/FormParts.h"
 #include "shell/Dispatch.h"
 
 namespace lv::refbooks {
@@ -70,8 +70,8 @@ EditSprSave saveEditSpr(int kind, int id, const EditSprValues& v, db::Connection
                 return {EditSprSave::BadCode, id};
             kod = GetNewKod(spr::OKEI, c);
         }
-        return {EditSprSave::Saved, saveRecord(QStringLiteral("tOKEI"), id,
-                                               {{"name", v.f2}, {"fulname", v.f3}, {"kod", kod}}, c)};
+        return {EditSprSave::Saved,
+                saveRecord(QStringLiteral("tOKEI"), id, {{"name", v.f2}, {"fulname", v.f3}, {"kod", kod}}, c)};
     }
     if (kind == spr::Proect) {
         if (blank(v.f1))
@@ -98,7 +98,7 @@ QString editSprMessage(EditSprSave::Outcome o) {
     case EditSprSave::MissingFields:
         return QStringLiteral("Не заполнены обязательные поля!");
     case EditSprSave::BadCode:
-        return invalidCodeMessage();
+        return ui::invalidCodeMessage();
     case EditSprSave::DuplicateLogin:
         return QStringLiteral("Пользователь с таким именем уже существует!");
     case EditSprSave::Saved:

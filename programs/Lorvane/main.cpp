@@ -4,35 +4,13 @@
 #include "exchange/RegisterExchange.h"
 #include "platform/Application.h"
 #include "refbooks/RefbooksWindows.h"
-#include "refbooks/UnitSelSpr.h"
 #include "reports/RegisterReports.h"
-#include "reports/ReportPickers.h"
 #include "shell/Dispatch.h"
 #include "shell/Fprompt.h"
 #include "shell/HeardForm.h"
 #include "shell/ShellMessages.h"
 
 #include <QStyle>
-
-namespace {
-
-// The report windows' list picker (price types, property values, recent
-// documents) is the reference books' one.
-void plugReportListPicker() {
-    lv::reports::reportPickers().selectFromList = [](int kind, int param, const QString& caption,
-                                                     QWidget* parent) -> std::optional<lv::reports::PickedElement> {
-        lv::refbooks::TfrmSelSpr dlg(parent);
-        dlg.setNumSV(param);
-        dlg.SetKindSpr(kind);
-        if (!caption.isEmpty())
-            dlg.setWindowTitle(caption);
-        if (dlg.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return lv::reports::PickedElement{dlg.ChosenID(), dlg.ChosenText()};
-    };
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     lv::ui::Application app(argc, argv);
@@ -48,7 +26,6 @@ int main(int argc, char* argv[]) {
     lv::refbooks::registerWindows();
     lv::reports::registerWindows();
     lv::exchange::registerWindows();
-    plugReportListPicker();
 
     lv::shell::THeardForm mainWindow;
     QObject::connect(&mainWindow, &lv::shell::THeardForm::closed, &app, &QApplication::quit, Qt::QueuedConnection);
