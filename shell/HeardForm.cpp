@@ -1,5 +1,6 @@
 #include "shell/HeardForm.h"
 
+#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
@@ -356,6 +357,11 @@ void THeardForm::runCommand(const Command& c) {
         OpenSpr(c.kind, mode::Browse, nullptr, 0);
         return;
     case Source::Modal:
+        // The parameters window sets what every workstation works by.
+        if (c.modal == modal::ParAlp && !mayDo(Guarded::Parameters)) {
+            ShowMessage(restrictedText());
+            return;
+        }
         if (const ModalFactory* f = modalFactory(c.modal))
             (*f)(this);
         return;
