@@ -433,6 +433,14 @@ void THeardForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Every window closes first, as if its user closed it: one with unsaved
+    // work or a running job may refuse, and the program then stays.
+    m_mdi->closeAllSubWindows();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
     FormClose();
     event->accept();
     emit closed();

@@ -1,6 +1,7 @@
 // The back office: the main window is created hidden, the login window shows
 // it once a user has logged in; the program ends when the main window closes.
 #include "core/ui/UnitProgres.h"
+#include "exchange/RegisterExchange.h"
 #include "platform/Application.h"
 #include "refbooks/RefbooksWindows.h"
 #include "reports/RegisterReports.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
     lv::reports::registerWindows();
+    lv::exchange::registerWindows();
 
     lv::shell::THeardForm mainWindow;
     QObject::connect(&mainWindow, &lv::shell::THeardForm::closed, &app, &QApplication::quit, Qt::QueuedConnection);
