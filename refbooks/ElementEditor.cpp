@@ -6,21 +6,13 @@
 #include "core/db/Transaction.h"
 #include "core/services/EventLog.h"
 #include "core/util/Messages.h"
+#include "platform/FormParts.h"
 #include "refbooks/EditRights.h"
-#include "refbooks/FormParts.h"
 #include "shell/Dispatch.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTextEdit>
 
 namespace lv::refbooks {
 
@@ -76,11 +68,18 @@ void ElementRecord::release() {
 
 TfrmElementEditor::TfrmElementEditor(Setup setup, QWidget* parent)
     : QWidget(parent), m_setup(std::move(setup)), m_record(m_setup.table, m_setup.lockKind) {
-    m_btnSave = namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
-    m_btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
+    m_btnSave = ui::namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
+    m_btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
     connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmElementEditor::btnCancelClick);
+    connect(&m_fields, &ui::FieldSet::edited, this, [this] { setModified(true); });
     updateCaption();
+}
+
+void TfrmElementEditor::openFor(const shell::FormRequest& request) {
+    setCallerTag(request.callerTag);
+    prepare(request);
+    LoadElement(request.id);
 }
 
 TfrmElementEditor::~TfrmElementEditor() = default;
@@ -131,7 +130,7 @@ bool TfrmElementEditor::btnSaveClick() {
     else if (m_callerTag > 0)
         shell::gRefreshSprByTag(m_callerTag);
     if (m_setup.closeAfterSave && !m_closing)
-        closeMdiWindow(this);
+        ui::closeMdiWindow(this);
     return true;
 }
 
@@ -141,7 +140,7 @@ void TfrmElementEditor::saveAlso(int id, bool) {
 }
 
 void TfrmElementEditor::btnCancelClick() {
-    closeMdiWindow(this);
+    ui::closeMdiWindow(this);
 }
 
 void TfrmElementEditor::setModified(bool modified) {
@@ -152,23 +151,7 @@ void TfrmElementEditor::setModified(bool modified) {
 }
 
 void TfrmElementEditor::watch(QWidget* w) {
-    auto changed = [this] { setModified(true); };
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        connect(e, &QLineEdit::textChanged, this, changed);
-    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
-        connect(t, &QPlainTextEdit::textChanged, this, changed);
-    else if (auto* t = qobject_cast<QTextEdit*>(w))
-        connect(t, &QTextEdit::textChanged, this, changed);
-    else if (auto* c = qobject_cast<QComboBox*>(w))
-        connect(c, &QComboBox::currentIndexChanged, this, changed);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        connect(b, &QAbstractButton::toggled, this, changed);
-    else if (auto* s = qobject_cast<QSpinBox*>(w))
-        connect(s, &QSpinBox::valueChanged, this, changed);
-    else if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
-        connect(d, &QDoubleSpinBox::valueChanged, this, changed);
-    else if (auto* dt = qobject_cast<QDateTimeEdit*>(w))
-        connect(dt, &QDateTimeEdit::dateTimeChanged, this, changed);
+    ui::onEdited(w, this, [this] { setModified(true); });
 }
 
 void TfrmElementEditor::updateCaption() {

@@ -1,6 +1,7 @@
 #include "reports/RegisterReports.h"
 
 #include "reports/RepOst.h"
+#include "reports/UnitFreeQuery.h"
 #include "shell/Dispatch.h"
 
 namespace lv::reports {
@@ -8,6 +9,11 @@ namespace lv::reports {
 void registerWindows() {
     shell::registerFormKind(form::RepOst, [](const shell::FormRequest& r) {
         auto* w = new TfrmRepOst;
+        w->setTag(r.tag);
+        return w;
+    });
+    shell::registerFormKind(shell::form::FQuery, [](const shell::FormRequest& r) {
+        auto* w = new TfrmFQuery;
         w->setTag(r.tag);
         return w;
     });

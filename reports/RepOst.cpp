@@ -2,8 +2,9 @@
 
 #include "core/app/StartValues.h"
 #include "core/kinds/Kinds.h"
+#include "platform/DateEdit.h"
+#include "platform/SelectionEdit.h"
 #include "platform/report/ReportProject.h"
-#include "reports/SelectionEdit.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -17,12 +18,10 @@ namespace lv::reports {
 
 namespace {
 
-QDateTimeEdit* dateEdit(const QString& name, QWidget* parent) {
-    auto* e = new QDateTimeEdit(parent);
-    e->setObjectName(name);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    e->setCalendarPopup(true);
-    e->setDateTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+// The report's moments are the ends of their days.
+ui::DateEdit* dateEdit(const QString& name, QWidget* parent) {
+    auto* e = new ui::DateEdit(name, parent);
+    e->setTimeOfDay(QTime(23, 59, 59));
     return e;
 }
 

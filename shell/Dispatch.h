@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kinds/Kinds.h"
+#include "platform/FormParts.h"
 
 #include <QObject>
 #include <QString>
@@ -12,12 +13,9 @@ class QWidget;
 namespace lv::shell {
 
 // ---------------------------------------------------------------------------
-// Tag: the number a window or control carries for other windows to address it.
-// Every MDI child opened by the dispatchers gets the next value of a running
-// counter; pickers write the chosen element's ID into the Tag of their target
-// control. Kept as the dynamic property "Tag" (0 when unset).
-int tagOf(const QObject* o);
-void setTag(QObject* o, int tag);
+// The Tag every window and control carries (platform/FormParts.h).
+using ui::setTag;
+using ui::tagOf;
 
 // The kinds the dispatchers open windows by (form and reference-book kinds)
 // are facts of the data, named in core/kinds/Kinds.h; they are reachable here

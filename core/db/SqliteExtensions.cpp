@@ -174,13 +174,18 @@ int noCaseCompare(void*, int n1, const void* s1, int n2, const void* s2) {
 
 } // namespace
 
-void installSqliteExtensions(QSqlDatabase& db) {
+sqlite3* sqliteHandle(QSqlDatabase& db) {
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Драйвер базы данных не SQLite"));
     sqlite3* h = *static_cast<sqlite3* const*>(v.data());
     if (!h)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Соединение с базой данных не открыто"));
+    return h;
+}
+
+void installSqliteExtensions(QSqlDatabase& db) {
+    sqlite3* h = sqliteHandle(db);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     int rc = sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunc, nullptr, nullptr);
     rc |= sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunc, nullptr, nullptr);

@@ -5,9 +5,9 @@
 #include "core/services/Locks.h"
 #include "core/services/Rights.h"
 #include "platform/DataGrid.h"
+#include "platform/ModalRun.h"
 #include "refbooks/DblSprLogic.h"
 #include "refbooks/GroupTree.h"
-#include "refbooks/ModalRun.h"
 #include "refbooks/UnitDSprMR.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitGROUP.h"
@@ -282,13 +282,13 @@ TEST_F(DblSprTest, MarkedRowsMoveIntoTheChosenGroupGroupsWithTheirSubtree) {
         const int r = p->grid()->rows()->findRow("name", QString::fromUtf8(n));
         sel->select(p->grid()->rows()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    const DialogRunner old = setDialogRunner([&](QDialog& d) {
+    const ui::DialogRunner old = ui::setDialogRunner([&](QDialog& d) {
         auto& list = dynamic_cast<TfrmGROUP&>(d);
         list.SelectGroup(target);
         return int(QDialog::Accepted);
     });
     p->grid()->findChild<QAction*>("N_Move")->trigger();
-    setDialogRunner(old);
+    ui::setDialogRunner(old);
     EXPECT_EQ(test::rowCount("tTovar", QString("ParentID=%1").arg(target)), 2);
     EXPECT_EQ(groupLevel("tGroupTovar", g), 2);
     EXPECT_EQ(groupLevel("tGroupTovar", sub), 3);
@@ -329,13 +329,13 @@ TEST_F(DblSprTest, NewGroupGoesUnderTheCurrentGroupAndTheTreeFollows) {
     const int top = createGroup("tGroupKontra", 0, 1, "Покупатели", {});
     DblSprPane* p = openBook(spr::Kontra)->pane();
     p->OpenGroup(top);
-    const DialogRunner old = setDialogRunner([](QDialog& d) {
+    const ui::DialogRunner old = ui::setDialogRunner([](QDialog& d) {
         d.findChild<QLineEdit*>("leName")->setText("Оптовые");
         d.findChild<QPushButton*>("btnSave")->click();
         return d.result();
     });
     p->findChild<QToolButton*>("btnNewGroup")->click();
-    setDialogRunner(old);
+    ui::setDialogRunner(old);
     ASSERT_EQ(p->groupNodes().size(), 2u);
     EXPECT_EQ(p->groupNodes()[1].name, "Оптовые");
     EXPECT_EQ(p->groupNodes()[1].parent, top);

@@ -2,7 +2,7 @@
 // subtrees, deletion of empty subtrees only; and the group editor and list.
 #include "refbooks/GroupTree.h"
 #include "core/db/Query.h"
-#include "refbooks/ModalRun.h"
+#include "platform/ModalRun.h"
 #include "refbooks/UnitGROUP.h"
 #include "refbooks/UnitGroupEdit.h"
 #include "shell/Dispatch.h"

@@ -4,7 +4,7 @@
 #include "core/services/Locks.h"
 #include "core/util/Password.h"
 #include "platform/DataGrid.h"
-#include "refbooks/ModalRun.h"
+#include "platform/ModalRun.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitEditSpr.h"
 #include "refbooks/UnitSelSpr.h"
@@ -33,7 +33,7 @@ protected:
     }
     // Runs the generic editor: fills its fields and presses "Сохранить".
     void answerEditor(const QStringList& fields, int level = -1) {
-        setDialogRunner([this, fields, level](QDialog& d) {
+        ui::setDialogRunner([this, fields, level](QDialog& d) {
             for (int i = 0; i < fields.size(); ++i)
                 if (!fields[i].isNull())
                     d.findChild<QLineEdit*>(QString("leF%1").arg(i + 1))->setText(fields[i]);
@@ -45,7 +45,7 @@ protected:
         });
     }
     void TearDown() override {
-        setDialogRunner({});
+        ui::setDialogRunner({});
         MainWindowTest::TearDown();
     }
     QStringList captions;
@@ -81,14 +81,14 @@ TEST_F(SprTest, EveryKindOfTheMenuOpensWithItsCaption) {
 }
 
 TEST_F(SprTest, EditorsThatDoNotExistYetLeaveNewAndEditDisabled) {
-    b.warehouse("Основной");
-    TfrmSpr* w = openList(spr::Sklad);
+    b.insert("tBank", {{"name", "Северный"}});
+    TfrmSpr* w = openList(spr::Bank);
     EXPECT_FALSE(w->findChild<QToolButton*>("btnNew")->isEnabled());
     EXPECT_FALSE(w->findChild<QToolButton*>("btnEdit")->isEnabled());
     EXPECT_TRUE(w->findChild<QToolButton*>("btnDel")->isEnabled());
-    // The warehouse editor registers: the list offers it, with itself as caller.
+    // The bank editor registers: the list offers it, with itself as caller.
     int callerTag = -1;
-    registerFormKind(form::EditSclad, [&](const FormRequest& r) -> QWidget* {
+    registerFormKind(form::EditBank, [&](const FormRequest& r) -> QWidget* {
         callerTag = r.callerTag;
         return new QWidget;
     });
@@ -184,7 +184,7 @@ TEST_F(SprTest, UsersGetAHashedPasswordAndAUniqueLogin) {
 
     // Editing: the level list shows the stored level; an empty password keeps it.
     w->grid()->locateId(id);
-    setDialogRunner([&](QDialog& d) {
+    ui::setDialogRunner([&](QDialog& d) {
         EXPECT_EQ(d.findChild<QComboBox*>("cbUroven")->currentIndex(), 2);
         EXPECT_TRUE(d.findChild<QLineEdit*>("leF2")->text().isEmpty());
         d.findChild<QLineEdit*>("leF3")->setText("Иванов Иван");
@@ -287,9 +287,9 @@ TEST_F(SprTest, MadeProductsAreListedFromTheWeekBeforeTheAskingDocument) {
     for (int r = 0; r < w->grid()->rows()->rowCount(); ++r)
         names << w->grid()->rows()->value(r, "name_prod").toString();
     EXPECT_EQ(names, (QStringList{"Первый день", "Последний день"}));
-    EXPECT_EQ(w->findChild<QDateEdit*>("dtpBegin")->date(), QDate(2024, 3, 8));
+    EXPECT_EQ(w->findChild<QDateTimeEdit*>("dtpBegin")->date(), QDate(2024, 3, 8));
     EXPECT_FALSE(w->findChild<QToolButton*>("btnNew")->isVisible());
-    w->findChild<QDateEdit*>("dtpBegin")->setDate(QDate(2024, 3, 1));
+    w->findChild<QDateTimeEdit*>("dtpBegin")->setDate(QDate(2024, 3, 1));
     EXPECT_EQ(w->grid()->rows()->rowCount(), 3);
     w->grid()->selectRow(0);
     w->btnSelectClick();

@@ -1,4 +1,4 @@
-#include "refbooks/FormParts.h"
+#include "platform/FormParts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,8 +10,18 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariant>
 
-namespace lv::refbooks {
+namespace lv::ui {
+
+int tagOf(const QObject* o) {
+    return o ? o->property("Tag").toInt() : 0;
+}
+
+void setTag(QObject* o, int tag) {
+    if (o)
+        o->setProperty("Tag", tag);
+}
 
 QLineEdit* addLabeledEdit(QFormLayout* form, const QString& name, const QString& caption) {
     auto* edit = new QLineEdit;
@@ -110,4 +120,4 @@ QString invalidCodeMessage() {
     return QStringLiteral("Код должен быть целым числом!");
 }
 
-} // namespace lv::refbooks
+} // namespace lv::ui

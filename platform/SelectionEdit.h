@@ -7,7 +7,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-namespace lv::reports {
+namespace lv::ui {
 
 // A filter that names a reference element: a read-only edit with its caption,
 // a button that opens the picker and an "X" button that clears the choice.
@@ -58,4 +58,4 @@ private:
     bool m_delivering = false;
 };
 
-} // namespace lv::reports
+} // namespace lv::ui

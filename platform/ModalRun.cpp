@@ -1,14 +1,18 @@
-#include "refbooks/ModalRun.h"
+#include "platform/ModalRun.h"
+
+#include "core/app/Globals.h"
 
 #include <QDialog>
 
-namespace lv::refbooks {
+namespace lv::ui {
 
 namespace {
 DialogRunner& runner() {
     static DialogRunner r;
     return r;
 }
+
+const bool registered = registerGlobalsReset([] { runner() = {}; });
 } // namespace
 
 int execDialog(QDialog& dialog) {
@@ -23,4 +27,4 @@ DialogRunner setDialogRunner(DialogRunner r) {
     return old;
 }
 
-} // namespace lv::refbooks
+} // namespace lv::ui

@@ -1,13 +1,13 @@
-#include "reports/SelectionEdit.h"
+#include "platform/SelectionEdit.h"
 
-#include "shell/Dispatch.h"
+#include "platform/FormParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace lv::reports {
+namespace lv::ui {
 
 SelectionEdit::SelectionEdit(const QString& caption, const QString& noChoiceText, QWidget* parent)
     : QWidget(parent), m_noChoice(noChoiceText) {
@@ -36,7 +36,7 @@ SelectionEdit::SelectionEdit(const QString& caption, const QString& noChoiceText
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
         if (m_delivering)
             return;
-        m_tag = shell::tagOf(m_edit);
+        m_tag = tagOf(m_edit);
         emit changed();
     });
 }
@@ -54,7 +54,7 @@ QString SelectionEdit::text() const {
 void SelectionEdit::choose(int tag, const QString& name) {
     m_tag = tag;
     m_delivering = true;
-    shell::setTag(m_edit, tag);
+    setTag(m_edit, tag);
     m_edit->setText(tag == 0 ? m_noChoice : name);
     m_edit->setCursorPosition(0);
     m_delivering = false;
@@ -65,4 +65,4 @@ void SelectionEdit::clear() {
     choose(0, QString());
 }
 
-} // namespace lv::reports
+} // namespace lv::ui

@@ -10,13 +10,21 @@ class QBoxLayout;
 class QFormLayout;
 class QLineEdit;
 class QAbstractItemView;
+class QObject;
 class QPushButton;
 class QToolButton;
 class QWidget;
 
-namespace lv::refbooks {
+namespace lv::ui {
 
-// Small pieces the reference windows are built from.
+// Small pieces every window is built from.
+
+// Tag: the number a window or control carries for other windows to address it.
+// Every MDI child opened by the dispatchers gets the next value of a running
+// counter; pickers write the chosen element's ID into the Tag of their target
+// control. Kept as the dynamic property "Tag" (0 when unset).
+int tagOf(const QObject* o);
+void setTag(QObject* o, int tag);
 
 // A labelled edit (the caption before it) added to a form; its objectName is `name`.
 QLineEdit* addLabeledEdit(QFormLayout* form, const QString& name, const QString& caption);
@@ -41,10 +49,11 @@ QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button
 // double-click that only finishes a scroll or a focus change does nothing).
 void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);
 
-// Closes a window shown in the MDI area (its sub-window), or the widget itself.
+// Closes a window shown in the MDI area (its sub-window), or the widget itself:
+// the close handlers run and may refuse.
 void closeMdiWindow(QWidget* w);
 
 // Shown when a code typed by the user is not a whole number.
 QString invalidCodeMessage();
 
-} // namespace lv::refbooks
+} // namespace lv::ui
