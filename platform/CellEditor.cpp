@@ -47,7 +47,8 @@ bool CellEditor::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_grid->setFocus(Qt::OtherFocusReason); // leaving the editor stores the text
+                commit();
+                m_grid->setFocus(Qt::OtherFocusReason);
                 return true;
             }
             if (key == Qt::Key_Escape) {

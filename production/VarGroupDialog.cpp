@@ -3,7 +3,7 @@
 #include "core/util/Messages.h"
 #include "platform/CellEditor.h"
 #include "platform/DataGrid.h"
-#include "refbooks/FormParts.h"
+#include "platform/FormParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -30,7 +30,7 @@ VarGroupDialog::VarGroupDialog(GroupKind kind, const QString& caption, QWidget* 
     bold.setBold(true);
     stNameGroup->setFont(bold);
     top->addWidget(stNameGroup, 1);
-    btnNameGroup = refbooks::namedButton(QStringLiteral("btnNameGroup"), QStringLiteral("Переименовать"), this);
+    btnNameGroup = ui::namedButton(QStringLiteral("btnNameGroup"), QStringLiteral("Переименовать"), this);
     btnNameGroup->setToolTip(QStringLiteral("Изменить наименование группы"));
     top->addWidget(btnNameGroup);
     lay->addLayout(top);
@@ -39,11 +39,11 @@ VarGroupDialog::VarGroupDialog(GroupKind kind, const QString& caption, QWidget* 
     lay->addLayout(m_gridArea, 1);
 
     auto* bottom = new QHBoxLayout;
-    btnAdd = refbooks::namedButton(QStringLiteral("btnAdd"), QStringLiteral("Добавить"), this);
+    btnAdd = ui::namedButton(QStringLiteral("btnAdd"), QStringLiteral("Добавить"), this);
     btnAdd->setToolTip(QStringLiteral("Добавить строку"));
-    btnDel = refbooks::namedButton(QStringLiteral("btnDel"), QStringLiteral("Удалить"), this);
+    btnDel = ui::namedButton(QStringLiteral("btnDel"), QStringLiteral("Удалить"), this);
     btnDel->setToolTip(QStringLiteral("Удалить строку"));
-    btnCancel = refbooks::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
+    btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
     bottom->addWidget(btnAdd);
     bottom->addWidget(btnDel);
     bottom->addStretch(1);
@@ -68,7 +68,13 @@ VarGroupDialog::VarGroupDialog(GroupKind kind, const QString& caption, QWidget* 
 VarGroupDialog::~VarGroupDialog() = default;
 
 void VarGroupDialog::OpenGroup(int groupId) {
-    if (groupId <= 0) {
+    if (m_viewOnly) {
+        if (groupId <= 0) {
+            m_cancelled = true;
+            return;
+        }
+        m_group.view(groupId);
+    } else if (groupId <= 0) {
         const auto name = askName(QStringLiteral("Новая группа переменных"), QStringLiteral("Наименование группы:"),
                                   QStringLiteral("Новая группа"));
         if (!name) {

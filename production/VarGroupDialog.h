@@ -33,6 +33,9 @@ public:
 
     // ID 0 or less creates a new group after asking its name.
     void OpenGroup(int groupId);
+    // Before OpenGroup: the group is only shown (a user who may not change
+    // products may not change their groups either); no new group is made.
+    void setViewOnly(bool viewOnly) { m_viewOnly = viewOnly; }
     int groupId() const { return m_group.id(); }
     // A new group was not created: the dialog is not to be shown.
     bool isCancelled() const { return m_cancelled; }
@@ -98,6 +101,7 @@ private:
     bool m_cancelled = false;
     bool m_changed = false;
     bool m_readOnly = false;
+    bool m_viewOnly = false;
 };
 
 } // namespace lv::production

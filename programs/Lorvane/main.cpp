@@ -3,6 +3,7 @@
 #include "core/ui/UnitProgres.h"
 #include "exchange/RegisterExchange.h"
 #include "platform/Application.h"
+#include "production/ProductionWindows.h"
 #include "refbooks/RefbooksWindows.h"
 #include "reports/RegisterReports.h"
 #include "shell/Dispatch.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     // enabled by that.
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
+    lv::production::registerWindows();
     lv::reports::registerWindows();
     lv::exchange::registerWindows();
 
