@@ -367,6 +367,9 @@ void TfrmImport::cbListSeetsChange(int index) {
 void TfrmImport::fileLoaded() {
     m_wizard.stop();
     m_grid->setEditable(true);
+    // Columns as wide as the first rows need, without measuring every row.
+    GridImport->horizontalHeader()->setResizeContentsPrecision(200);
+    GridImport->resizeColumnsToContents();
     syncWizard();
 }
 
