@@ -68,29 +68,28 @@ TfrmEditProd::TfrmEditProd(const QString& captionBase, QWidget* parent)
     lay->addWidget(buildComposition(), 1);
 
     auto* price = new QGridLayout;
-    auto* cenaLabel = new QLabel(
-        QStringLiteral("ЦЕНА: &Значение/Формула (w). При \"пустом\" значении расчет цены производится по ценам "
-                       "материалов."),
-        this);
-    leCena = new QLineEdit(this);
-    leCena->setObjectName(QStringLiteral("leCena"));
-    leCena->setToolTip(QStringLiteral("Результат расчета возвращается в переменной: w"));
-    leCena->setMaxLength(250);
-    cenaLabel->setBuddy(leCena);
-    auto* rcLabel = new QLabel(QStringLiteral(" &T"), this);
-    leRC = new QLineEdit(this);
-    leRC->setObjectName(QStringLiteral("leRC"));
-    leRC->setToolTip(QStringLiteral("Количество знаков при округлении"));
+    // An edit with its hint and the label that names it (Alt + the marked letter).
+    auto labelled = [this](const QString& caption, const QString& name, const QString& hint, QLabel** label) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setToolTip(hint);
+        e->setMaxLength(250);
+        *label = new QLabel(caption, this);
+        (*label)->setBuddy(e);
+        return e;
+    };
+    QLabel *cenaLabel, *rcLabel, *dopLabel;
+    leCena = labelled(QStringLiteral("ЦЕНА: &Значение/Формула (w). При \"пустом\" значении расчет цены производится по "
+                                     "ценам материалов."),
+                      QStringLiteral("leCena"), QStringLiteral("Результат расчета возвращается в переменной: w"),
+                      &cenaLabel);
+    leRC = labelled(QStringLiteral(" &T"), QStringLiteral("leRC"), QStringLiteral("Количество знаков при округлении"),
+                    &rcLabel);
     leRC->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-000")) + 16);
-    rcLabel->setBuddy(leRC);
-    auto* dopLabel = new QLabel(QStringLiteral("ЦЕНА: &Дополнительные параметры и условия. Скидка в ЗАКАЗЕ применяется "
-                                               "ранее доп.параметров!!!"),
-                                this);
-    leDopUSL = new QLineEdit(this);
-    leDopUSL->setObjectName(QStringLiteral("leDopUSL"));
-    leDopUSL->setToolTip(QStringLiteral("Дополнительные условия формирования цены"));
-    leDopUSL->setMaxLength(250);
-    dopLabel->setBuddy(leDopUSL);
+    leDopUSL =
+        labelled(QStringLiteral("ЦЕНА: &Дополнительные параметры и условия. Скидка в ЗАКАЗЕ применяется ранее "
+                                "доп.параметров!!!"),
+                 QStringLiteral("leDopUSL"), QStringLiteral("Дополнительные условия формирования цены"), &dopLabel);
     price->addWidget(cenaLabel, 0, 0, 1, 3);
     price->addWidget(leCena, 1, 0);
     price->addWidget(rcLabel, 1, 1);

@@ -12,6 +12,7 @@
 #include "platform/ModalRun.h"
 #include "refbooks/SelectionBuilder.h"
 #include "refbooks/SprSelect.h"
+#include "tests/fixtures/GridInput.h"
 #include "tests/fixtures/MainWindowFixture.h"
 
 #include <QComboBox>
@@ -25,11 +26,6 @@ using namespace lv;
 using namespace lv::production;
 
 namespace {
-
-void press(QWidget* w, int key) {
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 
 class ProductCard : public test::MainWindowTest {
 protected:
@@ -65,19 +61,6 @@ protected:
     static void pick(TfrmEditProd* card, int goodsId) {
         card->btnAddTovar->click();
         refbooks::deliverSelection(card->StrNomEdit, goodsId, QStringLiteral("x"));
-    }
-    static void typeInto(TfrmEditProd* card, int row, const QString& field, const QString& text) {
-        const auto& cols = card->TabDoc->rows()->columns();
-        int col = 0;
-        while (cols[size_t(col)].field != field)
-            ++col;
-        card->TabDoc->setFocus();
-        card->TabDoc->setCurrentIndex(card->TabDoc->model()->index(row, col));
-        press(card->TabDoc, Qt::Key_Return);
-        auto* edit = card->TabDoc->findChild<QLineEdit*>(QStringLiteral("EditTXT"));
-        ASSERT_TRUE(edit && edit->isVisible()) << field.toStdString();
-        edit->setText(text);
-        press(edit, Qt::Key_Return);
     }
     QVariant column(const QString& col, int rowId) {
         return db::scalar(QStringLiteral("SELECT %1 FROM tPRMProdTab WHERE ID=%2").arg(col).arg(rowId));
@@ -157,7 +140,7 @@ TEST_F(ProductCard, RowsMoveAndTheCursorFollows) {
 
     // Delete asks first; the other rows keep their numbers.
     hook.answer(MsgResult::No);
-    press(grid, Qt::Key_Delete);
+    test::pressKey(grid, Qt::Key_Delete);
     EXPECT_EQ(grid->rows()->rowCount(), 3);
     hook.answer(MsgResult::Yes);
     card->btnDelTovar->click();
@@ -170,26 +153,26 @@ TEST_F(ProductCard, CellsAreCheckedAndStored) {
     const int row = card->TabDoc->currentId();
 
     for (const char* bad : {"1x", "X", "P1", "_a"}) {
-        typeInto(card, 0, QStringLiteral("bukva"), QString::fromUtf8(bad));
+        test::typeIntoCell(card->TabDoc, 0, QStringLiteral("bukva"), QString::fromUtf8(bad));
         EXPECT_EQ(hook.last(), QStringLiteral("Ошибка в имени переменной!\rПеременная должна начинаться с буквы!"));
     }
-    typeInto(card, 0, QStringLiteral("bukva"), QStringLiteral("p1"));
+    test::typeIntoCell(card->TabDoc, 0, QStringLiteral("bukva"), QStringLiteral("p1"));
     EXPECT_EQ(hook.last(), QStringLiteral("Переменная занята!"));
     EXPECT_TRUE(column("bukva", row).toString().isEmpty());
-    typeInto(card, 0, QStringLiteral("bukva"), QStringLiteral("x1"));
+    test::typeIntoCell(card->TabDoc, 0, QStringLiteral("bukva"), QStringLiteral("x1"));
     EXPECT_EQ(column("bukva", row).toString(), QStringLiteral("x1"));
 
-    typeInto(card, 0, QStringLiteral("kolvoSTR"), QStringLiteral("a*0.5"));
+    test::typeIntoCell(card->TabDoc, 0, QStringLiteral("kolvoSTR"), QStringLiteral("a*0.5"));
     EXPECT_EQ(card->TabDoc->rows()->value(0, "kolvoSTR").toString(), QStringLiteral("a*0,5"));
 
-    typeInto(card, 0, QStringLiteral("tochnost"), QStringLiteral("3"));
+    test::typeIntoCell(card->TabDoc, 0, QStringLiteral("tochnost"), QStringLiteral("3"));
     EXPECT_EQ(column("tochnost", row).toInt(), 3);
     EXPECT_EQ(gTochnostDefPRM, 3);
-    typeInto(card, 0, QStringLiteral("tochnost"), QString());
+    test::typeIntoCell(card->TabDoc, 0, QStringLiteral("tochnost"), QString());
     EXPECT_TRUE(column("tochnost", row).isNull());
     EXPECT_EQ(gTochnostDefPRM, 3) << "an empty digit leaves the default";
     hook.clear();
-    typeInto(card, 0, QStringLiteral("tochnost"), QStringLiteral("2,5"));
+    test::typeIntoCell(card->TabDoc, 0, QStringLiteral("tochnost"), QStringLiteral("2,5"));
     EXPECT_FALSE(hook.last().isEmpty());
     EXPECT_TRUE(column("tochnost", row).isNull());
 
@@ -199,13 +182,13 @@ TEST_F(ProductCard, CellsAreCheckedAndStored) {
 
     // Other columns are not edited; Esc leaves a cell as it was.
     card->TabDoc->setCurrentIndex(card->TabDoc->model()->index(0, 3));
-    press(card->TabDoc, Qt::Key_Return);
+    test::pressKey(card->TabDoc, Qt::Key_Return);
     auto* edit = card->TabDoc->findChild<QLineEdit*>(QStringLiteral("EditTXT"));
     EXPECT_FALSE(edit->isVisible());
     card->TabDoc->setCurrentIndex(card->TabDoc->model()->index(0, 5));
-    press(card->TabDoc, Qt::Key_Return);
+    test::pressKey(card->TabDoc, Qt::Key_Return);
     edit->setText(QStringLiteral("99"));
-    press(edit, Qt::Key_Escape);
+    test::pressKey(edit, Qt::Key_Escape);
     EXPECT_EQ(card->TabDoc->rows()->value(0, "kolvoSTR").toString(), QStringLiteral("a*0,5"));
 }
 
@@ -277,10 +260,10 @@ TEST_F(ProductCard, WithoutTheGoodsPermissionNothingChanges) {
     EXPECT_FALSE(card->saveButton()->isEnabled());
     EXPECT_FALSE(card->PanLeft->isEnabled());
     const int before = windows();
-    press(card->TabDoc, Qt::Key_Insert);
-    press(card->TabDoc, Qt::Key_Delete);
+    test::pressKey(card->TabDoc, Qt::Key_Insert);
+    test::pressKey(card->TabDoc, Qt::Key_Delete);
     card->TabDoc->setCurrentIndex(card->TabDoc->model()->index(0, 5));
-    press(card->TabDoc, Qt::Key_Return);
+    test::pressKey(card->TabDoc, Qt::Key_Return);
     EXPECT_FALSE(card->TabDoc->findChild<QLineEdit*>(QStringLiteral("EditTXT"))->isVisible());
     EXPECT_EQ(windows(), before);
     EXPECT_FALSE(card->btnSaveClick());

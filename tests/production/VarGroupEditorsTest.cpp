@@ -7,6 +7,7 @@
 #include "core/services/Locks.h"
 #include "platform/DataGrid.h"
 #include "tests/fixtures/DbTest.h"
+#include "tests/fixtures/GridInput.h"
 #include "tests/fixtures/MessageHook.h"
 
 #include <QApplication>
@@ -20,32 +21,12 @@ using namespace lv::production;
 
 namespace {
 
-void press(QWidget* w, int key) {
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
 class VarGroupEditors : public test::DbTest {
 protected:
     test::MessageHook hook;
 
     // Opens the in-place editor on a cell of the grid with Enter, types and
     // leaves it with Enter.
-    static void typeInto(QDialog& dlg, ui::DataGrid* grid, int row, const QString& field, const QString& text) {
-        const auto& cols = grid->rows()->columns();
-        int col = 0;
-        while (cols[size_t(col)].field != field)
-            ++col;
-        grid->setFocus();
-        grid->setCurrentIndex(grid->model()->index(row, col));
-        press(grid, Qt::Key_Return);
-        auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("EditTXT"));
-        ASSERT_TRUE(edit && edit->isVisible()) << field.toStdString();
-        EXPECT_TRUE(edit->hasSelectedText() || edit->text().isEmpty());
-        edit->setText(text);
-        press(edit, Qt::Key_Return);
-        EXPECT_FALSE(edit->isVisible());
-    }
     static QString cell(ui::DataGrid* grid, int row, const QString& field) {
         return grid->rows()->value(row, field).toString();
     }
@@ -69,25 +50,25 @@ TEST_F(VarGroupEditors, SimpleGroupCreatedEditedAndReleased) {
         showOn(dlg);
 
         // Names are proposed by the row count; Insert on an empty grid does nothing.
-        press(dlg.TabPAA, Qt::Key_Insert);
+        test::pressKey(dlg.TabPAA, Qt::Key_Insert);
         EXPECT_TRUE(hook.shown().size() == 1);
         hook.answerInput(QStringLiteral("Длина")).answerInput(QStringLiteral("Ширина"));
         dlg.btnAdd->click();
-        press(dlg.TabPAA, Qt::Key_Insert);
+        test::pressKey(dlg.TabPAA, Qt::Key_Insert);
         EXPECT_EQ(hook.shown().at(1).value, QStringLiteral("Параметр 1"));
         EXPECT_EQ(hook.shown().at(2).value, QStringLiteral("Параметр 2"));
         ASSERT_EQ(dlg.TabPAA->rows()->rowCount(), 2);
 
-        typeInto(dlg, dlg.TabPAA, 0, QStringLiteral("bukva"), QStringLiteral("l"));
-        typeInto(dlg, dlg.TabPAA, 1, QStringLiteral("bukva"), QStringLiteral("w"));
-        typeInto(dlg, dlg.TabPAA, 1, QStringLiteral("name"), QStringLiteral("Ширина, мм"));
+        test::typeIntoCell(dlg.TabPAA, 0, QStringLiteral("bukva"), QStringLiteral("l"));
+        test::typeIntoCell(dlg.TabPAA, 1, QStringLiteral("bukva"), QStringLiteral("w"));
+        test::typeIntoCell(dlg.TabPAA, 1, QStringLiteral("name"), QStringLiteral("Ширина, мм"));
         EXPECT_EQ(cell(dlg.TabPAA, 1, QStringLiteral("name")), QStringLiteral("Ширина, мм"));
         EXPECT_EQ(groupLetters(GroupKind::Simple, group), QStringLiteral("l, w"));
 
         // Delete asks; No keeps the variable.
         dlg.TabPAA->setCurrentIndex(dlg.TabPAA->model()->index(0, 1));
         hook.answer(MsgResult::No);
-        press(dlg.TabPAA, Qt::Key_Delete);
+        test::pressKey(dlg.TabPAA, Qt::Key_Delete);
         EXPECT_EQ(test::rowCount(QStringLiteral("tPRMperemA")), 2);
         hook.answer(MsgResult::Yes);
         dlg.btnDel->click();
@@ -121,10 +102,10 @@ TEST_F(VarGroupEditors, GroupOpenElsewhereIsReadOnly) {
     EXPECT_FALSE(dlg.btnAdd->isEnabled());
     EXPECT_FALSE(dlg.btnNameGroup->isEnabled());
     EXPECT_EQ(dlg.TabPAA->rows()->rowCount(), 1);
-    press(dlg.TabPAA, Qt::Key_Insert);
-    press(dlg.TabPAA, Qt::Key_Delete);
+    test::pressKey(dlg.TabPAA, Qt::Key_Insert);
+    test::pressKey(dlg.TabPAA, Qt::Key_Delete);
     dlg.TabPAA->setCurrentIndex(dlg.TabPAA->model()->index(0, 2));
-    press(dlg.TabPAA, Qt::Key_Return);
+    test::pressKey(dlg.TabPAA, Qt::Key_Return);
     EXPECT_FALSE(dlg.TabPAA->findChild<QLineEdit*>(QStringLiteral("EditTXT"))->isVisible());
     EXPECT_TRUE(hook.shown().empty());
     dlg.close();
@@ -158,12 +139,12 @@ TEST_F(VarGroupEditors, ChoiceGroupParametersOptionsAndValues) {
     ASSERT_EQ(dlg.tabPerZn->rows()->rowCount(), 1);
     EXPECT_TRUE(dlg.tabPerZn->rows()->value(0, QStringLiteral("znach")).isNull());
 
-    typeInto(dlg, dlg.tabPerZn, 0, QStringLiteral("bukva"), QStringLiteral("k"));
-    typeInto(dlg, dlg.tabPerZn, 0, QStringLiteral("znach"), QStringLiteral("2.5"));
+    test::typeIntoCell(dlg.tabPerZn, 0, QStringLiteral("bukva"), QStringLiteral("k"));
+    test::typeIntoCell(dlg.tabPerZn, 0, QStringLiteral("znach"), QStringLiteral("2.5"));
     EXPECT_EQ(cell(dlg.tabPerZn, 0, QStringLiteral("znach")), QStringLiteral("2,5"));
-    typeInto(dlg, dlg.tabPerZn, 0, QStringLiteral("znach"), QString());
+    test::typeIntoCell(dlg.tabPerZn, 0, QStringLiteral("znach"), QString());
     EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB")), 0);
-    typeInto(dlg, dlg.tabPerZn, 0, QStringLiteral("znach"), QStringLiteral("3"));
+    test::typeIntoCell(dlg.tabPerZn, 0, QStringLiteral("znach"), QStringLiteral("3"));
     EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarZnachB")), 1);
 
     // Another option shows the same variable with its own value.
@@ -189,7 +170,7 @@ TEST_F(VarGroupEditors, ChoiceGroupParametersOptionsAndValues) {
     // A cascade that fails changes nothing and says so.
     db::exec(QStringLiteral("CREATE TRIGGER no_del BEFORE DELETE ON tPRMNameBB BEGIN SELECT RAISE(ABORT, 'x'); END"));
     hook.answer(MsgResult::Yes);
-    press(dlg.TabParName, Qt::Key_Delete);
+    test::pressKey(dlg.TabParName, Qt::Key_Delete);
     EXPECT_EQ(hook.last(), QStringLiteral("Ошибка каскадного удаления!"));
     EXPECT_EQ(test::rowCount(QStringLiteral("tPRMNameBB")), 2);
 }
