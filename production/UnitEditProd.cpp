@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +140,7 @@ QGroupBox* TfrmEditProd::buildGroups() {
         label->setBuddy(g.box);
         auto* button = ui::namedButton(buttonName, QStringLiteral("..."), box);
         button->setToolTip(QStringLiteral("Новый/Изменить"));
+        button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 24);
         g.letters = hintedLabel(listName, QStringLiteral("Список переменных"), box);
         grid->addWidget(label, r, 0);
         grid->addWidget(g.box, r, 1);
@@ -191,6 +193,7 @@ QGroupBox* TfrmEditProd::buildComposition() {
                         {QStringLiteral("bukva"), QStringLiteral("Перем."), 6, {}, false, false, Qt::AlignCenter},
                         {QStringLiteral("kolvoSTR"), QStringLiteral("Количество/Формула"), 44},
                         {QStringLiteral("tochnost"), QStringLiteral("T"), 3}});
+    TabDoc->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch); // formulas take the room left
     TabDoc->installEventFilter(this);
     lay->addWidget(TabDoc, 1);
     EditTXT = new ui::CellEditor(TabDoc);

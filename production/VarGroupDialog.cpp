@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -126,6 +127,11 @@ std::optional<QString> VarGroupDialog::askName(const QString& caption, const QSt
 
 ui::DataGrid* VarGroupDialog::addGrid(GridActions actions) {
     auto* grid = actions.grid;
+    // The names take the room the grid has; letters and values keep theirs.
+    const auto& cols = grid->rows()->columns();
+    for (size_t k = 0; k < cols.size(); ++k)
+        if (cols[k].field == QLatin1String("name"))
+            grid->horizontalHeader()->setSectionResizeMode(int(k), QHeaderView::Stretch);
     grid->installEventFilter(this);
     auto* editor = new ui::CellEditor(grid);
     m_editors.push_back(editor);
