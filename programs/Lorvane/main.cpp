@@ -2,7 +2,9 @@
 // it once a user has logged in; the program ends when the main window closes.
 #include "core/ui/UnitProgres.h"
 #include "documents/DocumentsWindows.h"
+#include "exchange/RegisterExchange.h"
 #include "platform/Application.h"
+#include "production/ProductionWindows.h"
 #include "refbooks/RefbooksWindows.h"
 #include "reports/RegisterReports.h"
 #include "shell/Dispatch.h"
@@ -25,7 +27,9 @@ int main(int argc, char* argv[]) {
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
     lv::documents::registerWindows();
+    lv::production::registerWindows();
     lv::reports::registerWindows();
+    lv::exchange::registerWindows();
 
     lv::shell::THeardForm mainWindow;
     QObject::connect(&mainWindow, &lv::shell::THeardForm::closed, &app, &QApplication::quit, Qt::QueuedConnection);
