@@ -7,8 +7,10 @@
 
 #include <optional>
 
+class QLineEdit;
 class QToolButton;
-class QWidget;
+
+#include <QWidget>
 
 namespace lv::documents {
 
@@ -20,5 +22,22 @@ std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDa
 
 // The "..." button beside a field that opens its picker.
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent);
+
+// The price type of the price dialogs: the read-only edit leTC (the type's
+// ID in its Tag, its name as text) and btnAddTC, which picks from the price
+// types; cancelling the pick keeps the type shown.
+class PriceTypeField : public QWidget {
+    Q_OBJECT
+public:
+    explicit PriceTypeField(QWidget* parent = nullptr);
+    void set(const TElementRef& type);
+    TElementRef get() const;
+    void pick();
+    QLineEdit* edit() const { return m_edit; }
+
+private:
+    QLineEdit* m_edit;
+    QToolButton* m_button;
+};
 
 } // namespace lv::documents

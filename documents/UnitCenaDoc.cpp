@@ -1,9 +1,7 @@
 #include "documents/UnitCenaDoc.h"
 
-#include "core/kinds/Kinds.h"
 #include "documents/DocParts.h"
 #include "platform/FormParts.h"
-#include "shell/Dispatch.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lv::documents {
@@ -23,15 +20,10 @@ TfrmParCenaDoc::TfrmParCenaDoc(QWidget* parent) : QDialog(parent) {
 
     auto* typeRow = new QHBoxLayout;
     auto* typeLabel = new QLabel(QStringLiteral("Тип цен:"), this);
-    m_leTC = new QLineEdit(this);
-    m_leTC->setObjectName(QStringLiteral("leTC"));
-    m_leTC->setReadOnly(true);
-    m_leTC->setMinimumWidth(260);
-    typeLabel->setBuddy(m_leTC);
-    m_btnAddTC = pickButton(QStringLiteral("btnAddTC"), QStringLiteral("Выбрать тип цен"), this);
+    m_type = new PriceTypeField(this);
+    typeLabel->setBuddy(m_type);
     typeRow->addWidget(typeLabel);
-    typeRow->addWidget(m_leTC, 1);
-    typeRow->addWidget(m_btnAddTC);
+    typeRow->addWidget(m_type, 1);
     lay->addLayout(typeRow);
 
     auto* vat = new QGroupBox(QStringLiteral("НДС"), this);
@@ -53,7 +45,6 @@ TfrmParCenaDoc::TfrmParCenaDoc(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(close);
     lay->addLayout(buttons);
 
-    connect(m_btnAddTC, &QToolButton::clicked, this, &TfrmParCenaDoc::btnAddTCClick);
     connect(m_cbNDSinDOC, &QCheckBox::clicked, this, &TfrmParCenaDoc::cbNDSinDOCClick);
     connect(ok, &QPushButton::clicked, this, &TfrmParCenaDoc::btnSaveClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -61,12 +52,11 @@ TfrmParCenaDoc::TfrmParCenaDoc(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmParCenaDoc::SetTypeCena(const TElementRef& type) {
-    shell::setTag(m_leTC, type.ID);
-    m_leTC->setText(type.Name);
+    m_type->set(type);
 }
 
 TElementRef TfrmParCenaDoc::GetTypeCena() const {
-    return {shell::tagOf(m_leTC), m_leTC->text().left(250)};
+    return m_type->get();
 }
 
 void TfrmParCenaDoc::SetNDSinDOC(int mode) {
@@ -92,8 +82,7 @@ void TfrmParCenaDoc::btnSaveClick() {
 }
 
 void TfrmParCenaDoc::btnAddTCClick() {
-    if (const auto t = pickFromList(listkind::TypeCena, this))
-        SetTypeCena(*t);
+    m_type->pick();
 }
 
 } // namespace lv::documents

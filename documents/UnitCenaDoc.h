@@ -5,11 +5,10 @@
 #include <QDialog>
 
 class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 
 namespace lv::documents {
+
+class PriceTypeField;
 
 // "Парамеры цен документа": the price type and the two VAT flags of one
 // priced document. The caller presets it, shows it modally and, after OK,
@@ -34,8 +33,7 @@ public:
     void cbNDSinDOCClick();
 
 private:
-    QLineEdit* m_leTC;
-    QToolButton* m_btnAddTC;
+    PriceTypeField* m_type;
     QCheckBox* m_cbNDSinDOC;
     QCheckBox* m_cbNDSinSumma;
     int m_ndsInDoc = 0;

@@ -1,16 +1,13 @@
 #include "documents/UnitSetCenaR.h"
 
-#include "core/kinds/Kinds.h"
 #include "documents/DocParts.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
-#include "shell/Dispatch.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace lv::documents {
@@ -21,15 +18,8 @@ TfrmSCR::TfrmSCR(QWidget* parent) : QDialog(parent) {
     auto* lay = new QVBoxLayout(this);
     auto* form = new QFormLayout;
 
-    auto* typeRow = new QHBoxLayout;
-    m_leTC = new QLineEdit(this);
-    m_leTC->setObjectName(QStringLiteral("leTC"));
-    m_leTC->setReadOnly(true);
-    m_leTC->setMinimumWidth(240);
-    m_btnAddTC = pickButton(QStringLiteral("btnAddTC"), QStringLiteral("Выбрать тип цены"), this);
-    typeRow->addWidget(m_leTC, 1);
-    typeRow->addWidget(m_btnAddTC);
-    form->addRow(QStringLiteral("Тип цены реализации:"), typeRow);
+    m_type = new PriceTypeField(this);
+    form->addRow(QStringLiteral("Тип цены реализации:"), m_type);
 
     m_leNacenka = new QLineEdit(this);
     m_leNacenka->setObjectName(QStringLiteral("leNacenka"));
@@ -53,7 +43,6 @@ TfrmSCR::TfrmSCR(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(cancel);
     lay->addLayout(buttons);
 
-    connect(m_btnAddTC, &QToolButton::clicked, this, &TfrmSCR::btnAddTCClick);
     connect(set, &QPushButton::clicked, this, [this] { done(kSetPrices); });
     connect(fill, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -61,17 +50,15 @@ TfrmSCR::TfrmSCR(QWidget* parent) : QDialog(parent) {
 }
 
 void TfrmSCR::SetTypeCena(const TElementRef& type) {
-    shell::setTag(m_leTC, type.ID);
-    m_leTC->setText(type.Name);
+    m_type->set(type);
 }
 
 TElementRef TfrmSCR::GetTypeCena() const {
-    return {shell::tagOf(m_leTC), m_leTC->text().left(250)};
+    return m_type->get();
 }
 
 void TfrmSCR::btnAddTCClick() {
-    if (const auto t = pickFromList(listkind::TypeCena, this))
-        SetTypeCena(*t);
+    m_type->pick();
 }
 
 } // namespace lv::documents

@@ -5,13 +5,14 @@
 #include <QDialog>
 
 class QLineEdit;
-class QToolButton;
 
 namespace lv::ui {
 class DateEdit;
 }
 
 namespace lv::documents {
+
+class PriceTypeField;
 
 // "Установка цены реализации": the parameters of the receipt's planned sale
 // prices. Its caller presets the fields and reads them back: "Заполнить
@@ -33,8 +34,7 @@ public:
     QLineEdit* CountDigitsRound() const { return m_digits; }
 
 private:
-    QLineEdit* m_leTC;
-    QToolButton* m_btnAddTC;
+    PriceTypeField* m_type;
     QLineEdit* m_leNacenka;
     ui::DateEdit* m_date;
     QLineEdit* m_digits;
