@@ -1,5 +1,6 @@
 #include "refbooks/ElementRefs.h"
 
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
@@ -143,6 +144,8 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c) {
     const KindInfo* k = infoOf(kind);
     if (!k)
         return {ElementDeletion::Missing, 0};
+    if (kind == spr::User && !mayDo(Guarded::Users))
+        return {ElementDeletion::Restricted, 0};
     const QString sid = QString::number(id);
     db::Transaction tr(c);
     if (IsBlocked(lock::Reference, kind, id, c))
@@ -188,6 +191,8 @@ QString refusalWithCount(const QString& text, const QString& countCaption, int c
 
 QString deletionMessage(const ElementDeletion& d) {
     switch (d.outcome) {
+    case ElementDeletion::Restricted:
+        return restrictedText();
     case ElementDeletion::Locked:
         return QStringLiteral("Элемент справочника используется!\rУдаление запрещено!");
     case ElementDeletion::Referenced:

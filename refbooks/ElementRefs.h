@@ -32,7 +32,7 @@ std::vector<RefPlace> referencePlaces(int kind);
 int countReferences(int kind, int id, db::Connection& c = db::current());
 
 struct ElementDeletion {
-    enum Outcome { Deleted, Locked, Referenced, CurrentUser, Missing } outcome = Deleted;
+    enum Outcome { Deleted, Locked, Referenced, CurrentUser, Missing, Restricted } outcome = Deleted;
     int references = 0;
 };
 
@@ -41,7 +41,8 @@ struct ElementDeletion {
 // property values 18) after the lock and reference checks, together with the
 // rows that belong to it (prices and composition of goods, bank accounts of
 // a counterparty, a user's defaults, a season's months), and logs it, all in
-// one transaction. Database errors propagate after the rollback.
+// one transaction. Users are deleted by the administrator only (Restricted
+// for anyone else). Database errors propagate after the rollback.
 ElementDeletion deleteElement(int kind, int id, db::Connection& c = db::current());
 
 // The refusal shown for an outcome other than Deleted ("" for Deleted).

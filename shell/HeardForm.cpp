@@ -1,5 +1,6 @@
 #include "shell/HeardForm.h"
 
+#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
@@ -369,6 +370,11 @@ void THeardForm::runCommand(const Command& c) {
         OpenSpr(c.kind, mode::Browse, nullptr, 0);
         return;
     case Source::Modal:
+        // The parameters window sets what every workstation works by.
+        if (c.modal == modal::ParAlp && !mayDo(Guarded::Parameters)) {
+            ShowMessage(restrictedText());
+            return;
+        }
         if (const ModalFactory* f = modalFactory(c.modal))
             (*f)(this);
         return;
@@ -440,6 +446,14 @@ void THeardForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Every window closes first, as if its user closed it: one with unsaved
+    // work or a running job may refuse, and the program then stays.
+    m_mdi->closeAllSubWindows();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
     FormClose();
     event->accept();
     emit closed();
