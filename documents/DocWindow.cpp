@@ -171,6 +171,13 @@ void TfrmDocWindow::buildLines() {
     connect(m_cellEditor, &GridCellEditor::committed, this, &TfrmDocWindow::EditTXTComit);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TfrmDocWindow::TabDocDblClick);
     lay->addWidget(m_grid, 1);
+    if (!spec().hasLines()) {
+        // A money document is its header: no lines, no line tools.
+        for (QWidget* w : std::initializer_list<QWidget*>{m_btnAdd, m_btnDelStr, m_search->codeButton(),
+                                                          m_search->articleButton(), m_search->barcodeButton(), m_grid})
+            w->hide();
+        lay->addStretch();
+    }
 
     m_strNom = new QLineEdit(this);
     m_strNom->setObjectName(QStringLiteral("StrNomEdit"));
@@ -305,7 +312,7 @@ void TfrmDocWindow::LoadDoc(int id) {
     showState();
     // The user starts where the document needs him: at a reference the
     // defaults left empty, else at the lines.
-    QWidget* first = m_grid;
+    QWidget* first = spec().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
     for (const RefField& f : spec().refs)
         if (f.required && m_record->refId(f.column) < 1 && !m_record->isReadOnly()) {
             first = refEdit(f.column)->edit();
@@ -465,6 +472,8 @@ void TfrmDocWindow::NomChange(int tag, const QString& text) {
         return;
     const int key = m_replaceKey;
     m_replaceKey = 0;
+    if (!ensureStored())
+        return;
     QString refusal;
     try {
         refusal = key > 0 ? replaceGoods(key, tag) : addGoods(tag);
@@ -502,12 +511,33 @@ void TfrmDocWindow::focusCell(int row, int column, bool focus) {
         m_grid->setFocus();
 }
 
+bool TfrmDocWindow::ensureStored() {
+    // Lines written straight into the line table need the document's row:
+    // a new document is saved before its first line.
+    if (spec().lines != LineStore::Direct || !m_record->isNew())
+        return true;
+    if (btnSaveClick() && !m_record->isNew())
+        return true;
+    ShowMessage(doctext::kSaveFailed);
+    return false;
+}
+
 void TfrmDocWindow::AddMultyTOV(int code) {
-    // The rows of the picker's selection become working lines, under the ID
-    // the record writes lines under now.
+    if (!ensureStored()) {
+        refbooks::finishSelection(m_strNom, code);
+        return;
+    }
+    // The rows of the picker's selection become lines of the document: in
+    // the working copy under the ID the record writes lines under now, or
+    // straight in the line table.
+    const bool working = spec().lines == LineStore::WorkingCopy;
     const int id = m_record->lineTargetId();
-    QStringList columns{QStringLiteral("ID_Str_tab"), QStringLiteral("id_doc"), QStringLiteral("Modific")};
-    QStringList values{QStringLiteral("0"), QString::number(id), QStringLiteral("1")};
+    QStringList columns{QStringLiteral("id_doc")};
+    QStringList values{QString::number(id)};
+    if (working) {
+        columns << QStringLiteral("ID_Str_tab") << QStringLiteral("Modific");
+        values << QStringLiteral("0") << QStringLiteral("1");
+    }
     static const QStringList fromSelection{
         QStringLiteral("id_tovar"),  QStringLiteral("kolvo"),    QStringLiteral("cena"),   QStringLiteral("summa"),
         QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma"), QStringLiteral("vid_tov")};
@@ -518,8 +548,9 @@ void TfrmDocWindow::AddMultyTOV(int code) {
         values << (c == QLatin1String("id_tovar") ? QStringLiteral("T1.id_element") : QStringLiteral("T1.") + c);
     }
     selectionColumns(columns, values);
-    refbooks::takeOverSelection(m_strNom, spec().workTable, columns, values);
-    m_record->markChanged();
+    refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
+    if (working)
+        m_record->markChanged();
     refreshTab();
     updateCaption();
 }

@@ -159,6 +159,7 @@ private:
     void askGoods(int mode);
     void NomChange(int tag, const QString& text);
     void AddMultyTOV(int code);
+    bool ensureStored();
     void EditTXTComit(const QModelIndex& cell, const QString& text);
     void edtNumDocExit();
     void readIniModes();

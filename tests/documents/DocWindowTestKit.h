@@ -3,10 +3,13 @@
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/services/Rights.h"
+#include "core/util/Format.h"
 #include "documents/DocWindow.h"
 #include "documents/DocumentsWindows.h"
 #include "documents/FastSearch.h"
 #include "platform/DataGrid.h"
+#include "platform/SelectionEdit.h"
+#include "platform/SplitButton.h"
 #include "refbooks/DblSprPane.h"
 #include "refbooks/UnitDblSpr.h"
 #include "tests/fixtures/DialogHook.h"
@@ -17,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace lv::test {
 
