@@ -146,8 +146,13 @@ void TfrmDocWindow::buildLines() {
     connect(m_btnDelStr, &QToolButton::clicked, this, &TfrmDocWindow::btnDelStrClick);
     m_search = new FastSearch(this);
     m_search->setDateSource([this] { return m_record->date(); });
-    connect(m_search, &FastSearch::addRequested, this, [this](int id, int, const QString& name) {
+    connect(m_search, &FastSearch::addRequested, this, [this](int id, int kind, const QString& name) {
         m_replaceKey = 0;
+        if (kind == 1) {
+            if (!m_record->isReadOnly())
+                changeLines([this, id] { return addProducedItem(id); }, true);
+            return;
+        }
         NomChange(id, name);
     });
     m_lineTools->addWidget(m_btnAdd);
@@ -474,9 +479,13 @@ void TfrmDocWindow::NomChange(int tag, const QString& text) {
     m_replaceKey = 0;
     if (!ensureStored())
         return;
+    changeLines([&] { return key > 0 ? replaceGoods(key, tag) : addGoods(tag); }, key <= 0);
+}
+
+void TfrmDocWindow::changeLines(const std::function<QString()>& change, bool appended) {
     QString refusal;
     try {
-        refusal = key > 0 ? replaceGoods(key, tag) : addGoods(tag);
+        refusal = change();
     } catch (const db::DbError& e) {
         refusal = e.text();
     }
@@ -485,7 +494,7 @@ void TfrmDocWindow::NomChange(int tag, const QString& text) {
     refreshTab();
     // The new line is the current one, on its first editable cell, and the
     // grid has the focus: Enter edits it at once.
-    if (key <= 0 && m_grid->rows()->rowCount() > 0)
+    if (appended && m_grid->rows()->rowCount() > 0)
         focusCell(m_grid->rows()->rowCount() - 1, firstEditableColumn(0));
     updateCaption();
 }
@@ -551,6 +560,11 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
     if (working)
         m_record->markChanged();
+    try {
+        selectionTaken();
+    } catch (const db::DbError& e) {
+        ShowMessage(e.text());
+    }
     refreshTab();
     updateCaption();
 }
@@ -576,6 +590,8 @@ void TfrmDocWindow::TabDocDblClick() {
     const QString field = cell.column() < int(columns.size()) ? columns[cell.column()].field : QString();
     const int key = currentKey();
     if (field == goodsColumn()) {
+        if (!goodsReplaceable(key))
+            return;
         m_replaceKey = key;
         askGoods(shell::mode::SelectOne);
         return;

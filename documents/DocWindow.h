@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,9 @@ protected:
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
+    // The whole record shown again: header, the kind's controls, lines,
+    // read-only state and caption (after the kind changed the record).
+    void showState();
     // The caption, the totals and the enabled state again, after the kind
     // changed the record.
     void updateCaption();
@@ -116,8 +120,11 @@ protected:
     // its columns.
     virtual QString gridSql() const = 0;
     virtual std::vector<ui::QueryRowsModel::Column> gridColumns() const = 0;
-    // The column whose in-grid editing picks other goods for the line.
+    // The column whose in-grid editing picks other goods for the line, and
+    // whether the line `key` may have other goods (a sale's produced item
+    // may not).
     virtual QString goodsColumn() const { return QStringLiteral("TovarName"); }
+    virtual bool goodsReplaceable(int key) const { return true; }
     // The record's values shown in the kind's own controls (after a load, a
     // new document and a save).
     virtual void showHeader() {}
@@ -128,6 +135,9 @@ protected:
     // line `key`; "" when done, else the refusal to show.
     virtual QString addGoods(int goods) = 0;
     virtual QString replaceGoods(int key, int goods) { return {}; }
+    // A produced item (a production-order line) found by the quick search,
+    // where the window accepts them (FastSearch::setProducedItemsAccepted).
+    virtual QString addProducedItem(int orderLine) { return {}; }
     // The grid fields the in-grid editor edits, and the number typed into one.
     virtual bool editableField(const QString& field) const { return false; }
     virtual QString commitCell(int key, const QString& field, double value) { return {}; }
@@ -135,6 +145,12 @@ protected:
     // fill besides the line's own (the receipt's planned price).
     virtual void selectionContext(refbooks::TSelContext& context) const;
     virtual void selectionColumns(QStringList& columns, QStringList& expressions) const {}
+    // After the rows of a multiple choice became lines.
+    virtual void selectionTaken() {}
+    // Runs a change of the lines that may refuse ("" or the refusal, shown),
+    // then shows the lines again; an appended line becomes the current one on
+    // its first editable cell, with the focus in the grid.
+    void changeLines(const std::function<QString()>& change, bool appended);
     // The totals line under the grid.
     virtual void showTotals(const LineTotals& totals);
     // After a successful save (the journals are refreshed afterwards).
@@ -150,7 +166,6 @@ private:
     void buildHeader();
     void buildLines();
     void buildBottom();
-    void showState();
     void openGrid();
     QString keyField() const;
     int firstEditableColumn(int from) const;

@@ -12,6 +12,9 @@ class QToolButton;
 
 namespace lv::documents {
 
+class PaymentPanel;
+class PricePanel;
+
 // "Поступление ТМЦ": goods bought from a supplier arriving in one warehouse
 // at purchase prices, into the receipt's own batch. Besides the common
 // document window: the supplier's number and date, the payment from a cash
@@ -24,26 +27,19 @@ public:
 
     ReceiptRecord& receipt() { return static_cast<ReceiptRecord&>(record()); }
 
-    // "Цены": price type and VAT of the document.
-    void btnCenaDocClick();
     // "Установка цены реализации": the planned sale prices.
     void btnCenaRealClick();
     // "Установка цены поступления": the purchase prices into the price list.
     void btnSetCenaPostClick();
-    void cbOplataClick();
-    // The cash desk of the payment (double-click on its label, or its button).
-    void stKassaDblClick();
     // The print items: "Поступление" and "Наценка".
     void N_PRN_F1Click();
     void N_PRN_F2Click();
 
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    QCheckBox* cbOplata() const { return m_cbOplata; }
-    QLineEdit* sOpl() const { return m_sOpl; }
-    QLabel* stKassa() const { return m_stKassa; }
-    QLabel* labTypeCen() const { return m_labTypeCen; }
-    QLabel* labNDS() const { return m_labNDS; }
+    PaymentPanel* payment() const { return m_payment; }
+    QLabel* labTypeCen() const;
+    QLabel* labNDS() const;
 
 protected:
     QString gridSql() const override;
@@ -57,26 +53,17 @@ protected:
     void selectionContext(refbooks::TSelContext& context) const override;
     void selectionColumns(QStringList& columns, QStringList& expressions) const override;
     void setKindReadOnly(bool readOnly) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetModeNDS(int mode);
-    void showKassa();
     void print(ReceiptForm form);
 
     QLineEdit* m_leVhNum;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
-    QCheckBox* m_cbOplata;
-    QLineEdit* m_sOpl;
-    QLabel* m_stKassa;
-    QToolButton* m_btnKassa;
-    QPushButton* m_btnCenaDoc;
-    QLabel* m_labTypeCen;
-    QLabel* m_labNDS;
+    PricePanel* m_prices;
+    PaymentPanel* m_payment;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
-    bool m_kassaChecked = false;
 };
 
 } // namespace lv::documents

@@ -52,6 +52,7 @@ DocSpec receipt() {
     s.lineColumns = kPricedLine;
     s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladPrichod), proect(defopt::ProectPrichod)};
     s.priced = true;
+    s.payment = true;
     s.priceTypeDefault = defopt::TypeCenaPrichod;
     texts(s, s.name);
     s.rights = &gRightsPost;
@@ -113,6 +114,7 @@ DocSpec sale() {
                defopt::SkladPrichod, false},
               proect(defopt::ProectRaschod)};
     s.priced = true;
+    s.payment = true;
     s.priceTypeDefault = defopt::TypeCenaRaschod;
     s.backDatedTime = QTime(23, 59, 0);
     texts(s, s.name);
@@ -178,6 +180,7 @@ DocSpec returnToSupplier() {
     s.lineColumns = kPricedLine;
     s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
     s.priced = true;
+    s.payment = true;
     s.backDatedTime = QTime(23, 55, 0);
     texts(s, s.name);
     s.editPermission = &gEnVzrPost;
@@ -211,6 +214,7 @@ DocSpec returnFromBuyer() {
     s.lineColumns = plus(kPricedLine, {"vid_tov"});
     s.refs = {kontra(defopt::KontraRaschod), sklad(defopt::SkladRaschod), proect(defopt::ProectPrichod)};
     s.priced = true;
+    s.payment = true;
     s.priceTypeDefault = defopt::TypeCenaRaschod;
     texts(s, s.name);
     s.rights = &gRightsVozwrat;

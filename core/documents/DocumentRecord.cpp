@@ -1,5 +1,6 @@
 #include "core/documents/DocumentRecord.h"
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -38,6 +39,11 @@ bool saneNumber(const QVariant& v) {
 }
 
 const QString kBadNumber = QStringLiteral("Недопустимое числовое значение!");
+const QString kKassa = QStringLiteral("id_kassa");
+
+QString kassaName(int id, db::Connection& c) {
+    return db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, c).toString();
+}
 
 DocumentRecord::RandomSource& randomSource() {
     static DocumentRecord::RandomSource source;
@@ -131,6 +137,10 @@ void DocumentRecord::startNew() {
         m_values.insert(QStringLiteral("ndsInSumma"), 0);
         m_vatMode = GetParApl(par::UseNds, m_c).toInt() == 1 ? 1 : 0;
     }
+    if (m_spec.payment) {
+        setRef(kKassa, gDefKassa, kassaName(gDefKassa, m_c));
+        m_values.insert(QStringLiteral("SumOplata"), 0.0);
+    }
     newDefaults();
     m_changed = false;
 }
@@ -174,6 +184,11 @@ bool DocumentRecord::load(int id) {
                 QStringLiteral("id_typeCena"),
                 db::scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1").arg(type), {}, m_c).toString());
         m_vatMode = m_values.value(QStringLiteral("ndsSummaDoc")).toDouble() > 0 ? 1 : 0;
+    }
+    if (m_spec.payment) {
+        // A document that names no cash desk pays at the workstation's.
+        const int kassa = m_values.value(kKassa).toInt() > 0 ? m_values.value(kKassa).toInt() : gDefKassa;
+        setRef(kKassa, kassa, kassaName(kassa, m_c));
     }
     loaded(row);
 
@@ -231,6 +246,12 @@ void DocumentRecord::setVatMode(int mode) {
     if (mode != m_vatMode)
         m_changed = true;
     m_vatMode = mode;
+}
+
+QString DocumentRecord::vatText() const {
+    if (m_vatMode != 1)
+        return QStringLiteral("без НДС");
+    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
 }
 
 QString DocumentRecord::logText(const QString& text, const QString& word) const {
@@ -324,24 +345,38 @@ void DocumentRecord::removeLine(int key) {
     m_changed = true;
 }
 
-void DocumentRecord::removeAllLines() {
+void DocumentRecord::replaceAllLines(const std::function<void(int targetId)>& fill) {
     checkLineValues({});
+    db::Transaction tr(m_c);
+    QList<int> stored;
     if (m_spec.lines == LineStore::Direct) {
         db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
-        return;
+    } else {
+        db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
+                        .arg(m_spec.workTable)
+                        .arg(m_id),
+                    m_c);
+        q.exec();
+        while (q.next())
+            stored << q.value(0).toInt();
+        q.raw().finish();
+        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
     }
-    db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
-                    .arg(m_spec.workTable)
-                    .arg(m_id),
-                m_c);
-    q.exec();
-    QList<int> stored;
-    while (q.next())
-        stored << q.value(0).toInt();
-    q.raw().finish();
-    db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    const bool ownLines = m_ownLines;
+    const int id = m_id;
+    try {
+        if (fill)
+            fill(lineTargetId());
+        tr.commit();
+    } catch (...) {
+        m_ownLines = ownLines;
+        m_id = id;
+        throw;
+    }
+    // Only now that the change is in do the stored lines count as removed.
     m_deleted << stored;
-    m_changed = true;
+    if (m_spec.lines == LineStore::WorkingCopy)
+        m_changed = true;
 }
 
 int DocumentRecord::lineTargetId() {

@@ -103,6 +103,16 @@ public:
     // stored document counts VAT when its VAT total is above 0.
     int vatMode() const { return m_vatMode; }
     void setVatMode(int mode);
+    // Price type of a priced document (0 none) and whether VAT lies inside
+    // the prices (1) or on top (0).
+    int priceType() const { return refId(QStringLiteral("id_typeCena")); }
+    int vatInSum() const { return value(QStringLiteral("ndsInSumma")).toInt(); }
+    // The VAT label: "НДС - в сумме", "НДС - сверху" or "без НДС".
+    QString vatText() const;
+    // The payment of a document that records one: its cash desk (the name
+    // empty when the desk does not exist) and the amount paid.
+    int cashDesk() const { return refId(QStringLiteral("id_kassa")); }
+    double payment() const { return value(QStringLiteral("SumOplata")).toDouble(); }
 
     // ---- lines ----
     // The table the lines are read from now: the working copy while the
@@ -116,8 +126,13 @@ public:
     int addLine(const db::ColumnValues& values);
     void updateLine(int key, const db::ColumnValues& values);
     void removeLine(int key);
-    // Removes every line (a fill from a base document replaces them all).
-    void removeAllLines();
+    // Removes every line.
+    void removeAllLines() { replaceAllLines({}); }
+    // Replaces every line, in one transaction: the lines go (stored ones to
+    // deletedLines()), then `fill` writes the new ones under the ID it is
+    // given (through addLine, or its own statements into the working copy
+    // with Modific 1). A fill that throws leaves the lines as they were.
+    void replaceAllLines(const std::function<void(int targetId)>& fill);
     // The ID lines are written under now. Before the first line of a new
     // document the temporary ID is tested again (another window may have
     // taken it meanwhile): call it before writing lines by other means (a

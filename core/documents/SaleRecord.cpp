@@ -1,0 +1,497 @@
+#include "core/documents/SaleRecord.h"
+
+#include "core/app/Globals.h"
+#include "core/app/StartValues.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/documents/SaleDiscount.h"
+#include "core/kinds/Kinds.h"
+#include "core/services/Rights.h"
+#include "core/util/Format.h"
+#include "core/util/Rounding.h"
+
+#include <vector>
+
+namespace lv {
+
+const QString SaleRecord::kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
+const QString SaleRecord::kNoPriceType = QStringLiteral("Необходимо указать тип цен!");
+const QString SaleRecord::kDefaultBasis = QStringLiteral("Основной договор");
+
+namespace {
+
+const QString kPercent = QStringLiteral("ProcentSk");
+const QString kCard = QStringLiteral("NumDiskCard");
+const QString kHolder = QStringLiteral("KA_DiskCard");
+const QString kBaseId = QStringLiteral("id_DocOsn");
+const QString kBaseKind = QStringLiteral("typeDocOsn");
+const QString kSkladGP = QStringLiteral("id_sklad_gp");
+
+const QString kNegative = QStringLiteral("Количество и цена не могут быть меньше нуля!");
+const QString kPriceLocked = QStringLiteral("Изменение цены реализации запрещено!");
+const QString kNoItem = QStringLiteral("Изделие не найдено!");
+
+// The name of a row of a reference table; empty when it is gone.
+QString nameOf(const char* table, int id, db::Connection& c) {
+    if (id <= 0)
+        return {};
+    return db::scalar(QStringLiteral("SELECT name FROM %1 WHERE ID=%2").arg(QLatin1String(table)).arg(id), {}, c)
+        .toString();
+}
+
+} // namespace
+
+std::optional<DiscountCard> readDiscountCard(int id, db::Connection& main) {
+    if (id <= 0)
+        return std::nullopt;
+    DiscountCard card;
+    card.ID = id;
+    if (gShareDK && discountConnection()) {
+        db::Query q(QStringLiteral("SELECT NumCard, Procent, KontraName FROM tDiskont WHERE ID=%1").arg(id),
+                    *discountConnection());
+        q.exec();
+        if (!q.next())
+            return std::nullopt;
+        card.number = q.value(0).toString();
+        card.percent = q.value(1).toDouble();
+        card.holder = q.value(2).toString();
+        return card;
+    }
+    // A card nobody owns any more is still a card: its percent counts.
+    db::Query q(QStringLiteral("SELECT tDiskont.NumCard, tDiskont.Procent, tDiskont.idKA, tKontra.name FROM tDiskont "
+                               "LEFT JOIN tKontra ON tDiskont.idKA=tKontra.ID WHERE tDiskont.ID=%1")
+                    .arg(id),
+                main);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    card.number = q.value(0).toString();
+    card.percent = q.value(1).toDouble();
+    card.kontra = q.value(3).isNull() ? 0 : q.value(2).toInt();
+    card.holder = q.value(3).toString();
+    return card;
+}
+
+SaleRecord::SaleRecord(db::Connection& c) : SaleRecord(docSpec(kind::Raschod), c) {}
+
+SaleRecord::SaleRecord(const DocSpec& spec, db::Connection& c) : DocumentRecord(spec, c) {
+    m_mayChangePrice = GetDefOption(gUser.ID, defopt::ChangeSalePrice, c).ID == 1;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and saving
+
+void SaleRecord::newDefaults() {
+    setValue(kPercent, 0.0);
+    setValue(QStringLiteral("SummSk"), 0.0);
+    setValue(kCard, QString());
+    setValue(kHolder, QString());
+    setValue(kBaseId, 0);
+    setValue(kBaseKind, 0);
+    setValue(QStringLiteral("OsnovREAL"), kDefaultBasis);
+    setValue(QStringLiteral("NumDocSF"), QStringLiteral("0"));
+    setValue(QStringLiteral("DateDocSF"), date());
+    setValue(QStringLiteral("ModeSF"), 0);
+    setValue(QStringLiteral("PrDOC"), QString());
+    m_baseText.clear();
+}
+
+void SaleRecord::loaded(const QSqlRecord& row) {
+    // Produced items of a sale without a finished-goods warehouse leave from
+    // the shipping one; the sale shows it so, and saves it so.
+    if (refId(kSkladGP) <= 0)
+        setRef(kSkladGP, refId(QStringLiteral("id_sklad")), refName(QStringLiteral("id_sklad")));
+    if (row.value(QStringLiteral("DateDocSF")).isNull())
+        setValue(QStringLiteral("DateDocSF"), date());
+    else
+        setValue(QStringLiteral("DateDocSF"), db::fromDbDateTime(row.value(QStringLiteral("DateDocSF"))));
+    readBaseText();
+}
+
+void SaleRecord::beforeWrite(QVariantMap& header, const QDateTime&, bool) {
+    header.insert(QStringLiteral("SummSk"), totals().sumSkd);
+}
+
+double SaleRecord::shownTotal() const {
+    const LineTotals t = totals();
+    return vatInSum() == 1 || vatMode() != 1 ? t.summa : t.summa + t.ndsSumma;
+}
+
+QString SaleRecord::linesFromSql(const QString& table) {
+    return QStringLiteral("FROM ((%1 T1 LEFT JOIN tPRMDocSakTab P ON (T1.vid_tov=1 AND T1.id_tovar=P.ID)) LEFT JOIN "
+                          "tTovar G ON G.ID=(CASE WHEN T1.vid_tov=1 THEN P.id_product_bas ELSE T1.id_tovar END)) "
+                          "LEFT JOIN tOKEI E ON G.id_bas_ei=E.ID")
+        .arg(table);
+}
+
+QString SaleRecord::lineNameSql() {
+    return QStringLiteral("(CASE WHEN T1.vid_tov=1 THEN P.name_prod ELSE G.name END)");
+}
+
+QString SaleRecord::modeSFText() const {
+    switch (value(QStringLiteral("ModeSF")).toInt()) {
+    case 1:
+        return QStringLiteral("Услуги");
+    case 2:
+        return QStringLiteral("Аванс");
+    default:
+        return QStringLiteral("Товары");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pricing and discount
+
+LinePricing SaleRecord::priceOf(int vidTov, int id) const {
+    db::Connection& c = connection();
+    if (vidTov == 1) {
+        const int goods = GetProductBaseID(id, c);
+        LinePricing p{priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0, GetNDSStavka(goods, c),
+                      IsDiscountAllowed(goods, c)};
+        if (p.price == 0)
+            p.price = GetProductPrice(id, c);
+        return p;
+    }
+    return {priceType() > 0 ? GetPrice(id, priceType(), date(), c) : 0, GetNDSStavka(id, c), IsDiscountAllowed(id, c)};
+}
+
+double SaleRecord::lineVat(double summa, double rate) const {
+    return vatOfSum(summa, rate, vatMode() == 1, vatInSum() == 1);
+}
+
+void SaleRecord::ReCalcSkidka(double percent) {
+    db::Connection& c = connection();
+    db::Transaction tr(c);
+    db::Query q(QStringLiteral("SELECT ID, id_tovar, COALESCE(vid_tov,0), COALESCE(kolvo,0) FROM %1 WHERE %2 "
+                               "ORDER BY ID")
+                    .arg(spec().workTable, workWhere()),
+                c);
+    q.exec();
+    std::vector<int> keys;
+    std::vector<DiscountLine> lines;
+    while (q.next()) {
+        keys.push_back(q.value(0).toInt());
+        const LinePricing p = priceOf(q.value(2).toInt(), q.value(1).toInt());
+        DiscountLine l;
+        l.kolvo = q.value(3).toDouble();
+        l.listPrice = p.price;
+        l.ndsStavka = p.ndsStavka;
+        l.discountAllowed = p.discountAllowed;
+        lines.push_back(l);
+    }
+    q.raw().finish();
+    DiscountSettings s;
+    s.percent = percent;
+    s.vat = vatMode() == 1;
+    s.vatInSum = vatInSum() == 1;
+    s.totalDigit = gRoundDigitItog;
+    applySaleDiscount(lines, s);
+    for (size_t i = 0; i < keys.size(); ++i)
+        updateLine(keys[i], {{QStringLiteral("cena"), lines[i].cena},
+                             {QStringLiteral("summa"), lines[i].summa},
+                             {QStringLiteral("ndsStavka"), lines[i].ndsStavka},
+                             {QStringLiteral("ndsSumma"), lines[i].ndsSumma},
+                             {QStringLiteral("sum_skd"), lines[i].sumSkd}});
+    tr.commit();
+    setValue(kPercent, percent);
+    if (percent == 0) {
+        setValue(kCard, QString());
+        setValue(kHolder, QString());
+    }
+    markChanged();
+}
+
+QString SaleRecord::applyCard(int cardId, const QString& number) {
+    if (priceType() <= 0)
+        return kNoPriceType;
+    const std::optional<DiscountCard> card = readDiscountCard(cardId, connection());
+    const double percent = card ? card->percent : 0;
+    setValue(kCard, card ? card->number : number);
+    if (card) {
+        setValue(kHolder, card->holder);
+        if (card->kontra > 0)
+            setRef(QStringLiteral("id_kontra"), card->kontra, card->holder);
+    }
+    // A sale without lines records the card; its percent is taken when the
+    // card is applied to lines.
+    if (lineCount() > 0 && percent != discountPercent())
+        ReCalcSkidka(percent);
+    markChanged();
+    return {};
+}
+
+void SaleRecord::dropCard() {
+    if (discountPercent() != 0 && lineCount() > 0) {
+        ReCalcSkidka(0);
+        return;
+    }
+    setValue(kPercent, 0.0);
+    setValue(kCard, QString());
+    setValue(kHolder, QString());
+}
+
+void SaleRecord::afterLineChange() {
+    if (discountPercent() != 0)
+        ReCalcSkidka(0);
+}
+
+void SaleRecord::selectionTaken() {
+    if (discountPercent() != 0)
+        ReCalcSkidka(discountPercent());
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+QString SaleRecord::addGoods(int goods) {
+    db::Connection& c = connection();
+    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, c).toInt() == 2)
+        return kProductRefused;
+    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
+    db::ColumnValues v{
+        {QStringLiteral("id_tovar"), goods}, {QStringLiteral("vid_tov"), 0}, {QStringLiteral("sum_skd"), 0.0}};
+    // Goods without a price come with an empty quantity, price and sum.
+    if (price > 0) {
+        v.emplace_back(QStringLiteral("kolvo"), 1.0);
+        v.emplace_back(QStringLiteral("cena"), price);
+        v.emplace_back(QStringLiteral("summa"), price);
+    }
+    const double rate = GetNDSStavka(goods, c);
+    if (vatMode() == 1 && rate > 0) {
+        v.emplace_back(QStringLiteral("ndsStavka"), rate);
+        v.emplace_back(QStringLiteral("ndsSumma"), lineVat(price, rate));
+    }
+    db::Transaction tr(c);
+    addLine(v);
+    afterLineChange();
+    tr.commit();
+    return {};
+}
+
+QString SaleRecord::replaceGoods(int key, int goods) {
+    db::Connection& c = connection();
+    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, c).toInt() == 2)
+        return kProductRefused;
+    const auto old = line(key);
+    // A produced item is what its order line made: it has no other goods.
+    if (!old || old->value(QStringLiteral("vid_tov")).toInt() == 1)
+        return {};
+    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
+    const double summa = roundTo(old->value(QStringLiteral("kolvo")).toDouble() * price, 4);
+    const double rate = GetNDSStavka(goods, c);
+    const bool vat = vatMode() == 1 && rate > 0;
+    db::Transaction tr(c);
+    updateLine(key, {{QStringLiteral("id_tovar"), goods},
+                     {QStringLiteral("cena"), price},
+                     {QStringLiteral("summa"), summa},
+                     {QStringLiteral("ndsStavka"), vat ? rate : 0.0},
+                     {QStringLiteral("ndsSumma"), vat ? lineVat(summa, rate) : 0.0},
+                     {QStringLiteral("sum_skd"), 0.0}});
+    afterLineChange();
+    tr.commit();
+    return {};
+}
+
+int SaleRecord::appendProduct(int orderLine, double kolvo) {
+    const LinePricing p = priceOf(1, orderLine);
+    const double rate = p.ndsStavka;
+    const bool vat = vatMode() == 1 && rate > 0;
+    return addLine({{QStringLiteral("id_tovar"), orderLine},
+                    {QStringLiteral("vid_tov"), 1},
+                    {QStringLiteral("kolvo"), kolvo},
+                    {QStringLiteral("cena"), p.price},
+                    {QStringLiteral("summa"), roundTo(kolvo * p.price, 4)},
+                    {QStringLiteral("ndsStavka"), vat ? rate : 0.0},
+                    {QStringLiteral("ndsSumma"), vat ? lineVat(kolvo * p.price, rate) : 0.0},
+                    {QStringLiteral("sum_skd"), 0.0}});
+}
+
+QString SaleRecord::addProduct(int orderLine, double kolvo) {
+    if (GetProductBaseID(orderLine, connection()) <= 0)
+        return kNoItem;
+    db::Transaction tr(connection());
+    appendProduct(orderLine, kolvo);
+    afterLineChange();
+    tr.commit();
+    return {};
+}
+
+QString SaleRecord::editLine(int key, const QString& field, double v) {
+    const auto old = line(key);
+    if (!old)
+        return {};
+    if (v < 0)
+        return kNegative;
+    const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
+    const double cena = old->value(QStringLiteral("cena")).toDouble();
+    const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
+    db::Transaction tr(connection());
+    if (field == QLatin1String("kolvo")) {
+        const double q = v == 0 ? 1 : v;
+        const double summa = roundTo(cena * q, 2);
+        updateLine(key, {{QStringLiteral("kolvo"), q},
+                         {QStringLiteral("summa"), summa},
+                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+    } else if (field == QLatin1String("cena")) {
+        if (!m_mayChangePrice)
+            return kPriceLocked;
+        updateLine(key, {{QStringLiteral("cena"), v},
+                         {QStringLiteral("summa"), roundTo(v * kolvo, 2)},
+                         {QStringLiteral("ndsSumma"), lineVat(v * kolvo, rate)}});
+    } else {
+        return {};
+    }
+    afterLineChange();
+    tr.commit();
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// The base document
+
+void SaleRecord::setBase(int docKind, int id, const QString& prefix, int number, const QDateTime& date) {
+    setValue(kBaseKind, docKind);
+    setValue(kBaseId, id);
+    m_baseText = prefix + QString::number(number) + QStringLiteral(" от ") + formatDate(date) + QStringLiteral(" г.");
+}
+
+void SaleRecord::readBaseText() {
+    m_baseText.clear();
+    const int id = baseId();
+    if (id < 1)
+        return;
+    const char* table = nullptr;
+    QString prefix;
+    switch (baseKind()) {
+    case 0: // sales stored before the kind was kept were always made from a reserve
+    case kind::Reserv:
+        table = "tDocReserv";
+        prefix = QStringLiteral(" РЕЗЕРВ № ");
+        break;
+    case kind::Schet:
+        table = "tDocSchet";
+        prefix = QStringLiteral(" СЧЕТ № ");
+        break;
+    case kind::ZakPro:
+        table = "tPRMDocSakaz";
+        prefix = QStringLiteral(" ЗАКАЗ № ");
+        break;
+    default:
+        return;
+    }
+    db::Query q(QStringLiteral("SELECT numdoc, dt_doc FROM %1 WHERE ID=%2").arg(QLatin1String(table)).arg(id),
+                connection());
+    q.exec();
+    if (!q.next()) {
+        // The base document is gone: the link goes too.
+        setValue(kBaseId, 0);
+        return;
+    }
+    m_baseText = prefix + q.value(0).toString() + QStringLiteral(" от ") + formatDate(db::fromDbDateTime(q.value(1))) +
+                 QStringLiteral(" г.");
+}
+
+void SaleRecord::dropBase() {
+    setValue(kBaseId, 0);
+    setValue(kBaseKind, 0);
+    m_baseText.clear();
+}
+
+bool SaleRecord::FillFromDocOsn(int docKind, int id) {
+    if (id < 1 || isReadOnly())
+        return false;
+    if (docKind == kind::Reserv || docKind == kind::Schet)
+        return fillFromReserveOrInvoice(docKind, id);
+    if (docKind == kind::ZakPro)
+        return fillFromProductionOrder(id);
+    return false;
+}
+
+bool SaleRecord::fillFromReserveOrInvoice(int docKind, int id) {
+    db::Connection& c = connection();
+    const bool reserve = docKind == kind::Reserv;
+    const QString header = reserve ? QStringLiteral("tDocReserv") : QStringLiteral("tDocSchet");
+    const QString lines = reserve ? QStringLiteral("tTabReserv") : QStringLiteral("tTabSchet");
+    // Whatever of the header still exists is taken over.
+    db::Query h(
+        QStringLiteral("SELECT T1.ndsSummaDoc, T1.id_kontra, K.name, T1.id_sklad, S.name, T1.id_proect, P.name, "
+                       "T1.id_typeCena, T1.ndsInSumma, T1.numdoc, T1.dt_doc FROM ((%1 T1 LEFT JOIN tKontra K ON "
+                       "T1.id_kontra=K.ID) LEFT JOIN tSklad S ON T1.id_sklad=S.ID) LEFT JOIN tProect P ON "
+                       "T1.id_proect=P.ID WHERE T1.ID=%2")
+            .arg(header)
+            .arg(id),
+        c);
+    h.exec();
+    if (!h.next())
+        return false;
+    const QSqlRecord row = h.raw().record();
+    h.raw().finish();
+
+    // The lines come with the base document's prices, not priced again.
+    replaceAllLines([&](int target) {
+        db::exec(
+            QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, id_tovar, kolvo, cena, summa, ndsStavka, ndsSumma, "
+                           "vid_tov, sum_skd, Modific) SELECT 0, %2, id_tovar, kolvo, cena, summa, ndsStavka, "
+                           "ndsSumma, %3, 0, 1 FROM %4 WHERE id_doc=%5 ORDER BY ID")
+                .arg(spec().workTable)
+                .arg(target)
+                .arg(reserve ? QStringLiteral("0") : QStringLiteral("COALESCE(vid_tov,0)"), lines)
+                .arg(id),
+            {}, c);
+    });
+
+    setValue(QStringLiteral("ndsInSumma"), row.value(8).toInt());
+    if (row.value(0).toDouble() > 0)
+        setVatMode(1);
+    const auto takeRef = [&](const QString& column, int idField, int nameField) {
+        if (row.value(idField).toInt() > 0 && !row.value(nameField).isNull())
+            setRef(column, row.value(idField).toInt(), row.value(nameField).toString());
+    };
+    takeRef(QStringLiteral("id_kontra"), 1, 2);
+    takeRef(QStringLiteral("id_sklad"), 3, 4);
+    takeRef(QStringLiteral("id_proect"), 5, 6);
+    const int type = row.value(7).toInt();
+    const QString typeName = nameOf("tTypeCena", type, c);
+    setRef(QStringLiteral("id_typeCena"), typeName.isEmpty() ? 0 : type, typeName);
+    setBase(docKind, id, reserve ? QStringLiteral(" РЕЗЕРВ № ") : QStringLiteral(" СЧЕТ № "), row.value(9).toInt(),
+            db::fromDbDateTime(row.value(10)));
+    return true;
+}
+
+bool SaleRecord::fillFromProductionOrder(int id) {
+    db::Connection& c = connection();
+    db::Query h(QStringLiteral("SELECT T1.numdoc, T1.dt_doc, T1.id_ka, K.name, T1.id_sklad_gp, S.name, T1.id_proect, "
+                               "P.name FROM ((tPRMDocSakaz T1 LEFT JOIN tKontra K ON T1.id_ka=K.ID) LEFT JOIN tSklad S "
+                               "ON T1.id_sklad_gp=S.ID) LEFT JOIN tProect P ON T1.id_proect=P.ID WHERE T1.ID=%1")
+                    .arg(id),
+                c);
+    h.exec();
+    if (!h.next())
+        return false;
+    const QSqlRecord row = h.raw().record();
+    h.raw().finish();
+
+    db::Query items(QStringLiteral("SELECT ID, kolvo FROM tPRMDocSakTab WHERE id_doc=%1 ORDER BY ID").arg(id), c);
+    items.exec();
+    std::vector<std::pair<int, double>> made;
+    while (items.next())
+        made.emplace_back(items.value(0).toInt(), items.value(1).toDouble());
+    items.raw().finish();
+
+    // Each made item is a line of its own, priced as the sale prices it.
+    replaceAllLines([&](int) {
+        for (const auto& [item, kolvo] : made)
+            appendProduct(item, kolvo);
+    });
+
+    if (row.value(2).toInt() > 0 && !row.value(3).isNull())
+        setRef(QStringLiteral("id_kontra"), row.value(2).toInt(), row.value(3).toString());
+    if (row.value(4).toInt() > 0 && !row.value(5).isNull())
+        setRef(kSkladGP, row.value(4).toInt(), row.value(5).toString());
+    if (row.value(6).toInt() > 0 && !row.value(7).isNull())
+        setRef(QStringLiteral("id_proect"), row.value(6).toInt(), row.value(7).toString());
+    setBase(kind::ZakPro, id, QStringLiteral(" ЗАКАЗ № "), row.value(0).toInt(), db::fromDbDateTime(row.value(1)));
+    return true;
+}
+
+} // namespace lv
