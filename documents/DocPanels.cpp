@@ -51,9 +51,13 @@ PaymentPanel::PaymentPanel(DocumentRecord& record, QWidget* parent) : QWidget(pa
     lay->addWidget(m_btnKassa);
     connect(m_cbOplata, &QCheckBox::clicked, this, [this] {
         cbOplataClick();
+        m_record.markChanged();
         emit edited();
     });
-    connect(m_sOpl, &QLineEdit::textEdited, this, &PaymentPanel::edited);
+    connect(m_sOpl, &QLineEdit::textEdited, this, [this] {
+        m_record.markChanged();
+        emit edited();
+    });
     connect(m_btnKassa, &QToolButton::clicked, this, &PaymentPanel::stKassaDblClick);
 }
 

@@ -45,7 +45,7 @@ public:
     QLabel* stKassa() const { return m_stKassa; }
 
 signals:
-    // The user changed the payment or its cash desk.
+    // The user changed the payment or its cash desk (the record is marked changed).
     void edited();
 
 protected:

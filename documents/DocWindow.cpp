@@ -9,6 +9,7 @@
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
+#include "documents/DocPanels.h"
 #include "documents/FastSearch.h"
 #include "documents/GridCellEditor.h"
 #include "platform/DateEdit.h"
@@ -303,6 +304,17 @@ void TfrmDocWindow::watch(QWidget* w) {
         connect(c, &QComboBox::activated, this, changed);
     else if (auto* d = qobject_cast<QDateTimeEdit*>(w))
         connect(d, &QDateTimeEdit::dateTimeChanged, this, changed);
+}
+
+void TfrmDocWindow::follow(PricePanel* prices) {
+    connect(prices, &PricePanel::edited, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
+}
+
+void TfrmDocWindow::follow(PaymentPanel* payment) {
+    connect(payment, &PaymentPanel::edited, this, &TfrmDocWindow::updateCaption);
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,8 @@ namespace lv::documents {
 
 class FastSearch;
 class GridCellEditor;
+class PaymentPanel;
+class PricePanel;
 
 // ---------------------------------------------------------------------------
 // The base of every document window: the header (number, date, the kind's
@@ -106,6 +108,10 @@ protected:
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
+    // Header parts that edit the record themselves: the caption follows
+    // their edits, and the lines and totals follow the price settings.
+    void follow(PricePanel* prices);
+    void follow(PaymentPanel* payment);
     // The whole record shown again: header, the kind's controls, lines,
     // read-only state and caption (after the kind changed the record).
     void showState();

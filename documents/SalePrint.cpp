@@ -188,6 +188,12 @@ void receiptParams(ui::ReportProject& rep, const SaleRecord& s) {
     rep.setParam(QStringLiteral("SummaPropis"), SumToWords(gValuta.Kod, true, s.shownTotal()));
 }
 
+// A requisites text of the waybill and the length from which it is long.
+struct MemoPlace {
+    const char* name; // "MemoMyFRM" shipper, "MemoPost" supplier, "MemoGP" consignee, "MemoPlat" payer
+    int longFrom;
+};
+
 void waybillMemos(ui::ReportProject& rep, const SaleRecord& s, bool landscape) {
     const QString own = ownRequisites(s);
     const QString buyer = buyerRequisites(s);
@@ -195,10 +201,7 @@ void waybillMemos(ui::ReportProject& rep, const SaleRecord& s, bool landscape) {
     for (const MemoPlace& m : places) {
         const QString name = QString::fromLatin1(m.name);
         const QString& text = name == QLatin1String("MemoMyFRM") || name == QLatin1String("MemoPost") ? own : buyer;
-        // A form without the block prints without it.
-        if (!rep.hasBlock(name))
-            continue;
-        rep.setBlockText(name, text);
+        rep.setParam(name, text);
         // The portrait form's lines are shorter: it counts as long sooner.
         const int limit = landscape ? m.longFrom : m.longFrom * 3 / 4;
         rep.setParam(name + QStringLiteral("Long"), isLongMemo(text, limit) ? QStringLiteral("1") : QString());
@@ -266,7 +269,7 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
                                                                 gValuta.wNameKurc.left(40) + QStringLiteral(":      ") +
                                                                 twoPlaces(skd)
                                                           : QString());
-        rep.setParam(QStringLiteral("Itogo"), twoPlaces(s.totals().summa));
+        rep.setParam(QStringLiteral("Itogo"), money(s.totals().summa));
         break;
     }
     case SaleForm::WorkAct: {
@@ -287,8 +290,8 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         else
             vatLine = QStringLiteral("Без налога (НДС)");
         rep.setParam(QStringLiteral("NdsLine"), vatLine);
-        rep.setParam(QStringLiteral("Itogo"), twoPlaces(t.summa));
-        rep.setParam(QStringLiteral("ItogoAll"), twoPlaces(s.shownTotal()));
+        rep.setParam(QStringLiteral("Itogo"), money(t.summa));
+        rep.setParam(QStringLiteral("ItogoAll"), money(s.shownTotal()));
         break;
     }
     case SaleForm::Torg12Landscape:
@@ -334,7 +337,11 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         rep.setParam(QStringLiteral("GlBuch"), par(par::ChiefAccountant, s));
         rep.setParam(QStringLiteral("NameDIR"), par(par::Director, s));
         rep.setParam(QStringLiteral("DateDoc"), formatDate(s.value(QStringLiteral("DateDocSF")).toDateTime()));
-        rep.setParam(QStringLiteral("NomerDoc"), s.value(QStringLiteral("NumDocSF")).toString());
+        // An invoice nobody numbered goes out under the sale's own number.
+        const QString invoiceNumber = s.value(QStringLiteral("NumDocSF")).toString().trimmed();
+        rep.setParam(QStringLiteral("NomerDoc"), invoiceNumber.isEmpty() || invoiceNumber == QLatin1String("0")
+                                                     ? QString::number(s.number())
+                                                     : invoiceNumber);
         rep.setParam(QStringLiteral("Valuta"), currencyText());
         rep.setParam(QStringLiteral("ValRub"), gValuta.wNameKurc);
         // The shipping document the invoice goes with: the sale itself,

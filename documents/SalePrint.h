@@ -32,12 +32,8 @@ QString saleFormCaption(SaleForm form);
 // its receipt through it too.
 ui::ReportProject saleReport(const SaleRecord& sale, SaleForm form);
 
-// Where a requisites block of the waybill stands: a long text starts a line
-// higher, so that it ends on the same line as a short one.
-struct MemoPlace {
-    const char* name; // the report's block: "MemoMyFRM", "MemoPost", "MemoGP", "MemoPlat"
-    int longFrom;     // a text of this many characters or more is long
-};
+// Whether a requisites text of the waybill is long: it then starts a line
+// higher, so that it ends on the line where a short one stands.
 bool isLongMemo(const QString& text, int longFrom);
 
 } // namespace lv::documents

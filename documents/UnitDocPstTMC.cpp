@@ -101,14 +101,8 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
     addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
 
-    connect(m_prices, &PricePanel::edited, this, [this] {
-        refreshTab();
-        updateCaption();
-    });
-    connect(m_payment, &PaymentPanel::edited, this, [this] {
-        record().markChanged();
-        updateCaption();
-    });
+    follow(m_prices);
+    follow(m_payment);
     connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
     connect(m_btnSetCenaPost, &QToolButton::clicked, this, &TfrmDocPostTMC::btnSetCenaPostClick);
     for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate})
@@ -217,20 +211,7 @@ QString TfrmDocPostTMC::gridSql() const {
 
 std::vector<ui::QueryRowsModel::Column> TfrmDocPostTMC::gridColumns() const {
     const bool working = record().linesTable() == spec().workTable;
-    const bool vat = record().vatMode() == 1;
-    std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
-    if (working)
-        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
-    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), working ? 32 : 35});
-    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, QStringLiteral("#0.000")});
-    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
-    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoney, !vat});
+    auto c = pricedLineColumns(working, record().vatMode() == 1, working ? 32 : 35, VatCaptions::Long);
     if (working)
         c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
     return c;

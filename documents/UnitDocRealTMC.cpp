@@ -35,7 +35,6 @@ namespace lv::documents {
 
 namespace {
 
-const QString kMoney = QStringLiteral("#,##0.00");
 const char* const kModeOsn = "ModeButOSN";
 
 // Produced items stand out from goods: a red frame round every cell of
@@ -125,14 +124,8 @@ TfrmDocRealTMC::TfrmDocRealTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     auto* frame = new ProducedItemFrame(TabDoc());
     TabDoc()->setItemDelegate(frame);
 
-    connect(m_prices, &PricePanel::edited, this, [this] {
-        refreshTab();
-        updateCaption();
-    });
-    connect(m_payment, &PaymentPanel::edited, this, [this] {
-        record().markChanged();
-        updateCaption();
-    });
+    follow(m_prices);
+    follow(m_payment);
     connect(m_leDK, &ui::SelectionEdit::selectRequested, this, &TfrmDocRealTMC::btnDKClick);
     connect(m_leDK->clearButton(), &QToolButton::clicked, this, &TfrmDocRealTMC::dropCard);
     connect(m_btnDelDocOsn, &QToolButton::clicked, this, &TfrmDocRealTMC::btnDelDocOsnClick);
@@ -305,21 +298,8 @@ QString TfrmDocRealTMC::gridSql() const {
 }
 
 std::vector<ui::QueryRowsModel::Column> TfrmDocRealTMC::gridColumns() const {
-    const bool working = record().linesTable() == spec().workTable;
     const bool vat = record().vatMode() == 1;
-    std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
-    if (working)
-        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
-    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), vat ? 25 : 42});
-    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 9, QStringLiteral("#0.000")});
-    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
-    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС,%"), 6, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("СуммаНДС"), 9, kMoney, !vat});
+    auto c = pricedLineColumns(record().linesTable() == spec().workTable, vat, vat ? 25 : 42, VatCaptions::Short);
     c.push_back({QStringLiteral("VT"), {}, 0, {}, true});
     c.push_back({QStringLiteral("sum_skd"), {}, 0, {}, true});
     if (auto* frame = dynamic_cast<ProducedItemFrame*>(TabDoc()->itemDelegate()))
@@ -407,7 +387,7 @@ void TfrmDocRealTMC::print(SaleForm form) {
 // Keys and closing
 
 bool TfrmDocRealTMC::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_leDK->edit() && event->type() == QEvent::KeyPress &&
+    if (m_leDK && watched == m_leDK->edit() && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert) {
         btnDKClick();
         return true;

@@ -83,14 +83,14 @@ private:
     void chooseBase(int listKind, int mode, const QString& question);
     void showBase();
 
-    PricePanel* m_prices;
-    PaymentPanel* m_payment;
-    ui::SelectionEdit* m_leDK;
-    QLabel* m_stSumSkidka;
-    ui::SplitButton* m_btnLoadDocOSN;
-    QLabel* m_infoDocOsn;
-    QToolButton* m_btnDelDocOsn;
-    QPushButton* m_btnDopParam;
+    PricePanel* m_prices = nullptr;
+    PaymentPanel* m_payment = nullptr;
+    ui::SelectionEdit* m_leDK = nullptr;
+    QLabel* m_stSumSkidka = nullptr;
+    ui::SplitButton* m_btnLoadDocOSN = nullptr;
+    QLabel* m_infoDocOsn = nullptr;
+    QToolButton* m_btnDelDocOsn = nullptr;
+    QPushButton* m_btnDopParam = nullptr;
     bool m_showingHeader = false;
 };
 

@@ -389,13 +389,8 @@ int DocumentRecord::lineTargetId() {
 }
 
 std::optional<QSqlRecord> DocumentRecord::line(int key) const {
-    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2 AND id_doc=%3").arg(linesTable()).arg(key).arg(m_id), m_c);
-    q.exec();
-    if (!q.next())
-        return std::nullopt;
-    QSqlRecord r = q.raw().record();
-    q.raw().finish();
-    return r;
+    return db::firstRow(
+        QStringLiteral("SELECT * FROM %1 WHERE ID=%2 AND id_doc=%3").arg(linesTable()).arg(key).arg(m_id), {}, m_c);
 }
 
 LineTotals DocumentRecord::totals() const {

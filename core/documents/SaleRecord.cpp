@@ -47,28 +47,28 @@ std::optional<DiscountCard> readDiscountCard(int id, db::Connection& main) {
     DiscountCard card;
     card.ID = id;
     if (gShareDK && discountConnection()) {
-        db::Query q(QStringLiteral("SELECT NumCard, Procent, KontraName FROM tDiskont WHERE ID=%1").arg(id),
-                    *discountConnection());
-        q.exec();
-        if (!q.next())
+        const auto row =
+            db::firstRow(QStringLiteral("SELECT NumCard, Procent, KontraName FROM tDiskont WHERE ID=%1").arg(id), {},
+                         *discountConnection());
+        if (!row)
             return std::nullopt;
-        card.number = q.value(0).toString();
-        card.percent = q.value(1).toDouble();
-        card.holder = q.value(2).toString();
+        card.number = row->value(0).toString();
+        card.percent = row->value(1).toDouble();
+        card.holder = row->value(2).toString();
         return card;
     }
     // A card nobody owns any more is still a card: its percent counts.
-    db::Query q(QStringLiteral("SELECT tDiskont.NumCard, tDiskont.Procent, tDiskont.idKA, tKontra.name FROM tDiskont "
-                               "LEFT JOIN tKontra ON tDiskont.idKA=tKontra.ID WHERE tDiskont.ID=%1")
-                    .arg(id),
-                main);
-    q.exec();
-    if (!q.next())
+    const auto row = db::firstRow(QStringLiteral("SELECT tDiskont.NumCard, tDiskont.Procent, tKontra.ID, tKontra.name "
+                                                 "FROM tDiskont LEFT JOIN tKontra ON tDiskont.idKA=tKontra.ID WHERE "
+                                                 "tDiskont.ID=%1")
+                                      .arg(id),
+                                  {}, main);
+    if (!row)
         return std::nullopt;
-    card.number = q.value(0).toString();
-    card.percent = q.value(1).toDouble();
-    card.kontra = q.value(3).isNull() ? 0 : q.value(2).toInt();
-    card.holder = q.value(3).toString();
+    card.number = row->value(0).toString();
+    card.percent = row->value(1).toDouble();
+    card.kontra = row->value(2).toInt();
+    card.holder = row->value(3).toString();
     return card;
 }
 
@@ -379,16 +379,15 @@ void SaleRecord::readBaseText() {
     default:
         return;
     }
-    db::Query q(QStringLiteral("SELECT numdoc, dt_doc FROM %1 WHERE ID=%2").arg(QLatin1String(table)).arg(id),
-                connection());
-    q.exec();
-    if (!q.next()) {
+    const auto row =
+        db::firstRow(QStringLiteral("SELECT numdoc, dt_doc FROM %1 WHERE ID=%2").arg(QLatin1String(table)).arg(id), {},
+                     connection());
+    if (!row) {
         // The base document is gone: the link goes too.
         setValue(kBaseId, 0);
         return;
     }
-    m_baseText = prefix + q.value(0).toString() + QStringLiteral(" от ") + formatDate(db::fromDbDateTime(q.value(1))) +
-                 QStringLiteral(" г.");
+    setBase(baseKind(), id, prefix, row->value(0).toInt(), db::fromDbDateTime(row->value(1)));
 }
 
 void SaleRecord::dropBase() {
@@ -413,19 +412,17 @@ bool SaleRecord::fillFromReserveOrInvoice(int docKind, int id) {
     const QString header = reserve ? QStringLiteral("tDocReserv") : QStringLiteral("tDocSchet");
     const QString lines = reserve ? QStringLiteral("tTabReserv") : QStringLiteral("tTabSchet");
     // Whatever of the header still exists is taken over.
-    db::Query h(
+    const auto found = db::firstRow(
         QStringLiteral("SELECT T1.ndsSummaDoc, T1.id_kontra, K.name, T1.id_sklad, S.name, T1.id_proect, P.name, "
                        "T1.id_typeCena, T1.ndsInSumma, T1.numdoc, T1.dt_doc FROM ((%1 T1 LEFT JOIN tKontra K ON "
                        "T1.id_kontra=K.ID) LEFT JOIN tSklad S ON T1.id_sklad=S.ID) LEFT JOIN tProect P ON "
                        "T1.id_proect=P.ID WHERE T1.ID=%2")
             .arg(header)
             .arg(id),
-        c);
-    h.exec();
-    if (!h.next())
+        {}, c);
+    if (!found)
         return false;
-    const QSqlRecord row = h.raw().record();
-    h.raw().finish();
+    const QSqlRecord& row = *found;
 
     // The lines come with the base document's prices, not priced again.
     replaceAllLines([&](int target) {
@@ -460,16 +457,15 @@ bool SaleRecord::fillFromReserveOrInvoice(int docKind, int id) {
 
 bool SaleRecord::fillFromProductionOrder(int id) {
     db::Connection& c = connection();
-    db::Query h(QStringLiteral("SELECT T1.numdoc, T1.dt_doc, T1.id_ka, K.name, T1.id_sklad_gp, S.name, T1.id_proect, "
-                               "P.name FROM ((tPRMDocSakaz T1 LEFT JOIN tKontra K ON T1.id_ka=K.ID) LEFT JOIN tSklad S "
-                               "ON T1.id_sklad_gp=S.ID) LEFT JOIN tProect P ON T1.id_proect=P.ID WHERE T1.ID=%1")
-                    .arg(id),
-                c);
-    h.exec();
-    if (!h.next())
+    const auto found = db::firstRow(
+        QStringLiteral("SELECT T1.numdoc, T1.dt_doc, T1.id_ka, K.name, T1.id_sklad_gp, S.name, T1.id_proect, P.name "
+                       "FROM ((tPRMDocSakaz T1 LEFT JOIN tKontra K ON T1.id_ka=K.ID) LEFT JOIN tSklad S ON "
+                       "T1.id_sklad_gp=S.ID) LEFT JOIN tProect P ON T1.id_proect=P.ID WHERE T1.ID=%1")
+            .arg(id),
+        {}, c);
+    if (!found)
         return false;
-    const QSqlRecord row = h.raw().record();
-    h.raw().finish();
+    const QSqlRecord& row = *found;
 
     db::Query items(QStringLiteral("SELECT ID, kolvo FROM tPRMDocSakTab WHERE id_doc=%1 ORDER BY ID").arg(id), c);
     items.exec();
