@@ -1,8 +1,10 @@
 #include "refbooks/RefbooksWindows.h"
 
+#include "platform/ModalRun.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitEditSclad.h"
+#include "refbooks/UnitSelSpr.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/Dispatch.h"
 
@@ -22,6 +24,14 @@ template <typename Editor> void registerEditor(int kind) {
 } // namespace
 
 void registerWindows() {
+    registerListPicker([](int kind, int baseKind, QWidget* parent) -> std::optional<ListChoice> {
+        TfrmSelSpr dlg(parent);
+        dlg.setTargetKind(baseKind);
+        dlg.SetKindSpr(kind);
+        if (ui::execDialog(dlg) != QDialog::Accepted)
+            return std::nullopt;
+        return ListChoice{dlg.ChosenID(), dlg.ChosenText()};
+    });
     registerEditor<TfrmEditSclad>(form::EditSclad);
     for (int kind : sprKinds())
         registerSprKind(kind, [](const SprRequest& r) -> QWidget* {

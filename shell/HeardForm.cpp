@@ -45,6 +45,7 @@ THeardForm::THeardForm(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiAre
     buildMenus();
     buildToolBars();
     buildStatusBar();
+    buildMessagePanel();
 
     m_tmrCON->setObjectName(QStringLiteral("tmrCON"));
     m_tmrCON->setInterval(kHeartbeatMs);
@@ -132,7 +133,7 @@ void THeardForm::buildMenus() {
     addCommand(doc, QStringLiteral("N_DopGurnal"), QStringLiteral("Дополнительный журнал"), key("Ctrl+J"), Source::Spr,
                spr::DopGurnal);
     addCommand(doc, QStringLiteral("N_New_MES"), QStringLiteral("Добавить новое сообщение"), key("Ctrl+U"),
-               Source::None);
+               Source::Own);
     doc->addSeparator();
     addCommand(doc, QStringLiteral("N_PostDoc"), QStringLiteral("Поступление"), key("Ctrl+G"), Source::Form,
                form::DocPostTMC);
@@ -371,6 +372,8 @@ void THeardForm::runCommand(const Command& c) {
         N_SaveDBClick();
     else if (name == QLatin1String("N_ClearCloseMES"))
         N_ClearCloseMESClick();
+    else if (name == QLatin1String("N_New_MES"))
+        N_New_MESClick();
     else if (name == QLatin1String("N9"))
         N9Click();
     else if (name == QLatin1String("N_About"))
@@ -416,6 +419,14 @@ void THeardForm::FormCreate() {
     m_tmrCON->start();
 }
 
+bool THeardForm::closeChildren() {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (!sub->close())
+            return false;
+    }
+    return true;
+}
+
 bool THeardForm::FormCloseQuery() {
     if (!gQueryClose)
         return true;
@@ -423,7 +434,10 @@ bool THeardForm::FormCloseQuery() {
 }
 
 void THeardForm::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
+    // Every working window closes first, as if the user closed it: a document
+    // may ask to be saved, a journal writes its place. One that stays keeps
+    // the program running.
+    if (!FormCloseQuery() || !closeChildren()) {
         event->ignore();
         return;
     }
