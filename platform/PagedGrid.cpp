@@ -1,5 +1,7 @@
 #include "platform/PagedGrid.h"
 
+#include <QHeaderView>
+
 #include <algorithm>
 
 namespace lv::ui {
@@ -120,6 +122,8 @@ PagedGrid::PagedGrid(QStringList fields, QStringList keyFields, QWidget* parent)
     : QTableView(parent), m_model(new PagedRowsModel(std::move(fields), this)), m_keyFields(std::move(keyFields)) {
     setModel(m_model);
     DataGrid::setUpListView(this);
+    // The last column takes what the window has to spare.
+    horizontalHeader()->setStretchLastSection(true);
 }
 
 void PagedGrid::setColumns(std::vector<PagedRowsModel::Column> columns) {

@@ -36,6 +36,7 @@ TFontsDial::TFontsDial(QWidget* parent) : QDialog(parent) {
     row->addWidget(cancel);
     root->addLayout(row);
 
+    connect(m_fonts, &QFontDialog::currentFontChanged, this, [this](const QFont& f) { m_font = f; });
     connect(m_btnColor, &QPushButton::clicked, this, &TFontsDial::btnColorClick);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -44,12 +45,10 @@ TFontsDial::TFontsDial(QWidget* parent) : QDialog(parent) {
 
 void TFontsDial::setChosen(const QFont& font, const QColor& color) {
     m_fonts->setCurrentFont(font);
+    // Kept as given: the chooser offers only the faces and styles it finds.
+    m_font = font;
     m_color = color;
     showColor();
-}
-
-QFont TFontsDial::chosenFont() const {
-    return m_fonts->currentFont();
 }
 
 void TFontsDial::btnColorClick() {

@@ -16,7 +16,7 @@ public:
     explicit TFontsDial(QWidget* parent = nullptr);
 
     void setChosen(const QFont& font, const QColor& color);
-    QFont chosenFont() const;
+    QFont chosenFont() const { return m_font; }
     QColor chosenColor() const { return m_color; }
 
     // Asks for the colour (the colour dialog).
@@ -27,6 +27,7 @@ private:
 
     QFontDialog* m_fonts;
     QPushButton* m_btnColor;
+    QFont m_font;
     QColor m_color = Qt::black;
 };
 

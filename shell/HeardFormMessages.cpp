@@ -110,6 +110,7 @@ void THeardForm::buildMessagePanel() {
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(6, 2, 2, 2);
     m_cpCaption = new QLabel(head);
+    m_cpCaption->setObjectName(QStringLiteral("cpMyMESTitle"));
     m_cpCaption->setForegroundRole(QPalette::HighlightedText);
     auto* closer = new QToolButton(head);
     closer->setObjectName(QStringLiteral("cpMyMESClose"));
@@ -225,7 +226,8 @@ void THeardForm::placeMessages() {
     const int width = m_mdi->viewport()->width();
     int top = kTop;
     for (QLabel* l : m_messageLabels) {
-        l->move(width - PositionMes, top);
+        // A text longer than the anchor leaves room for moves left, not off the edge.
+        l->move(std::max(0, std::min(width - PositionMes, width - l->width() - kGap)), top);
         top += l->height() + kGap;
     }
 }

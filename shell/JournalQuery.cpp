@@ -187,7 +187,7 @@ public:
         const KindFlags flags = maskToFlags(usableMask(s.mask));
         for (int k = kind::First; k <= kind::Last; ++k)
             if (flags[k - kind::First])
-                m_arms.push_back(Arm{k, kindSql(k, searching, s.search), {}, {}, 0, false});
+                m_arms.push_back(Arm{k, kindSql(k, searching, s.search), {}, QStringLiteral(""), 0, false});
     }
 
     std::vector<ui::PagedRowsModel::Row> next(int n) {
@@ -214,7 +214,7 @@ private:
         int kind;
         QString sql;
         std::deque<ui::PagedRowsModel::Row> rows;
-        QString lastDt; // key of the last row read: date as stored, ID
+        QString lastDt; // key of the last row read: date as stored (empty, never null, at first), ID
         qint64 lastId;
         bool done;
     };

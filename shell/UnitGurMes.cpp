@@ -22,7 +22,8 @@ const QStringList kFields{QStringLiteral("ID"),         QStringLiteral("dt_actio
 // their ID), along the log's date index.
 ui::PagedRowsModel::Source eventSource() {
     struct Cursor {
-        QString lastDt;
+        // Empty, not null: every stored moment compares after it.
+        QString lastDt = QStringLiteral("");
         qint64 lastId = 0;
     };
     auto cursor = std::make_shared<Cursor>();

@@ -178,6 +178,7 @@ void TfrmGurnal::buildToolBar(QToolBar* bar) {
     const auto button = [this, bar](const char* name, const QString& hint, QStyle::StandardPixmap icon,
                                     void (TfrmGurnal::*slot)()) {
         QToolButton* b = ui::toolButton(QString::fromLatin1(name), hint, icon, bar);
+        b->setFocusPolicy(Qt::TabFocus); // the period and the kinds reached from the keyboard too
         bar->addWidget(b);
         connect(b, &QToolButton::clicked, this, slot);
         return b;
