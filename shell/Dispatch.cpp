@@ -42,6 +42,7 @@ const bool registered = registerGlobalsReset(&resetDispatchRoutines);
 }
 
 void resetDispatchRoutines() {
+    gChildCounter = 0;
     gOpenDoc = noOpenDoc;
     gOpenSpr = noOpenSpr;
     gFindSelSpr = noFindSelSpr;

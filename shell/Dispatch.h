@@ -61,7 +61,7 @@ extern std::function<void(int kind, int code)> gRefreshDblSpr;
 // The running counter behind every dispatched window's Tag; never reused.
 extern int gChildCounter;
 
-// Puts the five routines back to their do-nothing state.
+// Puts the routines back to their do-nothing state and the counter to 0.
 void resetDispatchRoutines();
 
 // ---------------------------------------------------------------------------

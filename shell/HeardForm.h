@@ -141,6 +141,7 @@ private:
     void buildMessagePanel();
     void placeMessages();
     void placeMessagePanel();
+    void openMessagePanel(const QString& caption, bool editable);
     void setMessageFont(const QFont& font, const QColor& color);
 
     QMdiArea* m_mdi;

@@ -270,21 +270,30 @@ void THeardForm::LabelMessageClick(int messageId) {
     // The reminder's own font, exactly: styles of one viewed before do not stay.
     const MessageFont f = readFont(q);
     setMessageFont(fontOf(f), ui::colorFromWin(f.color));
-    m_cpCaption->setText(QStringLiteral("Сообщение [") + formatDate(q.toDateTime(QStringLiteral("date_create"))) +
-                         QLatin1Char(']'));
-    m_btnCloseMES->show();
-    m_btnSaveMES->hide();
+    openMessagePanel(QStringLiteral("Сообщение [") + formatDate(q.toDateTime(QStringLiteral("date_create"))) +
+                         QLatin1Char(']'),
+                     false);
+}
+
+void THeardForm::openMessagePanel(const QString& caption, bool editable) {
+    m_cpCaption->setText(caption);
+    // A reminder shown is read and closed; a new one is written and saved.
+    m_btnSaveMES->setVisible(editable);
+    m_btnCloseMES->setVisible(!editable);
+    m_btnFontMES->setVisible(editable);
+    m_dtDateNES->setEnabled(editable);
+    m_edtRdMES->setEnabled(editable);
+    m_edtLiteMyMes->setReadOnly(!editable);
+    m_mMyMessage->setReadOnly(!editable);
     if (m_cpMyMES->isHidden()) {
         placeMessagePanel();
         m_cpMyMES->show();
     }
     m_cpMyMES->raise();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_dtDateNES, m_edtRdMES})
-        w->setEnabled(false);
-    m_edtLiteMyMes->setReadOnly(true);
-    m_mMyMessage->setReadOnly(true);
-    m_btnFontMES->hide();
-    m_btnCloseMES->setFocus();
+    if (editable)
+        m_edtLiteMyMes->setFocus();
+    else
+        m_btnCloseMES->setFocus();
 }
 
 void THeardForm::N_New_MESClick() {
@@ -293,20 +302,7 @@ void THeardForm::N_New_MESClick() {
     m_edtRdMES->setValue(0);
     m_edtLiteMyMes->clear();
     m_mMyMessage->clear();
-    m_btnSaveMES->show();
-    m_btnCloseMES->hide();
-    m_cpCaption->setText(QStringLiteral("Сообщение [НОВОЕ]"));
-    if (m_cpMyMES->isHidden()) {
-        placeMessagePanel();
-        m_cpMyMES->show();
-    }
-    m_cpMyMES->raise();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_dtDateNES, m_edtRdMES})
-        w->setEnabled(true);
-    m_edtLiteMyMes->setReadOnly(false);
-    m_mMyMessage->setReadOnly(false);
-    m_btnFontMES->show();
-    m_edtLiteMyMes->setFocus();
+    openMessagePanel(QStringLiteral("Сообщение [НОВОЕ]"), true);
 }
 
 void THeardForm::btnSaveMESClick() {

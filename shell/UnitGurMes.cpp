@@ -68,25 +68,18 @@ TfrmGurMes::TfrmGurMes(QWidget* parent) : QWidget(parent) {
     m_grid = new ui::PagedGrid(kFields, {QStringLiteral("ID")}, this);
     m_grid->setObjectName(QStringLiteral("DBGrid"));
     using C = ui::PagedRowsModel::Column;
+    const auto hidden = [](const char* f) { return C{QString::fromLatin1(f), {}, 0, {}, true}; };
+    const auto number = [](const char* f, const QString& caption) {
+        C c{QString::fromLatin1(f), caption, 10};
+        c.align = Qt::AlignRight | Qt::AlignVCenter;
+        return c;
+    };
     m_grid->setColumns(
-        {C{QStringLiteral("ID"), {}, 0, {}, true},
+        {hidden("ID"),
          C{QStringLiteral("dt_action"), QStringLiteral("Дата/Время"), 25, QStringLiteral("dd.MM.yyyy hh:mm:ss")},
-         C{QStringLiteral("id_user"), {}, 0, {}, true},
-         C{QStringLiteral("kod_action"),
-           QStringLiteral("Код события"),
-           10,
-           {},
-           false,
-           false,
-           Qt::AlignRight | Qt::AlignVCenter},
+         hidden("id_user"), number("kod_action", QStringLiteral("Код события")),
          C{QStringLiteral("ActionStr"), QStringLiteral("Действие"), 60},
-         C{QStringLiteral("kod_INT"),
-           QStringLiteral("Доп.инфо_1"),
-           10,
-           {},
-           false,
-           false,
-           Qt::AlignRight | Qt::AlignVCenter},
+         number("kod_INT", QStringLiteral("Доп.инфо_1")),
          C{QStringLiteral("kod_STR"), QStringLiteral("Доп.инфо_2"), 50},
          C{QStringLiteral("name"), QStringLiteral("Пользователь"), 15}});
     lay->addWidget(m_grid, 1);
