@@ -2,7 +2,10 @@
 
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitDblSpr.h"
+#include "refbooks/UnitEditBank.h"
+#include "refbooks/UnitEditKassa.h"
 #include "refbooks/UnitEditSclad.h"
+#include "refbooks/UnitEditSezon.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/Dispatch.h"
 
@@ -23,6 +26,9 @@ template <typename Editor> void registerEditor(int kind) {
 
 void registerWindows() {
     registerEditor<TfrmEditSclad>(form::EditSclad);
+    registerEditor<TfrmEditBank>(form::EditBank);
+    registerEditor<TfrmEditKassa>(form::EditKassa);
+    registerEditor<TfrmEditSezon>(form::EditSezon);
     for (int kind : sprKinds())
         registerSprKind(kind, [](const SprRequest& r) -> QWidget* {
             auto* w = new TfrmSpr;
