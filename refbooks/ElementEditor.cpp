@@ -202,6 +202,7 @@ template <class Window> void ElementEditorT<Window>::setModified(bool modified) 
         return;
     m_modified = modified;
     updateCaption();
+    modifiedChanged();
 }
 
 template <class Window> void ElementEditorT<Window>::watch(QWidget* w) {

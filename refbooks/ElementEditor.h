@@ -168,7 +168,15 @@ protected:
     template <typename Control> ui::Field& field(Control* control, const QString& column, const QString& nameColumn) {
         return m_fields.add(control, column, nameColumn);
     }
+    // A field whose control says itself when it was edited (setModified).
+    ui::Field& field(QWidget* control, const QString& column, ui::Field::Access access) {
+        return m_fields.add(control, column, std::move(access));
+    }
     ElementRecord& elementRecord() { return m_record; }
+    // True while the load entry fills the fields (their edits are no changes).
+    bool isLoading() const { return m_loading; }
+    // After every change of the modified state.
+    virtual void modifiedChanged() {}
     // The caption without " *" (the language file may have changed it).
     void setCaption(const QString& caption);
     const QString& caption() const { return m_setup.caption; }

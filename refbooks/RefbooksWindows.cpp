@@ -6,6 +6,7 @@
 #include "refbooks/UnitEditKassa.h"
 #include "refbooks/UnitEditSclad.h"
 #include "refbooks/UnitEditSezon.h"
+#include "refbooks/UnitEditTovar.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/Dispatch.h"
 
@@ -25,6 +26,7 @@ template <typename Editor> void registerEditor(int kind) {
 } // namespace
 
 void registerWindows() {
+    registerEditor<TfrmEditTov>(form::EditTov);
     registerEditor<TfrmEditSclad>(form::EditSclad);
     registerEditor<TfrmEditBank>(form::EditBank);
     registerEditor<TfrmEditKassa>(form::EditKassa);
