@@ -3,6 +3,7 @@
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitEditBank.h"
+#include "refbooks/UnitEditKA.h"
 #include "refbooks/UnitEditKassa.h"
 #include "refbooks/UnitEditSclad.h"
 #include "refbooks/UnitEditSezon.h"
@@ -27,6 +28,7 @@ template <typename Editor> void registerEditor(int kind) {
 
 void registerWindows() {
     registerEditor<TfrmEditTov>(form::EditTov);
+    registerEditor<TfrmEditKA>(form::EditKA);
     registerEditor<TfrmEditSclad>(form::EditSclad);
     registerEditor<TfrmEditBank>(form::EditBank);
     registerEditor<TfrmEditKassa>(form::EditKassa);
