@@ -20,6 +20,10 @@ SelectionEdit::SelectionEdit(const QString& caption, const QString& noChoiceText
     m_caption->setVisible(!caption.isEmpty());
     m_edit = new QLineEdit(m_noChoice, this);
     m_edit->setReadOnly(true);
+    // "По поступлению на склад" and the like are read whole; a longer name
+    // chosen later shows whole in the hint.
+    m_edit->setMinimumWidth(m_edit->fontMetrics().horizontalAdvance(m_noChoice + QStringLiteral("  ")) +
+                            m_edit->textMargins().left() + m_edit->textMargins().right() + 12);
     m_caption->setBuddy(m_edit);
     m_select = new QToolButton(this);
     m_select->setText(QStringLiteral("..."));
@@ -40,6 +44,7 @@ SelectionEdit::SelectionEdit(const QString& caption, const QString& noChoiceText
         if (m_delivering)
             return;
         m_tag = tagOf(m_edit);
+        m_edit->setToolTip(m_tag == 0 ? QString() : m_edit->text());
         emit changed();
     });
 }
@@ -60,6 +65,7 @@ void SelectionEdit::choose(int tag, const QString& name) {
     setTag(m_edit, tag);
     m_edit->setText(tag == 0 ? m_noChoice : name);
     m_edit->setCursorPosition(0);
+    m_edit->setToolTip(tag == 0 ? QString() : name);
     m_delivering = false;
     emit changed();
 }

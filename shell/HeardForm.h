@@ -76,6 +76,8 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Esc that no control of a working window took closes that window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Source { None, Form, Spr, Modal, Own };
@@ -115,6 +117,7 @@ private:
     QToolBar* m_cbTop = nullptr;
     QLabel* m_status[2] = {nullptr, nullptr};
     QMenu* m_windowMenu = nullptr;
+    QAction* m_closeChild = nullptr;
     QTimer* m_tmrCON;
     std::map<QString, Command> m_commands;
     std::map<QString, QAction*> m_named; // every named item, separators included

@@ -387,6 +387,40 @@ TEST_F(ExclusiveHeardFormTest, ExclusiveStartEmptiesScratchTablesAndStopsTheHear
     EXPECT_FALSE(timer->isActive()) << "no heartbeat in exclusive mode";
 }
 
+// A compaction killed half-way leaves its temporary copy beside the database.
+// The next exclusive start removes it; a shared start leaves it, since another
+// program may be compacting at that moment.
+QStringList compactionLeftovers(const QString& folder) {
+    QStringList out;
+    for (const char* name : {"TMPfiles.db", "TMPfiles.db-journal", "TMPfiles.db-wal", "TMPfiles.db-shm"}) {
+        QFile f(folder + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a copy");
+        out << f.fileName();
+    }
+    return out;
+}
+
+TEST_F(ExclusiveHeardFormTest, AKilledCompactionsLeftoversGoAtTheNextExclusiveStart) {
+    const QStringList files = compactionLeftovers(folder.path() + "Base/");
+    THeardForm w;
+    login(1, "Admin", 0);
+    gMonopol = true;
+    w.show();
+    for (const QString& f : files)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.dbPath()));
+}
+
+TEST_F(HeardFormTest, ASharedStartLeavesACompactionsFilesAlone) {
+    const QStringList files = compactionLeftovers(folder.path() + "Base/");
+    THeardForm w;
+    login(1, "Admin", 0);
+    w.show();
+    for (const QString& f : files)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+}
+
 TEST_F(ExclusiveHeardFormTest, ClosedRemindersAreClearedInExclusiveMode) {
     db::exec("INSERT INTO tMyMessage (mini_txt, user_close) VALUES ('a', 0), ('b', 3), ('c', 1)");
     THeardForm w;
