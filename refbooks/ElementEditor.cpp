@@ -141,12 +141,14 @@ template <class Window> void ElementEditorT<Window>::SetReadOnly(bool lockedElse
 }
 
 template <class Window> bool ElementEditorT<Window>::btnSaveClick() {
+    // A read-only editor has nothing to save ("Сохранить" is disabled); one
+    // whose user lost the right meanwhile is told so.
+    if (m_readOnly)
+        return false;
     if (!canSave()) {
         showRightsRefusal();
         return false;
     }
-    if (m_readOnly)
-        return false;
     if (const QString problem = validate(); !problem.isEmpty()) {
         ShowMessage(problem);
         return false;

@@ -1,8 +1,12 @@
 #include "refbooks/RefbooksWindows.h"
 
+#include "core/app/StartValues.h"
+#include "core/services/SharedDiscounts.h"
+#include "core/util/Messages.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitEditBank.h"
+#include "refbooks/UnitEditDiskont.h"
 #include "refbooks/UnitEditKA.h"
 #include "refbooks/UnitEditKassa.h"
 #include "refbooks/UnitEditSclad.h"
@@ -30,6 +34,16 @@ void registerWindows() {
     registerEditor<TfrmEditTov>(form::EditTov);
     registerEditor<TfrmEditKA>(form::EditKA);
     registerEditor<TfrmEditSclad>(form::EditSclad);
+    registerFormKind(form::EditDiskont, [](const FormRequest& r) -> QWidget* {
+        // The shared cards are reached only while their database is open.
+        if (r.baseKind == form::diskontBase::Shared && !discountConnection()) {
+            ShowMessage(sharedDiscountDbMessage());
+            return nullptr;
+        }
+        auto* e = new TfrmEditDiskont;
+        e->openFor(r);
+        return e;
+    });
     registerEditor<TfrmEditBank>(form::EditBank);
     registerEditor<TfrmEditKassa>(form::EditKassa);
     registerEditor<TfrmEditSezon>(form::EditSezon);

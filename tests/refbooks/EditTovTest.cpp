@@ -340,7 +340,6 @@ TEST_F(EditTovTest, ACardIsReadOnlyWhileEditedElsewhereOrWithoutThePermission) {
         EXPECT_FALSE(e->saveButton()->isEnabled());
         EXPECT_FALSE(e->btnCena->isEnabled());
         EXPECT_FALSE(e->btnSaveClick());
-        EXPECT_EQ(hook.last(), "Установлены ограничения!");
         e->btnCenaClick();
         EXPECT_EQ(hook.last(), "Установлены ограничения!");
         hook.clear();
