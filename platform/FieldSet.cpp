@@ -23,6 +23,10 @@ QString requiredFieldsMessage() {
     return QStringLiteral("Не заполнены обязательные поля!");
 }
 
+QString numberFieldsMessage() {
+    return QStringLiteral("Ошибка при заполнении числовых полей!");
+}
+
 // ---------------------------------------------------------------------------
 // Field
 

@@ -146,6 +146,8 @@ private:
 
 // The message of a required field left empty.
 QString requiredFieldsMessage();
+// The message of a number field that holds no number.
+QString numberFieldsMessage();
 
 // Runs `onChange` whenever the value of a control of a known kind (line and
 // text edits, combo and check boxes, radio groups, spin boxes, date edits)

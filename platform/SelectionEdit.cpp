@@ -55,6 +55,13 @@ void SelectionEdit::setNames(const QString& edit, const QString& selectButton, c
     m_clear->setObjectName(clearButton);
 }
 
+SelectionEdit* SelectionEdit::field(const QString& edit, QWidget* parent) {
+    auto* e = new SelectionEdit(QString(), QString(), parent);
+    const QString stem = edit.startsWith(QLatin1String("le")) ? edit.mid(2) : edit;
+    e->setNames(edit, QStringLiteral("btn") + stem, QStringLiteral("btnDel") + stem);
+    return e;
+}
+
 QString SelectionEdit::text() const {
     return m_edit->text();
 }

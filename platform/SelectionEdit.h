@@ -24,6 +24,10 @@ public:
 
     // objectNames of the edit, the select button and the "X" button.
     void setNames(const QString& edit, const QString& selectButton, const QString& clearButton);
+    // The field of an editor: no caption, nothing shown for no choice, the
+    // edit named `edit` ("leBank") and its buttons after it ("btnBank",
+    // "btnDelBank").
+    static SelectionEdit* field(const QString& edit, QWidget* parent);
 
     int tag() const { return m_tag; }
     QString text() const;

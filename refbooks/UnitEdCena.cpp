@@ -7,6 +7,7 @@
 #include "core/util/Messages.h"
 #include "platform/DataGrid.h"
 #include "platform/DateEdit.h"
+#include "platform/FieldSet.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "refbooks/EditRights.h"
@@ -158,7 +159,7 @@ void TfrmSetCena::btnSetCenaClick() {
     bool ok = false;
     const double price = parseNumber(text, &ok);
     if (!ok || price > kMaxPrice) {
-        ShowMessage(QStringLiteral("Ошибка при заполнении числовых полей!"));
+        ShowMessage(ui::numberFieldsMessage());
         return;
     }
     if (price <= 0 || typeId() <= 0)

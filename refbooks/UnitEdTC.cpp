@@ -12,12 +12,10 @@ namespace lv::refbooks {
 
 namespace {
 TfrmElementDialog::Setup tcSetup() {
-    TfrmElementDialog::Setup s;
-    s.table = QStringLiteral("tTypeCena");
-    s.caption = QStringLiteral("Тип цены");
-    s.markModified = true;
-    s.closeAfterSave = true;
-    return s;
+    return {.table = QStringLiteral("tTypeCena"),
+            .caption = QStringLiteral("Тип цены"),
+            .closeAfterSave = true,
+            .markModified = true};
 }
 } // namespace
 

@@ -12,11 +12,7 @@ namespace lv::refbooks {
 
 namespace {
 TfrmElementEditor::Setup bankSetup() {
-    TfrmElementEditor::Setup s;
-    s.table = QStringLiteral("tBank");
-    s.lockKind = spr::Bank;
-    s.caption = QStringLiteral("Банк");
-    return s;
+    return {.table = QStringLiteral("tBank"), .lockKind = spr::Bank, .caption = QStringLiteral("Банк")};
 }
 // A BIK has nine digits and a correspondent account twenty.
 constexpr int kBikLength = 9;

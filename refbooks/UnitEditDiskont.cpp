@@ -23,13 +23,10 @@ using namespace shell;
 
 namespace {
 TfrmElementEditor::Setup diskontSetup() {
-    TfrmElementEditor::Setup s;
-    s.table = QStringLiteral("tDiskont");
-    s.lockKind = spr::Diskont;
-    s.caption = QStringLiteral("Редактирование дисконтной карты");
-    return s;
+    return {.table = QStringLiteral("tDiskont"),
+            .lockKind = spr::Diskont,
+            .caption = QStringLiteral("Редактирование дисконтной карты")};
 }
-const QString kNumbersMessage = QStringLiteral("Ошибка при заполнении числовых полей!");
 // A card's date of issue when it was stored without one.
 const QDate kNoIssueDate(2007, 1, 1);
 } // namespace
@@ -42,8 +39,8 @@ TfrmEditDiskont::TfrmEditDiskont(QWidget* parent) : TfrmElementEditor(diskontSet
     leNumCard->setMaxLength(50);
     leProcentSk = ui::addLabeledEdit(form, QStringLiteral("leProcentSk"), QStringLiteral("Скидка, %"));
     leProcentSk->setMaxLength(10);
-    leKA = new ui::SelectionEdit(QString(), QString(), this);
-    leKA->setNames(QStringLiteral("leKA"), QStringLiteral("btnAddSclad"), QStringLiteral("btnDelKA"));
+    leKA = ui::SelectionEdit::field(QStringLiteral("leKA"), this);
+    leKA->selectButton()->setObjectName(QStringLiteral("btnAddSclad"));
     leKA->setClearable(false);
     form->addRow(QStringLiteral("Контрагент:"), leKA);
     leKoment = ui::addLabeledEdit(form, QStringLiteral("leKoment"), QStringLiteral("Коментарий:"));
@@ -67,12 +64,12 @@ TfrmEditDiskont::TfrmEditDiskont(QWidget* parent) : TfrmElementEditor(diskontSet
     addButtonRow(lay);
 
     field(leNumCard, QStringLiteral("NumCard")).required();
-    field(leProcentSk, QStringLiteral("Procent")).number(kNumbersMessage).defaultValue(QStringLiteral("0"));
+    field(leProcentSk, QStringLiteral("Procent")).number(ui::numberFieldsMessage()).defaultValue(QStringLiteral("0"));
     field(leKA, QStringLiteral("idKA"), QStringLiteral("KontrName")).required().lockable(false);
     field(leKoment, QStringLiteral("Koment"));
     field(DT_Start, QStringLiteral("dt_card")).lockable(false);
     field(leSumItog, QStringLiteral("sum_start"))
-        .number(kNumbersMessage)
+        .number(ui::numberFieldsMessage())
         .defaultValue(QStringLiteral("0"))
         .lockable(false);
     field(cbNapomin, QStringLiteral("napominanie")).defaultValue(1).lockable(false);

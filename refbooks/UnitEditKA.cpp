@@ -20,15 +20,13 @@ namespace lv::refbooks {
 
 namespace {
 TfrmElementEditor::Setup kaSetup() {
-    TfrmElementEditor::Setup s;
-    s.table = QStringLiteral("tKontra");
-    s.lockKind = spr::Kontra;
-    s.caption = QStringLiteral("Контрагент");
-    s.refreshKind = spr::Kontra;
-    s.closeAfterSave = true;
-    s.markModified = true;
-    s.closeQuestion = QStringLiteral("Сохранить элемент?");
-    return s;
+    return {.table = QStringLiteral("tKontra"),
+            .lockKind = spr::Kontra,
+            .caption = QStringLiteral("Контрагент"),
+            .refreshKind = spr::Kontra,
+            .closeAfterSave = true,
+            .markModified = true,
+            .closeQuestion = QStringLiteral("Сохранить элемент?")};
 }
 } // namespace
 

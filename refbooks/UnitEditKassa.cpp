@@ -11,11 +11,7 @@ namespace lv::refbooks {
 
 namespace {
 TfrmElementEditor::Setup kassaSetup() {
-    TfrmElementEditor::Setup s;
-    s.table = QStringLiteral("tKassa");
-    s.lockKind = spr::Kassa;
-    s.caption = QStringLiteral("Касса");
-    return s;
+    return {.table = QStringLiteral("tKassa"), .lockKind = spr::Kassa, .caption = QStringLiteral("Касса")};
 }
 } // namespace
 

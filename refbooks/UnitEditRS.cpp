@@ -18,21 +18,14 @@ namespace lv::refbooks {
 
 namespace {
 TfrmElementDialog::Setup rsSetup() {
-    TfrmElementDialog::Setup s;
-    s.table = QStringLiteral("tBankRS");
-    s.lockKind = spr::BankRS;
-    s.caption = QStringLiteral("Расчетный счет");
-    s.closeAfterSave = true;
-    return s;
+    return {.table = QStringLiteral("tBankRS"),
+            .lockKind = spr::BankRS,
+            .caption = QStringLiteral("Расчетный счет"),
+            .closeAfterSave = true};
 }
 // An account number has twenty digits.
 constexpr int kAccountLength = 20;
 
-ui::SelectionEdit* bankEdit(const QString& name, QWidget* parent) {
-    auto* e = new ui::SelectionEdit(QString(), QString(), parent);
-    e->setNames(name, QStringLiteral("btn") + name.mid(2), QStringLiteral("btnDel") + name.mid(2));
-    return e;
-}
 } // namespace
 
 TfrmEditRS::TfrmEditRS(QWidget* parent) : TfrmElementDialog(rsSetup(), parent) {
@@ -41,10 +34,10 @@ TfrmEditRS::TfrmEditRS(QWidget* parent) : TfrmElementDialog(rsSetup(), parent) {
     auto* form = new QFormLayout;
     leName = ui::addLabeledEdit(form, QStringLiteral("leName"), QStringLiteral("Наименование расчетного счета:"));
     leScet = ui::addLabeledEdit(form, QStringLiteral("leScet"), QStringLiteral("Номер счета:"));
-    leBank = bankEdit(QStringLiteral("leBank"), this);
+    leBank = ui::SelectionEdit::field(QStringLiteral("leBank"), this);
     leBank->setClearable(false);
     form->addRow(QStringLiteral("Банк, в котором открыт счет:"), leBank);
-    leBankKor = bankEdit(QStringLiteral("leBankKor"), this);
+    leBankKor = ui::SelectionEdit::field(QStringLiteral("leBankKor"), this);
     leBankKor->edit()->setToolTip(QStringLiteral("Удалить банк-корреспондент: DEL"));
     form->addRow(QStringLiteral("Банк-корреспондент:"), leBankKor);
     lay->addLayout(form);

@@ -21,11 +21,7 @@ namespace lv::refbooks {
 
 namespace {
 TfrmElementEditor::Setup sezonSetup() {
-    TfrmElementEditor::Setup s;
-    s.table = QStringLiteral("tSezon");
-    s.lockKind = spr::Sezon;
-    s.caption = QStringLiteral("Сезон продажи");
-    return s;
+    return {.table = QStringLiteral("tSezon"), .lockKind = spr::Sezon, .caption = QStringLiteral("Сезон продажи")};
 }
 } // namespace
 

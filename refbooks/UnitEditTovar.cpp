@@ -43,18 +43,15 @@ using namespace shell;
 namespace {
 
 TfrmElementEditor::Setup tovSetup() {
-    TfrmElementEditor::Setup s;
-    s.table = QStringLiteral("tTovar");
-    s.lockKind = spr::Tovar;
-    s.caption = QStringLiteral("Элемент справочника");
-    s.refreshKind = spr::Tovar;
-    s.logAction = action::GoodsSaved;
-    s.markModified = true;
-    s.closeQuestion = QStringLiteral("Сохранить элемент?");
-    return s;
+    return {.table = QStringLiteral("tTovar"),
+            .lockKind = spr::Tovar,
+            .caption = QStringLiteral("Элемент справочника"),
+            .refreshKind = spr::Tovar,
+            .logAction = action::GoodsSaved,
+            .markModified = true,
+            .closeQuestion = QStringLiteral("Сохранить элемент?")};
 }
 
-const QString kNumbersMessage = QStringLiteral("Ошибка при заполнении числовых полей!");
 const QString kFieldsMessage = QStringLiteral("Ошибка заполнения полей!");
 const QString kRefsMessage = QStringLiteral("Имеются ссылки в документах,\rизменение запрещено!");
 constexpr int kNameWarnLength = 100;
@@ -79,12 +76,6 @@ QVariant valueOf(const ColumnValues& values, const QString& column) {
         if (name == column)
             return value;
     return {};
-}
-
-ui::SelectionEdit* pickerEdit(const QString& name, QWidget* parent) {
-    auto* e = new ui::SelectionEdit(QString(), QString(), parent);
-    e->setNames(name, QStringLiteral("btn") + name.mid(2), QStringLiteral("btnDel") + name.mid(2));
-    return e;
 }
 
 } // namespace
@@ -166,14 +157,14 @@ void TfrmEditTov::buildForm() {
     label(leProisvod, QStringLiteral("Производитель:"), row, 4);
     g->addWidget(leProisvod, row++, 5);
 
-    leBasEd = pickerEdit(QStringLiteral("leBasEd"), this);
+    leBasEd = ui::SelectionEdit::field(QStringLiteral("leBasEd"), this);
     label(leBasEd->edit(), QStringLiteral("Базовая ед. изм.:"), row, 0);
     g->addWidget(leBasEd, row, 1, 1, 3);
     CheckBasEI = new QCheckBox(QStringLiteral("Только базовая единица"), this);
     CheckBasEI->setObjectName(QStringLiteral("CheckBasEI"));
     g->addWidget(CheckBasEI, row++, 4, 1, 2);
 
-    leOsnEd = pickerEdit(QStringLiteral("leOsnEd"), this);
+    leOsnEd = ui::SelectionEdit::field(QStringLiteral("leOsnEd"), this);
     label(leOsnEd->edit(), QStringLiteral("Осн. ед. изм.:"), row, 0);
     g->addWidget(leOsnEd, row, 1, 1, 3);
     leKoefEdIsm = edit(QStringLiteral("leKoefEdIsm"), 20);
@@ -190,7 +181,7 @@ void TfrmEditTov::buildForm() {
     label(leRasdSkl, QStringLiteral("Раздел склада:"), row, 4, QStringLiteral("Место хранения товара"));
     g->addWidget(leRasdSkl, row++, 5);
 
-    leSezonnost = pickerEdit(QStringLiteral("leSezonnost"), this);
+    leSezonnost = ui::SelectionEdit::field(QStringLiteral("leSezonnost"), this);
     leSezonnost->edit()->setToolTip(QStringLiteral("Сезонность: DEL-отмена сезонности"));
     label(leSezonnost->edit(), QStringLiteral("Сезонность продаж:"), row, 0);
     g->addWidget(leSezonnost, row, 1, 1, 3);
@@ -208,7 +199,7 @@ void TfrmEditTov::buildForm() {
     pars->setObjectName(QStringLiteral("gbParam"));
     auto* ag = new QGridLayout(pars);
     for (int i = 0; i < 3; ++i) {
-        leSV[i] = pickerEdit(QStringLiteral("leSV%1").arg(i + 1), props);
+        leSV[i] = ui::SelectionEdit::field(QStringLiteral("leSV%1").arg(i + 1), props);
         lblSV[i] =
             new QLabel(captionOr(gSvTovCaption[i], QStringLiteral("Свойство %1").arg(i + 1)) + QLatin1Char(':'), props);
         lblSV[i]->setObjectName(QStringLiteral("lblSV%1").arg(i + 1));
@@ -324,19 +315,21 @@ void TfrmEditTov::describeFields() {
                             [this](bool ro) { cbVidNom->setEnabled(!ro); }});
     field(leProisvod, QStringLiteral("prorisv"));
     field(leKoment, QStringLiteral("koment"));
-    field(leOtdelKas, QStringLiteral("kasOtdel")).wholeNumber(kNumbersMessage).defaultValue(QStringLiteral("1"));
+    field(leOtdelKas, QStringLiteral("kasOtdel"))
+        .wholeNumber(ui::numberFieldsMessage())
+        .defaultValue(QStringLiteral("1"));
     field(leRasdSkl, QStringLiteral("sklMesto")).defaultValue(QStringLiteral("1"));
     field(leBasEd, QStringLiteral("id_bas_ei"), QStringLiteral("BasEiT")).required();
     field(leOsnEd, QStringLiteral("id_osn_ei"), QStringLiteral("OsnEiT"));
-    field(leKoefEdIsm, QStringLiteral("koef_ei")).number(kNumbersMessage).defaultValue(QStringLiteral("1"));
-    field(leNDS, QStringLiteral("ndsStavka")).number(kNumbersMessage).defaultValue(QStringLiteral("0"));
+    field(leKoefEdIsm, QStringLiteral("koef_ei")).number(ui::numberFieldsMessage()).defaultValue(QStringLiteral("1"));
+    field(leNDS, QStringLiteral("ndsStavka")).number(ui::numberFieldsMessage()).defaultValue(QStringLiteral("0"));
     for (int i = 0; i < 3; ++i)
         field(leSV[i], QStringLiteral("id_sv%1").arg(i + 1), QStringLiteral("name_sv%1").arg(i + 1));
     for (int i = 0; i < 3; ++i)
         field(param[i], QStringLiteral("Param_%1").arg(i + 1));
     field(cbPrice, QStringLiteral("en_price"));
     field(cbNoSkidka, QStringLiteral("no_skidka"));
-    field(leMinOST, QStringLiteral("min_ost")).number(kNumbersMessage);
+    field(leMinOST, QStringLiteral("min_ost")).number(ui::numberFieldsMessage());
     field(leSezonnost, QStringLiteral("id_sezon"), QStringLiteral("SezonName"));
     field(cbNoAutoSakaz, QStringLiteral("no_auto_sakaz"));
 }
@@ -469,7 +462,7 @@ QString TfrmEditTov::validate() {
     if (!leMinOST->text().trimmed().isEmpty())
         parseNumber(leMinOST->text(), &okMin);
     if (!okKoef || !okNds || !okDept || !okMin)
-        return kNumbersMessage;
+        return ui::numberFieldsMessage();
     if (const QString p = fields().check(); !p.isEmpty())
         return p;
     if (koef <= 0 || koef > kMaxQuantity || nds < 0 || nds > 100 || dept < 0)
