@@ -144,6 +144,14 @@ void TfrmDocPostTMC::showHeader() {
     m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
     showKassa();
     SetModeNDS(r.vatMode());
+    // The cash desk of the payment (the workstation's, or the stored one)
+    // is checked once, when the receipt is opened; the receipt can still be
+    // saved with that desk.
+    if (!m_kassaChecked) {
+        m_kassaChecked = true;
+        if (r.refName(QStringLiteral("id_kassa")).isEmpty())
+            ShowMessage(QStringLiteral("Не определена касса!"));
+    }
 }
 
 void TfrmDocPostTMC::showKassa() {

@@ -76,6 +76,7 @@ private:
     QLabel* m_labNDS;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
+    bool m_kassaChecked = false;
 };
 
 } // namespace lv::documents

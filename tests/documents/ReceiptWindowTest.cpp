@@ -1,6 +1,7 @@
 // The goods receipt window, driven through its controls as a storekeeper
 // would: lines by picker, quick search and scanner, the in-grid editor,
 // saving, posting, closing, the price dialogs and the printed forms.
+#include "core/app/AplConf.h"
 #include "core/serial/ScanPort.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitDocPstTMC.h"
@@ -220,6 +221,17 @@ TEST_F(ReceiptWindowTest, AProductIsRefusedAsALine) {
     chooseInPicker(QStringLiteral("Табурет"));
     EXPECT_EQ(hook.last(), ReceiptRecord::kProductRefused);
     EXPECT_EQ(w->TabDoc()->rows()->rowCount(), 0);
+}
+
+TEST_F(ReceiptWindowTest, AMissingCashDeskIsToldOnceAndStaysTheReceipts) {
+    gDefKassa = 77;
+    TfrmDocPostTMC* w = newReceipt();
+    EXPECT_EQ(hook.texts(), QStringList{QStringLiteral("Не определена касса!")});
+    addByCode(w, 1);
+    ASSERT_TRUE(w->btnSaveClick());
+    EXPECT_EQ(hook.texts().size(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT id_kassa FROM tDocPrichod WHERE ID=%1").arg(w->record().id())).toInt(),
+              77);
 }
 
 TEST_F(ReceiptWindowTest, NumberTypedAsTextIsReplacedByTheNextOne) {
