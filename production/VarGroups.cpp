@@ -82,12 +82,18 @@ void VarGroup::create(const QString& name) {
 }
 
 void VarGroup::open(int groupId) {
+    view(groupId);
+    m_readOnly = !m_lock.take(m_id);
+}
+
+void VarGroup::view(int groupId) {
+    m_lock.release();
     m_id = groupId;
     m_name = db::scalar(QStringLiteral("SELECT name FROM ") + groupTable(m_kind) + QStringLiteral(" WHERE ID=") +
                             num(groupId),
                         {}, m_c)
                  .toString();
-    m_readOnly = !m_lock.take(m_id);
+    m_readOnly = true;
 }
 
 bool VarGroup::rename(const QString& name) {

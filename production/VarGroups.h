@@ -44,6 +44,8 @@ public:
     void create(const QString& name);
     // Opens a stored group: reads its name and takes its lock.
     void open(int groupId);
+    // Opens a stored group only to be looked at: read-only, no lock.
+    void view(int groupId);
     // Gives the group another name; false (nothing written) for an empty or
     // unchanged one, or when the group is read-only.
     bool rename(const QString& name);

@@ -1,5 +1,6 @@
 #include "refbooks/EditSprLogic.h"
 
+#include "core/app/Access.h"
 #include "core/db/Query.h"
 #include "core/db/RowWriter.h"
 #include "core/services/Numbering.h"
@@ -79,12 +80,18 @@ EditSprSave saveEditSpr(int kind, int id, const EditSprValues& v, db::Connection
         return {EditSprSave::Saved, saveRecord(QStringLiteral("tProect"), id, {{"name", v.f1}, {"koment", v.f2}}, c)};
     }
     if (kind == spr::User) {
+        // Users, their levels and passwords are the administrator's, however
+        // the editor was reached.
+        if (!mayDo(Guarded::Users))
+            return {EditSprSave::Restricted, id};
         if (blank(v.f1) || (isNew && v.f2.isEmpty()))
             return {EditSprSave::MissingFields, id};
         // The login window finds a user by name: two users of one name could
         // not both log in.
         if (loginTaken(v.f1, id, c))
             return {EditSprSave::DuplicateLogin, id};
+        if (knownLevel(v.level) != v.level)
+            return {EditSprSave::BadLevel, id};
         db::ColumnValues values{{"name", v.f1.trimmed()}, {"koment", v.f3}, {"uroven", v.level}};
         if (!v.f2.isEmpty())
             values.push_back({QStringLiteral("passw"), hashPassword(v.f2)});
@@ -101,6 +108,10 @@ QString editSprMessage(EditSprSave::Outcome o) {
         return ui::invalidCodeMessage();
     case EditSprSave::DuplicateLogin:
         return QStringLiteral("Пользователь с таким именем уже существует!");
+    case EditSprSave::BadLevel:
+        return QStringLiteral("Неизвестный уровень доступа!");
+    case EditSprSave::Restricted:
+        return restrictedText();
     case EditSprSave::Saved:
         return {};
     }

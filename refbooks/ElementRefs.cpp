@@ -1,5 +1,6 @@
 #include "refbooks/ElementRefs.h"
 
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
@@ -143,6 +144,8 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c) {
     const KindInfo* k = infoOf(kind);
     if (!k)
         return {ElementDeletion::Missing, 0};
+    if (kind == spr::User && !mayDo(Guarded::Users))
+        return {ElementDeletion::Restricted, 0};
     const QString sid = QString::number(id);
     db::Transaction tr(c);
     if (IsBlocked(lock::Reference, kind, id, c))
@@ -178,12 +181,18 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c) {
 }
 
 QString referencesMessage(int count) {
-    return QStringLiteral("Имеются ссылки на элемент! (") + QString::number(count) +
-           QStringLiteral(")\rУдаление запрещено!");
+    return refusalWithCount(QStringLiteral("Имеются ссылки на элемент!\rУдаление запрещено!"),
+                            QStringLiteral("Ссылок на элемент: "), count);
+}
+
+QString refusalWithCount(const QString& text, const QString& countCaption, int count) {
+    return count > 0 ? text + QLatin1Char('\r') + countCaption + QString::number(count) : text;
 }
 
 QString deletionMessage(const ElementDeletion& d) {
     switch (d.outcome) {
+    case ElementDeletion::Restricted:
+        return restrictedText();
     case ElementDeletion::Locked:
         return QStringLiteral("Элемент справочника используется!\rУдаление запрещено!");
     case ElementDeletion::Referenced:

@@ -32,7 +32,7 @@ std::vector<RefPlace> referencePlaces(int kind);
 int countReferences(int kind, int id, db::Connection& c = db::current());
 
 struct ElementDeletion {
-    enum Outcome { Deleted, Locked, Referenced, CurrentUser, Missing } outcome = Deleted;
+    enum Outcome { Deleted, Locked, Referenced, CurrentUser, Missing, Restricted } outcome = Deleted;
     int references = 0;
 };
 
@@ -41,13 +41,19 @@ struct ElementDeletion {
 // property values 18) after the lock and reference checks, together with the
 // rows that belong to it (prices and composition of goods, bank accounts of
 // a counterparty, a user's defaults, a season's months), and logs it, all in
-// one transaction. Database errors propagate after the rollback.
+// one transaction. Users are deleted by the administrator only (Restricted
+// for anyone else). Database errors propagate after the rollback.
 ElementDeletion deleteElement(int kind, int id, db::Connection& c = db::current());
 
 // The refusal shown for an outcome other than Deleted ("" for Deleted).
 QString deletionMessage(const ElementDeletion& d);
 
-// "Имеются ссылки на элемент! (n)\rУдаление запрещено!"
+// "Имеются ссылки на элемент!\rУдаление запрещено!", with the number of
+// references on a line of its own when there are any.
 QString referencesMessage(int count);
+
+// A refusal's text as the system words it, then "<countCaption><count>" on a
+// line of its own when the count is above 0.
+QString refusalWithCount(const QString& text, const QString& countCaption, int count);
 
 } // namespace lv::refbooks

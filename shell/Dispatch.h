@@ -148,6 +148,7 @@ struct ListChoice {
 };
 using ListPicker = std::function<std::optional<ListChoice>(int kind, int baseKind, QWidget* parent)>;
 
+// An empty factory takes the kind's window away again.
 void registerFormKind(int kind, FormFactory factory);
 void registerSprKind(int kind, SprFactory factory);
 void registerModalWindow(const QString& name, ModalFactory factory);

@@ -1,5 +1,6 @@
 #include "shell/HeardForm.h"
 
+#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
@@ -8,6 +9,7 @@
 #include "core/plugins/PlugIn.h"
 #include "core/services/EventLog.h"
 #include "core/services/Sessions.h"
+#include "core/services/SharedDiscounts.h"
 #include "core/ui/LangApply.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
@@ -187,6 +189,18 @@ void THeardForm::buildMenus() {
 
     m_windowMenu = bar->addMenu(QStringLiteral("Окно"));
     m_windowMenu->setObjectName(QStringLiteral("N_Window"));
+    // Ctrl+F4 closes the active working window, as on the workstations the
+    // program comes from (Esc does so too, see eventFilter).
+    m_closeChild = new QAction(QStringLiteral("&Закрыть окно"), this);
+    m_closeChild->setObjectName(QStringLiteral("N_CloseWindow"));
+    m_closeChild->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
+    m_closeChild->setShortcutContext(Qt::WindowShortcut);
+    connect(m_closeChild, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* sub = m_mdi->currentSubWindow())
+            sub->close();
+    });
+    addAction(m_closeChild);
+    m_named[m_closeChild->objectName()] = m_closeChild;
     connect(m_windowMenu, &QMenu::aboutToShow, this, &THeardForm::fillWindowMenu);
     fillWindowMenu();
 
@@ -210,6 +224,7 @@ void THeardForm::fillWindowMenu() {
     add(QStringLiteral("WindowTileVertical1"), QStringLiteral("&Вертикально"), &THeardForm::tileVertically);
     add(QStringLiteral("WindowCascade1"), QStringLiteral("&Каскадом"), [this] { m_mdi->cascadeSubWindows(); });
     const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    m_windowMenu->addAction(m_closeChild);
     if (subs.isEmpty())
         return;
     m_windowMenu->addSeparator();
@@ -357,6 +372,11 @@ void THeardForm::runCommand(const Command& c) {
         OpenSpr(c.kind, mode::Browse, nullptr, 0);
         return;
     case Source::Modal:
+        // The parameters window sets what every workstation works by.
+        if (c.modal == modal::ParAlp && !mayDo(Guarded::Parameters)) {
+            ShowMessage(restrictedText());
+            return;
+        }
         if (const ModalFactory* f = modalFactory(c.modal))
             (*f)(this);
         return;
@@ -441,6 +461,14 @@ void THeardForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Every window closes first, as if its user closed it: one with unsaved
+    // work or a running job may refuse, and the program then stays.
+    m_mdi->closeAllSubWindows();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
     FormClose();
     event->accept();
     emit closed();
@@ -476,11 +504,11 @@ void THeardForm::FormClose() {
             EndWorkSession(m_sessionId);
         }
         m_sessionId = 0;
-        setDiscountConnection(nullptr);
+        closeSharedDiscountDb();
         db::closeShared();
     } catch (const db::DbError&) {
         ShowMessage(QStringLiteral("Ошибка доступа к БД!"));
-        setDiscountConnection(nullptr);
+        closeSharedDiscountDb();
         db::closeShared();
     }
 }

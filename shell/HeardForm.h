@@ -102,7 +102,8 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
+    // Esc that no control of a working window took closes that window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Source { None, Form, Spr, Modal, Own };
@@ -142,12 +143,15 @@ private:
     void placeMessages();
     void placeMessagePanel();
     void openMessagePanel(const QString& caption, bool editable);
+    // The reminder labels' double clicks and the work area's resizing.
+    bool messageEvent(QObject* o, QEvent* e);
     void setMessageFont(const QFont& font, const QColor& color);
 
     QMdiArea* m_mdi;
     QToolBar* m_cbTop = nullptr;
     QLabel* m_status[2] = {nullptr, nullptr};
     QMenu* m_windowMenu = nullptr;
+    QAction* m_closeChild = nullptr;
     QTimer* m_tmrCON;
     std::map<QString, Command> m_commands;
     std::map<QString, QAction*> m_named; // every named item, separators included

@@ -237,7 +237,7 @@ void THeardForm::placeMessagePanel() {
     m_cpMyMES->move(std::max(left, 0), kTop);
 }
 
-bool THeardForm::eventFilter(QObject* o, QEvent* e) {
+bool THeardForm::messageEvent(QObject* o, QEvent* e) {
     if (o == m_mdi->viewport() && e->type() == QEvent::Resize) {
         // The labels keep their distance from the right edge.
         placeMessages();
@@ -247,7 +247,7 @@ bool THeardForm::eventFilter(QObject* o, QEvent* e) {
             return true;
         }
     }
-    return QMainWindow::eventFilter(o, e);
+    return false;
 }
 
 void THeardForm::LabelMessageClick(int messageId) {

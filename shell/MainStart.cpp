@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
+#include "core/services/Compaction.h"
 #include "core/services/DocKinds.h"
 #include "core/services/Rights.h"
 
@@ -48,6 +49,7 @@ void clearScratchTables(db::Connection& c) {
         db::exec(QStringLiteral("DELETE FROM ") + t, {}, c);
     SetParApl(par::GroupPostingRunning, 0, c);
     tr.commit();
+    removeStaleCompactionFiles(c.path());
 }
 
 } // namespace lv::shell

@@ -1,5 +1,6 @@
 #include "shell/UnitDefOptions.h"
 
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/util/Messages.h"
 #include "platform/CheckList.h"
@@ -105,7 +106,7 @@ TfrmDefOptions::TfrmDefOptions(QWidget* parent) : QWidget(parent) {
         m_edtUser->setText(gUser.Login);
         ui::setTag(m_edtUser, gUser.ID);
     }
-    if (gUser.Level > 0) {
+    if (!mayDo(Guarded::Users)) {
         userLabel->hide();
         m_edtUser->hide();
         m_btnSelUser->hide();
@@ -232,7 +233,7 @@ QSize TfrmDefOptions::sizeHint() const {
 
 void TfrmDefOptions::edtUserChange() {
     // Nobody but an administrator looks at another user's settings.
-    m_userId = gUser.Level > 0 ? gUser.ID : ui::tagOf(m_edtUser);
+    m_userId = mayDo(Guarded::Users) ? ui::tagOf(m_edtUser) : gUser.ID;
     showValues(loadUserDefaults(m_userId));
 }
 
@@ -271,7 +272,7 @@ void TfrmDefOptions::btnSaveClick() {
     if (m_userId <= 0)
         return;
     // Parameters and rights are an administrator's to change.
-    saveUserDefaults(m_userId, shownValues(), gUser.Level == 0);
+    saveUserDefaults(m_userId, shownValues(), mayDo(Guarded::Users));
     m_changed = false;
 }
 
@@ -280,7 +281,7 @@ void TfrmDefOptions::btnCancelClick() {
 }
 
 void TfrmDefOptions::btnSelUserClick() {
-    if (gUser.Level > 0)
+    if (!mayDo(Guarded::Users))
         return;
     const int owner = ui::tagOf(this);
     if (!gFindSelSpr(owner, spr::User, m_edtUser))

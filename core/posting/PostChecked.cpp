@@ -1,14 +1,15 @@
 #include "core/posting/PostChecked.h"
 
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
-#include "core/services/Locks.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/EventLog.h"
+#include "core/services/Locks.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 
@@ -84,7 +85,15 @@ void ClosePeriod(const QDate& date) {
         return;
     db::Connection& c = db::current();
     setLastError(QString());
-    if (db::scalar(QStringLiteral("SELECT 1 FROM tBlockingSprDoc WHERE kodTypeElementa=%1 LIMIT 1").arg(lock::Document), {}, c).isValid()) {
+    // The parameters window that calls it is for levels 0 and 1; the date
+    // decides what every user may still change.
+    if (!mayDo(Guarded::ClosePeriod)) {
+        setLastError(restrictedText());
+        return;
+    }
+    if (db::scalar(QStringLiteral("SELECT 1 FROM tBlockingSprDoc WHERE kodTypeElementa=%1 LIMIT 1").arg(lock::Document),
+                   {}, c)
+            .isValid()) {
         setLastError(QStringLiteral("Необходимо закрыть все открытые документы\rперед изменением даты запрета "
                                     "редактирования документов!"));
         return;
@@ -92,8 +101,7 @@ void ClosePeriod(const QDate& date) {
 
     const QDateTime closing = db::dayStart(date);
     QDateTime earliest;
-    if (FindDocBeyondDate(false, earliest, closing, c) &&
-        AskYesNo(batchOffer(earliest, closing), MsgType::Warning)) {
+    if (FindDocBeyondDate(false, earliest, closing, c) && AskYesNo(batchOffer(earliest, closing), MsgType::Warning)) {
         if (!RunGroupPosting(earliest, db::dayEnd(date))) {
             ShowMessage(QStringLiteral("Ошибка проведения в пакетной обработке.\rНовая дата запрета редактирования "
                                        "не установлена!"));
@@ -109,8 +117,8 @@ void ClosePeriod(const QDate& date) {
     // registers are rebuilt and the date moves, or nothing changes.
     db::Transaction tr(c);
     rebuildBalanceRegister(QStringLiteral("tRegDvigTMC"), QStringLiteral("tRegDvigToROL"),
-                           {QStringLiteral("num_part"), QStringLiteral("id_sklad"), QStringLiteral("id_tovar")}, closing,
-                           c);
+                           {QStringLiteral("num_part"), QStringLiteral("id_sklad"), QStringLiteral("id_tovar")},
+                           closing, c);
     rebuildBalanceRegister(QStringLiteral("tPRMRegDvigProd"), QStringLiteral("tPRMRegDvigToROL"),
                            {QStringLiteral("id_sklad"), QStringLiteral("id_produkt")}, closing, c);
     SetParApl(par::DateZapret, closing, c);

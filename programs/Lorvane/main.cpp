@@ -1,7 +1,10 @@
 // The back office: the main window is created hidden, the login window shows
 // it once a user has logged in; the program ends when the main window closes.
 #include "core/ui/UnitProgres.h"
+#include "documents/DocumentsWindows.h"
+#include "exchange/RegisterExchange.h"
 #include "platform/Application.h"
+#include "production/ProductionWindows.h"
 #include "refbooks/RefbooksWindows.h"
 #include "reports/RegisterReports.h"
 #include "shell/Dispatch.h"
@@ -23,7 +26,10 @@ int main(int argc, char* argv[]) {
     // enabled by that.
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
+    lv::documents::registerWindows();
+    lv::production::registerWindows();
     lv::reports::registerWindows();
+    lv::exchange::registerWindows();
 
     lv::shell::THeardForm mainWindow;
     QObject::connect(&mainWindow, &lv::shell::THeardForm::closed, &app, &QApplication::quit, Qt::QueuedConnection);

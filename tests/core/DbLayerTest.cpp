@@ -1,6 +1,8 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/TestDb.h"
 
@@ -11,6 +13,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace lv;
 
@@ -296,14 +300,35 @@ TEST(DbLayer, BadFilesGiveClearErrors) {
     struct Case {
         const char* name;
         db::DbError::Kind kind;
-    } cases[] = {{"missing.db", db::DbError::Kind::Missing},
-                 {"text.db", db::DbError::Kind::NotDatabase},
-                 {"readonly.db", db::DbError::Kind::ReadOnly}};
+    } cases[] = {{"missing.db", db::DbError::Kind::Missing},   {"text.db", db::DbError::Kind::NotDatabase},
+                 {"empty.db", db::DbError::Kind::NotDatabase}, {"other.db", db::DbError::Kind::NotDatabase},
+                 {"newer.db", db::DbError::Kind::Newer},       {"readonly.db", db::DbError::Kind::ReadOnly}};
     {
         QFile f(dir.filePath(QStringLiteral("text.db")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("This is a spreadsheet, not a database. It is long enough to have a header of its own........");
     }
+    db::createEmptyFile(dir.filePath(QStringLiteral("empty.db")));
+    {
+        // A database of some other program: sound, but none of ours.
+        db::createEmptyFile(dir.filePath(QStringLiteral("other.db")));
+        auto c = db::openSeparate(dir.filePath(QStringLiteral("other.db")));
+        db::exec(QStringLiteral("CREATE TABLE tUser (ID INTEGER PRIMARY KEY)"), {}, *c);
+        db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, *c);
+    }
+    test::copyDeliveredDatabase(dir.filePath(QStringLiteral("newer.db")));
+    {
+        auto c = db::openSeparate(dir.filePath(QStringLiteral("newer.db")));
+        SetParApl(par::DbVersion, db::schema::kVersion + 2, *c);
+        db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, *c);
+    }
+    const auto contents = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    std::map<std::string, QByteArray> before;
+    for (const Case& c : cases)
+        before[c.name] = contents(c.name);
     test::copyDeliveredDatabase(dir.filePath(QStringLiteral("readonly.db")));
     QFile::setPermissions(dir.filePath(QStringLiteral("readonly.db")), QFile::ReadOwner | QFile::ReadGroup);
     const bool root = QFileInfo(dir.filePath(QStringLiteral("readonly.db"))).isWritable();
@@ -319,6 +344,9 @@ TEST(DbLayer, BadFilesGiveClearErrors) {
             EXPECT_FALSE(e.text().isEmpty());
         }
         EXPECT_FALSE(db::hasShared());
+        // A refused file is left exactly as it was, and gets no journal.
+        EXPECT_EQ(contents(c.name), before[c.name]);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromLatin1(c.name)) + QStringLiteral("-wal")));
     }
     // Nothing was created where a database was missing.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.db"))));

@@ -218,18 +218,24 @@ TEST_F(UpgradeTest, Version20WithDiscountColumnOnlyInWorkingCopy) {
 }
 
 TEST_F(UpgradeTest, CurrentOrNewerVersionRunsNothingAndSaysNothing) {
-    for (int v : {21, 23}) {
-        for (OpenMode mode : {OpenMode::Exclusive, OpenMode::Shared}) {
-            SCOPED_TRACE(v);
-            open(20, mode, [v](Connection& c) { SetParApl(par::DbVersion, v, c); });
-            UpgradeDatabase();
-            EXPECT_TRUE(m_hook.texts().isEmpty());
-            EXPECT_EQ(version(), v);
-            EXPECT_FALSE(db::columnNames(QStringLiteral("tTabRaschod")).contains(QStringLiteral("sum_skd")));
-            db::closeShared();
-            QFile::remove(m_dir.path() + QStringLiteral("/old.db"));
-        }
+    for (OpenMode mode : {OpenMode::Exclusive, OpenMode::Shared}) {
+        open(20, mode, [](Connection& c) { SetParApl(par::DbVersion, 21, c); });
+        UpgradeDatabase();
+        EXPECT_TRUE(m_hook.texts().isEmpty());
+        EXPECT_EQ(version(), 21);
+        EXPECT_FALSE(db::columnNames(QStringLiteral("tTabRaschod")).contains(QStringLiteral("sum_skd")));
+        db::closeShared();
+        QFile::remove(m_dir.path() + QStringLiteral("/old.db"));
     }
+    // A newer database is not even opened as the programs' database; handed
+    // to the upgrade all the same, it is left alone.
+    const QString path = m_dir.path() + QStringLiteral("/old.db");
+    EXPECT_THROW(open(20, OpenMode::Exclusive, [](Connection& c) { SetParApl(par::DbVersion, 23, c); }), db::DbError);
+    auto c = db::openSeparate(path, OpenMode::Exclusive);
+    UpgradeDatabase(*c);
+    EXPECT_TRUE(m_hook.texts().isEmpty());
+    EXPECT_EQ(static_cast<int>(GetParApl(par::DbVersion, *c).toDouble()), 23);
+    EXPECT_FALSE(db::columnNames(QStringLiteral("tTabRaschod"), *c).contains(QStringLiteral("sum_skd")));
 }
 
 TEST_F(UpgradeTest, SharedOpenOnlyWarns) {

@@ -5,6 +5,7 @@
 #include "exchange/SheetFile.h"
 #include "exchange/TextSheet.h"
 #include "exchange/XlsSheet.h"
+#include "exchange/XlsWire.h"
 #include "exchange/XlsxSheet.h"
 
 #include <QCoreApplication>
@@ -208,4 +209,19 @@ TEST(SheetFile, KindByExtension) {
     EXPECT_EQ(sheetFileKind("/a/b.Xls"), SheetFileKind::Workbook);
     EXPECT_EQ(sheetFileKind("/a/b.xlsx"), SheetFileKind::Workbook);
     EXPECT_EQ(sheetFileKind("/a/b.doc"), SheetFileKind::Unknown);
+}
+
+TEST(XlsSheet, AHelperThatFailsOrIsMissingMeansARefusal) {
+    const QString own = xlsReaderProgram();
+    for (const char* program : {"/bin/false", "/nonexistent/lv_xlsread"}) {
+        setXlsReaderProgram(program);
+        EXPECT_THROW(readXlsSheetNames(dataFile("sheets.xls")), SheetError) << program;
+    }
+    setXlsReaderProgram(own);
+    EXPECT_EQ(readXlsSheetNames(dataFile("sheets.xls")).size(), 2);
+    // What comes back is read only when it is a whole answer.
+    EXPECT_THROW(decodeSheetTable(QByteArray("LVXL garbage"), {}), SheetError);
+    const QByteArray good = encodeSheetTable(readXlsSheet(dataFile("sheets.xls"), 0));
+    EXPECT_THROW(decodeSheetTable(good.left(good.size() - 3), {}), SheetError);
+    EXPECT_EQ(decodeSheetTable(good, {}).rowCount(), 20);
 }

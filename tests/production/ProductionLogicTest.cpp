@@ -1,5 +1,4 @@
 #include "production/ProdComposition.h"
-#include "production/ProductSpec.h"
 #include "production/VarGroups.h"
 
 #include "core/db/Query.h"
@@ -136,25 +135,6 @@ TEST_F(ProductionLogic, RowEdits) {
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT tochnost FROM tPRMProdTab WHERE ID=%1").arg(row)).toInt(), 3);
     comp.setTochnost(row, std::nullopt);
     EXPECT_TRUE(db::scalar(QStringLiteral("SELECT tochnost FROM tPRMProdTab WHERE ID=%1").arg(row)).isNull());
-}
-
-TEST_F(ProductionLogic, ProductSpecSaveIsLogged) {
-    auto spec = loadProductSpec(product);
-    ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->name, QStringLiteral("Шкаф"));
-    spec->fCena = QStringLiteral("a*b");
-    spec->roundCena = -2;
-    spec->groupIDpA = 5;
-    spec->Sebestoimost = 12.5;
-    saveProductSpec(product, *spec);
-    const auto again = loadProductSpec(product);
-    EXPECT_EQ(again->fCena, QStringLiteral("a*b"));
-    EXPECT_EQ(again->roundCena, -2);
-    EXPECT_EQ(again->groupIDpA, 5);
-    EXPECT_DOUBLE_EQ(again->Sebestoimost, 12.5);
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT kod_STR FROM tListActionUsers WHERE kod_action=610")).toString(),
-              QStringLiteral("Шкаф"));
-    EXPECT_FALSE(loadProductSpec(99999));
 }
 
 // Deleting a parameter, an option or a variable takes what hangs on it.

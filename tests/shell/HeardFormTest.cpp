@@ -9,6 +9,7 @@
 #include "core/params/ParApl.h"
 #include "core/plugins/PlugIn.h"
 #include "core/services/Rights.h"
+#include "core/services/SharedDiscounts.h"
 #include "core/util/IniFile.h"
 #include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"
@@ -171,7 +172,9 @@ TEST_F(HeardFormTest, OldStructureInSharedModeIsReported) {
 
 TEST_F(HeardFormTest, SharedDiscountDatabase) {
     const QString good = folder.path() + "skd.db";
-    db::createDeliveredDatabase(good);
+    createSharedDiscountDb(good);
+    const QString other = folder.path() + "other.db";
+    db::createDeliveredDatabase(other);
     QFile junk(folder.path() + "junk.db");
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'z'));
@@ -183,9 +186,12 @@ TEST_F(HeardFormTest, SharedDiscountDatabase) {
         QStringList messages;
     } cases[] = {
         {"0", false, {}},
-        {folder.path() + "none.db", false, {}},
         {good, true, {}},
+        // A file that is not there, not a database, or holds no shared cards:
+        // said, and the program goes on with its own cards.
+        {folder.path() + "none.db", false, {"Ошибка при доступе к базе данных скидок!"}},
         {folder.path() + "junk.db", false, {"Ошибка при доступе к базе данных скидок!"}},
+        {other, false, {"Ошибка при доступе к базе данных скидок!"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.param.toStdString());
@@ -385,6 +391,40 @@ TEST_F(ExclusiveHeardFormTest, ExclusiveStartEmptiesScratchTablesAndStopsTheHear
     EXPECT_TRUE(timer->isActive());
     w.tmrCONTimer();
     EXPECT_FALSE(timer->isActive()) << "no heartbeat in exclusive mode";
+}
+
+// A compaction killed half-way leaves its temporary copy beside the database.
+// The next exclusive start removes it; a shared start leaves it, since another
+// program may be compacting at that moment.
+QStringList compactionLeftovers(const QString& folder) {
+    QStringList out;
+    for (const char* name : {"TMPfiles.db", "TMPfiles.db-journal", "TMPfiles.db-wal", "TMPfiles.db-shm"}) {
+        QFile f(folder + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a copy");
+        out << f.fileName();
+    }
+    return out;
+}
+
+TEST_F(ExclusiveHeardFormTest, AKilledCompactionsLeftoversGoAtTheNextExclusiveStart) {
+    const QStringList files = compactionLeftovers(folder.path() + "Base/");
+    THeardForm w;
+    login(1, "Admin", 0);
+    gMonopol = true;
+    w.show();
+    for (const QString& f : files)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.dbPath()));
+}
+
+TEST_F(HeardFormTest, ASharedStartLeavesACompactionsFilesAlone) {
+    const QStringList files = compactionLeftovers(folder.path() + "Base/");
+    THeardForm w;
+    login(1, "Admin", 0);
+    w.show();
+    for (const QString& f : files)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
 }
 
 TEST_F(ExclusiveHeardFormTest, ClosedRemindersAreClearedInExclusiveMode) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/services/Rights.h"
+
+#include <QDialog>
+
+class QCheckBox;
+
+namespace lv::documents {
+
+class PriceTypeField;
+
+// "Парамеры цен документа": the price type and the two VAT flags of one
+// priced document. The caller presets it, shows it modally and, after OK,
+// reads the results; "Закрыть" gives nothing back.
+class TfrmParCenaDoc : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmParCenaDoc(QWidget* parent = nullptr);
+
+    void SetTypeCena(const TElementRef& type);
+    TElementRef GetTypeCena() const;
+    // 1: VAT is counted in the document.
+    void SetNDSinDOC(int mode);
+    // 1: VAT is included in the prices and sums.
+    void SetNDSinSumma(int flag);
+    // The results, set by OK.
+    int ndsInDoc() const { return m_ndsInDoc; }
+    int ndsInSumma() const { return m_ndsInSumma; }
+
+    void btnSaveClick();
+    void btnAddTCClick();
+    void cbNDSinDOCClick();
+
+private:
+    PriceTypeField* m_type;
+    QCheckBox* m_cbNDSinDOC;
+    QCheckBox* m_cbNDSinSumma;
+    int m_ndsInDoc = 0;
+    int m_ndsInSumma = 0;
+};
+
+} // namespace lv::documents
