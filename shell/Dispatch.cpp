@@ -97,8 +97,9 @@ bool isModalWindowRegistered(const QString& name) {
 }
 
 const FormFactory* formFactory(int kind) {
+    // An empty factory is none: registering one takes a window away (tests).
     auto it = registry().forms.find(kind);
-    return it == registry().forms.end() ? nullptr : &it->second;
+    return it == registry().forms.end() || !it->second ? nullptr : &it->second;
 }
 
 const SprFactory* sprFactory(int kind) {

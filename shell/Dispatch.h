@@ -137,6 +137,7 @@ inline const QString ParAlp = QStringLiteral("TfrmParAlp"); // "Параметр
 inline const QString ExpImp = QStringLiteral("TfrmExpImp"); // "Выгрузить/Загрузить .."
 } // namespace modal
 
+// An empty factory takes the kind's window away again.
 void registerFormKind(int kind, FormFactory factory);
 void registerSprKind(int kind, SprFactory factory);
 void registerModalWindow(const QString& name, ModalFactory factory);

@@ -9,6 +9,7 @@
 #include "core/plugins/PlugIn.h"
 #include "core/services/EventLog.h"
 #include "core/services/Sessions.h"
+#include "core/services/SharedDiscounts.h"
 #include "core/ui/LangApply.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
@@ -489,11 +490,11 @@ void THeardForm::FormClose() {
             EndWorkSession(m_sessionId);
         }
         m_sessionId = 0;
-        setDiscountConnection(nullptr);
+        closeSharedDiscountDb();
         db::closeShared();
     } catch (const db::DbError&) {
         ShowMessage(QStringLiteral("Ошибка доступа к БД!"));
-        setDiscountConnection(nullptr);
+        closeSharedDiscountDb();
         db::closeShared();
     }
 }
