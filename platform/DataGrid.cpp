@@ -249,12 +249,17 @@ void DataGrid::refresh() {
         return;
     const QVariant key = currentValue(m_keyField);
     const int oldRow = currentRowIndex();
+    const int oldColumn = currentIndex().isValid() ? currentIndex().column() : -1;
     m_model->setQuery(m_sql, m_params, *m_conn);
     applyColumns();
-    if (!key.isNull() && locateId(key))
-        return;
-    if (m_model->rowCount() > 0)
+    if (key.isNull() || !locateId(key)) {
+        if (m_model->rowCount() == 0)
+            return;
         selectRow(qBound(0, oldRow, m_model->rowCount() - 1));
+    }
+    // A user who edits cell after cell stays in the column he was in.
+    if (oldColumn >= 0 && oldColumn < m_model->columnCount() && !isColumnHidden(oldColumn))
+        setCurrentIndex(m_model->index(currentRowIndex(), oldColumn));
 }
 
 int DataGrid::currentRowIndex() const {

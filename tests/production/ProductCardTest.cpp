@@ -192,6 +192,7 @@ TEST_F(ProductCard, CellsAreCheckedAndStored) {
 
     test::typeIntoCell(card->TabDoc, 0, QStringLiteral("kolvoSTR"), QStringLiteral("a*0.5"));
     EXPECT_EQ(card->TabDoc->rows()->value(0, "kolvoSTR").toString(), QStringLiteral("a*0,5"));
+    EXPECT_EQ(card->TabDoc->currentIndex().column(), 5) << "the refresh keeps the column edited";
 
     test::typeIntoCell(card->TabDoc, 0, QStringLiteral("tochnost"), QStringLiteral("3"));
     EXPECT_EQ(column("tochnost", row).toInt(), 3);
