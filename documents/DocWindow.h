@@ -107,7 +107,8 @@ protected:
 
     // The document takes made products (production-order lines) as lines:
     // the add-line item "Продукция", and made products the quick search
-    // finds by their barcode, go to addProduct().
+    // finds by their barcode, go to addProduct(). Lines whose grid field
+    // "VT" is 1 are marked as made products.
     void acceptMadeProducts();
 
     // Marks the window changed when the user edits the widget (the caption

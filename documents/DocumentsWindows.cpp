@@ -1,6 +1,7 @@
 #include "documents/DocumentsWindows.h"
 
 #include "documents/UnitDocPstTMC.h"
+#include "documents/UnitDocSchet.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -20,6 +21,15 @@ template <class Window> void registerDocument(int kind) {
 
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
+    // A new invoice asked for on the basis of another document fills itself
+    // from it.
+    shell::registerFormKind(form::DocSchet, [](const shell::FormRequest& r) -> QWidget* {
+        auto* w = new TfrmDocSchet;
+        w->LoadDoc(r.id);
+        if (r.baseId > 0)
+            w->FillFromBaseDoc(r.baseKind, r.baseId);
+        return w;
+    });
 }
 
 } // namespace lv::documents
