@@ -22,6 +22,7 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QPushButton>
 #include <QSqlDriver>
 #include <QTemporaryDir>
@@ -54,17 +55,22 @@ double best(double sofar, double now) {
 }
 
 // Draws the first page of every report the window runs, in place of the
-// preview, and notes when it was done.
+// preview and as it does: laid out alone, the page count not yet known.
 class FirstPage final : public ui::ReportPresenter {
 public:
     void present(std::shared_ptr<const ui::RenderedReport> report, QWidget*, int) override {
-        const QImage page = report->pageImage(0);
+        const QPageLayout layout = report->pageLayout();
+        QImage page(layout.fullRectPixels(96).size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        auto pages = report->pages(layout);
+        QPainter p(&page);
+        p.translate(layout.paintRectPixels(96).topLeft());
+        report->paintPage(p, *pages, 0, 1.0, 0);
+        p.end();
         benchmark::DoNotOptimize(page.constBits());
-        pages = report->pageCount();
-        drawn = true;
+        last = std::move(report);
     }
-    bool drawn = false;
-    int pages = 0;
+    std::shared_ptr<const ui::RenderedReport> last;
 };
 
 // Opens a data set as the shared connection, generating it the first time.
@@ -123,19 +129,20 @@ void BM_StockReportFirstPage(benchmark::State& state) {
     reports::TfrmRepOst w;
     w.dtRepOstTMC->setDate(g_shape.lastDay());
     for (auto _ : state) {
-        presenter.drawn = false;
+        presenter.last.reset();
         QElapsedTimer t;
         t.start();
         w.btnMakeRepClick();
         const double seconds = t.nsecsElapsed() / 1e9;
-        if (!presenter.drawn) {
+        if (!presenter.last) {
             state.SkipWithError("no report was shown");
             break;
         }
         g_reportSeconds = best(g_reportSeconds, seconds);
-        g_pages = presenter.pages;
         state.SetIterationTime(seconds);
     }
+    if (presenter.last)
+        g_pages = presenter.last->pageCount();
     ui::setReportPresenter(previous);
     state.counters["pages"] = g_pages;
 }

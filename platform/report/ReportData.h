@@ -69,12 +69,6 @@ public:
     QStringList connectionNames() const;
     void clear();
 
-    // The report body with the data filled in: the mustache body of `def`
-    // rendered with these parameters and rows. For a label report, one HTML
-    // fragment per label. Throws ReportError on broken templates or links.
-    QString renderBody(const ReportProjectFile& project, const ReportDefinition& def) const;
-    QStringList renderLabels(const ReportProjectFile& project, const ReportDefinition& def) const;
-
     struct Connection {
         QStringList columns;
         QVector<int> widths;
