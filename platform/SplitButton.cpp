@@ -14,21 +14,31 @@ SplitButton::SplitButton(const QString& text, QWidget* parent) : QToolButton(par
     connect(this, &QToolButton::clicked, this, &SplitButton::runCurrent);
 }
 
-int SplitButton::addItem(const QString& caption, std::function<void()> action) {
+int SplitButton::addItem(const QString& caption, std::function<void()> action, bool remembered) {
     const int i = count();
     QAction* a = menu()->addAction(caption);
     connect(a, &QAction::triggered, this, [this, i] { runItem(i); });
-    m_items.push_back({a, std::move(action)});
+    m_items.push_back({a, std::move(action), remembered});
     if (i == m_index)
-        setToolTip(caption);
+        setToolTip(m_hintPrefix + caption);
     return i;
 }
 
+void SplitButton::addSeparator() {
+    menu()->addSeparator();
+}
+
+void SplitButton::setHintPrefix(const QString& prefix) {
+    m_hintPrefix = prefix;
+    if (m_index >= 0 && m_index < count())
+        setToolTip(m_hintPrefix + m_items[m_index].action->text());
+}
+
 void SplitButton::setIndex(int i) {
-    if (i < 0 || i >= count())
+    if (i < 0 || i >= count() || !m_items[i].remembered)
         return;
     m_index = i;
-    setToolTip(m_items[i].action->text());
+    setToolTip(m_hintPrefix + m_items[i].action->text());
     emit indexChanged(i);
 }
 
@@ -38,11 +48,20 @@ void SplitButton::runCurrent() {
 }
 
 void SplitButton::runItem(int i) {
+    if (i < 0 || i >= count())
+        return;
+    if (!m_items[i].remembered) {
+        if (m_items[i].action->isEnabled() && m_items[i].run)
+            m_items[i].run();
+        return;
+    }
     setIndex(i);
     runCurrent();
 }
 
-QAction* SplitButton::itemAction(int i) const { return i >= 0 && i < count() ? m_items[i].action : nullptr; }
+QAction* SplitButton::itemAction(int i) const {
+    return i >= 0 && i < count() ? m_items[i].action : nullptr;
+}
 
 void SplitButton::loadIndex(const IniFile& ini, const QString& section, const QString& key) {
     setIndex(ini.readInteger(section, key, 0));

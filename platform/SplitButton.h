@@ -19,12 +19,17 @@ class SplitButton : public QToolButton {
 public:
     explicit SplitButton(const QString& text, QWidget* parent = nullptr);
 
-    // Adds an item; returns its index.
-    int addItem(const QString& caption, std::function<void()> action);
+    // Adds an item; returns its index. An item that is not `remembered` runs
+    // from the menu without becoming the item the main part repeats.
+    int addItem(const QString& caption, std::function<void()> action, bool remembered = true);
+    // A separator line in the menu (not an item).
+    void addSeparator();
+    // Text put before the remembered item's caption in the hint ("Выполнить: ").
+    void setHintPrefix(const QString& prefix);
     int count() const { return static_cast<int>(m_items.size()); }
     int index() const { return m_index; }
     // Makes an item the remembered one without running it; an index out of
-    // range keeps the current one.
+    // range, or of an item that is not remembered, keeps the current one.
     void setIndex(int i);
     // Runs the remembered item (what a click on the main part does).
     void runCurrent();
@@ -42,9 +47,11 @@ private:
     struct Item {
         QAction* action;
         std::function<void()> run;
+        bool remembered = true;
     };
     std::vector<Item> m_items;
     int m_index = 0;
+    QString m_hintPrefix;
 };
 
 } // namespace lv::ui

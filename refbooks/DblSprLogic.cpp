@@ -38,7 +38,7 @@ QString twoDecimals(double v) {
 
 ListQuery listQuery(int kind, int idGroup, int levelGroup, bool groupsOn, bool showWithoutStock) {
     const BookTables t = bookTables(kind);
-    const bool goods = kind == shell::spr::Tovar;
+    const bool goods = kind == spr::Tovar;
     const QString stock =
         (goods && !showWithoutStock) ? QStringLiteral("((FlagSklad=1) OR (FlagSklad IS NULL))") : QString();
     const QString goodsCols = goods ? QStringLiteral(", vid_nom, artikul") : QString();
@@ -96,7 +96,7 @@ const char* const kCopiedColumns =
 
 int copyGoods(int sourceId, const QString& name, db::Connection& c) {
     db::Transaction tr(c);
-    const int code = GetNewKod(shell::spr::Tovar, c);
+    const int code = GetNewKod(spr::Tovar, c);
     const QString cols = QString::fromLatin1(kCopiedColumns);
     const int newId = static_cast<int>(
         db::insertReturningId(QStringLiteral("INSERT INTO tTovar (kod, name, ") + cols + QStringLiteral(") SELECT ") +

@@ -5,8 +5,8 @@
 #include "core/db/Query.h"
 #include "core/services/Rights.h"
 #include "platform/DataGrid.h"
+#include "platform/FormParts.h"
 #include "refbooks/EditRights.h"
-#include "refbooks/FormParts.h"
 #include "refbooks/GroupTreeView.h"
 #include "shell/Dispatch.h"
 
@@ -32,6 +32,13 @@ namespace lv::refbooks {
 
 bool gSelSearchFilter = false;
 bool gQueryKolvoSel = false;
+
+namespace {
+const bool registered = registerGlobalsReset([] {
+    gSelSearchFilter = false;
+    gQueryKolvoSel = false;
+});
+}
 
 using namespace shell;
 
@@ -60,23 +67,24 @@ void DblSprPane::buildUi() {
     lay->setContentsMargins(2, 2, 2, 2);
 
     auto* bar = new QHBoxLayout;
-    m_btnNew = toolButton(QStringLiteral("btnNew"), QStringLiteral("Новая запись"), QStyle::SP_FileIcon, this);
-    m_btnEdit = toolButton(QStringLiteral("btnEdit"), QStringLiteral("Редактировать запись"),
-                           QStyle::SP_FileDialogDetailedView, this);
-    m_btnDel = toolButton(QStringLiteral("btnDel"), QStringLiteral("Удалить запись"), QStyle::SP_TrashIcon, this);
-    m_btnNewGroup =
-        toolButton(QStringLiteral("btnNewGroup"), QStringLiteral("Новая группа"), QStyle::SP_FileDialogNewFolder, this);
-    m_btnCopy = toolButton(QStringLiteral("btnCopy"), QStringLiteral("Копировать элемент справочника"),
-                           QStyle::SP_FileLinkIcon, this);
-    m_btnMove = toolButton(QStringLiteral("btnMove"), QStringLiteral("Перенести в группу"),
-                           QStyle::SP_FileDialogToParent, this);
-    m_btnGroups = toolButton(QStringLiteral("btnGroups"), QStringLiteral("Отключить группы"),
-                             QStyle::SP_FileDialogListView, this);
-    m_btnRefresh = toolButton(QStringLiteral("btnRefresh"), QStringLiteral("Обновить"), QStyle::SP_BrowserReload, this);
-    m_btnColumns = toolButton(QStringLiteral("btnColumns"), QStringLiteral("Выбрать колонки"),
-                              QStyle::SP_FileDialogContentsView, this);
-    m_btnRecount = toolButton(QStringLiteral("btnRecount"), QStringLiteral("Пересчитать остатки по фирме"),
-                              QStyle::SP_DialogApplyButton, this);
+    m_btnNew = ui::toolButton(QStringLiteral("btnNew"), QStringLiteral("Новая запись"), QStyle::SP_FileIcon, this);
+    m_btnEdit = ui::toolButton(QStringLiteral("btnEdit"), QStringLiteral("Редактировать запись"),
+                               QStyle::SP_FileDialogDetailedView, this);
+    m_btnDel = ui::toolButton(QStringLiteral("btnDel"), QStringLiteral("Удалить запись"), QStyle::SP_TrashIcon, this);
+    m_btnNewGroup = ui::toolButton(QStringLiteral("btnNewGroup"), QStringLiteral("Новая группа"),
+                                   QStyle::SP_FileDialogNewFolder, this);
+    m_btnCopy = ui::toolButton(QStringLiteral("btnCopy"), QStringLiteral("Копировать элемент справочника"),
+                               QStyle::SP_FileLinkIcon, this);
+    m_btnMove = ui::toolButton(QStringLiteral("btnMove"), QStringLiteral("Перенести в группу"),
+                               QStyle::SP_FileDialogToParent, this);
+    m_btnGroups = ui::toolButton(QStringLiteral("btnGroups"), QStringLiteral("Отключить группы"),
+                                 QStyle::SP_FileDialogListView, this);
+    m_btnRefresh =
+        ui::toolButton(QStringLiteral("btnRefresh"), QStringLiteral("Обновить"), QStyle::SP_BrowserReload, this);
+    m_btnColumns = ui::toolButton(QStringLiteral("btnColumns"), QStringLiteral("Выбрать колонки"),
+                                  QStyle::SP_FileDialogContentsView, this);
+    m_btnRecount = ui::toolButton(QStringLiteral("btnRecount"), QStringLiteral("Пересчитать остатки по фирме"),
+                                  QStyle::SP_DialogApplyButton, this);
     m_hide = new QCheckBox(QStringLiteral("Скрыть"), this);
     m_hide->setObjectName(QStringLiteral("cbHide"));
     m_hide->setToolTip(QStringLiteral("Скрыть номенклатуру, которой нет на складах"));
@@ -134,8 +142,8 @@ void DblSprPane::buildUi() {
     m_gridSel->setObjectName(QStringLiteral("DBGridSel"));
     selLay->addWidget(m_gridSel, 1);
     auto* selButtons = new QVBoxLayout;
-    m_btnAddSel = namedButton(QStringLiteral("btnAddSel"), QStringLiteral("Добавить строку в подбор"), m_selPanel);
-    m_btnDelSel = namedButton(QStringLiteral("btnDelSel"), QStringLiteral("Удалить строку из подбора"), m_selPanel);
+    m_btnAddSel = ui::namedButton(QStringLiteral("btnAddSel"), QStringLiteral("Добавить строку в подбор"), m_selPanel);
+    m_btnDelSel = ui::namedButton(QStringLiteral("btnDelSel"), QStringLiteral("Удалить строку из подбора"), m_selPanel);
     m_btnQueryKolvo = new QToolButton(m_selPanel);
     m_btnQueryKolvo->setObjectName(QStringLiteral("btnQueryKolvo"));
     m_btnQueryKolvo->setText(QStringLiteral("Запрашивать количество"));
@@ -161,7 +169,7 @@ void DblSprPane::buildUi() {
     hsplit->setSizes({220, 600});
     lay->addWidget(hsplit, 1);
 
-    m_selectPanel = addSelectPanel(lay, this, &m_btnSelect);
+    m_selectPanel = ui::addSelectPanel(lay, this, &m_btnSelect);
 
     m_timerCalc = new QTimer(this);
     m_timerCalc->setObjectName(QStringLiteral("TimerCalcTime"));
@@ -174,7 +182,7 @@ void DblSprPane::buildUi() {
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur) { treeChanged(cur); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DblSprPane::afterScroll);
-    onRowDoubleClick(m_grid, [this] { activateRow(); });
+    ui::onRowDoubleClick(m_grid, [this] { activateRow(); });
     m_grid->installEventFilter(this);
     m_tree->installEventFilter(this);
     m_gridSel->installEventFilter(this);

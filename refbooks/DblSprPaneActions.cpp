@@ -7,9 +7,9 @@
 #include "core/services/Rights.h"
 #include "core/util/Messages.h"
 #include "platform/DataGrid.h"
+#include "platform/ModalRun.h"
 #include "refbooks/EditRights.h"
 #include "refbooks/ElementRefs.h"
-#include "refbooks/ModalRun.h"
 #include "refbooks/UnitGROUP.h"
 #include "refbooks/UnitGroupEdit.h"
 #include "shell/Dispatch.h"
@@ -151,7 +151,7 @@ void DblSprPane::editGroup(int groupId, bool requery) {
     TfrmGroupEdit dlg(this);
     dlg.SetBook(m_kind, m_idGroup);
     dlg.LoadElement(groupId);
-    if (execDialog(dlg) != QDialog::Accepted)
+    if (ui::execDialog(dlg) != QDialog::Accepted)
         return;
     LoadGroupTree();
     if (requery)
@@ -239,7 +239,7 @@ void DblSprPane::N_MoveClick() {
     }
     TfrmGROUP dlg(this);
     dlg.SetGroups(m_nodes);
-    if (execDialog(dlg) != QDialog::Accepted)
+    if (ui::execDialog(dlg) != QDialog::Accepted)
         return;
     moveMarkedTo(dlg.SelectedGroup(), marked);
 }

@@ -1,5 +1,6 @@
 #include "refbooks/EditRights.h"
 
+#include "core/app/Access.h"
 #include "core/app/UserRights.h"
 #include "core/util/Messages.h"
 
@@ -10,7 +11,7 @@ bool canEditGoods() {
 }
 
 void showRightsRefusal() {
-    ShowMessage(QStringLiteral("Установлены ограничения!"));
+    ShowMessage(restrictedText());
 }
 
 } // namespace lv::refbooks

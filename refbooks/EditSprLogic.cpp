@@ -1,10 +1,12 @@
 #include "refbooks/EditSprLogic.h"
 
+#include "core/app/Access.h"
 #include "core/db/Query.h"
+#include "core/db/RowWriter.h"
 #include "core/services/Numbering.h"
 #include "core/util/Format.h"
 #include "core/util/Password.h"
-#include "refbooks/FormParts.h"
+#include "platform/FormParts.h"
 #include "shell/Dispatch.h"
 
 namespace lv::refbooks {
@@ -40,23 +42,10 @@ std::optional<EditSprValues> loadEditSpr(int kind, int id, db::Connection& c) {
 
 namespace {
 
-int saveRecord(const QString& table, int id, const QStringList& cols, const db::ParamList& params, db::Connection& c) {
-    if (id < 0) {
-        QStringList values;
-        for (const auto& [name, value] : params)
-            values << name;
-        return static_cast<int>(db::insertReturningId(
-            QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
-                QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
-            params, c));
-    }
-    QStringList sets;
-    for (int i = 0; i < cols.size(); ++i)
-        sets << cols[i] + QLatin1Char('=') + params[i].first;
-    db::Query q(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                    QStringLiteral(" WHERE ID=") + QString::number(id),
-                c);
-    q.bind(params).exec();
+int saveRecord(const QString& table, int id, const db::ColumnValues& values, db::Connection& c) {
+    if (id < 0)
+        return static_cast<int>(db::insertRow(table, values, c));
+    db::updateRow(table, id, values, c);
     return id;
 }
 
@@ -82,29 +71,31 @@ EditSprSave saveEditSpr(int kind, int id, const EditSprValues& v, db::Connection
                 return {EditSprSave::BadCode, id};
             kod = GetNewKod(spr::OKEI, c);
         }
-        return {EditSprSave::Saved, saveRecord(QStringLiteral("tOKEI"), id, {"name", "fulname", "kod"},
-                                               {{":pName", v.f2}, {":pFulName", v.f3}, {":pKOD", kod}}, c)};
+        return {EditSprSave::Saved,
+                saveRecord(QStringLiteral("tOKEI"), id, {{"name", v.f2}, {"fulname", v.f3}, {"kod", kod}}, c)};
     }
     if (kind == spr::Proect) {
         if (blank(v.f1))
             return {EditSprSave::MissingFields, id};
-        return {EditSprSave::Saved, saveRecord(QStringLiteral("tProect"), id, {"name", "koment"},
-                                               {{":pName", v.f1}, {":pKoment", v.f2}}, c)};
+        return {EditSprSave::Saved, saveRecord(QStringLiteral("tProect"), id, {{"name", v.f1}, {"koment", v.f2}}, c)};
     }
     if (kind == spr::User) {
+        // Users, their levels and passwords are the administrator's, however
+        // the editor was reached.
+        if (!mayDo(Guarded::Users))
+            return {EditSprSave::Restricted, id};
         if (blank(v.f1) || (isNew && v.f2.isEmpty()))
             return {EditSprSave::MissingFields, id};
         // The login window finds a user by name: two users of one name could
         // not both log in.
         if (loginTaken(v.f1, id, c))
             return {EditSprSave::DuplicateLogin, id};
-        QStringList cols{"name", "koment", "uroven"};
-        db::ParamList params{{":pName", v.f1.trimmed()}, {":pKoment", v.f3}, {":pUrov", v.level}};
-        if (!v.f2.isEmpty()) {
-            cols << QStringLiteral("passw");
-            params.push_back({QStringLiteral(":pPasw"), hashPassword(v.f2)});
-        }
-        return {EditSprSave::Saved, saveRecord(QStringLiteral("tUser"), id, cols, params, c)};
+        if (knownLevel(v.level) != v.level)
+            return {EditSprSave::BadLevel, id};
+        db::ColumnValues values{{"name", v.f1.trimmed()}, {"koment", v.f3}, {"uroven", v.level}};
+        if (!v.f2.isEmpty())
+            values.push_back({QStringLiteral("passw"), hashPassword(v.f2)});
+        return {EditSprSave::Saved, saveRecord(QStringLiteral("tUser"), id, values, c)};
     }
     return {EditSprSave::MissingFields, id};
 }
@@ -114,9 +105,13 @@ QString editSprMessage(EditSprSave::Outcome o) {
     case EditSprSave::MissingFields:
         return QStringLiteral("Не заполнены обязательные поля!");
     case EditSprSave::BadCode:
-        return invalidCodeMessage();
+        return ui::invalidCodeMessage();
     case EditSprSave::DuplicateLogin:
         return QStringLiteral("Пользователь с таким именем уже существует!");
+    case EditSprSave::BadLevel:
+        return QStringLiteral("Неизвестный уровень доступа!");
+    case EditSprSave::Restricted:
+        return restrictedText();
     case EditSprSave::Saved:
         return {};
     }

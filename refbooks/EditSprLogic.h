@@ -23,7 +23,7 @@ struct EditSprValues {
 std::optional<EditSprValues> loadEditSpr(int kind, int id, db::Connection& c = db::current());
 
 struct EditSprSave {
-    enum Outcome { Saved, MissingFields, BadCode, DuplicateLogin } outcome = Saved;
+    enum Outcome { Saved, MissingFields, BadCode, DuplicateLogin, BadLevel, Restricted } outcome = Saved;
     int id = 0; // the record written (the new ID after an insert)
 };
 
@@ -31,7 +31,8 @@ struct EditSprSave {
 // without a code (or with one that is no number) gets the next free code;
 // an existing unit needs a whole number. A new user needs a password; an
 // existing one keeps the stored password when the field is left empty.
-// Passwords are stored as hashes.
+// Passwords are stored as hashes. Users are saved by the administrator only
+// (Restricted for anyone else), with a level of 0 to 3.
 EditSprSave saveEditSpr(int kind, int id, const EditSprValues& v, db::Connection& c = db::current());
 
 // The message of a refused save ("" for Saved).

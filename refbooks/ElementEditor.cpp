@@ -2,25 +2,17 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/RowWriter.h"
 #include "core/db/Transaction.h"
 #include "core/services/EventLog.h"
-#include "core/services/Locks.h"
 #include "core/util/Messages.h"
+#include "platform/FormParts.h"
 #include "refbooks/EditRights.h"
-#include "refbooks/FormParts.h"
 #include "shell/Dispatch.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QTextEdit>
 
 namespace lv::refbooks {
 
@@ -28,30 +20,18 @@ namespace lv::refbooks {
 // ElementRecord
 
 ElementRecord::ElementRecord(QString table, int lockKind, db::Connection& c)
-    : m_c(c), m_table(std::move(table)), m_lockKind(lockKind) {}
+    : m_c(c), m_table(std::move(table)), m_lockKind(lockKind), m_lock(lock::Reference, lockKind, c) {}
 
-ElementRecord::~ElementRecord() {
-    try {
-        release();
-    } catch (const db::DbError&) {
-        // The connection may already be gone at program end; the lock rows
-        // are emptied by the next exclusive start.
-    }
-}
+ElementRecord::~ElementRecord() = default;
 
 void ElementRecord::lock() {
-    if (m_lockKind <= 0 || m_id <= 0 || m_ownsLock)
-        return;
-    // One insert against the lock's unique key: of two editors opening the
-    // element at once exactly one gets it.
-    m_ownsLock = SetBlocking(lock::Reference, m_lockKind, m_id, true, m_c);
-    m_lockedElsewhere = !m_ownsLock;
+    if (m_lockKind > 0)
+        m_lock.take(m_id);
 }
 
 std::optional<QSqlRecord> ElementRecord::load(int id) {
     release();
     m_id = id;
-    m_lockedElsewhere = false;
     if (id <= 0)
         return std::nullopt;
     db::Query q(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ID=") + QString::number(id), m_c);
@@ -65,28 +45,12 @@ std::optional<QSqlRecord> ElementRecord::load(int id) {
 }
 
 void ElementRecord::save(const ColumnValues& values, const std::function<void(int id)>& alsoWithin) {
-    db::ParamList params;
-    QStringList cols, names, sets;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const QString p = QStringLiteral(":p%1").arg(i);
-        cols << values[i].first;
-        names << p;
-        sets << values[i].first + QLatin1Char('=') + p;
-        params.push_back({p, values[i].second});
-    }
     db::Transaction tr(m_c);
     int id = m_id;
-    if (isNew()) {
-        id = static_cast<int>(db::insertReturningId(QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") +
-                                                        cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                                        names.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                                    params, m_c));
-    } else {
-        db::Query q(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE ID=") + QString::number(m_id),
-                    m_c);
-        q.bind(params).exec();
-    }
+    if (isNew())
+        id = static_cast<int>(db::insertRow(m_table, values, m_c));
+    else
+        db::updateRow(m_table, m_id, values, m_c);
     if (alsoWithin)
         alsoWithin(id);
     tr.commit();
@@ -96,10 +60,7 @@ void ElementRecord::save(const ColumnValues& values, const std::function<void(in
 }
 
 void ElementRecord::release() {
-    if (!m_ownsLock)
-        return;
-    m_ownsLock = false;
-    SetBlocking(lock::Reference, m_lockKind, m_id, false, m_c);
+    m_lock.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -107,11 +68,18 @@ void ElementRecord::release() {
 
 TfrmElementEditor::TfrmElementEditor(Setup setup, QWidget* parent)
     : QWidget(parent), m_setup(std::move(setup)), m_record(m_setup.table, m_setup.lockKind) {
-    m_btnSave = namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
-    m_btnCancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
+    m_btnSave = ui::namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
+    m_btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
     connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmElementEditor::btnCancelClick);
+    connect(&m_fields, &ui::FieldSet::edited, this, [this] { setModified(true); });
     updateCaption();
+}
+
+void TfrmElementEditor::openFor(const shell::FormRequest& request) {
+    setCallerTag(request.callerTag);
+    prepare(request);
+    LoadElement(request.id);
 }
 
 TfrmElementEditor::~TfrmElementEditor() = default;
@@ -162,7 +130,7 @@ bool TfrmElementEditor::btnSaveClick() {
     else if (m_callerTag > 0)
         shell::gRefreshSprByTag(m_callerTag);
     if (m_setup.closeAfterSave && !m_closing)
-        closeMdiWindow(this);
+        ui::closeMdiWindow(this);
     return true;
 }
 
@@ -172,7 +140,7 @@ void TfrmElementEditor::saveAlso(int id, bool) {
 }
 
 void TfrmElementEditor::btnCancelClick() {
-    closeMdiWindow(this);
+    ui::closeMdiWindow(this);
 }
 
 void TfrmElementEditor::setModified(bool modified) {
@@ -183,23 +151,7 @@ void TfrmElementEditor::setModified(bool modified) {
 }
 
 void TfrmElementEditor::watch(QWidget* w) {
-    auto changed = [this] { setModified(true); };
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        connect(e, &QLineEdit::textChanged, this, changed);
-    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
-        connect(t, &QPlainTextEdit::textChanged, this, changed);
-    else if (auto* t = qobject_cast<QTextEdit*>(w))
-        connect(t, &QTextEdit::textChanged, this, changed);
-    else if (auto* c = qobject_cast<QComboBox*>(w))
-        connect(c, &QComboBox::currentIndexChanged, this, changed);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        connect(b, &QAbstractButton::toggled, this, changed);
-    else if (auto* s = qobject_cast<QSpinBox*>(w))
-        connect(s, &QSpinBox::valueChanged, this, changed);
-    else if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
-        connect(d, &QDoubleSpinBox::valueChanged, this, changed);
-    else if (auto* dt = qobject_cast<QDateTimeEdit*>(w))
-        connect(dt, &QDateTimeEdit::dateTimeChanged, this, changed);
+    ui::onEdited(w, this, [this] { setModified(true); });
 }
 
 void TfrmElementEditor::updateCaption() {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/RowWriter.h"
+#include "core/services/RecordLock.h"
+#include "platform/FieldSet.h"
+#include "shell/Dispatch.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -16,9 +20,7 @@ class QPushButton;
 
 namespace lv::refbooks {
 
-// Column values an editor writes: {{"name", text}, {"kod", 12}}. Every value
-// is bound as a parameter, codes included.
-using ColumnValues = std::vector<std::pair<QString, QVariant>>;
+using db::ColumnValues;
 
 // The life of one reference element in an editor, without a screen: load,
 // the record lock, insert or update, release.
@@ -43,8 +45,8 @@ public:
     bool isNew() const { return m_id <= 0; }
     // Minus the group a new element of a grouped book goes into (0: top).
     int newGroup() const { return m_id < 0 ? -m_id : 0; }
-    bool lockedElsewhere() const { return m_lockedElsewhere; }
-    bool ownsLock() const { return m_ownsLock; }
+    bool lockedElsewhere() const { return m_lock.heldElsewhere() && m_lock.id() == m_id; }
+    bool ownsLock() const { return m_lock.ours(); }
 
     // Stores the ID; for an existing element reads its row (nullopt when it
     // is gone) and takes its lock, or notes that another holds it.
@@ -63,15 +65,22 @@ private:
     QString m_table;
     int m_lockKind;
     int m_id = 0;
-    bool m_ownsLock = false;
-    bool m_lockedElsewhere = false;
+    RecordLock m_lock;
 };
 
 // The base of every MDI element editor: the load entry, the read-only state,
 // "Сохранить" (check, insert or update, event log, refresh of the lists),
 // the caption with " *" while there are unsaved changes, and the question
-// when such an editor is closed. A concrete editor builds its fields, fills
-// and reads them, and says what is required.
+// when such an editor is closed.
+//
+// A concrete editor builds its controls and describes each field once:
+//     field(leName, "name").required();
+//     field(leKod, "kod").required().wholeNumber();
+// which loads it from the row, clears it for a new element, checks it
+// ("Не заполнены обязательные поля!", a code that is no number), writes it,
+// marks the editor changed on every edit and makes it read-only while
+// another user holds the element. It overrides the virtual steps below only
+// for what its fields do not say (a proposed code, further rows, rights).
 class TfrmElementEditor : public QWidget {
     Q_OBJECT
 public:
@@ -93,6 +102,10 @@ public:
     void setCallerTag(int tag) { m_callerTag = tag; }
     int callerTag() const { return m_callerTag; }
 
+    // What the form dispatcher does with a new editor: the calling list,
+    // the editor's own part of the request (prepare), then the load entry.
+    void openFor(const shell::FormRequest& request);
+
     // The load entry: defaults for a new element, the row of an existing
     // one, then the lock and the read-only state.
     void LoadElement(int id);
@@ -111,17 +124,33 @@ public:
     void watch(QWidget* editor);
     QPushButton* saveButton() const { return m_btnSave; }
 
+    // The fields described by the editor.
+    const ui::FieldSet& fields() const { return m_fields; }
+
 protected:
-    // A new element's defaults (fields empty, next code proposed ...).
-    virtual void clearForNew() = 0;
-    virtual void fillFields(const QSqlRecord& row) = 0;
+    // Describes a field: its control and the column it holds (see above).
+    template <typename Control> ui::Field& field(Control* control, const QString& column) {
+        return m_fields.add(control, column);
+    }
+
+    // What the request says beyond the ID (a discount card's database, a
+    // product card's caption); called before the load entry.
+    virtual void prepare(const shell::FormRequest& request) {}
+    // A new element's defaults: every field's default; an editor adds what
+    // its fields do not say (a proposed code ...).
+    virtual void clearForNew() { m_fields.clear(); }
+    // An existing element's row: every field of a column of the row.
+    virtual void fillFields(const QSqlRecord& row) { m_fields.fill(row); }
     // The row of an existing element is gone: by default the fields stay empty.
     virtual void rowMissing() {}
-    virtual void setFieldsReadOnly(bool readOnly) = 0;
-    // "" when the fields may be saved, else the message to show
-    // ("Не заполнены обязательные поля!" for a missing required field).
-    virtual QString validate() { return {}; }
-    virtual ColumnValues columnValues() const = 0;
+    // The fields that another user's lock makes read-only.
+    virtual void setFieldsReadOnly(bool readOnly) { m_fields.setReadOnly(readOnly); }
+    // "" when the fields may be saved, else the message to show: required
+    // fields first ("Не заполнены обязательные поля!"), then values that
+    // cannot be written.
+    virtual QString validate() { return m_fields.check(); }
+    // The columns written: every written field.
+    virtual ColumnValues columnValues() const { return m_fields.values(); }
     // The user's rights to save this element; refused saves show the
     // restriction message, whether a button, a key or closing asked.
     virtual bool canSave() const { return true; }
@@ -141,6 +170,7 @@ private:
 
     Setup m_setup;
     ElementRecord m_record;
+    ui::FieldSet m_fields;
     int m_callerTag = 0;
     bool m_readOnly = false;
     bool m_modified = false;

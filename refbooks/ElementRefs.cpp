@@ -1,5 +1,6 @@
 #include "refbooks/ElementRefs.h"
 
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
@@ -57,7 +58,7 @@ const std::map<int, KindInfo>& kinds() {
         {spr::Bank, {"tBank", {"id_bank", "id_bank_kor"}, {}, {}}},
         {spr::Kassa, {"tKassa", {"id_kassa"}, {}, {}}},
         {spr::Sezon, {"tSezon", {"id_sezon"}, {{"tSezonList", "id_sezon", ""}}, {}}},
-        {kPropertyValueKind, {"tSVTovar", {"id_sv1", "id_sv2", "id_sv3"}, {}, {}}},
+        {spr::SVTovar, {"tSVTovar", {"id_sv1", "id_sv2", "id_sv3"}, {}, {}}},
     };
     return k;
 }
@@ -143,6 +144,8 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c) {
     const KindInfo* k = infoOf(kind);
     if (!k)
         return {ElementDeletion::Missing, 0};
+    if (kind == spr::User && !mayDo(Guarded::Users))
+        return {ElementDeletion::Restricted, 0};
     const QString sid = QString::number(id);
     db::Transaction tr(c);
     if (IsBlocked(lock::Reference, kind, id, c))
@@ -170,9 +173,9 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c) {
                  {}, c);
     db::exec(QStringLiteral("DELETE FROM ") + k->table + QStringLiteral(" WHERE ID=") + sid, {}, c);
     if (grouped)
-        LogAction(500 + kind, kod, QStringLiteral("Элемент справочника УДАЛЕН"), name, c);
-    else if (kind != kPropertyValueKind)
-        LogAction(500 + kind, id, QStringLiteral("Удален элемент справочника: ") + name, {}, c);
+        LogAction(action::elementDeleted(kind), kod, QStringLiteral("Элемент справочника УДАЛЕН"), name, c);
+    else if (kind != spr::SVTovar)
+        LogAction(action::elementDeleted(kind), id, QStringLiteral("Удален элемент справочника: ") + name, {}, c);
     tr.commit();
     return {ElementDeletion::Deleted, 0};
 }
@@ -184,6 +187,8 @@ QString referencesMessage(int count) {
 
 QString deletionMessage(const ElementDeletion& d) {
     switch (d.outcome) {
+    case ElementDeletion::Restricted:
+        return restrictedText();
     case ElementDeletion::Locked:
         return QStringLiteral("Элемент справочника используется!\rУдаление запрещено!");
     case ElementDeletion::Referenced:

@@ -12,9 +12,6 @@ namespace lv::refbooks {
 // places that can hold an element's ID are found in the schema by column
 // name, so a table added later is checked without anyone remembering to.
 
-// Kind of the goods property values (tSVTovar), which have no book of their own.
-inline constexpr int kPropertyValueKind = 18;
-
 // One place an element of a kind may be referred to.
 struct RefPlace {
     QString table;
@@ -35,7 +32,7 @@ std::vector<RefPlace> referencePlaces(int kind);
 int countReferences(int kind, int id, db::Connection& c = db::current());
 
 struct ElementDeletion {
-    enum Outcome { Deleted, Locked, Referenced, CurrentUser, Missing } outcome = Deleted;
+    enum Outcome { Deleted, Locked, Referenced, CurrentUser, Missing, Restricted } outcome = Deleted;
     int references = 0;
 };
 
@@ -44,7 +41,8 @@ struct ElementDeletion {
 // property values 18) after the lock and reference checks, together with the
 // rows that belong to it (prices and composition of goods, bank accounts of
 // a counterparty, a user's defaults, a season's months), and logs it, all in
-// one transaction. Database errors propagate after the rollback.
+// one transaction. Users are deleted by the administrator only (Restricted
+// for anyone else). Database errors propagate after the rollback.
 ElementDeletion deleteElement(int kind, int id, db::Connection& c = db::current());
 
 // The refusal shown for an outcome other than Deleted ("" for Deleted).

@@ -10,7 +10,7 @@
 namespace lv::refbooks {
 
 BookTables bookTables(int kind) {
-    if (kind == shell::spr::Kontra)
+    if (kind == spr::Kontra)
         return {QStringLiteral("tGroupKontra"), QStringLiteral("tKontra")};
     return {QStringLiteral("tGroupTovar"), QStringLiteral("tTovar")};
 }

@@ -2,6 +2,7 @@
 
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitDblSpr.h"
+#include "refbooks/UnitEditSclad.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/Dispatch.h"
 
@@ -9,7 +10,19 @@ namespace lv::refbooks {
 
 using namespace shell;
 
+namespace {
+// An element editor opened by the form dispatcher.
+template <typename Editor> void registerEditor(int kind) {
+    registerFormKind(kind, [](const FormRequest& r) -> QWidget* {
+        auto* e = new Editor;
+        e->openFor(r);
+        return e;
+    });
+}
+} // namespace
+
 void registerWindows() {
+    registerEditor<TfrmEditSclad>(form::EditSclad);
     for (int kind : sprKinds())
         registerSprKind(kind, [](const SprRequest& r) -> QWidget* {
             auto* w = new TfrmSpr;

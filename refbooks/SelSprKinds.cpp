@@ -24,8 +24,8 @@ std::vector<Col> docColumns() {
 }
 
 QString docHeadSql(const char* table) {
-    return QStringLiteral("SELECT T1.ID, T1.numdoc, substr(T1.dt_doc,1,10) AS datedoc, tKontra.name AS NameKA, "
-                          "tSklad.name AS NameSclad FROM ") +
+    return QStringLiteral("SELECT T1.ID, T1.numdoc, ") + db::dayTextSql(QStringLiteral("T1.dt_doc")) +
+           QStringLiteral(" AS datedoc, tKontra.name AS NameKA, tSklad.name AS NameSclad FROM ") +
            QString::fromLatin1(table) + QStringLiteral(" T1, tKontra, tSklad WHERE ((");
 }
 
@@ -74,7 +74,8 @@ Config configFor(int kind, const Inputs& in) {
         c.caption = QStringLiteral("Выбор документа: Резерв ТМЦ");
         break;
     case Transfers:
-        c.sql = QStringLiteral("SELECT T1.ID, T1.numdoc, substr(T1.dt_doc,1,10) AS datedoc, tSklad.name AS NameSclad "
+        c.sql = QStringLiteral("SELECT T1.ID, T1.numdoc, ") + db::dayTextSql(QStringLiteral("T1.dt_doc")) +
+                QStringLiteral(" AS datedoc, tSklad.name AS NameSclad "
                                "FROM tDocPerem T1, tSklad WHERE ((T1.dt_doc>=:pDt_MAX) AND "
                                "(T1.id_sklad_In=tSklad.ID)) ORDER BY T1.dt_doc DESC");
         c.params = {{QStringLiteral(":pDt_MAX"), in.date.addDays(-in.daysBack)}};
@@ -111,15 +112,17 @@ Config configFor(int kind, const Inputs& in) {
         // An invoice is used once a sale names it as its base document.
         c.sql = docHeadSql("tDocSchet") + QStringLiteral("T1.dt_doc<:pDt_MAX) AND (T1.id_kontra=tKontra.ID) AND ") +
                 kontraFilter(in.kontra) +
-                QStringLiteral("(NOT EXISTS (SELECT 1 FROM tDocRaschod R WHERE R.typeDocOsn=11 AND "
-                               "R.id_DocOsn=T1.ID)) AND (T1.id_sklad=tSklad.ID)) ORDER BY T1.dt_doc");
+                QStringLiteral("(NOT EXISTS (SELECT 1 FROM tDocRaschod R WHERE R.typeDocOsn=%1 AND "
+                               "R.id_DocOsn=T1.ID)) AND (T1.id_sklad=tSklad.ID)) ORDER BY T1.dt_doc")
+                    .arg(kind::Schet);
         c.params = {{QStringLiteral(":pDt_MAX"), in.date}};
         c.columns = docColumns();
         c.size = {375, 0};
         c.caption = QStringLiteral("Выбор документа: Счет");
         break;
     case ProdOrders:
-        c.sql = QStringLiteral("SELECT T1.ID, T1.numdoc, substr(T1.dt_doc,1,10) AS datedoc, tSklad.name AS NameSclad, "
+        c.sql = QStringLiteral("SELECT T1.ID, T1.numdoc, ") + db::dayTextSql(QStringLiteral("T1.dt_doc")) +
+                QStringLiteral(" AS datedoc, tSklad.name AS NameSclad, "
                                "T1.summadoc FROM tPRMDocSakaz T1, tSklad WHERE ((T1.dt_doc>=:pDt_MAX) AND "
                                "(T1.id_sklad_gp=tSklad.ID)) ORDER BY T1.dt_doc");
         c.params = {{QStringLiteral(":pDt_MAX"), in.date.addDays(-14)}};
@@ -130,10 +133,11 @@ Config configFor(int kind, const Inputs& in) {
         break;
     case DocKinds: {
         QString cond;
-        if (in.targetKind == 5 || in.targetKind == 11)
-            cond = QStringLiteral(" WHERE kod=4");
-        else if (in.targetKind == 12)
-            cond = QStringLiteral(" WHERE ((kod=4) or (kod=11))");
+        // The kinds a new document of the target kind can be based on.
+        if (in.targetKind == kind::Reserv || in.targetKind == kind::Schet)
+            cond = QStringLiteral(" WHERE kod=%1").arg(kind::Raschod);
+        else if (in.targetKind == kind::ZakPro)
+            cond = QStringLiteral(" WHERE ((kod=%1) or (kod=%2))").arg(kind::Raschod).arg(kind::Schet);
         c.sql = QStringLiteral("SELECT kod, name FROM tVidDoc") + cond + byName;
         c.columns = {col("name", "", 30), hidden("kod")};
         c.keyField = QStringLiteral("kod");

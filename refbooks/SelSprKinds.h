@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "core/kinds/Kinds.h"
 #include "platform/DataGrid.h"
 
 #include <QDateTime>
@@ -14,22 +15,8 @@ namespace lv::refbooks {
 // What the list picker (TfrmSelSpr) shows for each kind it knows.
 namespace selspr {
 
-enum Kind : int {
-    Proect = 3,        // projects
-    Receipts = 5,      // receipts of the last seven days, newest first
-    TypeCena = 7,      // price types
-    Reserves = 8,      // posted reserves before the date
-    Transfers = 12,    // transfers of the last days, newest first
-    BankAccounts = 16, // bank accounts of a counterparty
-    Banks = 17,
-    PropertyValues = 18, // values of one goods property
-    Kassa = 19,          // cash desks
-    Invoices = 22,       // invoices no sale was made from yet
-    ProdOrders = 27,     // production orders of the last fourteen days
-    DocKinds = 28,       // document kinds
-    ChoiceVars = 29,     // choice variables of production
-    Sales = 31,          // sales before the date
-};
+// The picker's kinds are named with the others in core/kinds/Kinds.h.
+using namespace lv::listkind;
 
 // What the asking window sets before it configures the picker.
 struct Inputs {

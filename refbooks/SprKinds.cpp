@@ -14,10 +14,6 @@ namespace lv::refbooks {
 using namespace shell;
 using Col = ui::QueryRowsModel::Column;
 
-QString shortDateSql(const QString& e) {
-    return QStringLiteral("(substr(%1,9,2) || '.' || substr(%1,6,2) || '.' || substr(%1,1,4))").arg(e);
-}
-
 namespace {
 
 Col col(const char* field, const char* caption, int width, const QString& format = {}) {
@@ -101,7 +97,7 @@ std::map<int, SprKindConfig> buildKinds() {
     shared.columns = {col("NumCard", "Номер", 20), col("dt_card", "Дата", 10, date), col("KontraName", "Владелец", 40),
                       col("Koment", "Комментарий", 80), hidden("ID")};
     shared.caption = QStringLiteral("Справочник: Дисконтные карты (Внешняя БД)");
-    shared.formBaseKind = 1;
+    shared.formBaseKind = form::diskontBase::Shared;
     shared.sharedDb = true;
     shared.search[1].field = QStringLiteral("KontraName");
     k[shared.kind] = shared;
@@ -130,7 +126,7 @@ std::map<int, SprKindConfig> buildKinds() {
     product.kind = spr::Product;
     product.table = QStringLiteral("tPRMDocSakTab");
     product.sql = QStringLiteral("SELECT T1.ID, tTovar.kod, T1.name_prod, T1.cena, ('№ ' || T2.numdoc || ' от ' || ") +
-                  shortDateSql(QStringLiteral("T2.dt_doc")) +
+                  db::dayTextSql(QStringLiteral("T2.dt_doc"), db::DayText::Short) +
                   QStringLiteral(") AS doc_info, (SELECT name FROM tKontra WHERE ID=T2.id_ka) AS kontra, "
                                  "T1.str_dop_info FROM (tPRMDocSakTab T1 LEFT JOIN tPRMDocSakaz T2 ON "
                                  "T1.id_doc=T2.ID) LEFT JOIN tTovar ON tTovar.ID=T1.id_product_bas "
@@ -239,7 +235,7 @@ void deleteDiscountCard(int kind, int id, const QString& reason, db::Connection&
     // file, so there the card goes first and the line only after it.
     db::Transaction tr(main);
     db::exec(QStringLiteral("DELETE FROM tDiskont WHERE ID=") + QString::number(id), {}, *cards);
-    LogAction(500 + kind, id, text, reason, main);
+    LogAction(action::elementDeleted(kind), id, text, reason, main);
     tr.commit();
 }
 

@@ -50,8 +50,6 @@ DateRange productDateRange(const QDateTime& docDate);
 // now when there is none or it is no date.
 QDateTime dateFromHint(const QString& hint);
 
-// An SQL expression giving a stored date-time as "dd.MM.yyyy" text.
-QString shortDateSql(const QString& expr);
 
 // Deletes a discount card (kind 14 from the main database, 34 from the shared
 // discount database) and logs it with the reason (empty when none was asked).

@@ -1,5 +1,6 @@
 #include "refbooks/SprSelect.h"
 
+#include "core/app/Globals.h"
 #include "core/db/Transaction.h"
 #include "shell/Dispatch.h"
 
@@ -9,6 +10,10 @@
 namespace lv::refbooks {
 
 TSelContext gSelContext;
+
+namespace {
+const bool registered = registerGlobalsReset([] { gSelContext = TSelContext{}; });
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "core/kinds/Kinds.h"
 
 #include <QDateTime>
 #include <QString>
@@ -43,18 +44,19 @@ struct TSelContext {
 };
 extern TSelContext gSelContext;
 
-// ModeDop values that change what a picker writes.
+// ModeDop values that change what a picker writes: the asking window's form
+// kind, or the price-tag wizard.
 namespace seldop {
 enum : int {
-    Receipt = 1,
-    Transfer = 2,
-    WriteOff = 3,
-    Sale = 4,
-    ReturnToSupplier = 8,
-    ReturnFromBuyer = 10,
-    Invoice = 11,
-    PurchaseOrder = 13,
-    ProductComposition = 26,
+    Receipt = form::DocPostTMC,
+    Transfer = form::DocPeremTMC,
+    WriteOff = form::DocSpisTMC,
+    Sale = form::DocRealTMC,
+    ReturnToSupplier = form::DocVzrPost,
+    ReturnFromBuyer = form::DocVozwrat,
+    Invoice = form::DocSchet,
+    PurchaseOrder = form::DocSakPost,
+    ProductComposition = form::EditProd,
     PriceTags = -1
 };
 }

@@ -1,7 +1,7 @@
 #include "refbooks/UnitDblSpr.h"
 
+#include "platform/FormParts.h"
 #include "refbooks/DblSprPane.h"
-#include "refbooks/FormParts.h"
 #include "refbooks/SprSelect.h"
 
 #include <QCloseEvent>
@@ -18,7 +18,7 @@ TfrmDblSpr::TfrmDblSpr(QWidget* parent) : QWidget(parent) {
     lay->addWidget(m_pane);
     connect(m_pane, &DblSprPane::chosen, this, &TfrmDblSpr::handOver);
     connect(m_pane, &DblSprPane::finished, this, [this](int code) { handOver(code, kMultySelect); });
-    connect(m_pane, &DblSprPane::closeRequested, this, [this] { closeMdiWindow(this); });
+    connect(m_pane, &DblSprPane::closeRequested, this, [this] { ui::closeMdiWindow(this); });
 }
 
 void TfrmDblSpr::SetKindSpr(int kind) {
@@ -68,7 +68,7 @@ void TfrmDblSpr::handOver(int tag, const QString& text) {
             shell::gShowChildByTag(m_ownerTag);
         deliverSelection(m_target, tag, text);
     }
-    closeMdiWindow(this);
+    ui::closeMdiWindow(this);
 }
 
 void TfrmDblSpr::closeEvent(QCloseEvent* e) {

@@ -1,8 +1,8 @@
 #include "refbooks/UnitEditSpr.h"
 
 #include "core/util/Messages.h"
+#include "platform/FormParts.h"
 #include "refbooks/EditSprLogic.h"
-#include "refbooks/FormParts.h"
 #include "shell/Dispatch.h"
 
 #include <QComboBox>
@@ -22,7 +22,7 @@ TfrmEditSpr::TfrmEditSpr(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     const char* names[3] = {"leF1", "leF2", "leF3"};
     for (int i = 0; i < 3; ++i) {
-        m_f[i] = addLabeledEdit(form, QString::fromLatin1(names[i]), QString());
+        m_f[i] = ui::addLabeledEdit(form, QString::fromLatin1(names[i]), QString());
         m_label[i] = qobject_cast<QLabel*>(form->labelForField(m_f[i]));
     }
     m_level = new QComboBox(this);
@@ -33,7 +33,7 @@ TfrmEditSpr::TfrmEditSpr(QWidget* parent) : QDialog(parent) {
     form->addRow(m_levelLabel, m_level);
     lay->addLayout(form);
     lay->addStretch();
-    auto [save, cancel] = addSaveCancel(lay, this);
+    auto [save, cancel] = ui::addSaveCancel(lay, this);
     connect(save, &QPushButton::clicked, this, &TfrmEditSpr::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

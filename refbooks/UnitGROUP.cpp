@@ -1,6 +1,6 @@
 #include "refbooks/UnitGROUP.h"
 
-#include "refbooks/FormParts.h"
+#include "platform/FormParts.h"
 #include "refbooks/GroupTreeView.h"
 
 #include <QHBoxLayout>
@@ -21,7 +21,7 @@ TfrmGROUP::TfrmGROUP(QWidget* parent) : QDialog(parent) {
     lay->addWidget(m_tree);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    QPushButton* select = namedButton(QStringLiteral("btnSelect"), QStringLiteral("Выбрать"), this);
+    QPushButton* select = ui::namedButton(QStringLiteral("btnSelect"), QStringLiteral("Выбрать"), this);
     select->setDefault(true);
     row->addWidget(select);
     lay->addLayout(row);

@@ -4,7 +4,7 @@
 #include "core/services/Numbering.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
-#include "refbooks/FormParts.h"
+#include "platform/FormParts.h"
 #include "refbooks/GroupTree.h"
 
 #include <QFormLayout>
@@ -20,11 +20,11 @@ TfrmGroupEdit::TfrmGroupEdit(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Элемент группы"));
     auto* lay = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    m_kod = addLabeledEdit(form, QStringLiteral("leKod"), QStringLiteral("Код:"));
-    m_name = addLabeledEdit(form, QStringLiteral("leName"), QStringLiteral("Наименование:"));
-    m_koment = addLabeledEdit(form, QStringLiteral("leKoment"), QStringLiteral("Комментарий:"));
+    m_kod = ui::addLabeledEdit(form, QStringLiteral("leKod"), QStringLiteral("Код:"));
+    m_name = ui::addLabeledEdit(form, QStringLiteral("leName"), QStringLiteral("Наименование:"));
+    m_koment = ui::addLabeledEdit(form, QStringLiteral("leKoment"), QStringLiteral("Комментарий:"));
     lay->addLayout(form);
-    auto [save, cancel] = addSaveCancel(lay, this);
+    auto [save, cancel] = ui::addSaveCancel(lay, this);
     m_save = save;
     connect(m_save, &QPushButton::clicked, this, &TfrmGroupEdit::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -65,7 +65,7 @@ void TfrmGroupEdit::btnSaveClick() {
     bool ok = false;
     const int kod = parseInt(m_kod->text().trimmed(), &ok);
     if (!ok) {
-        ShowMessage(invalidCodeMessage());
+        ShowMessage(ui::invalidCodeMessage());
         m_kod->setFocus();
         return;
     }

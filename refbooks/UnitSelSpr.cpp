@@ -2,8 +2,8 @@
 
 #include "core/util/Messages.h"
 #include "platform/DataGrid.h"
+#include "platform/FormParts.h"
 #include "refbooks/ElementRefs.h"
-#include "refbooks/FormParts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,10 +23,11 @@ TfrmSelSpr::TfrmSelSpr(QWidget* parent) : QDialog(parent) {
     m_propertyButtons = new QWidget(this);
     auto* prop = new QHBoxLayout(m_propertyButtons);
     prop->setContentsMargins(0, 0, 0, 0);
-    QPushButton* add = namedButton(QStringLiteral("btnNew"), QStringLiteral("Новый"), m_propertyButtons);
+    QPushButton* add = ui::namedButton(QStringLiteral("btnNew"), QStringLiteral("Новый"), m_propertyButtons);
     QPushButton* edit =
-        namedButton(QStringLiteral("btnEditElem"), QStringLiteral("Редактировать элемент"), m_propertyButtons);
-    QPushButton* del = namedButton(QStringLiteral("btnDelElem"), QStringLiteral("Удалить элемент"), m_propertyButtons);
+        ui::namedButton(QStringLiteral("btnEditElem"), QStringLiteral("Редактировать элемент"), m_propertyButtons);
+    QPushButton* del =
+        ui::namedButton(QStringLiteral("btnDelElem"), QStringLiteral("Удалить элемент"), m_propertyButtons);
     prop->addWidget(add);
     prop->addWidget(edit);
     prop->addWidget(del);
@@ -36,8 +37,8 @@ TfrmSelSpr::TfrmSelSpr(QWidget* parent) : QDialog(parent) {
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    QPushButton* cancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Отменить"), this);
-    m_btnSelect = namedButton(QStringLiteral("btnSelect"), QStringLiteral("Выбрать"), this);
+    QPushButton* cancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Отменить"), this);
+    m_btnSelect = ui::namedButton(QStringLiteral("btnSelect"), QStringLiteral("Выбрать"), this);
     m_btnSelect->setDefault(true);
     row->addWidget(cancel);
     row->addWidget(m_btnSelect);
@@ -105,7 +106,7 @@ void TfrmSelSpr::btnDelElemClick() {
         return;
     if (!AskYesNo(QStringLiteral("Хотите действительно удалить элемент?"), MsgType::Warning))
         return;
-    const ElementDeletion d = deleteElement(kPropertyValueKind, m_grid->currentId());
+    const ElementDeletion d = deleteElement(spr::SVTovar, m_grid->currentId());
     if (const QString msg = deletionMessage(d); !msg.isEmpty())
         ShowMessage(msg);
     m_grid->refresh();

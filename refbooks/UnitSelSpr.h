@@ -32,6 +32,7 @@ public:
     void setTargetKind(int k) { m_in.targetKind = k; }
 
     void SetKindSpr(int kind);
+    int KindSpr() const { return m_kind; }
 
     int ChosenID() const { return m_chosenId; }
     QString ChosenText() const { return m_chosenText; }

@@ -1,12 +1,14 @@
 #include "refbooks/UnitSpr.h"
 
+#include "platform/DateEdit.h"
+
 #include "core/db/DbError.h"
 #include "core/params/ParApl.h"
 #include "core/util/Messages.h"
 #include "platform/DataGrid.h"
+#include "platform/FormParts.h"
+#include "platform/ModalRun.h"
 #include "refbooks/ElementRefs.h"
-#include "refbooks/FormParts.h"
-#include "refbooks/ModalRun.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/SprSelect.h"
 #include "refbooks/UnitEditSpr.h"
@@ -65,12 +67,14 @@ TfrmSpr::TfrmSpr(QWidget* parent) : QWidget(parent) {
     lay->setContentsMargins(2, 2, 2, 2);
 
     auto* bar = new QHBoxLayout;
-    m_btnNew = toolButton(QStringLiteral("btnNew"), QStringLiteral("Новая запись"), QStyle::SP_FileIcon, this, true);
-    m_btnEdit = toolButton(QStringLiteral("btnEdit"), QStringLiteral("Редактировать запись"),
-                           QStyle::SP_FileDialogDetailedView, this, true);
-    m_btnDel = toolButton(QStringLiteral("btnDel"), QStringLiteral("Удалить запись"), QStyle::SP_TrashIcon, this, true);
+    m_btnNew =
+        ui::toolButton(QStringLiteral("btnNew"), QStringLiteral("Новая запись"), QStyle::SP_FileIcon, this, true);
+    m_btnEdit = ui::toolButton(QStringLiteral("btnEdit"), QStringLiteral("Редактировать запись"),
+                               QStyle::SP_FileDialogDetailedView, this, true);
+    m_btnDel =
+        ui::toolButton(QStringLiteral("btnDel"), QStringLiteral("Удалить запись"), QStyle::SP_TrashIcon, this, true);
     m_btnRefresh =
-        toolButton(QStringLiteral("btnRefresh"), QStringLiteral("Обновить"), QStyle::SP_BrowserReload, this, true);
+        ui::toolButton(QStringLiteral("btnRefresh"), QStringLiteral("Обновить"), QStyle::SP_BrowserReload, this, true);
     for (QToolButton* b : {m_btnNew, m_btnEdit, m_btnDel, m_btnRefresh})
         bar->addWidget(b);
     bar->addStretch();
@@ -79,10 +83,7 @@ TfrmSpr::TfrmSpr(QWidget* parent) : QWidget(parent) {
     m_searchPanel->setObjectName(QStringLiteral("PanelFind"));
     auto* find = new QHBoxLayout(m_searchPanel);
     find->setContentsMargins(0, 0, 0, 0);
-    m_dateBegin = new QDateEdit(m_searchPanel);
-    m_dateBegin->setObjectName(QStringLiteral("dtpBegin"));
-    m_dateBegin->setCalendarPopup(true);
-    m_dateBegin->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_dateBegin = new ui::DateEdit(QStringLiteral("dtpBegin"), m_searchPanel);
     m_dateBegin->setToolTip(QStringLiteral("Левая граница даты производства изделий"));
     m_findField = new QComboBox(m_searchPanel);
     m_findField->setObjectName(QStringLiteral("cbFindField"));
@@ -101,7 +102,7 @@ TfrmSpr::TfrmSpr(QWidget* parent) : QWidget(parent) {
     m_grid->setObjectName(QStringLiteral("DBGrid"));
     lay->addWidget(m_grid, 1);
 
-    m_selectPanel = addSelectPanel(lay, this, &m_btnSelect);
+    m_selectPanel = ui::addSelectPanel(lay, this, &m_btnSelect);
 
     auto menu = [this](const QString& name, const QString& caption, std::function<void()> f) {
         auto* a = new QAction(caption, m_grid);
@@ -119,7 +120,7 @@ TfrmSpr::TfrmSpr(QWidget* parent) : QWidget(parent) {
     connect(m_btnDel, &QToolButton::clicked, this, &TfrmSpr::btnDelClick);
     connect(m_btnRefresh, &QToolButton::clicked, this, &TfrmSpr::RefreshSpr);
     connect(m_btnSelect, &QPushButton::clicked, this, &TfrmSpr::btnSelectClick);
-    onRowDoubleClick(m_grid, [this] { activateRow(); });
+    ui::onRowDoubleClick(m_grid, [this] { activateRow(); });
     connect(m_findStr, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (m_cfg && !m_cfg->search.empty())
             m_grid->setFilter(
@@ -129,7 +130,7 @@ TfrmSpr::TfrmSpr(QWidget* parent) : QWidget(parent) {
         m_findStr->clear();
         m_findStr->setFocus();
     });
-    connect(m_dateBegin, &QDateEdit::dateChanged, this, &TfrmSpr::setStartDate);
+    connect(m_dateBegin, &QDateTimeEdit::dateChanged, this, &TfrmSpr::setStartDate);
     connect(&windowRegistryNotifier(), &WindowRegistryNotifier::changed, this, &TfrmSpr::updateCommands);
     m_grid->installEventFilter(this);
 }
@@ -234,7 +235,7 @@ void TfrmSpr::openEditor(int id) {
         dlg.SetKindSpr(m_kind);
         dlg.setWindowTitle(editorCaption(m_kind, id < 0));
         dlg.LoadRecord(id);
-        if (execDialog(dlg) == QDialog::Accepted) {
+        if (ui::execDialog(dlg) == QDialog::Accepted) {
             RefreshSpr();
             if (id < 0)
                 m_grid->locateId(dlg.RecordID());
@@ -263,7 +264,7 @@ void TfrmSpr::btnSelectClick() {
             gShowChildByTag(m_ownerTag);
         deliverSelection(m_target, m_grid->currentId(), m_grid->currentValue(m_cfg->displayField).toString());
     }
-    closeMdiWindow(this);
+    ui::closeMdiWindow(this);
 }
 
 void TfrmSpr::activateRow() {

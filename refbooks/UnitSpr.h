@@ -7,14 +7,14 @@
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
 
 namespace lv::ui {
 class DataGrid;
-}
+class DateEdit;
+} // namespace lv::ui
 
 namespace lv::refbooks {
 
@@ -81,7 +81,7 @@ private:
     QWidget* m_searchPanel;
     QComboBox* m_findField;
     QLineEdit* m_findStr;
-    QDateEdit* m_dateBegin;
+    ui::DateEdit* m_dateBegin;
     QWidget* m_selectPanel;
     QPushButton* m_btnSelect;
 };

@@ -1,13 +1,19 @@
 #include "reports/RegisterReports.h"
 
 #include "reports/RepOst.h"
+#include "reports/UnitFreeQuery.h"
 #include "shell/Dispatch.h"
 
 namespace lv::reports {
 
 void registerWindows() {
-    shell::registerFormKind(shell::form::RepOst, [](const shell::FormRequest& r) {
+    shell::registerFormKind(form::RepOst, [](const shell::FormRequest& r) {
         auto* w = new TfrmRepOst;
+        w->setTag(r.tag);
+        return w;
+    });
+    shell::registerFormKind(shell::form::FQuery, [](const shell::FormRequest& r) {
+        auto* w = new TfrmFQuery;
         w->setTag(r.tag);
         return w;
     });

@@ -1,8 +1,10 @@
 #include "reports/RepOst.h"
 
 #include "core/app/StartValues.h"
+#include "core/kinds/Kinds.h"
+#include "platform/DateEdit.h"
+#include "platform/SelectionEdit.h"
 #include "platform/report/ReportProject.h"
-#include "reports/SelectionEdit.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -16,19 +18,10 @@ namespace lv::reports {
 
 namespace {
 
-// Reference-book kinds of the pickers.
-constexpr int kSprSklad = 1;
-constexpr int kSprTovar = 10;
-constexpr int kSprKontra = 11;
-constexpr int kListTypeCena = 7;
-constexpr int kListSvTovar = 18;
-
-QDateTimeEdit* dateEdit(const QString& name, QWidget* parent) {
-    auto* e = new QDateTimeEdit(parent);
-    e->setObjectName(name);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    e->setCalendarPopup(true);
-    e->setDateTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+// The report's moments are the ends of their days.
+ui::DateEdit* dateEdit(const QString& name, QWidget* parent) {
+    auto* e = new ui::DateEdit(name, parent);
+    e->setTimeOfDay(QTime(23, 59, 59));
     return e;
 }
 
@@ -144,18 +137,18 @@ TfrmRepOst::TfrmRepOst(QWidget* parent)
     connect(leSklad, &SelectionEdit::selectRequested, this, [this] {
         cbRasprSclads->setChecked(false);
         setAllowGroups(0);
-        pickReference(leSklad, kSprSklad);
+        pickReference(leSklad, spr::Sklad);
     });
     connect(leTovar, &SelectionEdit::selectRequested, this, [this] {
         setAllowGroups(1);
-        pickReference(leTovar, kSprTovar);
+        pickReference(leTovar, spr::Tovar);
     });
     connect(lePost, &SelectionEdit::selectRequested, this, [this] {
         setAllowGroups(0);
         cbRaspPost->setChecked(false);
-        pickReference(lePost, kSprKontra);
+        pickReference(lePost, spr::Kontra);
     });
-    connect(leTC, &SelectionEdit::selectRequested, this, [this] { pickFromList(leTC, kListTypeCena); });
+    connect(leTC, &SelectionEdit::selectRequested, this, [this] { pickFromList(leTC, listkind::TypeCena); });
     connect(stSV1, &SelectionEdit::selectRequested, this, [this] { selectProperty(1); });
     connect(stSV2, &SelectionEdit::selectRequested, this, [this] { selectProperty(2); });
     connect(stSV3, &SelectionEdit::selectRequested, this, [this] { selectProperty(3); });
@@ -178,7 +171,7 @@ SelectionEdit* TfrmRepOst::propertyEdit(int number, const QString& select, const
 
 void TfrmRepOst::selectProperty(int number) {
     SelectionEdit* e = number == 1 ? stSV1 : number == 2 ? stSV2 : stSV3;
-    pickFromList(e, kListSvTovar, number, QStringLiteral("Свойство: ") + gSvTovCaption[number - 1]);
+    pickFromList(e, listkind::PropertyValues, number, QStringLiteral("Свойство: ") + gSvTovCaption[number - 1]);
 }
 
 RepOstOptions TfrmRepOst::options() const {

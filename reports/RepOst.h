@@ -10,8 +10,6 @@ class QPushButton;
 
 namespace lv::reports {
 
-class SelectionEdit;
-
 // "Отчет по остаткам на складе": the goods in stock at the end of a day,
 // valued at receipt prices or at a price type, with its filters and
 // breakdowns, and the comparison of receipt prices with a price type.

@@ -2,8 +2,10 @@
 
 #include "core/app/AplConf.h"
 #include "core/util/Messages.h"
-#include "reports/ReportPickers.h"
-#include "reports/SelectionEdit.h"
+#include "platform/DateEdit.h"
+#include "platform/ModalRun.h"
+#include "platform/SelectionEdit.h"
+#include "refbooks/UnitSelSpr.h"
 #include "shell/Dispatch.h"
 
 #include <QDateTimeEdit>
@@ -34,21 +36,22 @@ void ReportWindow::setAllowGroups(quint8 allow) {
 }
 
 void ReportWindow::pickReference(SelectionEdit* target, int kind) {
-    ReportPickers& hooks = reportPickers();
-    if (hooks.findSelSpr && hooks.findSelSpr(tag(), kind, target))
+    // The picker delivers into the line edit (its Tag, then its text), which
+    // the selection edit watches; it reads AllowGroups from this window.
+    if (shell::gFindSelSpr(tag(), kind, target->edit()))
         return;
-    if (hooks.openSpr)
-        hooks.openSpr(kind, 1, target, tag(), AllowGroups() == 1);
+    shell::gOpenSpr(kind, shell::mode::SelectOne, target->edit(), tag());
 }
 
 bool ReportWindow::pickFromList(SelectionEdit* target, int kind, int param, const QString& caption) {
-    ReportPickers& hooks = reportPickers();
-    if (!hooks.selectFromList)
+    refbooks::TfrmSelSpr dlg(this);
+    dlg.setNumSV(param);
+    dlg.SetKindSpr(kind);
+    if (!caption.isEmpty())
+        dlg.setWindowTitle(caption);
+    if (ui::execDialog(dlg) != QDialog::Accepted)
         return false;
-    const std::optional<PickedElement> picked = hooks.selectFromList(kind, param, caption, this);
-    if (!picked)
-        return false;
-    target->choose(picked->id, picked->name);
+    target->choose(dlg.ChosenID(), dlg.ChosenText());
     return true;
 }
 
@@ -60,17 +63,15 @@ bool ReportWindow::checkGroup(const SelectionEdit* target, GroupTree tree) {
 }
 
 void ReportWindow::createPeriodEdits() {
-    DT_Beg = new QDateTimeEdit(this);
-    DT_Beg->setObjectName(QStringLiteral("DT_Beg"));
-    DT_End = new QDateTimeEdit(this);
-    DT_End->setObjectName(QStringLiteral("DT_End"));
-    for (QDateTimeEdit* e : {DT_Beg, DT_End}) {
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        e->setCalendarPopup(true);
-    }
     // A period covers its first and its last day whole.
-    DT_Beg->setDateTime(QDateTime(gPerRepSaleBeg.date(), QTime(0, 0)));
-    DT_End->setDateTime(QDateTime(gPerRepSaleEnd.date(), QTime(23, 59, 59)));
+    auto* beg = new ui::DateEdit(QStringLiteral("DT_Beg"), this);
+    beg->setTimeOfDay(QTime(0, 0));
+    auto* end = new ui::DateEdit(QStringLiteral("DT_End"), this);
+    end->setTimeOfDay(QTime(23, 59, 59));
+    DT_Beg = beg;
+    DT_End = end;
+    DT_Beg->setDate(gPerRepSaleBeg.date());
+    DT_End->setDate(gPerRepSaleEnd.date());
     connect(DT_Beg, &QDateTimeEdit::editingFinished, this, [this] { gPerRepSaleBeg = DT_Beg->dateTime(); });
     connect(DT_End, &QDateTimeEdit::editingFinished, this, [this] { gPerRepSaleEnd = DT_End->dateTime(); });
 }

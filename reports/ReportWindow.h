@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SelectionEdit.h"
 #include "reports/GroupSubtree.h"
 
 #include <QWidget>
@@ -8,7 +9,7 @@ class QDateTimeEdit;
 
 namespace lv::reports {
 
-class SelectionEdit;
+using ui::SelectionEdit;
 
 // What every report window shares: its number among the main window's
 // children, the picker calls of its selection edits, the shared report
@@ -32,7 +33,8 @@ public:
     // Opens the reference-book picker of `kind` for `target`: an open picker
     // of this window comes forward, otherwise one opens in select mode.
     void pickReference(SelectionEdit* target, int kind);
-    // The modal list picker; on a choice `target` takes its ID and name.
+    // The modal list picker (TfrmSelSpr) of `kind` (`param`: the goods
+    // property of kind 18); on a choice `target` takes its ID and name.
     bool pickFromList(SelectionEdit* target, int kind, int param = 0, const QString& caption = {});
 
     // False, after telling the user, when `target` names a group that no

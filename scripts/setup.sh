@@ -10,9 +10,10 @@ PACKAGES=(
   cmake ninja-build ccache g++ pkg-config
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql postgresql
   qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
-  libkainjow-mustache-dev libfreexl-dev libxlsxwriter-dev libsodium-dev
+  libkainjow-mustache-dev libfreexl-dev libzip-dev libxlsxwriter-dev libsodium-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb socat poppler-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

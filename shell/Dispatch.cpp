@@ -1,23 +1,12 @@
 #include "shell/Dispatch.h"
 
+#include "core/app/Globals.h"
+
 #include <QVariant>
 
 #include <map>
 
 namespace lv::shell {
-
-int tagOf(const QObject* o) {
-    return o ? o->property("Tag").toInt() : 0;
-}
-
-void setTag(QObject* o, int tag) {
-    if (o)
-        o->setProperty("Tag", tag);
-}
-
-bool form::isSingleInstanceKind(int kind) {
-    return kind == Import || kind == FQuery || (kind >= 50 && kind <= 58);
-}
 
 namespace {
 // What the routines do while no main window is bound: nothing.
@@ -47,6 +36,10 @@ std::function<bool(int)> gShowChildByTag = noShowChildByTag;
 std::function<void(int)> gRefreshSprByKind = noRefreshSprByKind;
 std::function<void(int)> gRefreshSprByTag = noRefreshSprByTag;
 std::function<void(int, int)> gRefreshDblSpr = noRefreshDblSpr;
+
+namespace {
+const bool registered = registerGlobalsReset(&resetDispatchRoutines);
+}
 
 void resetDispatchRoutines() {
     gOpenDoc = noOpenDoc;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/kinds/Kinds.h"
+#include "platform/FormParts.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,77 +13,15 @@ class QWidget;
 namespace lv::shell {
 
 // ---------------------------------------------------------------------------
-// Tag: the number a window or control carries for other windows to address it.
-// Every MDI child opened by the dispatchers gets the next value of a running
-// counter; pickers write the chosen element's ID into the Tag of their target
-// control. Kept as the dynamic property "Tag" (0 when unset).
-int tagOf(const QObject* o);
-void setTag(QObject* o, int tag);
+// The Tag every window and control carries (platform/FormParts.h).
+using ui::setTag;
+using ui::tagOf;
 
-// ---------------------------------------------------------------------------
-// Form kinds of gOpenDoc. Kinds 1 to 14 are the document kinds.
-namespace form {
-enum Kind : int {
-    DocPostTMC = 1,    // receipt TfrmDocPostTMC (rights gRightsPost)
-    DocPeremTMC = 2,   // transfer TfrmDocPeremTMC
-    DocSpisTMC = 3,    // write-off TfrmDocSpisTMC
-    DocRealTMC = 4,    // sale TfrmDocRealTMC (rights gRightsReal; filled from a base document)
-    DocReservTMC = 5,  // reserve TfrmDocReservTMC
-    DocVipBank = 6,    // bank statement line TfrmDocVipBank
-    DocKasOrd = 7,     // cash order TfrmDocKasOrd
-    DocVzrPost = 8,    // return to supplier TfrmDocVzrPost
-    DocPP = 9,         // payment order TfrmDocPP
-    DocVozwrat = 10,   // return from buyer TfrmDocVozwrat
-    DocSchet = 11,     // invoice TfrmDocSchet (filled from a base document)
-    DOCZakPro = 12,    // production order TfrmDOCZakPro (rights gRightsSakaz)
-    DocSakPost = 13,   // purchase order TfrmDocSakPost
-    DocDisassPRM = 14, // product disassembly TfrmDocDisassPRM
-    EditTov = 20,      // goods card TfrmEditTov
-    EditKA = 21,       // counterparty TfrmEditKA
-    EditSclad = 22,    // warehouse TfrmEditSclad (caller Tag)
-    EditDiskont = 23,  // discount card TfrmEditDiskont (caller Tag; baseKind: 0 main, 1 shared database)
-    EditBank = 24,     // bank TfrmEditBank (caller Tag)
-    EditKassa = 25,    // cash desk TfrmEditKassa (caller Tag)
-    EditProd = 26,     // product card TfrmEditProd (caption := text)
-    EditSezon = 27,    // sale season TfrmEditSezon (caller Tag)
-    Import = 30,       // import wizard TfrmImport (one window)
-    FQuery = 31,       // query editor TfrmFQuery (one window)
-    RepOst = 50,       // stock report TfrmRepOst (one window)
-    DefOptions = 51,   // user settings TfrmDefOptions (one window)
-    RepSale = 52,      // goods movement report TfrmRepSale (one window)
-    Cennik = 53,       // price-tag wizard TfrmCennik (one window)
-    RepUSL = 54,       // services report TfrmRepUSL (one window)
-    RepSDC = 55,       // discount report TfrmRepSDC (one window)
-    RepDDS = 56,       // settlements report TfrmRepDDS (one window)
-    PriceList = 57,    // price list TfrmPriceList (one window)
-    RepProd = 58,      // production report TfrmRepProd (one window)
-};
-// Kinds of which only one window exists; asking again brings it forward.
-bool isSingleInstanceKind(int kind);
-} // namespace form
-
-// Reference-book kinds of gOpenSpr; the same numbers serve record locks, the
-// event-log codes 500 + kind and code numbering.
-namespace spr {
-enum Kind : int {
-    Sklad = 1,        // warehouses (TfrmSpr)
-    OKEI = 2,         // units of measure
-    Proect = 3,       // projects
-    User = 4,         // users
-    GurMes = 9,       // event log TfrmGurMes
-    Tovar = 10,       // goods and services with groups (TfrmDblSpr)
-    Kontra = 11,      // counterparties with groups (TfrmDblSpr)
-    Diskont = 14,     // discount cards of the main database
-    Gurnal = 15,      // general journal of documents TfrmGurnal
-    Bank = 17,        // banks
-    Kassa = 19,       // cash desks
-    Product = 26,     // made products from a date (read-only)
-    DopGurnal = 30,   // additional journal of documents TfrmGurnal
-    Sezon = 32,       // sale seasons
-    MyMessage = 33,   // reminders
-    ShareDiskont = 34 // discount cards of the shared discount database
-};
-}
+// The kinds the dispatchers open windows by (form and reference-book kinds)
+// are facts of the data, named in core/kinds/Kinds.h; they are reachable here
+// under their old names too.
+namespace form = lv::form;
+namespace spr = lv::spr;
 
 // Selection modes of a list window.
 namespace mode {

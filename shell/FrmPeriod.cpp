@@ -1,5 +1,7 @@
 #include "shell/FrmPeriod.h"
 
+#include "platform/DateEdit.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -27,14 +29,6 @@ QSpinBox* yearSpin(QWidget* parent, const QString& name) {
     return s;
 }
 
-QDateEdit* dateEdit(QWidget* parent, const QString& name) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return d;
-}
-
 } // namespace
 
 TfrmPeriod::TfrmPeriod(QWidget* parent) : QDialog(parent) {
@@ -42,8 +36,8 @@ TfrmPeriod::TfrmPeriod(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Выбор периода отбора"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    m_first = dateEdit(this, QStringLiteral("dtpFirst"));
-    m_last = dateEdit(this, QStringLiteral("dtpEnd"));
+    m_first = new ui::DateEdit(QStringLiteral("dtpFirst"), this);
+    m_last = new ui::DateEdit(QStringLiteral("dtpEnd"), this);
     m_month = new QComboBox(this);
     m_month->setObjectName(QStringLiteral("cbMount"));
     m_month->addItems({QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),

@@ -7,7 +7,9 @@
 #include <utility>
 
 class QComboBox;
-class QDateEdit;
+namespace lv::ui {
+class DateEdit;
+}
 class QSpinBox;
 
 namespace lv::shell {
@@ -34,8 +36,8 @@ public:
     void cbKvartChange();
 
 private:
-    QDateEdit* m_first;
-    QDateEdit* m_last;
+    ui::DateEdit* m_first;
+    ui::DateEdit* m_last;
     QComboBox* m_month;
     QSpinBox* m_monthYear;
     QComboBox* m_quarter;

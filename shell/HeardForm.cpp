@@ -1,5 +1,6 @@
 #include "shell/HeardForm.h"
 
+#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
@@ -350,12 +351,17 @@ void THeardForm::runCommand(const Command& c) {
     case Source::None:
         return;
     case Source::Form:
-        OpenDoc(c.kind, c.kind <= 14 ? -1 : 0);
+        OpenDoc(c.kind, form::isDocument(c.kind) ? -1 : 0);
         return;
     case Source::Spr:
         OpenSpr(c.kind, mode::Browse, nullptr, 0);
         return;
     case Source::Modal:
+        // The parameters window sets what every workstation works by.
+        if (c.modal == modal::ParAlp && !mayDo(Guarded::Parameters)) {
+            ShowMessage(restrictedText());
+            return;
+        }
         if (const ModalFactory* f = modalFactory(c.modal))
             (*f)(this);
         return;
@@ -427,6 +433,14 @@ void THeardForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Every window closes first, as if its user closed it: one with unsaved
+    // work or a running job may refuse, and the program then stays.
+    m_mdi->closeAllSubWindows();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
     FormClose();
     event->accept();
     emit closed();
@@ -458,7 +472,7 @@ void THeardForm::FormClose() {
 
     try {
         if (db::hasShared()) {
-            LogAction(0, 0, QStringLiteral("Завершение программы"));
+            LogAction(action::Program, 0, QStringLiteral("Завершение программы"));
             EndWorkSession(m_sessionId);
         }
         m_sessionId = 0;

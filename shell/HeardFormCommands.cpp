@@ -2,6 +2,7 @@
 // quick-launch bar, window arrangement, reminders clean-up, about box.
 #include "shell/HeardForm.h"
 
+#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
@@ -28,9 +29,13 @@ std::function<bool(const QString&)>& THeardForm::helpOpener() {
 
 void THeardForm::N_SaveDBClick() {
     // Offered only in exclusive mode and to levels 0 and 1; a shortcut or a
-    // stray call does not get round that.
-    if (!gMonopol || gUser.Level > 1)
+    // stray call does not get round that. Outside exclusive mode there is
+    // nothing to refuse: the command does not exist there.
+    if (!mayDo(Guarded::BackupDatabase)) {
+        if (gMonopol)
+            ShowMessage(restrictedText());
         return;
+    }
     TDbBackup backup;
     backup.onStatus = [this](const QString& s) { setStatus(s); };
     backup.run();
@@ -57,7 +62,7 @@ void THeardForm::N_PanFastStartClick() {
 }
 
 void THeardForm::N_ClearCloseMESClick() {
-    if (!gMonopol)
+    if (!mayDo(Guarded::ClearClosedMessages))
         return;
     db::exec(QStringLiteral("DELETE FROM tMyMessage WHERE user_close>0"));
 }

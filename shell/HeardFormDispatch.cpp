@@ -2,6 +2,7 @@
 // brought forward and refreshed here.
 #include "shell/HeardForm.h"
 
+#include "core/app/Access.h"
 #include "core/app/UserRights.h"
 #include "core/services/Rights.h"
 #include "core/util/Messages.h"
@@ -29,6 +30,46 @@ const TRights* rightsOfKind(int kind) {
     default:
         return nullptr;
     }
+}
+
+// The report permission a report window needs, or -1 for other windows.
+int reportRightOfKind(int kind) {
+    switch (kind) {
+    case form::RepOst:
+        return reportRight::Stock;
+    case form::RepSale:
+        return reportRight::Movement;
+    case form::RepUSL:
+        return reportRight::Services;
+    case form::RepSDC:
+        return reportRight::Discounts;
+    case form::RepDDS:
+        return reportRight::Settlements;
+    case form::RepProd:
+        return reportRight::Production;
+    default:
+        return -1;
+    }
+}
+
+// Whether the user may open a window of a form kind: the document rights of
+// kinds 1, 4 and 12 (create for a new document, read for a stored one) and
+// the report permissions.
+bool mayOpenForm(int kind, int id) {
+    if (const TRights* r = rightsOfKind(kind))
+        return (*r)[id < 0 ? right::Create : right::Read];
+    const int report = reportRightOfKind(kind);
+    return report < 0 || gRightsReport[static_cast<size_t>(report)];
+}
+
+// Whether the user may open a list of a reference kind: the users book is the
+// administrator's, the event log is for levels 0 and 1.
+bool mayOpenSpr(int kind) {
+    if (kind == spr::User)
+        return mayDo(Guarded::Users);
+    if (kind == spr::GurMes)
+        return mayDo(Guarded::EventLog);
+    return true;
 }
 
 bool usesCallerTag(int kind) {
@@ -77,11 +118,9 @@ QWidget* THeardForm::addChild(QWidget* form) {
 }
 
 QWidget* THeardForm::OpenDoc(int kind, int id, const QString& text, int baseId, int baseKind) {
-    if (const TRights* r = rightsOfKind(kind)) {
-        if (!(*r)[id < 0 ? right::Create : right::Read]) {
-            ShowMessage(QStringLiteral("Установлены ограничения!"));
-            return nullptr;
-        }
+    if (!mayOpenForm(kind, id)) {
+        ShowMessage(restrictedText());
+        return nullptr;
     }
     if (form::isSingleInstanceKind(kind)) {
         for (QWidget* w : childForms())
@@ -105,6 +144,10 @@ QWidget* THeardForm::OpenDoc(int kind, int id, const QString& text, int baseId, 
 }
 
 QWidget* THeardForm::OpenSpr(int kind, int mode, QWidget* control, int ownerTag) {
+    if (!mayOpenSpr(kind)) {
+        ShowMessage(restrictedText());
+        return nullptr;
+    }
     for (QWidget* w : childForms()) {
         bool same = false;
         if (auto* list = dynamic_cast<SprListWindow*>(w))

@@ -43,7 +43,7 @@ void THeardForm::FormShow() {
     gDateZapret = GetDateZapret(c);
     m_sessionId = RegisterWorkSession(gUser.ID, c);
     SetUserLevel(gUser.Level);
-    LogAction(0, 0, QStringLiteral("Запуск программы"), {}, c);
+    LogAction(action::Program, 0, QStringLiteral("Запуск программы"), {}, c);
 
     for (int i = 0; i < 3; ++i)
         gSvTovCaption[i] = GetParApl(par::GoodsProp1Caption + i, c).toString();

@@ -1,5 +1,6 @@
 #include "shell/Login.h"
 
+#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
@@ -43,11 +44,20 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
     try {
         conn = &db::openShared(databaseFilePath(), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
     } catch (const db::DbError& e) {
-        // Another program holding the database gets the familiar text; any
-        // other failure says what the database said.
-        ShowMessage(e.kind() == db::DbError::Kind::Locked
-                        ? db::lockedText()
-                        : QStringLiteral("Ошибка при доступе к базе данных!\r") + e.text());
+        // Another program holding the database gets the familiar text, a
+        // database newer than the program says so; any other failure says
+        // what the database said.
+        switch (e.kind()) {
+        case db::DbError::Kind::Locked:
+            ShowMessage(db::lockedText());
+            break;
+        case db::DbError::Kind::Newer:
+            ShowMessage(e.text());
+            break;
+        default:
+            ShowMessage(QStringLiteral("Ошибка при доступе к базе данных!\r") + e.text());
+            break;
+        }
         return false;
     }
 
@@ -59,16 +69,22 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
                         db::ci(QStringLiteral("name")) + QStringLiteral("=:pLogin ORDER BY ID"),
                     *conn);
         q.exec({{":pLogin", login}});
+        bool named = false;
         while (q.next()) {
+            named = true;
             if (!verifyPassword(q.toString(QStringLiteral("passw")), password))
                 continue;
             gUser.ID = q.toInt(QStringLiteral("ID"));
             gUser.Login = login.left(kMaxNameLength);
-            gUser.Level = q.toInt(QStringLiteral("uroven"));
+            gUser.Level = knownLevel(q.toInt(QStringLiteral("uroven")));
             gUser.FullName = q.toString(QStringLiteral("koment")).left(kMaxNameLength);
             ok = true;
             break;
         }
+        // A name nobody has costs a check too: the time of the refusal must
+        // not tell which names exist.
+        if (!named)
+            verifyPassword(QString(), password);
     }
 
     purgeWorkSessions(exclusive, *conn);

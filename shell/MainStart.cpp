@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
+#include "core/services/Compaction.h"
 #include "core/services/DocKinds.h"
 #include "core/services/Rights.h"
 
@@ -33,7 +34,7 @@ void clearScratchTables(db::Connection& c) {
     // lines and disassembly lines have none.
     const QStringList noCopy = {QStringLiteral("tPRMDocSakTab"), QStringLiteral("tTabSakPost"),
                                 QStringLiteral("tTabDisasPRM")};
-    for (int kind = 1; kind <= 14; ++kind) {
+    for (int kind = kind::First; kind <= kind::Last; ++kind) {
         const QString lines = GetDocTabTableName(kind);
         if (lines.isEmpty() || noCopy.contains(lines))
             continue;
@@ -48,6 +49,7 @@ void clearScratchTables(db::Connection& c) {
         db::exec(QStringLiteral("DELETE FROM ") + t, {}, c);
     SetParApl(par::GroupPostingRunning, 0, c);
     tr.commit();
+    removeStaleCompactionFiles(c.path());
 }
 
 } // namespace lv::shell

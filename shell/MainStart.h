@@ -16,7 +16,8 @@ void loadUserRights(int userId, db::Connection& c = db::shared());
 
 // The exclusive start's clean-up: record locks, stock scratch tables, the
 // working copies of document lines, sessions and selections are emptied and
-// the batch-posting flag is cleared, all in one transaction.
+// the batch-posting flag is cleared, all in one transaction; what a killed
+// compaction left beside the database is removed.
 void clearScratchTables(db::Connection& c = db::shared());
 
 } // namespace lv::shell

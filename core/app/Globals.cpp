@@ -7,6 +7,9 @@
 #include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"
 #include "core/services/Currency.h"
+#include "core/work/WorkJob.h"
+
+#include <vector>
 
 namespace lv {
 
@@ -22,7 +25,17 @@ std::atomic<bool> gGroupPosting{false};
 namespace {
 QMutex g_lastErrorMutex;
 QString g_lastError;
+
+std::vector<void (*)()>& resetRoutines() {
+    static std::vector<void (*)()> routines;
+    return routines;
+}
 } // namespace
+
+bool registerGlobalsReset(void (*reset)()) {
+    resetRoutines().push_back(reset);
+    return true;
+}
 
 QString lastError() {
     QMutexLocker l(&g_lastErrorMutex);
@@ -51,6 +64,9 @@ void resetGlobals() {
     resetAplConf();
     resetRights();
     resetStartValues();
+    setJobRunner({});
+    for (void (*reset)() : resetRoutines())
+        reset();
 }
 
 } // namespace lv

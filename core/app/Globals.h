@@ -31,7 +31,13 @@ extern std::atomic<bool> gGroupPosting;
 QString lastError();
 void setLastError(const QString& text);
 
-// Puts every program-wide value back to its start value (tests).
+// Puts every program-wide value back to its start value (tests), those of the
+// libraries above core and their hooks included.
 void resetGlobals();
+
+// How a library above core puts its program-wide values and hooks back: the
+// file that defines them registers its reset routine once, at start
+// (`const bool registered = registerGlobalsReset(&resetMine);`). Returns true.
+bool registerGlobalsReset(void (*reset)());
 
 } // namespace lv

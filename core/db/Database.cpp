@@ -1,6 +1,7 @@
 #include "core/db/Database.h"
 
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/SqliteExtensions.h"
 
 #include <QCoreApplication>
@@ -111,14 +112,40 @@ void execPragma(QSqlDatabase& db, const QString& sql) {
         throw DbError(DbError::Kind::Statement, q.lastError().text(), sql);
 }
 
+QString notOursText(const QString& path) {
+    return QStringLiteral("Файл не является базой данных программы:\r%1").arg(QDir::toNativeSeparators(path));
+}
+
+// A database of the programs has had its users and its application
+// parameters from the first structure on; an empty file (which SQLite would
+// take for an empty database) or another program's database has not. Its
+// structure version (parameter 100) must not be above the one this program
+// is written for: an older program would work on tables it does not know.
+void checkProgramDatabase(QSqlDatabase& db, const QString& path) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                               "lower(name) IN ('tuser', 'tparapl')")) ||
+        !q.next() || q.value(0).toInt() != 2)
+        throw DbError(DbError::Kind::NotDatabase, notOursText(path));
+    if (!q.exec(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=100")))
+        throw DbError(DbError::Kind::NotDatabase, notOursText(path) + QLatin1Char('\r') + q.lastError().text());
+    const double version = q.next() ? q.value(0).toDouble() : 0;
+    if (version > schema::kVersion)
+        throw DbError(DbError::Kind::Newer,
+                      QStringLiteral("Программа старше базы данных!\rВерсия структуры базы данных: %1, программа "
+                                     "знает версии до %2.\rОбновите программу.")
+                          .arg(static_cast<qint64>(version))
+                          .arg(schema::kVersion));
+}
+
 } // namespace
 
 QString lockedText() {
     return QStringLiteral("Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!");
 }
 
-Connection::Connection(const QString& path, OpenMode mode, const QString& name)
-    : m_path(path), m_mode(mode), m_name(name) {}
+Connection::Connection(const QString& path, OpenMode mode, const QString& name, bool programDatabase)
+    : m_path(path), m_mode(mode), m_name(name), m_programDatabase(programDatabase) {}
 
 Connection::~Connection() {
     close();
@@ -147,16 +174,18 @@ void Connection::open() {
         if (!m_db.open())
             throw DbError(DbError::Kind::NotDatabase, m_db.lastError().text());
         installSqliteExtensions(m_db);
+        execPragma(m_db, QStringLiteral("PRAGMA busy_timeout=10000"));
         {
             QSqlQuery probe(m_db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
                 const QString t = probe.lastError().text();
-                throw DbError(DbError::Kind::NotDatabase,
-                              QStringLiteral("Файл не является базой данных программы:\r%1\r%2")
-                                  .arg(QDir::toNativeSeparators(m_path), t));
+                throw DbError(DbError::Kind::NotDatabase, notOursText(m_path) + QLatin1Char('\r') + t);
             }
         }
-        execPragma(m_db, QStringLiteral("PRAGMA busy_timeout=10000"));
+        // Nothing above writes to the file: a file that is refused here is
+        // left as it was (switching the journal below would write to it).
+        if (m_programDatabase)
+            checkProgramDatabase(m_db, m_path);
         {
             QSqlQuery q(m_db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
@@ -221,7 +250,7 @@ static QString newConnectionName() {
 
 Connection& openShared(const QString& path, OpenMode mode) {
     closeShared();
-    auto c = std::unique_ptr<Connection>(new Connection(canonicalDbPath(path), mode, newConnectionName()));
+    auto c = std::unique_ptr<Connection>(new Connection(canonicalDbPath(path), mode, newConnectionName(), true));
     c->open();
     g_shared = std::move(c);
     g_sharedThread = QThread::currentThread();
@@ -266,8 +295,9 @@ Connection& current() {
         // Close it while the thread is still a live Qt thread: the driver is
         // a QObject of this thread and must not outlive the thread's data,
         // which is gone by the time thread-local objects are destroyed.
-        QObject::connect(QThread::currentThread(), &QThread::finished, QThread::currentThread(),
-                         [] { closeThreadConnection(); }, Qt::DirectConnection);
+        QObject::connect(
+            QThread::currentThread(), &QThread::finished, QThread::currentThread(), [] { closeThreadConnection(); },
+            Qt::DirectConnection);
     }
     return *t_threadConnection;
 }

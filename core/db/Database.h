@@ -46,11 +46,11 @@ private:
     friend Connection& openShared(const QString&, OpenMode);
     friend void closeShared();
     friend Connection& current();
-// Closes the calling worker thread's own connection (done by itself when the
-// thread finishes).
-void closeThreadConnection();
+    // Closes the calling worker thread's own connection (done by itself when the
+    // thread finishes).
+    void closeThreadConnection();
     friend std::unique_ptr<Connection> openSeparate(const QString&, OpenMode);
-    Connection(const QString& path, OpenMode mode, const QString& name);
+    Connection(const QString& path, OpenMode mode, const QString& name, bool programDatabase = false);
     void open();
     void close();
 
@@ -61,10 +61,14 @@ void closeThreadConnection();
     int m_depth = 0;
     std::map<QString, std::unique_ptr<Query>> m_cached;
     bool m_holdsFileLock = false;
+    bool m_programDatabase = false; // refuse a file that is not a database of the programs
 };
 
-// Opens the shared connection of the UI thread (closing a previous one).
-// Throws DbError: Missing, NotDatabase, ReadOnly or Locked with a clear text.
+// Opens the shared connection of the UI thread (closing a previous one) on
+// the programs' database. Throws DbError with a clear text: Missing,
+// ReadOnly, Locked, NotDatabase (also for an empty file and for a database
+// without the programs' tables) or Newer (a structure above the one this
+// program is written for). A refused file is left as it was.
 Connection& openShared(const QString& path, OpenMode mode = OpenMode::Shared);
 void closeShared();
 bool hasShared();

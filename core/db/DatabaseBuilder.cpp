@@ -1,5 +1,6 @@
 #include "core/db/DatabaseBuilder.h"
 
+#include "core/kinds/Kinds.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
@@ -58,7 +59,8 @@ constexpr Currency kCurrencies[] = {
     {2, "евр", "ц.", 2, "евро", "евро", "евро", "цент", "цента", "центов", "EUE"},
 };
 
-constexpr const char* kDocKinds[] = {
+// Names of the document kinds, indexed by kind - kind::First.
+constexpr const char* kDocKinds[kind::Count] = {
     "Поступление ТМЦ",     "Перемещение ТМЦ",       "Списание ТМЦ",   "Реализация ТМЦ",
     "Резерв ТМЦ",          "Строка выписки банка",  "Кассовый ордер", "Возврат поставщику",
     "Платежное поручение", "Возврат от покупателя", "Счет на оплату", "Заказ на производство",
@@ -68,9 +70,9 @@ constexpr const char* kDocKinds[] = {
 } // namespace
 
 QString builtInDocKindName(int kind) {
-    if (kind < 1 || kind > static_cast<int>(std::size(kDocKinds)))
+    if (!kind::isDocKind(kind))
         return {};
-    return QString::fromUtf8(kDocKinds[kind - 1]);
+    return QString::fromUtf8(kDocKinds[kind - kind::First]);
 }
 
 void insertBuiltInCurrency(int kod, Connection& c) {
@@ -96,7 +98,7 @@ void insertBuiltInCurrency(int kod, Connection& c) {
 
 void seedDeliveredRows(Connection& c) {
     Transaction tr(c);
-    for (int kind = 1; kind <= static_cast<int>(std::size(kDocKinds)); ++kind)
+    for (int kind = kind::First; kind <= kind::Last; ++kind)
         exec(QStringLiteral("INSERT INTO tVidDoc (kod, name) VALUES (%1, :pName)").arg(kind),
              {{":pName", builtInDocKindName(kind)}}, c);
     for (const Currency& v : kCurrencies)

@@ -14,6 +14,7 @@ public:
         Statement,   // a statement failed
         Missing,     // the database file does not exist
         NotDatabase, // the file is not a database of ours
+        Newer,       // a database of ours, of a newer structure than this program knows
         ReadOnly,    // the file cannot be written
         Locked,      // another program holds the database exclusively, or it is in use
         Value,       // a value does not convert to the column's type

@@ -37,6 +37,12 @@ QString toDbDateTime(const QDateTime& dt) {
     return lastText;
 }
 
+QString dayTextSql(const QString& expr, DayText form) {
+    if (form == DayText::Short)
+        return QStringLiteral("(substr(%1,9,2) || '.' || substr(%1,6,2) || '.' || substr(%1,1,4))").arg(expr);
+    return QStringLiteral("substr(%1,1,10)").arg(expr);
+}
+
 QDateTime fromDbDateTime(const QVariant& v) {
     if (v.isNull() || !v.isValid())
         return {};
@@ -175,6 +181,12 @@ QDateTime engineNow(Connection& c) {
 
 QString ci(const QString& expr) {
     return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
+}
+
+QString notSaneNumber(const QString& expr, const QString& limitParam) {
+    // SQLite keeps whatever is written into a REAL column: a text that does
+    // not read as a number stays a text.
+    return QStringLiteral("(typeof(%1) NOT IN ('integer', 'real', 'null') OR ABS(%1) > %2)").arg(expr, limitParam);
 }
 
 QStringList tableNames(Connection& c) {

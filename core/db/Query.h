@@ -30,6 +30,12 @@ QString toDbDateTime(const QDateTime& dt);
 // Reads a stored date-time back (the stored form, or a bare date).
 QDateTime fromDbDateTime(const QVariant& v);
 
+// The day of a stored date-time as text in SQL: "yyyy-MM-dd" (Iso) or
+// "dd.MM.yyyy" (Short), for lists that show or sort by the day. The only
+// place that cuts the stored text, so that another engine changes only this.
+enum class DayText { Iso, Short };
+QString dayTextSql(const QString& expr, DayText form = DayText::Iso);
+
 // A statement on a connection. Every text, date and amount is bound as a named
 // parameter; only integer IDs, kinds and codes may be written into the text.
 // Failures throw DbError with the database's text.
@@ -107,6 +113,12 @@ QDateTime engineNow(Connection& c = current());
 // Case-insensitive (any alphabet) comparison or ordering of a text expression:
 // "name" -> "name COLLATE RU_NOCASE".
 QString ci(const QString& expr);
+
+// A condition that holds when a number column's expression holds what no
+// number may be: something that is not a number (a text, a blob) or a number
+// beyond ±`limitParam` (the name of a bound parameter), infinities included.
+// NULL passes.
+QString notSaneNumber(const QString& expr, const QString& limitParam);
 
 // Table and column names of the open database (for the upgrade and checks).
 QStringList tableNames(Connection& c = current());

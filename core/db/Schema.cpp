@@ -1,5 +1,7 @@
 #include "core/db/Schema.h"
 
+#include "core/kinds/Kinds.h"
+
 namespace lv::db::schema {
 
 namespace {
@@ -271,7 +273,7 @@ std::vector<Table> buildTables() {
                   text("SnachPar", 150)}});
     t.push_back({"tDocVozwrat", 18, 0,
                  {id(), integer0("numdoc"), dt("dt_doc"), flt("summadoc"), flt("ndsSummaDoc"),
-                  integer("kod_vid_doc").def(QStringLiteral("10")), integer0("id_kontra"), integer0("id_sklad"),
+                  integer("kod_vid_doc").def(QString::number(kind::Vozwrat)), integer0("id_kontra"), integer0("id_sklad"),
                   integer0("id_proect"), text("koment", 150), integer0("id_user_creater"), integer0("id_user"),
                   logical("fl_proved"), logical("fl_actual"), integer0("id_typeCena"), byte("ndsInSumma"),
                   integer0("id_kassa"), flt("SumOplata"), integer0("id_doc_real"), dt("dt_doc_real")}});
@@ -283,7 +285,7 @@ std::vector<Table> buildTables() {
                   flt("summa"), flt("ndsStavka"), flt("ndsSumma"), byte("Modific").def(QStringLiteral("0")),
                   integer0("vid_tov")}});
     t.push_back({"tDocSakPost", 20, 0,
-                 {id(), integer0("numdoc"), dt("dt_doc"), integer("kod_vid_doc").def(QStringLiteral("13")),
+                 {id(), integer0("numdoc"), dt("dt_doc"), integer("kod_vid_doc").def(QString::number(kind::SakPost)),
                   integer0("id_kontra"), integer0("id_proect"), text("koment", 150), integer0("id_user_creater"),
                   integer0("id_user"), logical("fl_proved"), logical("fl_actual")}});
     t.push_back({"tTabSakPost", 20, 0,
@@ -296,7 +298,7 @@ std::vector<Table> buildTables() {
                   text("font_name", 50), integer("font_size").def(QStringLiteral("8")), integer0("font_color"),
                   logical("font_bold"), logical("font_ital"), logical("font_undr"), logical("font_sout")}});
     t.push_back({"tDocDisasPRM", 20, 0,
-                 {id(), integer0("numdoc"), dt("dt_doc"), integer("kod_vid_doc").def(QStringLiteral("14")),
+                 {id(), integer0("numdoc"), dt("dt_doc"), integer("kod_vid_doc").def(QString::number(kind::DisasPRM)),
                   integer0("id_proect"), text("koment", 150), integer0("id_user_creater"), integer0("id_user"),
                   logical("fl_proved"), logical("fl_actual")}});
     t.push_back({"tTabDisasPRM", 20, 0, {id(), integer0("id_doc"), integer0("id_prod"), flt("kolvo")}});

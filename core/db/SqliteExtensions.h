@@ -2,7 +2,13 @@
 
 #include <QSqlDatabase>
 
+struct sqlite3;
+
 namespace lv::db {
+
+// The engine's own handle of an open SQLite connection. Throws DbError when
+// the connection is not an open SQLite one.
+sqlite3* sqliteHandle(QSqlDatabase& db);
 
 // Registers on an SQLite connection what the programs expect of their
 // database engine: LIKE that ignores case for every alphabet (users search

@@ -233,8 +233,16 @@ QStringList readPlugInList(const IniFile& ini, const QString& pathApl) {
     QStringList out;
     for (int n = 1; n <= kMaxPlugIns; ++n) {
         const QString name = ini.readString(kSection, kKeyPrefix + QString::number(n), QString());
-        if (name.isEmpty() || !QFileInfo(modulePath(name, pathApl)).isFile())
+        if (name.isEmpty())
             continue;
+        if (!QFileInfo(modulePath(name, pathApl)).isFile()) {
+            // The entry is dropped (and leaves the settings file when the
+            // program closes): the user hears of it, as of a file that is
+            // no module.
+            ShowError(QStringLiteral("Ошибка при загрузки модуля:\r") + name +
+                      QStringLiteral("\rФайл модуля не найден!"));
+            continue;
+        }
         if (std::any_of(out.begin(), out.end(), [&](const QString& o) { return samePlugInFile(o, name, pathApl); }))
             continue;
         out << name;

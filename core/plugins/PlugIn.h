@@ -109,7 +109,8 @@ private:
 TUserRec makeUserRec(const TUser& user);
 
 // The modules listed under "PlugIn_1" to "PlugIn_5" of section "PlugInList"
-// whose files exist in the program folder, each module once.
+// whose files exist in the program folder, each module once. An entry naming
+// a missing file or a folder is left out with a message.
 QStringList readPlugInList(const IniFile& ini, const QString& pathApl = PathApl);
 // Writes the list as "PlugIn_1" to "PlugIn_n" and removes the section's
 // other "PlugIn_" keys, so no module dropped from the list stays in the file.

@@ -18,19 +18,20 @@
 namespace lv {
 
 const QStringList& postedHeaderTables() {
-    static const QStringList t = {QStringLiteral("tDocPrichod"),  QStringLiteral("tDocPerem"),
-                                  QStringLiteral("tDocSpisan"),   QStringLiteral("tDocRaschod"),
-                                  QStringLiteral("tDocReserv"),   QStringLiteral("tDocVipBank"),
-                                  QStringLiteral("tDocKasOrder"), QStringLiteral("tDocVzrPost"),
-                                  QStringLiteral("tDocVozwrat"),  QStringLiteral("tPRMDocSakaz"),
-                                  QStringLiteral("tDocDisasPRM")};
+    static const QStringList t = {
+        QStringLiteral("tDocPrichod"),  QStringLiteral("tDocPerem"),   QStringLiteral("tDocSpisan"),
+        QStringLiteral("tDocRaschod"),  QStringLiteral("tDocReserv"),  QStringLiteral("tDocVipBank"),
+        QStringLiteral("tDocKasOrder"), QStringLiteral("tDocVzrPost"), QStringLiteral("tDocVozwrat"),
+        QStringLiteral("tPRMDocSakaz"), QStringLiteral("tDocDisasPRM")};
     return t;
 }
 
 namespace {
 
 // The first moment after the editing-ban day: nothing before it can change.
-QDateTime afterBanDay(db::Connection& c) { return db::dayStart(GetDateZapret(c).date().addDays(1)); }
+QDateTime afterBanDay(db::Connection& c) {
+    return db::dayStart(GetDateZapret(c).date().addDays(1));
+}
 
 } // namespace
 
@@ -52,7 +53,7 @@ bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::
 }
 
 void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to, db::Connection& c) {
-    for (int kind = 1; kind <= 14; ++kind) {
+    for (int kind = kind::First; kind <= kind::Last; ++kind) {
         const QString table = GetDocTableName(kind);
         if (table.isEmpty())
             continue;
@@ -63,7 +64,9 @@ void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to,
     }
 }
 
-int TThreadGroupProvDoc::reportStep(int count) { return std::clamp(count / 50, 5, 19); }
+int TThreadGroupProvDoc::reportStep(int count) {
+    return std::clamp(count / 50, 5, 19);
+}
 
 void TThreadGroupProvDoc::execute(WorkReporter& r) {
     db::Connection& c = db::current();
@@ -122,8 +125,8 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
                     sinceCommit = 0;
                 }
                 const qint64 ms = t0.elapsed();
-                const QString speed = ms > 0 ? QString::number(step * 1000.0 / double(ms), 'f', 2).replace(
-                                                   QLatin1Char('.'), kDecimalSeparator)
+                const QString speed = ms > 0 ? QString::number(step * 1000.0 / double(ms), 'f', 2)
+                                                   .replace(QLatin1Char('.'), kDecimalSeparator)
                                              : QStringLiteral("???");
                 const QString status = d.kindName + QStringLiteral(" №") + QString::number(d.numdoc) +
                                        QStringLiteral(" от ") + formatDate(d.date);
@@ -140,7 +143,7 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
 
     if (ok) {
         setDocumentsActual(true, from, m_to, c);
-        LogAction(0, 1, QStringLiteral("Пакетное перепроведение"),
+        LogAction(action::Program, 1, QStringLiteral("Пакетное перепроведение"),
                   QStringLiteral("Начало=") + formatDate(m_from) + QStringLiteral(": Конец=") + formatDate(m_to), c);
     }
     chunk->commit();
@@ -152,14 +155,37 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
 
 namespace {
 
-// Application parameter 25 and gGroupPosting for the length of a run, put
-// back on every way out.
+// Takes application parameter 25 in one statement: of two workstations that
+// start at once, only the one whose statement changed the row goes on (the
+// database runs writes one after the other). A missing row is added the same
+// way; its unique key refuses a twin added meanwhile.
+bool takeGroupPostingFlag(db::Connection& c) {
+    const int code = par::GroupPostingRunning;
+    db::Query take(
+        QStringLiteral("UPDATE tParApl SET snachInt=1 WHERE ParKod=%1 AND (snachInt IS NULL OR snachInt<>1)").arg(code),
+        c);
+    take.exec();
+    if (take.numRowsAffected() == 1)
+        return true;
+    try {
+        db::Query add(QStringLiteral("INSERT INTO tParApl (ParKod, snachInt) SELECT %1, 1 WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM tParApl WHERE ParKod=%1)")
+                          .arg(code),
+                      c);
+        add.exec();
+        return add.numRowsAffected() == 1;
+    } catch (const db::DbError& e) {
+        if (db::isUniqueViolation(e))
+            return false;
+        throw;
+    }
+}
+
+// The flag and gGroupPosting for the length of a run, put back on every way
+// out.
 class GroupPostingFlag {
 public:
-    GroupPostingFlag() {
-        SetParApl(par::GroupPostingRunning, 1);
-        gGroupPosting = true;
-    }
+    GroupPostingFlag() { gGroupPosting = true; }
     ~GroupPostingFlag() {
         gGroupPosting = false;
         try {
@@ -173,7 +199,7 @@ public:
 } // namespace
 
 bool RunGroupPosting(const QDateTime& from, const QDateTime& to) {
-    if (GetParApl(par::GroupPostingRunning).toInt() == 1) {
+    if (!takeGroupPostingFlag(db::current())) {
         ShowMessage(QStringLiteral("Пакетная операция не завершена ...\rДождитесь завершения операции или\r"
                                    "запустите программу в монопольном режиме!"));
         return false;
@@ -182,12 +208,12 @@ bool RunGroupPosting(const QDateTime& from, const QDateTime& to) {
     gWorkErrors = 0;
     {
         GroupPostingFlag flag;
-        LogAction(50, 0, QStringLiteral("Проведение группы (начало): ") + period);
+        LogAction(action::GroupPosting, 0, QStringLiteral("Проведение группы (начало): ") + period);
         TThreadGroupProvDoc job(from, to);
         runJob(job, QStringLiteral("Пакетная обработка проведения документов"));
         gWorkErrors = job.errors();
     }
-    LogAction(50, 0, QStringLiteral("Проведение группы (конец): ") + period);
+    LogAction(action::GroupPosting, 0, QStringLiteral("Проведение группы (конец): ") + period);
     return gWorkErrors == 0;
 }
 

@@ -1,12 +1,15 @@
 #include "core/posting/PostChecked.h"
 
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/EventLog.h"
+#include "core/services/Locks.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 
@@ -28,10 +31,11 @@ void rebuildBalanceRegister(const QString& history, const QString& balance, cons
     const QString rk = QStringLiteral("R.") + keys.join(QStringLiteral(", R."));
     const QString rest = QStringLiteral("kod_vid_doc, id_doc, kolvo, cena, summa, NDS_summa, NDSinSumma");
     db::exec(QStringLiteral("DELETE FROM %1").arg(balance), {}, c);
-    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT :pDateREC, %4, 0, 0, ROUND(SUM(R.kolvo), 4), "
+    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT :pDateREC, %4, %6, 0, ROUND(SUM(R.kolvo), 4), "
                             "R.cena, ROUND(SUM(R.summa), 4), SUM(R.NDS_summa), R.NDSinSumma FROM %5 R "
                             "WHERE R.dt_record<:pDateDoc GROUP BY %4, R.cena, R.NDSinSumma")
-                 .arg(balance, k, rest, rk, history),
+                 .arg(balance, k, rest, rk, history)
+                 .arg(kind::Opening),
              {{":pDateREC", closing}, {":pDateDoc", closing}}, c);
     db::exec(QStringLiteral("DELETE FROM %1 WHERE kolvo=0").arg(balance), {}, c);
     db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT dt_record, %2, %3 FROM %4 "
@@ -81,7 +85,15 @@ void ClosePeriod(const QDate& date) {
         return;
     db::Connection& c = db::current();
     setLastError(QString());
-    if (db::scalar(QStringLiteral("SELECT 1 FROM tBlockingSprDoc WHERE kodTypeElementa=0 LIMIT 1"), {}, c).isValid()) {
+    // The parameters window that calls it is for levels 0 and 1; the date
+    // decides what every user may still change.
+    if (!mayDo(Guarded::ClosePeriod)) {
+        setLastError(restrictedText());
+        return;
+    }
+    if (db::scalar(QStringLiteral("SELECT 1 FROM tBlockingSprDoc WHERE kodTypeElementa=%1 LIMIT 1").arg(lock::Document),
+                   {}, c)
+            .isValid()) {
         setLastError(QStringLiteral("Необходимо закрыть все открытые документы\rперед изменением даты запрета "
                                     "редактирования документов!"));
         return;
@@ -89,8 +101,7 @@ void ClosePeriod(const QDate& date) {
 
     const QDateTime closing = db::dayStart(date);
     QDateTime earliest;
-    if (FindDocBeyondDate(false, earliest, closing, c) &&
-        AskYesNo(batchOffer(earliest, closing), MsgType::Warning)) {
+    if (FindDocBeyondDate(false, earliest, closing, c) && AskYesNo(batchOffer(earliest, closing), MsgType::Warning)) {
         if (!RunGroupPosting(earliest, db::dayEnd(date))) {
             ShowMessage(QStringLiteral("Ошибка проведения в пакетной обработке.\rНовая дата запрета редактирования "
                                        "не установлена!"));
@@ -106,8 +117,8 @@ void ClosePeriod(const QDate& date) {
     // registers are rebuilt and the date moves, or nothing changes.
     db::Transaction tr(c);
     rebuildBalanceRegister(QStringLiteral("tRegDvigTMC"), QStringLiteral("tRegDvigToROL"),
-                           {QStringLiteral("num_part"), QStringLiteral("id_sklad"), QStringLiteral("id_tovar")}, closing,
-                           c);
+                           {QStringLiteral("num_part"), QStringLiteral("id_sklad"), QStringLiteral("id_tovar")},
+                           closing, c);
     rebuildBalanceRegister(QStringLiteral("tPRMRegDvigProd"), QStringLiteral("tPRMRegDvigToROL"),
                            {QStringLiteral("id_sklad"), QStringLiteral("id_produkt")}, closing, c);
     SetParApl(par::DateZapret, closing, c);

@@ -79,14 +79,19 @@ bool postMode(int kind, int id, db::Connection& c) {
             return false;
         }
         wasPosted = h.flag("fl_proved");
-        if (wasPosted)
-            UnpostDocument(kind, id, c);
-        if (postBranch(p)) {
-            if (!gGroupPosting || kind == kind::Reserv)
-                LogAction(kind, p.numdoc, p.logText, QString(), c);
-            p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table), {{":pID", id}});
-            tr.commit();
-            return true;
+        // A number no column can hold fails the posting like a shortage: the
+        // document is left unposted and nothing of it reaches the registers.
+        if (checkNumbers(p)) {
+            if (wasPosted)
+                UnpostDocument(kind, id, c);
+            if (postBranch(p)) {
+                if (!gGroupPosting || kind == kind::Reserv)
+                    LogAction(action::posted(kind), p.numdoc, p.logText, QString(), c);
+                p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table),
+                       {{":pID", id}});
+                tr.commit();
+                return true;
+            }
         }
     } catch (const db::DbError& e) {
         setLastError(e.text());

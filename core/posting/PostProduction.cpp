@@ -2,6 +2,8 @@
 // disassemblies (produced items out, materials back).
 #include "core/posting/PostingRun.h"
 
+#include "core/kinds/Kinds.h"
+
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
 
@@ -191,8 +193,9 @@ bool postDisassembly(PostingRun& p) {
     db::Query taken(p.c);
     taken.raw().setForwardOnly(true);
     taken.prepare(QStringLiteral("SELECT T1.num_part, T1.id_sklad, T1.cena, T1.NDSinSumma FROM tRegDvigTMC T1 WHERE "
-                                 "((T1.kod_vid_doc=12) AND (T1.id_doc=:pSakazID) AND (T1.id_tovar=:pTovarID)) "
-                                 "ORDER BY T1.ID LIMIT 1"));
+                                 "((T1.kod_vid_doc=%1) AND (T1.id_doc=:pSakazID) AND (T1.id_tovar=:pTovarID)) "
+                                 "ORDER BY T1.ID LIMIT 1")
+                      .arg(kind::ZakPro));
     struct Back {
         int id_tovar;
         double kolvo;

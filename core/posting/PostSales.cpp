@@ -21,19 +21,23 @@ public:
         cena = 0;
         ndsPerUnit = 0;
         if (saleId >= 1) {
-            db::CachedQuery q(QStringLiteral("SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE "
-                                             "((id_tovar=:pTovarID) AND (kod_vid_doc=4) AND (id_doc=:pDocRealID)) "
-                                             "ORDER BY num_part, ID LIMIT 1"),
-                              m_c);
+            static const QString sql =
+                QStringLiteral("SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE "
+                               "((id_tovar=:pTovarID) AND (kod_vid_doc=%1) AND (id_doc=:pDocRealID)) "
+                               "ORDER BY num_part, ID LIMIT 1")
+                    .arg(kind::Raschod);
+            db::CachedQuery q(sql, m_c);
             q->exec({{":pTovarID", tovar}, {":pDocRealID", saleId}});
             if (const int part = take(*q, cena, ndsPerUnit))
                 return part;
         }
         if (date.isValid() && date > zeroDateTime()) {
-            db::CachedQuery q(QStringLiteral("SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE "
-                                             "((id_tovar=:pTovarID) AND (kod_vid_doc=4) AND (dt_record<=:pDateReal)) "
-                                             "ORDER BY dt_record DESC, num_part, ID LIMIT 1"),
-                              m_c);
+            static const QString sql =
+                QStringLiteral("SELECT num_part, cena, NDS_summa, kolvo FROM tRegDvigTMC WHERE "
+                               "((id_tovar=:pTovarID) AND (kod_vid_doc=%1) AND (dt_record<=:pDateReal)) "
+                               "ORDER BY dt_record DESC, num_part, ID LIMIT 1")
+                    .arg(kind::Raschod);
+            db::CachedQuery q(sql, m_c);
             q->exec({{":pTovarID", tovar}, {":pDateReal", date}});
             return take(*q, cena, ndsPerUnit);
         }

@@ -152,6 +152,10 @@ QString fixed2(double v);
 // books them negative (a return from buyer).
 void insertServiceLines(PostingRun& p, const QString& lineTable, const QString& lineFilter, int sign);
 
+// Every number of the document (header and lines) finite and within what its
+// column keeps; false with the offending line named in lastError().
+bool checkNumbers(PostingRun& p);
+
 // The branches by kind; each returns false with its reason in lastError().
 bool postReceipt(PostingRun& p);          // 1
 bool postTransfer(PostingRun& p);         // 2

@@ -163,4 +163,12 @@ QString CompactDatabase(const QString& sourcePath, const QString& targetPath, co
     }
 }
 
+void removeStaleCompactionFiles(const QString& databasePath) {
+    const QString copy = QDir(QFileInfo(databasePath).absolutePath()).filePath(kCompactTempName);
+    if (db::isOpenInProcess(copy))
+        return;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(copy + QLatin1String(suffix));
+}
+
 } // namespace lv

@@ -19,4 +19,9 @@ inline const QString kCompactTempName = QStringLiteral("TMPfiles.db");
 // files have no password: `password` is accepted and ignored.
 QString CompactDatabase(const QString& sourcePath, const QString& targetPath = {}, const QString& password = {});
 
+// Removes what a compaction in place stopped half-way (the program killed)
+// left beside a database: "TMPfiles.db" and its journals. Only while nobody
+// else can be compacting it, i.e. with the database open exclusively.
+void removeStaleCompactionFiles(const QString& databasePath);
+
 } // namespace lv

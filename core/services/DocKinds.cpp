@@ -7,7 +7,8 @@ struct KindTables {
     const char* header;
     const char* lines;
 };
-constexpr KindTables kTables[] = {
+// Indexed by kind - kind::First.
+constexpr KindTables kTables[kind::Count] = {
     {"tDocPrichod", "tTabPrichod"},   {"tDocPerem", "tTabPerem"},        {"tDocSpisan", "tTabSpisanie"},
     {"tDocRaschod", "tTabRaschod"},   {"tDocReserv", "tTabReserv"},      {"tDocVipBank", ""},
     {"tDocKasOrder", ""},             {"tDocVzrPost", "tTabVzrPost"},    {"tDocPP", ""},
@@ -17,17 +18,19 @@ constexpr KindTables kTables[] = {
 } // namespace
 
 QString GetDocTableName(int kind) {
-    if (kind < 1 || kind > 14)
+    if (!kind::isDocKind(kind))
         return {};
-    return QString::fromLatin1(kTables[kind - 1].header);
+    return QString::fromLatin1(kTables[kind - kind::First].header);
 }
 
 QString GetDocTabTableName(int kind) {
-    if (kind < 1 || kind > 14)
+    if (!kind::isDocKind(kind))
         return {};
-    return QString::fromLatin1(kTables[kind - 1].lines);
+    return QString::fromLatin1(kTables[kind - kind::First].lines);
 }
 
-bool isPostingKind(int kind) { return kind >= 1 && kind <= 14 && kind != 9 && kind != 11 && kind != 13; }
+bool isPostingKind(int k) {
+    return kind::isDocKind(k) && k != kind::PP && k != kind::Schet && k != kind::SakPost;
+}
 
 } // namespace lv

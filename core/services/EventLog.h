@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/kinds/Kinds.h"
 
 #include <QDateTime>
 #include <QString>

@@ -69,16 +69,16 @@ QString GetNextInvoiceNumber(int year, db::Connection& c) {
 int GetNewKod(int referenceKind, db::Connection& c) {
     QString table;
     switch (referenceKind) {
-    case 1:
+    case spr::Sklad:
         table = QStringLiteral("tSklad");
         break;
-    case 2:
+    case spr::OKEI:
         table = QStringLiteral("tOKEI");
         break;
-    case 10:
+    case spr::Tovar:
         table = QStringLiteral("tTovar");
         break;
-    case 11:
+    case spr::Kontra:
         table = QStringLiteral("tKontra");
         break;
     default:
@@ -88,9 +88,9 @@ int GetNewKod(int referenceKind, db::Connection& c) {
 }
 
 int GetNewGroupKod(int referenceKind, db::Connection& c) {
-    if (referenceKind != 10 && referenceKind != 11)
+    if (referenceKind != spr::Tovar && referenceKind != spr::Kontra)
         unknownKind(QStringLiteral("справочника"), referenceKind);
-    return maxPlusOne(referenceKind == 10 ? QStringLiteral("tGroupTovar") : QStringLiteral("tGroupKontra"),
+    return maxPlusOne(referenceKind == spr::Tovar ? QStringLiteral("tGroupTovar") : QStringLiteral("tGroupKontra"),
                       QStringLiteral("kod"), {}, {}, c);
 }
 

@@ -1,5 +1,7 @@
 #include "core/services/Rights.h"
 
+#include "core/app/Access.h"
+#include "core/app/Globals.h"
 #include "core/db/Query.h"
 
 namespace lv {
@@ -49,7 +51,32 @@ TElementRef GetDefOption(int userID, int code, db::Connection& c) {
     return r;
 }
 
+namespace {
+
+// What a user other than the administrator may change of the settings: his
+// own defaults for new documents. Rights, bans and parameters are the
+// administrator's; the settings window writes them back as they were loaded,
+// which changes nothing and is let through.
+bool mayChangeDefOption(int userID, int code, int value, db::Connection& c) {
+    if (mayDo(Guarded::Users))
+        return true;
+    if (userID != gUser.ID)
+        return false;
+    if (code >= defopt::SkladPrichod && code <= defopt::ProectRaschod)
+        return true;
+    const QVariant stored =
+        db::scalar(QStringLiteral("SELECT Id_def_Element FROM tDefOptions WHERE Id_user=%1 AND Kod_Element=%2")
+                       .arg(userID)
+                       .arg(code),
+                   {}, c);
+    return stored.toInt() == value;
+}
+
+} // namespace
+
 void SetDefOption(int userID, int code, int value, db::Connection& c) {
+    if (!mayChangeDefOption(userID, code, value, c))
+        throw AccessDenied();
     // One statement against the (user, code) key: two workstations saving the
     // same user's settings never leave two rows behind.
     db::exec(QStringLiteral("INSERT INTO tDefOptions (Id_user, Kod_Element, Id_def_Element) VALUES (%1, %2, %3) "

@@ -58,7 +58,9 @@ using TBoolArray = std::vector<bool>;
 // it names no longer exists.
 TElementRef GetDefOption(int userID, int code, db::Connection& c = db::current());
 
-// Stores the user's default of a code (one row per user and code).
+// Stores the user's default of a code (one row per user and code). Anyone but
+// the administrator may change only his own defaults of codes 1 to 8; any
+// other change throws AccessDenied and writes nothing.
 void SetDefOption(int userID, int code, int value, db::Connection& c = db::current());
 
 // Packs flags into a bit set, the first element in the highest used bit and

@@ -1,6 +1,7 @@
 #include "core/upgrade/UpgradeSteps.h"
 
 #include "core/db/DatabaseBuilder.h"
+#include "core/kinds/Kinds.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
@@ -33,10 +34,10 @@ UpgradeAction add(const char* table, const char* column, const char* label) {
 }
 
 // A column followed by an update of the rows that existed before it.
-UpgradeAction addThen(const char* table, const char* column, const char* label, const char* sql, const char* sqlLabel,
-                      bool counts) {
+UpgradeAction addThen(const char* table, const char* column, const char* label, const QString& sql,
+                      const char* sqlLabel, bool counts) {
     UpgradeAction a = add(table, column, label);
-    a.followUpSql = QString::fromLatin1(sql);
+    a.followUpSql = sql;
     a.followUpLabel = QString::fromLatin1(sqlLabel);
     a.followUpCounts = counts;
     return a;
@@ -54,11 +55,11 @@ UpgradeAction dropTable(const char* table, const char* label) {
     return a;
 }
 
-UpgradeAction docKind(int kind, const char* label) {
+UpgradeAction docKind(int docKind, const char* label) {
     UpgradeAction a;
     a.kind = Kind::InsertDocKind;
     a.table = QStringLiteral("tVidDoc");
-    a.docKind = kind;
+    a.docKind = docKind;
     a.label = QString::fromLatin1(label);
     return a;
 }
@@ -218,7 +219,7 @@ std::vector<UpgradeStep> buildSteps() {
     s.push_back(
         {9,
          {add("tDocRaschod", "KA_DiskCard", "9_1"), add("tDocRaschod", "typeDocOsn", "9_2"), create("tDocSchet", "9_3"),
-          create("tTabSchet", "9_4"), create("tTabSchetTMP", "9_5"), docKind(11, "9_6")}});
+          create("tTabSchet", "9_4"), create("tTabSchetTMP", "9_5"), docKind(kind::Schet, "9_6")}});
     s.push_back({10,
                  {add("tTovar", "fCena", "10_1"),
                   add("tTovar", "roundCena", "10_2"),
@@ -247,7 +248,7 @@ std::vector<UpgradeStep> buildSteps() {
                   create("tPRMRegDvigToROL", "10_24"),
                   create("tPRMRegRealProd", "10_25"),
                   create("tListCeniks", "10_26"),
-                  docKind(12, "10_27")}});
+                  docKind(kind::ZakPro, "10_27")}});
     s.push_back({11,
                  {create("tTmpSELECT", "11_1"), create("tStrFQ", "11_2"), create("tParFQ", "11_3"),
                   add("tDocRaschod", "NumDocSF", "11_4"), add("tDocRaschod", "DateDocSF", "11_5"),
@@ -274,10 +275,14 @@ std::vector<UpgradeStep> buildSteps() {
     // left NULL, so the rows the column was just added to are those at 0.
     UpgradeAction saleKind =
         addThen("tRegRealTov", "kod_vid_doc", "18_4",
-                "UPDATE tRegRealTov SET kod_vid_doc=4 WHERE kod_vid_doc IS NULL OR kod_vid_doc=0", "18_5", true);
+                QStringLiteral("UPDATE tRegRealTov SET kod_vid_doc=%1 WHERE kod_vid_doc IS NULL OR kod_vid_doc=0")
+                    .arg(kind::Raschod),
+                "18_5", true);
     UpgradeAction prodSaleKind =
         addThen("tPRMRegRealProd", "kod_vid_doc", "18_6",
-                "UPDATE tPRMRegRealProd SET kod_vid_doc=4 WHERE kod_vid_doc IS NULL OR kod_vid_doc=0", "18_7", true);
+                QStringLiteral("UPDATE tPRMRegRealProd SET kod_vid_doc=%1 WHERE kod_vid_doc IS NULL OR kod_vid_doc=0")
+                    .arg(kind::Raschod),
+                "18_7", true);
     s.push_back({18,
                  {create("tDocVozwrat", "18_1"), create("tTabVozwrat", "18_2"), create("tTabVozwratTMP", "18_3"),
                   saleKind, prodSaleKind, add("tTovar", "no_skidka", "18_8")}});
@@ -290,7 +295,7 @@ std::vector<UpgradeStep> buildSteps() {
           add("tTovar", "id_sezon", "20_6"),
           addThen("tTovar", "no_auto_sakaz", "20_7", "UPDATE tTovar SET no_auto_sakaz=0 WHERE no_auto_sakaz IS NULL",
                   "20_7_1", false),
-          docKind(13, "20_8"), docKind(14, "20_8_1"), dropTable("tMessageSys", "20_9"), create("tMyMessage", "20_10"),
+          docKind(kind::SakPost, "20_8"), docKind(kind::DisasPRM, "20_8_1"), dropTable("tMessageSys", "20_9"), create("tMyMessage", "20_10"),
           create("tDocDisasPRM", "20_11"), create("tTabDisasPRM", "20_12"), custom(addVersionReminder)}});
     s.push_back({21,
                  {add("tTabRaschodTMP", "sum_skd", "21_1"),

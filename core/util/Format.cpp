@@ -8,6 +8,10 @@
 
 namespace lv {
 
+bool isSaneNumber(double v, double limit) {
+    return std::isfinite(v) && std::fabs(v) <= limit;
+}
+
 double parseNumber(const QString& text, bool* ok) {
     QString s = text.trimmed();
     s.remove(QLatin1Char(' '));
@@ -15,7 +19,7 @@ double parseNumber(const QString& text, bool* ok) {
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     bool good = false;
     double v = s.isEmpty() ? 0.0 : s.toDouble(&good);
-    if (good && !std::isfinite(v))
+    if (good && !isSaneNumber(v))
         good = false;
     if (ok)
         *ok = good;
@@ -184,9 +188,13 @@ QString formatFloat(const QString& format, double v) {
     return applySection(sections.at(0), std::fabs(v));
 }
 
-QString formatDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
+QString formatDate(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
 
-QString formatDate(const QDateTime& dt) { return formatDate(dt.date()); }
+QString formatDate(const QDateTime& dt) {
+    return formatDate(dt.date());
+}
 
 QString formatDateTime(const QDateTime& dt) {
     return dt.isValid() ? dt.toString(QStringLiteral("dd.MM.yyyy H:mm:ss")) : QString();
@@ -197,7 +205,8 @@ QDate parseDate(const QString& text) {
     for (const char* f : {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "d.M.yy", "yyyy-MM-dd"}) {
         QDate d = QDate::fromString(s, QString::fromLatin1(f));
         if (d.isValid()) {
-            if (QString::fromLatin1(f).endsWith(QLatin1String("yy")) && !QString::fromLatin1(f).endsWith(QLatin1String("yyyy")))
+            if (QString::fromLatin1(f).endsWith(QLatin1String("yy")) &&
+                !QString::fromLatin1(f).endsWith(QLatin1String("yyyy")))
                 d = d.addYears(100 * ((d.year() < 1950) ? 1 : 0)); // two-digit years: 1950–2049
             return d;
         }

@@ -11,9 +11,20 @@ namespace lv {
 inline constexpr QChar kDecimalSeparator = QLatin1Char(',');
 inline constexpr QChar kThousandSeparator = QChar(0x00A0);
 
+// The largest magnitudes the program keeps, decided by what the columns hold:
+// quantities and prices to four places, sums to the kopeck. Each stays exact
+// in a double with room for totals over many rows.
+inline constexpr double kMaxQuantity = 1e9;
+inline constexpr double kMaxPrice = 1e9;
+inline constexpr double kMaxMoney = 1e12;
+
+// A finite number within ±limit.
+bool isSaneNumber(double v, double limit = kMaxMoney);
+
 // Parses a number typed by a user or held as text. Both "." and "," are taken
 // as the decimal separator; spaces between thousands are ignored. Returns 0
-// and *ok = false when the text is not a number.
+// and *ok = false when the text is not a number, or is one no column can hold
+// (infinite, not a number, beyond ±kMaxMoney).
 double parseNumber(const QString& text, bool* ok = nullptr);
 // Like parseNumber but an integer; "12,0" is 12, "12,5" is not an integer.
 int parseInt(const QString& text, bool* ok = nullptr);

@@ -5,14 +5,15 @@
 #include "core/services/Locks.h"
 #include "core/services/Rights.h"
 #include "platform/DataGrid.h"
+#include "platform/ModalRun.h"
 #include "refbooks/DblSprLogic.h"
 #include "refbooks/GroupTree.h"
-#include "refbooks/ModalRun.h"
 #include "refbooks/UnitDSprMR.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitGROUP.h"
-#include "tests/refbooks/RefTestWindows.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/MainWindowFixture.h"
+#include "tests/fixtures/TestDb.h"
+#include "tests/fixtures/Users.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -239,9 +240,11 @@ TEST_F(DblSprTest, DeletingGoodsNeedsTheEditingPermissionWhicheverWayItIsAsked) 
     EXPECT_EQ(test::rowCount("tTovar"), 1);
     // Opened elsewhere: refused, the other lock stays.
     SetBlocking(lock::Reference, spr::Tovar, goods, true);
+    hook.answer(MsgResult::Yes);
     key(p->grid(), Qt::Key_Delete);
     EXPECT_EQ(hook.last(), "Элемент справочника используется!\rУдаление запрещено!");
     SetBlocking(lock::Reference, spr::Tovar, goods, false);
+    hook.answer(MsgResult::Yes);
     key(p->grid(), Qt::Key_Delete);
     EXPECT_EQ(test::rowCount("tTovar"), 0);
     EXPECT_TRUE(p->grid()->isEmpty());
@@ -255,9 +258,11 @@ TEST_F(DblSprTest, DeletingAGroupFromTheTreeRefusesANonEmptyOne) {
     p->OpenGroup(g);
     QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(p->tree(), &in);
+    hook.answer(MsgResult::Yes);
     p->findChild<QToolButton*>("btnDel")->click();
     EXPECT_EQ(hook.last(), "Группа не пустая! (1)\rУдаление запрещено!");
     db::exec(QString("DELETE FROM tTovar WHERE ID=%1").arg(goods));
+    hook.answer(MsgResult::Yes);
     p->btnDelClick();
     EXPECT_EQ(test::rowCount("tGroupTovar"), 0);
     EXPECT_EQ(p->IdGroup(), 0);
@@ -277,13 +282,13 @@ TEST_F(DblSprTest, MarkedRowsMoveIntoTheChosenGroupGroupsWithTheirSubtree) {
         const int r = p->grid()->rows()->findRow("name", QString::fromUtf8(n));
         sel->select(p->grid()->rows()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    const DialogRunner old = setDialogRunner([&](QDialog& d) {
+    const ui::DialogRunner old = ui::setDialogRunner([&](QDialog& d) {
         auto& list = dynamic_cast<TfrmGROUP&>(d);
         list.SelectGroup(target);
         return int(QDialog::Accepted);
     });
     p->grid()->findChild<QAction*>("N_Move")->trigger();
-    setDialogRunner(old);
+    ui::setDialogRunner(old);
     EXPECT_EQ(test::rowCount("tTovar", QString("ParentID=%1").arg(target)), 2);
     EXPECT_EQ(groupLevel("tGroupTovar", g), 2);
     EXPECT_EQ(groupLevel("tGroupTovar", sub), 3);
@@ -324,13 +329,13 @@ TEST_F(DblSprTest, NewGroupGoesUnderTheCurrentGroupAndTheTreeFollows) {
     const int top = createGroup("tGroupKontra", 0, 1, "Покупатели", {});
     DblSprPane* p = openBook(spr::Kontra)->pane();
     p->OpenGroup(top);
-    const DialogRunner old = setDialogRunner([](QDialog& d) {
+    const ui::DialogRunner old = ui::setDialogRunner([](QDialog& d) {
         d.findChild<QLineEdit*>("leName")->setText("Оптовые");
         d.findChild<QPushButton*>("btnSave")->click();
         return d.result();
     });
     p->findChild<QToolButton*>("btnNewGroup")->click();
-    setDialogRunner(old);
+    ui::setDialogRunner(old);
     ASSERT_EQ(p->groupNodes().size(), 2u);
     EXPECT_EQ(p->groupNodes()[1].name, "Оптовые");
     EXPECT_EQ(p->groupNodes()[1].parent, top);

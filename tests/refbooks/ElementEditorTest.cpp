@@ -4,8 +4,9 @@
 #include "core/services/Locks.h"
 #include "platform/DataGrid.h"
 #include "refbooks/UnitSpr.h"
-#include "tests/refbooks/RefTestWindows.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/MainWindowFixture.h"
+#include "tests/fixtures/TestDb.h"
+#include "tests/fixtures/Users.h"
 
 #include <QFormLayout>
 #include <QPushButton>
@@ -18,7 +19,8 @@ using namespace lv::shell;
 
 namespace {
 
-// A warehouse editor written the way the real ones will be.
+// A warehouse editor with what the real one leaves out: the changed mark and
+// the question on closing.
 class TestScladEditor : public TfrmElementEditor {
 public:
     static Setup setup() {
@@ -42,8 +44,8 @@ public:
         lay->addLayout(form);
         lay->addWidget(m_btnSave);
         lay->addWidget(m_btnCancel);
-        watch(kod);
-        watch(name);
+        field(kod, "kod").wholeNumber();
+        field(name, "name").required();
     }
     QLineEdit* kod;
     QLineEdit* name;
@@ -51,21 +53,9 @@ public:
 
 protected:
     void clearForNew() override {
+        TfrmElementEditor::clearForNew();
         kod->setText("7");
-        name->clear();
     }
-    void fillFields(const QSqlRecord& row) override {
-        kod->setText(row.value("kod").toString());
-        name->setText(row.value("name").toString());
-    }
-    void setFieldsReadOnly(bool ro) override {
-        kod->setReadOnly(ro);
-        name->setReadOnly(ro);
-    }
-    QString validate() override {
-        return name->text().isEmpty() ? QStringLiteral("Не заполнены обязательные поля!") : QString();
-    }
-    ColumnValues columnValues() const override { return {{"kod", kod->text().toInt()}, {"name", name->text()}}; }
     bool canSave() const override { return allowed; }
 };
 

@@ -8,13 +8,13 @@
 #include "shell/Dispatch.h"
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
 #include <gtest/gtest.h>
 
 using namespace lv;
 using namespace lv::refbooks;
-using shell::spr::Kind;
+using spr::Kind;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct RefCase {
     const char* name;
     int kind;
     const char* table;
-    test::Fields fields;
+    test::ColumnValues fields;
     int expected; // references counted (0: the row is no reference)
 };
 
@@ -33,20 +33,20 @@ void PrintTo(const RefCase& c, std::ostream* os) {
 
 int makeElement(int kind, test::Builder& b) {
     switch (kind) {
-    case shell::spr::Tovar:
+    case spr::Tovar:
         return b.goods("Элемент");
-    case shell::spr::Kontra:
+    case spr::Kontra:
         return b.counterparty("Элемент");
-    case shell::spr::Sklad:
+    case spr::Sklad:
         return b.warehouse("Элемент");
-    case shell::spr::User:
+    case spr::User:
         return test::addUser("elem", "x", 2);
     default:
         return b.insert(elementTable(kind), {{"name", "Элемент"}});
     }
 }
 
-test::Fields withId(test::Fields f, int id) {
+test::ColumnValues withId(test::ColumnValues f, int id) {
     for (auto& [n, v] : f)
         if (v.toString() == "$ID")
             v = id;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefCase{"CashDeskOfReturnToSupplier", Kind::Kassa, "tDocVzrPost", {{"id_kassa", "$ID"}}, 1},
         RefCase{"SeasonOfGoods", Kind::Sezon, "tTovar", {{"name", "Т"}, {"id_sezon", "$ID"}}, 1},
         RefCase{"SeasonMonthsOnly", Kind::Sezon, "tSezonList", {{"id_sezon", "$ID"}, {"num_mount", 3}}, 0},
-        RefCase{"PropertyValueOfGoods", kPropertyValueKind, "tTovar", {{"name", "Т"}, {"id_sv2", "$ID"}}, 1}),
+        RefCase{"PropertyValueOfGoods", spr::SVTovar, "tTovar", {{"name", "Т"}, {"id_sv2", "$ID"}}, 1}),
     [](const ::testing::TestParamInfo<RefCase>& i) { return std::string(i.param.name); });
 
 class ElementDeleteTest : public ::testing::Test {
@@ -139,7 +139,7 @@ TEST_F(ElementDeleteTest, EveryReferenceCountsOnce) {
     const int order = b.productionOrder(day, sklad, sklad);
     const int item = b.orderItem(order, b.goods("Стол", {{"vid_nom", 2}}), "Стол", 1);
     b.orderMaterial(order, item, goods, 2);
-    const ElementDeletion d = deleteElement(shell::spr::Tovar, goods);
+    const ElementDeletion d = deleteElement(spr::Tovar, goods);
     EXPECT_EQ(d.outcome, ElementDeletion::Referenced);
     EXPECT_EQ(d.references, 3);
 }
@@ -149,19 +149,19 @@ TEST_F(ElementDeleteTest, OwnRowsGoWithTheElementAndTheDeletionIsLogged) {
     const int type = b.priceType("Розничная");
     b.price(goods, type, QDateTime::currentDateTime(), 10);
     b.insert("tPRMProdTab", {{"id_product_bas", goods}, {"id_tovar", b.goods("Доска")}});
-    ASSERT_EQ(deleteElement(shell::spr::Tovar, goods).outcome, ElementDeletion::Deleted);
+    ASSERT_EQ(deleteElement(spr::Tovar, goods).outcome, ElementDeletion::Deleted);
     EXPECT_EQ(test::rowCount("tCena", QString("Id_Tovar=%1").arg(goods)), 0);
     EXPECT_EQ(test::rowCount("tPRMProdTab", QString("id_product_bas=%1").arg(goods)), 0);
     EXPECT_EQ(test::rowCount("tListActionUsers", "kod_action=510 AND ActionStr='Элемент справочника УДАЛЕН'"), 1);
 
     const int kontra = b.counterparty("Покупатель");
     b.insert("tBankRS", {{"name", "Р/с"}, {"id_ka", kontra}});
-    ASSERT_EQ(deleteElement(shell::spr::Kontra, kontra).outcome, ElementDeletion::Deleted);
+    ASSERT_EQ(deleteElement(spr::Kontra, kontra).outcome, ElementDeletion::Deleted);
     EXPECT_EQ(test::rowCount("tBankRS"), 0);
 
     const int user = test::addUser("petrov", "1", 2);
     test::setUserDefault(user, 1, 5);
-    ASSERT_EQ(deleteElement(shell::spr::User, user).outcome, ElementDeletion::Deleted);
+    ASSERT_EQ(deleteElement(spr::User, user).outcome, ElementDeletion::Deleted);
     EXPECT_EQ(test::rowCount("tDefOptions", QString("Id_user=%1").arg(user)), 0);
     EXPECT_EQ(test::rowCount("tListActionUsers", "kod_action=504 AND ActionStr='Удален элемент справочника: petrov'"),
               1);
@@ -169,15 +169,15 @@ TEST_F(ElementDeleteTest, OwnRowsGoWithTheElementAndTheDeletionIsLogged) {
 
 TEST_F(ElementDeleteTest, ALockHeldElsewhereAndTheCurrentUserAreRefused) {
     const int sklad = b.warehouse("Склад");
-    ASSERT_TRUE(SetBlocking(lock::Reference, shell::spr::Sklad, sklad, true));
-    ElementDeletion d = deleteElement(shell::spr::Sklad, sklad);
+    ASSERT_TRUE(SetBlocking(lock::Reference, spr::Sklad, sklad, true));
+    ElementDeletion d = deleteElement(spr::Sklad, sklad);
     EXPECT_EQ(d.outcome, ElementDeletion::Locked);
     EXPECT_EQ(deletionMessage(d), "Элемент справочника используется!\rУдаление запрещено!");
     EXPECT_EQ(test::rowCount("tSklad"), 1);
     // The lock is not touched by the refusal.
-    EXPECT_TRUE(IsBlocked(lock::Reference, shell::spr::Sklad, sklad));
+    EXPECT_TRUE(IsBlocked(lock::Reference, spr::Sklad, sklad));
 
-    d = deleteElement(shell::spr::User, gUser.ID);
+    d = deleteElement(spr::User, gUser.ID);
     EXPECT_EQ(d.outcome, ElementDeletion::CurrentUser);
     EXPECT_EQ(deletionMessage(d), "Имеются ссылки на элемент! (0)\rУдаление запрещено!");
 }
@@ -185,7 +185,7 @@ TEST_F(ElementDeleteTest, ALockHeldElsewhereAndTheCurrentUserAreRefused) {
 TEST_F(ElementDeleteTest, EveryDocumentTableIsAmongThePlacesOfCounterparties) {
     // Built from the schema: a document table added later is checked too.
     QStringList tables;
-    for (const RefPlace& p : referencePlaces(shell::spr::Kontra))
+    for (const RefPlace& p : referencePlaces(spr::Kontra))
         tables << p.table;
     for (const char* t : {"tDocPrichod", "tDocRaschod", "tDocReserv", "tDocVipBank", "tDocKasOrder", "tDocVzrPost",
                           "tDocPP", "tDocVozwrat", "tDocSchet", "tDocSakPost", "tPRMDocSakaz", "tRegDvigBabos"})

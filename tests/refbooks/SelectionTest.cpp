@@ -9,7 +9,7 @@
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,13 +4,14 @@
 #include "core/services/Locks.h"
 #include "core/util/Password.h"
 #include "platform/DataGrid.h"
-#include "refbooks/ModalRun.h"
+#include "platform/ModalRun.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitEditSpr.h"
 #include "refbooks/UnitSelSpr.h"
 #include "refbooks/UnitSpr.h"
-#include "tests/refbooks/RefTestWindows.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/MainWindowFixture.h"
+#include "tests/fixtures/TestDb.h"
+#include "tests/fixtures/Users.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,7 +33,7 @@ protected:
     }
     // Runs the generic editor: fills its fields and presses "Сохранить".
     void answerEditor(const QStringList& fields, int level = -1) {
-        setDialogRunner([this, fields, level](QDialog& d) {
+        ui::setDialogRunner([this, fields, level](QDialog& d) {
             for (int i = 0; i < fields.size(); ++i)
                 if (!fields[i].isNull())
                     d.findChild<QLineEdit*>(QString("leF%1").arg(i + 1))->setText(fields[i]);
@@ -44,7 +45,7 @@ protected:
         });
     }
     void TearDown() override {
-        setDialogRunner({});
+        ui::setDialogRunner({});
         MainWindowTest::TearDown();
     }
     QStringList captions;
@@ -80,14 +81,14 @@ TEST_F(SprTest, EveryKindOfTheMenuOpensWithItsCaption) {
 }
 
 TEST_F(SprTest, EditorsThatDoNotExistYetLeaveNewAndEditDisabled) {
-    b.warehouse("Основной");
-    TfrmSpr* w = openList(spr::Sklad);
+    b.insert("tBank", {{"name", "Северный"}});
+    TfrmSpr* w = openList(spr::Bank);
     EXPECT_FALSE(w->findChild<QToolButton*>("btnNew")->isEnabled());
     EXPECT_FALSE(w->findChild<QToolButton*>("btnEdit")->isEnabled());
     EXPECT_TRUE(w->findChild<QToolButton*>("btnDel")->isEnabled());
-    // The warehouse editor registers: the list offers it, with itself as caller.
+    // The bank editor registers: the list offers it, with itself as caller.
     int callerTag = -1;
-    registerFormKind(form::EditSclad, [&](const FormRequest& r) -> QWidget* {
+    registerFormKind(form::EditBank, [&](const FormRequest& r) -> QWidget* {
         callerTag = r.callerTag;
         return new QWidget;
     });
@@ -183,7 +184,7 @@ TEST_F(SprTest, UsersGetAHashedPasswordAndAUniqueLogin) {
 
     // Editing: the level list shows the stored level; an empty password keeps it.
     w->grid()->locateId(id);
-    setDialogRunner([&](QDialog& d) {
+    ui::setDialogRunner([&](QDialog& d) {
         EXPECT_EQ(d.findChild<QComboBox*>("cbUroven")->currentIndex(), 2);
         EXPECT_TRUE(d.findChild<QLineEdit*>("leF2")->text().isEmpty());
         d.findChild<QLineEdit*>("leF3")->setText("Иванов Иван");
@@ -201,6 +202,7 @@ TEST_F(SprTest, UsersGetAHashedPasswordAndAUniqueLogin) {
 
     // The logged-in user cannot be deleted.
     w->grid()->locateId(gUser.ID);
+    hook.answer(MsgResult::Yes);
     w->btnDelClick();
     EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (0)\rУдаление запрещено!");
 }
@@ -214,21 +216,25 @@ TEST_F(SprTest, DeletingAskesChecksReferencesAndLocksAndRefreshes) {
     TfrmSpr* w = openList(spr::Sklad);
 
     w->grid()->locateId(used);
+    hook.answer(MsgResult::Yes);
     w->btnDelClick();
     EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (1)\rУдаление запрещено!");
     w->grid()->locateId(locked);
+    hook.answer(MsgResult::Yes);
     w->btnDelClick();
     EXPECT_EQ(hook.last(), "Элемент справочника используется!\rУдаление запрещено!");
     w->grid()->locateId(free);
     hook.answer(MsgResult::No);
     w->btnDelClick();
     EXPECT_EQ(test::rowCount("tSklad"), 3);
+    hook.answer(MsgResult::Yes);
     w->grid()->findChild<QAction*>("N_Del")->trigger();
     EXPECT_EQ(test::rowCount("tSklad"), 3) << "the warehouse is the receiving one of a transfer";
 
     const int spare = b.warehouse("Лишний");
     w->RefreshSpr();
     w->grid()->locateId(spare);
+    hook.answer(MsgResult::Yes);
     w->btnDelClick();
     EXPECT_EQ(test::rowCount("tSklad", QString("ID=%1").arg(spare)), 0);
     EXPECT_EQ(w->grid()->rows()->rowCount(), 3);
@@ -244,10 +250,10 @@ TEST_F(SprTest, DiscountCardsAreDeletedWithTheReasonWhenItIsAsked) {
     TfrmSpr* w = openList(spr::Diskont);
     EXPECT_EQ(w->grid()->rows()->rowCount(), 2) << "a card without owner is listed too";
     w->grid()->locateId(card);
-    hook.answerInput(QString(""));
+    hook.answer(MsgResult::Yes).answerInput(QString(""));
     w->btnDelClick();
     EXPECT_EQ(test::rowCount("tDiskont"), 2);
-    hook.answerInput(QString("Утеряна"));
+    hook.answer(MsgResult::Yes).answerInput(QString("Утеряна"));
     w->btnDelClick();
     EXPECT_EQ(test::rowCount("tDiskont"), 1);
     EXPECT_EQ(test::rowCount("tListActionUsers", "kod_action=514 AND ActionStr='Удалена дисконтная карта №0001 "
@@ -281,9 +287,9 @@ TEST_F(SprTest, MadeProductsAreListedFromTheWeekBeforeTheAskingDocument) {
     for (int r = 0; r < w->grid()->rows()->rowCount(); ++r)
         names << w->grid()->rows()->value(r, "name_prod").toString();
     EXPECT_EQ(names, (QStringList{"Первый день", "Последний день"}));
-    EXPECT_EQ(w->findChild<QDateEdit*>("dtpBegin")->date(), QDate(2024, 3, 8));
+    EXPECT_EQ(w->findChild<QDateTimeEdit*>("dtpBegin")->date(), QDate(2024, 3, 8));
     EXPECT_FALSE(w->findChild<QToolButton*>("btnNew")->isVisible());
-    w->findChild<QDateEdit*>("dtpBegin")->setDate(QDate(2024, 3, 1));
+    w->findChild<QDateTimeEdit*>("dtpBegin")->setDate(QDate(2024, 3, 1));
     EXPECT_EQ(w->grid()->rows()->rowCount(), 3);
     w->grid()->selectRow(0);
     w->btnSelectClick();
@@ -341,8 +347,8 @@ TEST_F(SelSprTest, InvoicesAlreadySoldAreLeftOut) {
     const int sklad = b.warehouse("Склад");
     const int a = b.counterparty("А");
     const QDateTime ref(QDate(2024, 3, 15), QTime(0, 0));
-    const int sold = b.document(11, ref.addDays(-2), {{"numdoc", 1}, {"id_kontra", a}, {"id_sklad", sklad}});
-    b.document(11, ref.addDays(-1), {{"numdoc", 2}, {"id_kontra", a}, {"id_sklad", sklad}});
+    const int sold = b.document(kind::Schet, ref.addDays(-2), {{"numdoc", 1}, {"id_kontra", a}, {"id_sklad", sklad}});
+    b.document(kind::Schet, ref.addDays(-1), {{"numdoc", 2}, {"id_kontra", a}, {"id_sklad", sklad}});
     b.sale(ref.addDays(-1), sklad, a, {}, {{"typeDocOsn", 11}, {"id_DocOsn", sold}});
     TfrmSelSpr dlg;
     dlg.setDate(ref);
@@ -376,9 +382,11 @@ TEST_F(SelSprTest, PropertyValuesAreAddedRenamedAndDeletedUnlessUsed) {
     EXPECT_EQ(test::rowCount("tSVTovar", "name='Алый'"), 1);
     const int id = dlg.grid()->currentId();
     b.goods("Ткань", {{"id_sv2", id}});
+    hook.answer(MsgResult::Yes);
     dlg.btnDelElemClick();
     EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (1)\rУдаление запрещено!");
     db::exec("DELETE FROM tTovar");
+    hook.answer(MsgResult::Yes);
     dlg.btnDelElemClick();
     EXPECT_EQ(test::rowCount("tSVTovar"), 0);
 }

@@ -5,11 +5,14 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/util/Format.h"
+#include "platform/DataGrid.h"
+#include "platform/SelectionEdit.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportProject.h"
+#include "refbooks/UnitSelSpr.h"
 #include "reports/GroupSubtree.h"
-#include "reports/ReportPickers.h"
-#include "reports/SelectionEdit.h"
+#include "shell/Dispatch.h"
+#include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ReportHook.h"
@@ -186,18 +189,29 @@ TEST_F(RepOstTest, TotalsEqualTheStockForEveryFilterAndBreakdown) {
     }
 }
 
-// Picker hooks that choose what the test says.
+// Pickers that choose what the test says: the reference-book picker of the
+// dispatcher delivers into the asking control, the list picker chooses a row.
 struct Pickers {
-    Pickers() { reportPickers() = ReportPickers{}; }
-    ~Pickers() { reportPickers() = ReportPickers{}; }
-    void choose(int id, const QString& name) {
-        reportPickers().openSpr = [id, name](int, int, SelectionEdit* target, int, bool) { target->choose(id, name); };
+    Pickers() {
+        shell::gFindSelSpr = [](int, int, QWidget*) { return false; };
     }
-    void chooseFromList(int id, const QString& name) {
-        reportPickers().selectFromList = [id, name](int, int, const QString&, QWidget*) {
-            return std::optional<PickedElement>(PickedElement{id, name});
+    void choose(int id, const QString& name) {
+        shell::gOpenSpr = [id, name](int, int, QWidget* control, int) -> QWidget* {
+            shell::setTag(control, id);
+            qobject_cast<QLineEdit*>(control)->setText(name);
+            return nullptr;
         };
     }
+    void chooseFromList(int id) {
+        dialogs.answer([id](QDialog& d) { return chooseRow(d, id); });
+    }
+    static int chooseRow(QDialog& d, int id) {
+        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
+        list.grid()->locateId(id);
+        list.btnSelectClick();
+        return d.result();
+    }
+    test::DialogHook dialogs;
 };
 
 template <typename T> T* child(QWidget& w, const char* name) {
@@ -257,7 +271,7 @@ TEST_F(RepOstTest, WindowOptionsExcludeEachOther) {
     child<QToolButton>(w, "btnSelTMC")->click();
     EXPECT_EQ(w.AllowGroups(), 1);
     EXPECT_EQ(w.leTovar->tag(), -data.groupMid);
-    pickers.chooseFromList(data.typeRetail, QStringLiteral("Розничная"));
+    pickers.chooseFromList(data.typeRetail);
     child<QToolButton>(w, "btnSelTC")->click();
     EXPECT_EQ(w.leTC->text(), QStringLiteral("Розничная"));
     child<QToolButton>(w, "btnDelTC")->click();
@@ -275,12 +289,13 @@ TEST_F(RepOstTest, PropertiesAreNamedAsTheUserCalledThem) {
     EXPECT_EQ(child<QLineEdit>(w, "stSV3")->toolTip(), QStringLiteral("Сезон"));
     int kind = 0, number = 0;
     QString caption;
-    reportPickers().selectFromList = [&](int k, int n, const QString& c, QWidget*) {
-        kind = k;
-        number = n;
-        caption = c;
-        return std::optional<PickedElement>(PickedElement{data.svValues[1][1], QStringLiteral("Китай")});
-    };
+    pickers.dialogs.answer([&](QDialog& d) {
+        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
+        kind = list.KindSpr();
+        number = list.inputs().numSV;
+        caption = list.windowTitle();
+        return Pickers::chooseRow(d, data.svValues[1][1]);
+    });
     child<QToolButton>(w, "SpeedButton4")->click();
     EXPECT_EQ(kind, 18);
     EXPECT_EQ(number, 2);
@@ -303,7 +318,7 @@ TEST_F(RepOstTest, WindowRunsTheReportItsOptionsChoose) {
     test::MessageHook hook;
     TfrmRepOst w;
     w.dtRepOstTMC->setDate(kDate.date());
-    pickers.chooseFromList(data.typeRetail, QStringLiteral("Розничная"));
+    pickers.chooseFromList(data.typeRetail);
     child<QToolButton>(w, "btnSelTC")->click();
     child<QCheckBox>(w, "cbRasprSclads")->click();
     w.btnMakeRep->click();
@@ -363,7 +378,7 @@ TEST_F(RepOstTest, GroupThatNoLongerExistsStopsWithAMessage) {
     w.leTovar->choose(-data.groupMid, QStringLiteral("Молочные"));
     db::exec(QStringLiteral("DELETE FROM tGroupTovar WHERE ID=%1").arg(data.groupMid));
     w.btnMakeRep->click();
-    pickers.chooseFromList(data.typeRetail, QStringLiteral("Розничная"));
+    pickers.chooseFromList(data.typeRetail);
     child<QToolButton>(w, "btnSelTC")->click();
     w.SpeedButton1->click();
     EXPECT_EQ(hook.texts(), (QStringList{GroupSubtree::missingText(), GroupSubtree::missingText()}));

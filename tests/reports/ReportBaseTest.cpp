@@ -6,14 +6,16 @@
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
 #include "core/util/IniFile.h"
+#include "platform/SelectionEdit.h"
+#include "refbooks/UnitSelSpr.h"
 #include "reports/GroupSubtree.h"
 #include "reports/RegisterReports.h"
 #include "reports/RepOst.h"
 #include "reports/ReportParams.h"
-#include "reports/ReportPickers.h"
 #include "reports/ReportWindow.h"
-#include "reports/SelectionEdit.h"
 #include "shell/Dispatch.h"
+#include "tests/fixtures/Builders.h"
+#include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
@@ -138,31 +140,36 @@ public:
     SelectionEdit* leTC;
 };
 
-// Installs picker hooks for one test and takes them out again.
-struct PickerHooks {
-    PickerHooks() { reportPickers() = ReportPickers{}; }
-    ~PickerHooks() { reportPickers() = ReportPickers{}; }
-};
-
 TEST(SelectionEdit, PickersFillTheEditAndXClearsIt) {
     test::TestProgramFolder folder;
-    PickerHooks guard;
+    test::Builder b;
+    for (const char* type : {"Закупочная", "Оптовая", "Розничная"})
+        b.priceType(QString::fromUtf8(type));
     struct Call {
         int kind, mode, owner;
         bool groups;
     };
     std::vector<Call> opened;
     bool pickerOpen = false;
-    reportPickers().findSelSpr = [&](int, int, SelectionEdit*) { return pickerOpen; };
-    reportPickers().openSpr = [&](int kind, int mode, SelectionEdit* target, int owner, bool groups) {
-        opened.push_back({kind, mode, owner, groups});
-        target->choose(-12, QStringLiteral("Молочные продукты"));
+    // The reference-book picker of the program, as the dispatcher opens it:
+    // it reads AllowGroups from the asking window and delivers into the
+    // control its Tag, then its text.
+    shell::gFindSelSpr = [&](int, int, QWidget*) { return pickerOpen; };
+    shell::gOpenSpr = [&](int kind, int mode, QWidget* control, int owner) -> QWidget* {
+        opened.push_back({kind, mode, owner, control->window()->property("AllowGroups").toInt() == 1});
+        shell::setTag(control, -12);
+        qobject_cast<QLineEdit*>(control)->setText(QStringLiteral("Молочные продукты"));
+        return nullptr;
     };
-    reportPickers().selectFromList = [](int kind, int, const QString&, QWidget*) -> std::optional<PickedElement> {
-        if (kind != 7)
-            return std::nullopt;
-        return PickedElement{3, QStringLiteral("Розничная")};
-    };
+    // The list picker: the price type "Розничная" is chosen.
+    test::DialogHook dialogs;
+    dialogs.answer([](QDialog& d) {
+        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
+        EXPECT_EQ(list.KindSpr(), 7);
+        list.grid()->locateId(3);
+        list.btnSelectClick();
+        return d.result();
+    });
 
     TestReportWindow w;
     w.setTag(17);
@@ -198,8 +205,6 @@ TEST(SelectionEdit, PickersFillTheEditAndXClearsIt) {
 
 TEST(SelectionEdit, TakesAChoiceDeliveredThroughTheDispatcher) {
     test::TestProgramFolder folder;
-    PickerHooks guard;
-    reportPickers() = dispatcherPickers();
     // A picker of the program writes the Tag of the control, then its text.
     std::vector<int> owners;
     shell::gOpenSpr = [&](int kind, int mode, QWidget* control, int ownerTag) -> QWidget* {
@@ -230,11 +235,11 @@ TEST(ReportWindows, StockReportOpensUnderItsFormKind) {
     test::TestProgramFolder folder;
     shell::clearWindowRegistry();
     registerWindows();
-    ASSERT_TRUE(shell::isFormKindRegistered(shell::form::RepOst));
+    ASSERT_TRUE(shell::isFormKindRegistered(form::RepOst));
     shell::FormRequest req;
-    req.kind = shell::form::RepOst;
+    req.kind = form::RepOst;
     req.tag = 7;
-    std::unique_ptr<QWidget> w((*shell::formFactory(shell::form::RepOst))(req));
+    std::unique_ptr<QWidget> w((*shell::formFactory(form::RepOst))(req));
     ASSERT_TRUE(qobject_cast<TfrmRepOst*>(w.get()));
     EXPECT_EQ(qobject_cast<TfrmRepOst*>(w.get())->tag(), 7);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Отчет по остаткам на складе"));

@@ -2,6 +2,7 @@
 #include "core/app/Globals.h"
 #include "core/plugins/PlugIn.h"
 #include "core/util/IniFile.h"
+#include "tests/fixtures/MessageHook.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,13 +175,18 @@ TEST_F(AplConfTest, PlugInListKeepsExistingFilesOnceAndDropsStaleKeys) {
         ASSERT_TRUE(p.open(QIODevice::WriteOnly));
     }
     writeFile("[PlugInList]\nPlugIn_1=missing.plu\nPlugIn_2=a.plu\nPlugIn_3=plugins/c.plu\nPlugIn_4=a.plu\n"
-              "PlugIn_5=\nPlugIn_6=a.plu\n");
+              "PlugIn_5=plugins\nPlugIn_6=a.plu\n");
     QStringList list;
+    test::MessageHook hook;
     {
         const IniFile ini(aplConfPath());
         list = readPlugInList(ini);
     }
     EXPECT_EQ(list, QStringList({"a.plu", "plugins/c.plu"}));
+    // An entry naming no module file (missing, or a folder) is dropped, and
+    // the user is told, as for a file that is no module.
+    EXPECT_EQ(hook.texts(), QStringList({"Ошибка при загрузки модуля:\rmissing.plu\rФайл модуля не найден!",
+                                         "Ошибка при загрузки модуля:\rplugins\rФайл модуля не найден!"}));
 
     {
         IniFile ini(aplConfPath());

@@ -5,10 +5,10 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "shell/HeardForm.h"
+#include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/fixtures/DbHolder.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
 #include <QAction>
 #include <QDir>
@@ -52,7 +52,7 @@ protected:
     QString copyPath() const { return PathArh + "1032026-95-basesklad.db"; }
     int copiedLogRows(const QString& path) {
         auto c = db::openSeparate(path);
-        return db::scalar("SELECT COUNT(*) FROM tListActionUsers", {}, *c).toInt();
+        return test::rowCount("tListActionUsers", {}, *c);
     }
 
     test::TestProgramFolder folder;

@@ -51,8 +51,8 @@ TEST(PeriodDialogTest, MonthAndQuarterSetTheDates) {
         auto* combo = dlg.findChild<QComboBox*>(c.combo);
         combo->setCurrentIndex(c.index);
         emit combo->activated(c.index);
-        EXPECT_EQ(dlg.findChild<QDateEdit*>("dtpFirst")->date(), c.first);
-        EXPECT_EQ(dlg.findChild<QDateEdit*>("dtpEnd")->date(), c.last);
+        EXPECT_EQ(dlg.findChild<QDateTimeEdit*>("dtpFirst")->date(), c.first);
+        EXPECT_EQ(dlg.findChild<QDateTimeEdit*>("dtpEnd")->date(), c.last);
         dlg.findChild<QPushButton*>("btnOk")->click();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(dlg.DateBegin(), QDateTime(c.first, QTime(0, 0)));
@@ -65,8 +65,8 @@ TEST(PeriodDialogTest, PresetShortYearAndCancel) {
     EXPECT_EQ(dlg.windowTitle(), "Выбор периода отбора");
     const QDateTime begin(QDate(2024, 11, 3), QTime(10, 30));
     dlg.SetPeriod(begin, day(2024, 11, 20));
-    EXPECT_EQ(dlg.findChild<QDateEdit*>("dtpFirst")->date(), QDate(2024, 11, 3));
-    EXPECT_EQ(dlg.findChild<QDateEdit*>("dtpEnd")->date(), QDate(2024, 11, 20));
+    EXPECT_EQ(dlg.findChild<QDateTimeEdit*>("dtpFirst")->date(), QDate(2024, 11, 3));
+    EXPECT_EQ(dlg.findChild<QDateTimeEdit*>("dtpEnd")->date(), QDate(2024, 11, 20));
     EXPECT_EQ(dlg.findChild<QComboBox*>("cbMount")->currentText(), "Ноябрь");
     EXPECT_EQ(dlg.findChild<QSpinBox*>("seYarM")->value(), 2024);
     EXPECT_EQ(dlg.findChild<QSpinBox*>("cbYarK")->value(), 2024);
@@ -76,9 +76,9 @@ TEST(PeriodDialogTest, PresetShortYearAndCancel) {
     year->selectAll();
     year->insert("20");
     EXPECT_EQ(dlg.findChild<QSpinBox*>("seYarM")->value(), 20);
-    EXPECT_EQ(dlg.findChild<QDateEdit*>("dtpFirst")->date(), QDate(2024, 11, 3));
+    EXPECT_EQ(dlg.findChild<QDateTimeEdit*>("dtpFirst")->date(), QDate(2024, 11, 3));
     year->insert("26");
-    EXPECT_EQ(dlg.findChild<QDateEdit*>("dtpFirst")->date(), QDate(2026, 11, 1));
+    EXPECT_EQ(dlg.findChild<QDateTimeEdit*>("dtpFirst")->date(), QDate(2026, 11, 1));
 
     dlg.findChild<QPushButton*>("btnCancel")->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);

@@ -69,7 +69,7 @@ protected:
         for (int kind : {spr::Gurnal, spr::DopGurnal})
             registerSprKind(kind, [](const SprRequest& r) { return new FakeJournal(r.kind); });
         registerSprKind(spr::GurMes, [](const SprRequest&) { return new QWidget; });
-        gRightsPost = gRightsReal = gRightsSakaz = TRights{true, true, true, true, true, true};
+        gRightsPost = gRightsReal = gRightsSakaz = gRightsReport = TRights{true, true, true, true, true, true};
     }
     void TearDown() override {
         main.reset();

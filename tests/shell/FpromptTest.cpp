@@ -7,7 +7,7 @@
 #include "shell/HeardForm.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,6 +178,7 @@ TEST_F(FpromptTest, WrongPasswordKeepsTheWindowAndTheAttemptCanBeRepeated) {
     Tfprompt* w = open();
     w->loginEdit()->setText("Кассир");
     w->passwordEdit()->setText("123");
+    hook.answer(MsgResult::Ok); // the refusal's box
     press(w->passwordEdit(), Qt::Key_Return);
     EXPECT_FALSE(login.isNull());
     EXPECT_FALSE(main.isVisible());
@@ -234,6 +235,7 @@ TEST_F(FpromptTest, ClosingFromTheLoginWindowWritesNothing) {
     EXPECT_FALSE(closed) << "No keeps the program and the login";
     EXPECT_FALSE(login.isNull());
 
+    hook.answer(MsgResult::Yes);
     press(w->passwordEdit(), Qt::Key_Escape);
     flushDeletes();
     EXPECT_TRUE(closed);

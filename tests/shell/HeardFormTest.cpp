@@ -13,7 +13,7 @@
 #include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -248,6 +248,7 @@ TEST_F(HeardFormTest, CloseRoadWritesSettingsLogsAndEndsTheSession) {
     hook.clear();
     bool closed = false;
     QObject::connect(&w, &THeardForm::closed, [&] { closed = true; });
+    hook.answer(MsgResult::Yes);
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(closed);
     EXPECT_EQ(hook.texts(), QStringList{"Завершить работу программы?"});
@@ -384,6 +385,40 @@ TEST_F(ExclusiveHeardFormTest, ExclusiveStartEmptiesScratchTablesAndStopsTheHear
     EXPECT_TRUE(timer->isActive());
     w.tmrCONTimer();
     EXPECT_FALSE(timer->isActive()) << "no heartbeat in exclusive mode";
+}
+
+// A compaction killed half-way leaves its temporary copy beside the database.
+// The next exclusive start removes it; a shared start leaves it, since another
+// program may be compacting at that moment.
+QStringList compactionLeftovers(const QString& folder) {
+    QStringList out;
+    for (const char* name : {"TMPfiles.db", "TMPfiles.db-journal", "TMPfiles.db-wal", "TMPfiles.db-shm"}) {
+        QFile f(folder + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a copy");
+        out << f.fileName();
+    }
+    return out;
+}
+
+TEST_F(ExclusiveHeardFormTest, AKilledCompactionsLeftoversGoAtTheNextExclusiveStart) {
+    const QStringList files = compactionLeftovers(folder.path() + "Base/");
+    THeardForm w;
+    login(1, "Admin", 0);
+    gMonopol = true;
+    w.show();
+    for (const QString& f : files)
+        EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.dbPath()));
+}
+
+TEST_F(HeardFormTest, ASharedStartLeavesACompactionsFilesAlone) {
+    const QStringList files = compactionLeftovers(folder.path() + "Base/");
+    THeardForm w;
+    login(1, "Admin", 0);
+    w.show();
+    for (const QString& f : files)
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
 }
 
 TEST_F(ExclusiveHeardFormTest, ClosedRemindersAreClearedInExclusiveMode) {

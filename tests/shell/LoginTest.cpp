@@ -4,14 +4,20 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/params/ParApl.h"
+#include "core/util/Password.h"
+#include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
-#include "tests/fixtures/DbHolder.h"
-#include "tests/shell/ShellTestUtil.h"
+#include "tests/fixtures/Users.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sodium.h>
 
 using namespace lv;
 using namespace lv::shell;
@@ -59,6 +65,8 @@ TEST_F(LoginTest, PasswordIsCheckedAgainstTheStoredHash) {
         SCOPED_TRACE(std::string(c.login) + "/" + c.password);
         hook.clear();
         gUser = TUser{};
+        if (!c.ok)
+            hook.answer(MsgResult::Ok); // the refusal's box
         EXPECT_EQ(CheckPass(c.login, c.password, false), c.ok);
         if (c.ok) {
             EXPECT_EQ(gUser.ID, id);
@@ -73,6 +81,73 @@ TEST_F(LoginTest, PasswordIsCheckedAgainstTheStoredHash) {
             EXPECT_EQ(hook.shown().back().type, MsgType::Information);
         }
     }
+}
+
+// A file that is none of ours (an empty one included) and a database newer
+// than the program are refused with a message, in both starts, and left as
+// they were.
+TEST_F(LoginTest, EmptyFilesAndNewerDatabasesAreRefusedAndLeftAlone) {
+    db::closeShared();
+    const QString empty = folder.path() + "Base/empty.db";
+    db::createEmptyFile(empty);
+    const QString newer = folder.path() + "Base/newer.db";
+    test::copyDeliveredDatabase(newer);
+    {
+        auto c = db::openSeparate(newer);
+        SetParApl(par::DbVersion, 22, *c);
+        db::exec("PRAGMA journal_mode=DELETE", {}, *c);
+    }
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const QByteArray newerBefore = bytes(newer);
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive);
+        DBFName = "empty.db";
+        hook.clear();
+        EXPECT_FALSE(CheckPass("Admin", "", exclusive));
+        EXPECT_EQ(hook.texts(), QStringList{"Ошибка при доступе к базе данных!\rФайл не является базой данных "
+                                            "программы:\r" +
+                                            QDir::toNativeSeparators(QFileInfo(empty).canonicalFilePath())});
+        EXPECT_EQ(QFileInfo(empty).size(), 0) << "the empty file stays empty";
+        EXPECT_FALSE(db::hasShared());
+
+        DBFName = "newer.db";
+        hook.clear();
+        EXPECT_FALSE(CheckPass("Admin", "", exclusive));
+        ASSERT_EQ(hook.texts().size(), 1);
+        EXPECT_TRUE(hook.last().startsWith("Программа старше базы данных!")) << hook.last().toStdString();
+        EXPECT_TRUE(hook.last().contains("22"));
+        EXPECT_EQ(bytes(newer), newerBefore);
+        EXPECT_FALSE(db::hasShared());
+    }
+}
+
+// How long a refusal takes must not tell which login names exist: an unknown
+// name costs one password check, as a wrong password of a real user does.
+TEST_F(LoginTest, AnUnknownNameCostsWhatAWrongPasswordCosts) {
+    test::addUser("Петрова", "секрет", 2);
+    db::exec("INSERT INTO tUser (name, passw, uroven, koment) VALUES ('Сидоров', 'qwerty', 1, '')");
+    for (const char* name : {"Петрова", "Никто", "Сидоров"}) {
+        SCOPED_TRACE(name);
+        hook.answer(MsgResult::Ok); // the refusal's box
+        const int before = passwordChecks();
+        EXPECT_FALSE(CheckPass(name, "неверный", false));
+        EXPECT_EQ(passwordChecks() - before, 1);
+    }
+    // The stand-in costs what a stored hash costs.
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(standInHash().toLatin1().constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    EXPECT_EQ(standInHash().left(30), hashPassword("x").left(30));
+}
+
+// A level the program does not know logs in as the most restricted one.
+TEST_F(LoginTest, AnUnknownStoredLevelLogsInAsTheCashiers) {
+    test::addUser("Странный", "1", 7);
+    ASSERT_TRUE(CheckPass("Странный", "1", false));
+    EXPECT_EQ(gUser.Level, 3);
 }
 
 TEST_F(LoginTest, LongLoginNameIsCutTo250Characters) {
@@ -95,6 +170,7 @@ TEST_F(LoginTest, StaleSessionsArePurgedBySevenHoursOfTheDatabaseClock) {
     const qint64 fresh = addSession(now);
 
     // Purged whether or not the login matches.
+    hook.answer(MsgResult::Ok); // the refusal's box
     EXPECT_FALSE(CheckPass("Admin", "wrong", false));
     EXPECT_EQ(test::rowCount("tWorkUser"), 2);
     EXPECT_EQ(test::rowCount("tWorkUser", QString("ID IN (%1, %2)").arg(young).arg(fresh)), 2);

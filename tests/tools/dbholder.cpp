@@ -1,17 +1,53 @@
 // Opens a database (shared or exclusive) and holds it until its standard
 // input closes. Prints "ready" once open, or "failed: <text>".
 //   lv_dbholder shared|exclusive <path>
+// With "group" it opens the database shared, prints "ready", and at the next
+// line of its input starts a group posting of every date: "running" once the
+// posting is under way (it then waits for one more line before it does the
+// work), "ran" or "refused" when RunGroupPosting has returned.
+//   lv_dbholder group <path>
 #include "core/db/Database.h"
+#include "core/posting/GroupPosting.h"
+#include "core/work/WorkJob.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <string>
+
+namespace {
+
+void say(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+bool waitForLine() {
+    char buf[64];
+    return std::fgets(buf, sizeof buf, stdin) != nullptr;
+}
+
+void groupPosting() {
+    lv::setJobRunner([](lv::WorkJob& job, const QString& caption) {
+        say("running");
+        waitForLine();
+        lv::runJobHeadless(job, caption);
+    });
+    if (!waitForLine())
+        return;
+    const bool ran =
+        lv::RunGroupPosting(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 1, 1), QTime(0, 0)));
+    say(ran ? "ran" : "refused");
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc != 3)
         return 2;
     const bool exclusive = qstrcmp(argv[1], "exclusive") == 0;
+    const bool group = qstrcmp(argv[1], "group") == 0;
     try {
         lv::db::openShared(QString::fromLocal8Bit(argv[2]),
                            exclusive ? lv::db::OpenMode::Exclusive : lv::db::OpenMode::Shared);
@@ -20,10 +56,10 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         return 1;
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char buf[64];
-    while (std::fgets(buf, sizeof buf, stdin)) {
+    say("ready");
+    if (group)
+        groupPosting();
+    while (waitForLine()) {
     }
     lv::db::closeShared();
     return 0;

@@ -1,6 +1,6 @@
 // Taking goods out of stock batch by batch: order, splits, shortages and their
 // texts, negative and empty batches, comparisons to 4 places.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include "core/params/ParApl.h"
 #include "core/util/Format.h"

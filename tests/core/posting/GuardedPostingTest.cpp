@@ -1,11 +1,12 @@
 // The guarded posting entry, group posting and period closing.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostChecked.h"
 #include "core/stock/StockQueries.h"
 #include "core/work/WorkJob.h"
+#include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
 
 #include <QRandomGenerator>
@@ -14,7 +15,8 @@
 namespace lv::test {
 namespace {
 
-const QString kBan = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
+const QString kBan =
+    QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
 const QString kSequence = QStringLiteral("Возможно нарушение последовательности!\rдокументов. Продолжить?");
 
 class GuardedPostingTest : public PostingTest {
@@ -32,7 +34,8 @@ protected:
     // A document stored as posted but with no register rows and not current,
     // as an out-of-order posting leaves the later ones.
     void markPostedNotCurrent(int kind, int id) {
-        db::exec(QStringLiteral("UPDATE %1 SET fl_proved=1, fl_actual=0 WHERE ID=%2").arg(GetDocTableName(kind)).arg(id));
+        db::exec(
+            QStringLiteral("UPDATE %1 SET fl_proved=1, fl_actual=0 WHERE ID=%2").arg(GetDocTableName(kind)).arg(id));
     }
 };
 
@@ -44,10 +47,13 @@ TEST_F(GuardedPostingTest, ChangeBanHoldsBackOrdinaryUsersBeforeTheDayOfTheLastM
         QDateTime date;
         bool banned;
     } cases[] = {
-        {2, 1, day(10), true},      {3, 1, day(10), true},     {2, 0, day(10), false},
-        {1, 1, day(10), false},     {0, 1, day(10), false},    {2, 1, day(12, 8), false}, // same day counts as not before
+        {2, 1, day(10), true},  {3, 1, day(10), true},  {2, 0, day(10), false},
+        {1, 1, day(10), false}, {0, 1, day(10), false}, {2, 1, day(12, 8), false}, // same day counts as not before
         {2, 1, day(13), false},
     };
+    // Postings let through ahead of the current receipt ask about the
+    // sequence of documents; they go on.
+    hook.setDefaultAnswer(MsgResult::Yes);
     for (const Case& tc : cases) {
         SCOPED_TRACE(testing::Message() << "level " << tc.level << " p19 " << tc.p19 << " "
                                         << tc.date.toString().toStdString());
@@ -172,6 +178,36 @@ TEST_F(GroupPostingTest, RefusesWhileAnotherRunIsUnderWay) {
     EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 1); // not ours to clear
 }
 
+// Two workstations that start a group posting at the same moment: the flag is
+// taken in one step, so exactly one of them runs, every time.
+TEST_F(GroupPostingTest, OfTwoProgramsStartingTogetherOnlyOneRuns) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        DbHolder first(QStringLiteral("group"), folder.dbPath());
+        DbHolder second(QStringLiteral("group"), folder.dbPath());
+        ASSERT_TRUE(first.ready() && second.ready()) << first.firstLine().toStdString();
+        first.send("go");
+        second.send("go");
+        const QString a = first.nextLine();
+        const QString b = second.nextLine();
+        ASSERT_EQ(QStringList({a, b}).count(QStringLiteral("running")), 1)
+            << a.toStdString() << " / " << b.toStdString();
+        ASSERT_EQ(QStringList({a, b}).count(QStringLiteral("refused")), 1);
+        DbHolder& winner = a == QLatin1String("running") ? first : second;
+        // A third program (this one) is refused too while the run is under way.
+        hook.clear();
+        EXPECT_FALSE(RunGroupPosting(day(1), day(31)));
+        EXPECT_TRUE(hook.last().startsWith(QStringLiteral("Пакетная операция не завершена")));
+        winner.send("done");
+        EXPECT_EQ(winner.nextLine(), QStringLiteral("ran"));
+        EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 0);
+    }
+    // With the flag's row missing, the first to start adds it.
+    db::exec(QStringLiteral("DELETE FROM tParApl WHERE ParKod=25"));
+    EXPECT_TRUE(RunGroupPosting(day(1), day(31)));
+    EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 0);
+}
+
 TEST_F(GroupPostingTest, AnEmptyPeriodSucceedsAndMarksThePeriodCurrent) {
     const int unposted = b.receipt(day(5), w1, supplier, {{goods, 1, 1}});
     EXPECT_TRUE(RunGroupPosting(day(1, 0), day(31)));
@@ -275,7 +311,8 @@ TEST_F(PeriodClosingTest, BatchesThatCameToZeroGetNoOpeningRow) {
 
 TEST_F(PeriodClosingTest, RefusedWhileADocumentIsOpenAndSilentWithoutExclusiveMode) {
     SetParApl(par::DateZapret, day(1, 0));
-    db::exec(QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) VALUES (0, 4, 7)"));
+    db::exec(
+        QStringLiteral("INSERT INTO tBlockingSprDoc (kodTypeElementa, kodTypeSprDoc, id_sprdoc) VALUES (0, 4, 7)"));
     ClosePeriod(QDate(2024, 3, 20));
     EXPECT_EQ(lastError(), QStringLiteral("Необходимо закрыть все открытые документы\rперед изменением даты запрета "
                                           "редактирования документов!"));

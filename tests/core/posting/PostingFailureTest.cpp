@@ -1,8 +1,11 @@
 // A posting is all or nothing: whatever fails, no row of it stays, the reason
 // is in the last-error text and the connection is left outside a transaction.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include "core/db/Transaction.h"
+
+#include <functional>
+#include <limits>
 
 namespace lv::test {
 namespace {
@@ -152,6 +155,67 @@ TEST_F(FailureTest, InsideACallersTransactionOnlyThePostingIsUndone) {
     EXPECT_EQ(values(QStringLiteral("tRegDvigTMC"), QStringLiteral("kolvo"), kind::Spisan, fine),
               (std::vector<double>{-1}));
     EXPECT_TRUE(written(kind::Raschod, sale).empty());
+}
+
+// A number no column may hold (not finite, beyond what the column keeps, or
+// no number at all) never reaches the registers: the document is refused with
+// the line named, and nothing of it is written.
+TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        int kind;
+        std::function<int()> make; // the document
+        const char* table;         // where the bad value goes
+        const char* column;
+        QVariant value;
+        const char* named; // a fragment the message holds
+    };
+    const auto receipt = [&] { return b.receipt(day(5), w1, supplier, {{goods, 2, 10}, {goods, 3, 10}}); };
+    const auto sale = [&] { return b.sale(day(5), w1, buyer, {{goods, 2, 15}}); };
+    const auto transfer = [&] { return b.transfer(day(5), w1, w2, {{goods, 2}}); };
+    const auto bank = [&] { return b.bankLine(day(5), buyer, 100); };
+    const auto order = [&] {
+        const int o = b.productionOrder(day(5), w1, w1);
+        b.orderMaterial(o, b.orderItem(o, productBase, QStringLiteral("Табурет"), 1), goods, 1);
+        return o;
+    };
+    const Case cases[] = {
+        {"infinite quantity", kind::Prichod, receipt, "tTabPrichod", "kolvo", inf, "Строка 2 (Гвозди)"},
+        {"huge price", kind::Prichod, receipt, "tTabPrichod", "cena", 1e300, "Строка 2 (Гвозди)"},
+        {"text for a quantity", kind::Prichod, receipt, "tTabPrichod", "kolvo", QStringLiteral("nan"), "Строка 2"},
+        {"huge negative sum", kind::Raschod, sale, "tTabRaschod", "summa", -1e300, "Строка 1 (Гвозди)"},
+        {"infinite discount", kind::Raschod, sale, "tTabRaschod", "sum_skd", -inf, "Строка 1"},
+        {"ten billion units", kind::Perem, transfer, "tTabPerem", "kolvo", 1e10, "Строка 1 (Гвозди)"},
+        {"text for a quantity taken out", kind::Perem, transfer, "tTabPerem", "kolvo", QStringLiteral("inf"),
+         "Строка 1"},
+        {"infinite document sum", kind::VipBank, bank, "tDocVipBank", "summadoc", inf, "сумма"},
+        {"infinite material", kind::ZakPro, order, "tPRMDocSakMat", "kolvo", inf, "Строка 1 (Гвозди)"},
+        {"infinite item price", kind::ZakPro, order, "tPRMDocSakTab", "cena", -inf, "Строка 1 (Табурет)"},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        const int id = cs.make();
+        const bool header = QString::fromLatin1(cs.table) == GetDocTableName(cs.kind);
+        // The last row of the table for this document: the second line of the receipt.
+        db::exec(QStringLiteral("UPDATE %1 SET %2=:v WHERE ID=(SELECT MAX(ID) FROM %1 WHERE %3=%4)")
+                     .arg(QLatin1String(cs.table), QLatin1String(cs.column),
+                          header ? QStringLiteral("ID") : QStringLiteral("id_doc"))
+                     .arg(id),
+                 {{":v", cs.value}}, c());
+        EXPECT_FALSE(post(cs.kind, id));
+        EXPECT_TRUE(lastError().contains(QString::fromUtf8(cs.named))) << lastError().toStdString();
+        EXPECT_TRUE(written(cs.kind, id).empty());
+        EXPECT_FALSE(isPosted(cs.kind, id));
+        EXPECT_EQ(c().transactionDepth(), 0);
+    }
+    // Each number within bounds, but a quantity times a price beyond any sum.
+    const int big = b.receipt(day(5), w1, supplier, {{goods, 1e9, 1e9, 0, 0, 100.0}});
+    EXPECT_FALSE(post(kind::Prichod, big));
+    EXPECT_TRUE(lastError().contains(QStringLiteral("Строка 1 (Гвозди)"))) << lastError().toStdString();
+    EXPECT_TRUE(written(kind::Prichod, big).empty());
+    // The largest quantity and a price that keep their sum within bounds post.
+    mustPost(kind::Prichod, b.receipt(day(5), w1, supplier, {{goods, 1e9, 999.99}}));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The rows each kind writes, on the worked examples of the posting rules.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include "core/app/AplConf.h"
 #include "core/params/ParApl.h"

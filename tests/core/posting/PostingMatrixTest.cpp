@@ -1,6 +1,6 @@
 // Every posting kind writes exactly its registers with their signs, and
 // unposting takes every row away again.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include <functional>
 

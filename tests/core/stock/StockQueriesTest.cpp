@@ -1,5 +1,5 @@
 // Stock snapshots, quantities, the goods lookup and settlement balances.
-#include "tests/core/posting/PostingFixture.h"
+#include "tests/fixtures/PostingFixture.h"
 
 #include "core/db/Query.h"
 #include "core/services/EventLog.h"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace lv::db {
+
+// What statements typed by a user may do on the connection that runs them.
+// The database engine checks every table and column a statement touches,
+// under the tables' real names, whatever the text spells (letter case, quotes,
+// aliases, views, sub-queries), before the statement runs.
+struct StatementRules {
+    // False: the connection cannot change the database at all.
+    bool allowChanges = true;
+    // Tables that can be neither read nor changed.
+    QStringList hiddenTables;
+};
+
+// A connection of its own on a database file for statements typed by a user,
+// bound by the rules: other database files cannot be attached, settings of the
+// connection cannot be changed, and the engine's file and extension functions
+// cannot be called. A statement that breaks a rule fails with the engine's
+// "not authorized" before anything is read or written.
+class GuardedConnection {
+public:
+    GuardedConnection(const QString& path, OpenMode mode, StatementRules rules);
+    ~GuardedConnection();
+    GuardedConnection(const GuardedConnection&) = delete;
+    GuardedConnection& operator=(const GuardedConnection&) = delete;
+
+    Connection& connection() { return *m_conn; }
+    const StatementRules& rules() const;
+
+    // What the engine's checks read (kept apart so that its address stays put).
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state; // outlives the connection that calls into it
+    std::unique_ptr<Connection> m_conn;
+};
+
+} // namespace lv::db

@@ -1,0 +1,351 @@
+#include "core/documents/DocSpec.h"
+
+#include "core/app/UserRights.h"
+#include "core/services/Rights.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace lv {
+
+namespace {
+
+// Reference-book kinds of the header pickers.
+constexpr int kSklad = 1;
+constexpr int kProect = 3;
+constexpr int kKontra = 11;
+constexpr int kKassa = 19;
+
+const QStringList kPricedLine{QStringLiteral("id_tovar"), QStringLiteral("kolvo"),     QStringLiteral("cena"),
+                              QStringLiteral("summa"),    QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma")};
+const QStringList kQuantityLine{QStringLiteral("id_tovar"), QStringLiteral("kolvo")};
+
+QStringList plus(QStringList a, std::initializer_list<const char*> more) {
+    for (const char* m : more)
+        a << QString::fromLatin1(m);
+    return a;
+}
+
+RefField kontra(int defaultCode, const QString& caption = QStringLiteral("Контрагент:")) {
+    return {QStringLiteral("id_kontra"), QStringLiteral("leKA"), caption, kKontra, defaultCode, true};
+}
+RefField sklad(int defaultCode, const QString& caption = QStringLiteral("Склад:")) {
+    return {QStringLiteral("id_sklad"), QStringLiteral("leSklad"), caption, kSklad, defaultCode, true};
+}
+RefField proect(int defaultCode) {
+    return {
+        QStringLiteral("id_proect"), QStringLiteral("leProect"), QStringLiteral("Проект:"), kProect, defaultCode, true};
+}
+
+// The texts of a kind whose log lines all read "Документ <name> №".
+void texts(DocSpec& s, const QString& logName) {
+    s.logOpenText = s.logSaveText = s.logCloseText = QStringLiteral("Документ ") + logName + QStringLiteral(" №");
+}
+
+DocSpec receipt() {
+    DocSpec s;
+    s.kind = 1;
+    s.name = QStringLiteral("Поступление ТМЦ");
+    s.headerTable = QStringLiteral("tDocPrichod");
+    s.lineTable = QStringLiteral("tTabPrichod");
+    s.workTable = QStringLiteral("tTabPrichodTMP");
+    s.lineColumns = kPricedLine;
+    s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladPrichod), proect(defopt::ProectPrichod)};
+    s.priced = true;
+    s.priceTypeDefault = defopt::TypeCenaPrichod;
+    texts(s, s.name);
+    s.rights = &gRightsPost;
+    s.printGate = PrintGate::PostedOrAllowed;
+    s.iniSection = QStringLiteral("ParamPostDOC");
+    return s;
+}
+
+DocSpec transfer() {
+    DocSpec s;
+    s.kind = 2;
+    s.name = QStringLiteral("Перемещение ТМЦ");
+    s.headerTable = QStringLiteral("tDocPerem");
+    s.lineTable = QStringLiteral("tTabPerem");
+    s.workTable = QStringLiteral("tTabPeremTMP");
+    s.lineColumns = kQuantityLine;
+    s.refs = {{QStringLiteral("id_sklad_Out"), QStringLiteral("leScladOut"), QStringLiteral("Склад источник:"), kSklad,
+               defopt::SkladRaschod, true},
+              {QStringLiteral("id_sklad_In"), QStringLiteral("leSklad"), QStringLiteral("Склад:"), kSklad,
+               defopt::SkladPrichod, true},
+              proect(defopt::ProectRaschod)};
+    texts(s, s.name);
+    s.editPermission = &gEnPerem;
+    s.movementRule = false;
+    s.unsavedPosting = UnsavedPosting::Refuse;
+    s.printGate = PrintGate::PostedOnly;
+    s.iniSection = QStringLiteral("ParamPeremDOC");
+    return s;
+}
+
+DocSpec writeOff() {
+    DocSpec s;
+    s.kind = 3;
+    s.name = QStringLiteral("Списание ТМЦ");
+    s.headerTable = QStringLiteral("tDocSpisan");
+    s.lineTable = QStringLiteral("tTabSpisanie");
+    s.workTable = QStringLiteral("tTabSpisanieTMP");
+    s.lineColumns = kQuantityLine;
+    s.refs = {sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
+    texts(s, s.name);
+    s.editPermission = &gEnSpisan;
+    s.movementRule = false;
+    s.printGate = PrintGate::PostedOrAllowed;
+    s.iniSection = QStringLiteral("ParamSpisDOC");
+    return s;
+}
+
+DocSpec sale() {
+    DocSpec s;
+    s.kind = 4;
+    s.name = QStringLiteral("Реализация ТМЦ");
+    s.headerTable = QStringLiteral("tDocRaschod");
+    s.lineTable = QStringLiteral("tTabRaschod");
+    s.workTable = QStringLiteral("tTabRaschodTMP");
+    s.lineColumns = plus(kPricedLine, {"vid_tov", "sum_skd"});
+    s.refs = {kontra(defopt::KontraRaschod),
+              sklad(defopt::SkladRaschod),
+              {QStringLiteral("id_sklad_gp"), QStringLiteral("leSkladGP"), QStringLiteral("Скл. ГП:"), kSklad,
+               defopt::SkladPrichod, false},
+              proect(defopt::ProectRaschod)};
+    s.priced = true;
+    s.priceTypeDefault = defopt::TypeCenaRaschod;
+    s.backDatedTime = QTime(23, 59, 0);
+    texts(s, s.name);
+    s.rights = &gRightsReal;
+    s.saverBecomesUser = true;
+    s.printGate = PrintGate::PostedOrAllowed;
+    s.iniSection = QStringLiteral("ParamRealDOC");
+    return s;
+}
+
+DocSpec reserve() {
+    DocSpec s;
+    s.kind = 5;
+    s.name = QStringLiteral("Резерв ТМЦ");
+    s.headerTable = QStringLiteral("tDocReserv");
+    s.lineTable = QStringLiteral("tTabReserv");
+    s.workTable = QStringLiteral("tTabReservTMP");
+    s.lineColumns = kPricedLine;
+    s.refs = {kontra(defopt::KontraRaschod), sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
+    s.priced = true;
+    s.priceTypeDefault = defopt::TypeCenaRaschod;
+    texts(s, s.name);
+    s.editPermission = &gEnReserv;
+    s.iniSection = QStringLiteral("ParamReservDOC");
+    return s;
+}
+
+DocSpec bankLine() {
+    DocSpec s;
+    s.kind = 6;
+    s.name = QStringLiteral("Выписка банка");
+    s.headerTable = QStringLiteral("tDocVipBank");
+    s.lines = LineStore::None;
+    s.refs = {kontra(defopt::KontraPrichod), proect(defopt::ProectPrichod)};
+    texts(s, s.name);
+    s.editPermission = &gEnVipBank;
+    return s;
+}
+
+DocSpec cashOrder() {
+    DocSpec s;
+    s.kind = 7;
+    s.name = QStringLiteral("Кассовый ордер");
+    s.headerTable = QStringLiteral("tDocKasOrder");
+    s.lines = LineStore::None;
+    // The cash desk of a new order is the workstation's, not a user default.
+    s.refs = {kontra(defopt::KontraPrichod),
+              proect(defopt::ProectPrichod),
+              {QStringLiteral("id_kassa"), QStringLiteral("leKassa"), QStringLiteral("Касса:"), kKassa, 0, false}};
+    texts(s, QStringLiteral("КО"));
+    s.editPermission = &gEnKasOrder;
+    s.printGate = PrintGate::SavedOnly;
+    return s;
+}
+
+DocSpec returnToSupplier() {
+    DocSpec s;
+    s.kind = 8;
+    s.name = QStringLiteral("Возврат поставщику");
+    s.headerTable = QStringLiteral("tDocVzrPost");
+    s.lineTable = QStringLiteral("tTabVzrPost");
+    s.workTable = QStringLiteral("tTabVzrPostTMP");
+    s.lineColumns = kPricedLine;
+    s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
+    s.priced = true;
+    s.backDatedTime = QTime(23, 55, 0);
+    texts(s, s.name);
+    s.editPermission = &gEnVzrPost;
+    s.printGate = PrintGate::PostedOrAllowed;
+    s.iniSection = QStringLiteral("ParamVozvPostDOC");
+    return s;
+}
+
+DocSpec paymentOrder() {
+    DocSpec s;
+    s.kind = 9;
+    s.name = QStringLiteral("Платежное поручение");
+    s.headerTable = QStringLiteral("tDocPP");
+    s.lines = LineStore::None;
+    s.refs = {kontra(0), proect(0)};
+    texts(s, s.name);
+    s.movementRule = true;
+    s.posting = false;
+    s.unpostBeforeSave = false;
+    s.printGate = PrintGate::SavedOnly;
+    return s;
+}
+
+DocSpec returnFromBuyer() {
+    DocSpec s;
+    s.kind = 10;
+    s.name = QStringLiteral("Возврат от покупателя");
+    s.headerTable = QStringLiteral("tDocVozwrat");
+    s.lineTable = QStringLiteral("tTabVozwrat");
+    s.workTable = QStringLiteral("tTabVozwratTMP");
+    s.lineColumns = plus(kPricedLine, {"vid_tov"});
+    s.refs = {kontra(defopt::KontraRaschod), sklad(defopt::SkladRaschod), proect(defopt::ProectPrichod)};
+    s.priced = true;
+    s.priceTypeDefault = defopt::TypeCenaRaschod;
+    texts(s, s.name);
+    s.rights = &gRightsVozwrat;
+    s.printGate = PrintGate::PostedOrAllowed;
+    s.iniSection = QStringLiteral("ParamVozwratDOC");
+    return s;
+}
+
+DocSpec invoice() {
+    DocSpec s;
+    s.kind = 11;
+    s.name = QStringLiteral("Счет");
+    s.headerTable = QStringLiteral("tDocSchet");
+    s.lineTable = QStringLiteral("tTabSchet");
+    s.workTable = QStringLiteral("tTabSchetTMP");
+    s.lineColumns = plus(kPricedLine, {"vid_tov"});
+    s.refs = {kontra(defopt::KontraRaschod), sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
+    s.priced = true;
+    s.priceTypeDefault = defopt::TypeCenaRaschod;
+    s.logOpenText = QStringLiteral("Документ СЧЕТ №");
+    s.logSaveText = QStringLiteral("Документ Счет №");
+    s.logCloseText = QStringLiteral("Счет №");
+    s.posting = false;
+    s.unpostBeforeSave = false;
+    s.iniSection = QStringLiteral("ParamSchetDOC");
+    return s;
+}
+
+DocSpec productionOrder() {
+    DocSpec s;
+    s.kind = 12;
+    s.name = QStringLiteral("Заказ на производство");
+    s.headerTable = QStringLiteral("tPRMDocSakaz");
+    s.lineTable = QStringLiteral("tPRMDocSakTab");
+    s.lines = LineStore::Direct;
+    s.refs = {proect(defopt::ProectRaschod)};
+    s.logSaveText = QStringLiteral("Документ Заказ на производство №");
+    s.logOpenClose = false;
+    s.rights = &gRightsSakaz;
+    s.movementRule = false;
+    s.iniSection = QStringLiteral("ParamSakazDOC");
+    return s;
+}
+
+DocSpec purchaseOrder() {
+    DocSpec s;
+    s.kind = 13;
+    s.name = QStringLiteral("Заказ на поставку");
+    s.headerTable = QStringLiteral("tDocSakPost");
+    s.lineTable = QStringLiteral("tTabSakPost");
+    s.lines = LineStore::Direct;
+    s.lineColumns = {QStringLiteral("id_tovar"), QStringLiteral("id_okei"), QStringLiteral("kolvo")};
+    s.refs = {kontra(defopt::KontraPrichod), proect(defopt::ProectPrichod)};
+    s.logOpenText = QStringLiteral("Документ ЗАКАЗ НА ПОСТАВКУ №");
+    s.logSaveText = QStringLiteral("Документ Заказ на поставку №");
+    s.logCloseText = QStringLiteral("Заказ на поставку №");
+    s.posting = false;
+    s.unpostBeforeSave = false;
+    s.iniSection = QStringLiteral("ParamSakPDOC");
+    return s;
+}
+
+DocSpec disassembly() {
+    DocSpec s;
+    s.kind = 14;
+    s.name = QStringLiteral("Разборка изделия");
+    s.headerTable = QStringLiteral("tDocDisasPRM");
+    s.lineTable = QStringLiteral("tTabDisasPRM");
+    s.lines = LineStore::Direct;
+    s.lineColumns = {QStringLiteral("id_prod"), QStringLiteral("kolvo")};
+    s.refs = {{QStringLiteral("id_proect"), QStringLiteral("stProect"), QStringLiteral("Проект:"), kProect,
+               defopt::ProectRaschod, true}};
+    s.logOpenText = QStringLiteral("Документ РАЗБОРКА ИЗДЕЛИЯ №");
+    s.logSaveText = QStringLiteral("Документ Разборка изделия №");
+    s.logCloseText = s.logSaveText;
+    return s;
+}
+
+const std::array<DocSpec, 14>& table() {
+    static const std::array<DocSpec, 14> t{receipt(),       transfer(),        writeOff(),  sale(),
+                                           reserve(),       bankLine(),        cashOrder(), returnToSupplier(),
+                                           paymentOrder(),  returnFromBuyer(), invoice(),   productionOrder(),
+                                           purchaseOrder(), disassembly()};
+    return t;
+}
+
+} // namespace
+
+const RefField* DocSpec::ref(const QString& column) const {
+    for (const RefField& r : refs)
+        if (r.column.compare(column, Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+const DocSpec& docSpec(int kind) {
+    if (kind < 1 || kind > 14)
+        throw std::out_of_range("document kind");
+    return table()[kind - 1];
+}
+
+const DocSpec& tillSaleSpec() {
+    static const DocSpec s = [] {
+        DocSpec t = sale();
+        t.lineColumns = {QStringLiteral("id_tovar"), QStringLiteral("kolvo"),   QStringLiteral("cena"),
+                         QStringLiteral("summa"),    QStringLiteral("vid_tov"), QStringLiteral("sum_skd")};
+        // The till keeps the moment of the sale, asks nothing and checks no
+        // rights; a sale is locked only while it is being saved.
+        t.backDatedTime = QTime();
+        t.logOpenClose = false;
+        t.rights = nullptr;
+        t.movementRule = false;
+        t.unpostBeforeSave = false;
+        t.saverBecomesUser = true;
+        t.lockWhileOpen = false;
+        t.postedReadOnly = true;
+        t.iniSection.clear();
+        return t;
+    }();
+    return s;
+}
+
+QString refTable(int refKind) {
+    switch (refKind) {
+    case kSklad:
+        return QStringLiteral("tSklad");
+    case kProect:
+        return QStringLiteral("tProect");
+    case kKontra:
+        return QStringLiteral("tKontra");
+    case kKassa:
+        return QStringLiteral("tKassa");
+    default:
+        return {};
+    }
+}
+
+} // namespace lv

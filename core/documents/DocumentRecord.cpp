@@ -1,0 +1,629 @@
+#include "core/documents/DocumentRecord.h"
+
+#include "core/app/Globals.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
+#include "core/params/ParApl.h"
+#include "core/posting/PostChecked.h"
+#include "core/services/EventLog.h"
+#include "core/services/Numbering.h"
+#include "core/services/RecordLock.h"
+#include "core/services/Rights.h"
+#include "core/util/Format.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace lv {
+
+namespace {
+
+// Columns of the header that the record keeps apart from the kind's values.
+bool isOwnColumn(const QString& c) {
+    static const QStringList own{
+        QStringLiteral("ID"),          QStringLiteral("numdoc"),          QStringLiteral("dt_doc"),
+        QStringLiteral("kod_vid_doc"), QStringLiteral("id_user_creater"), QStringLiteral("id_user"),
+        QStringLiteral("fl_proved"),   QStringLiteral("fl_actual")};
+    return own.contains(c, Qt::CaseInsensitive);
+}
+
+// Quantities, prices and sums are finite and of a size a document can hold.
+bool saneNumber(const QVariant& v) {
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+        return true;
+    return isSaneNumber(v.toDouble());
+}
+
+const QString kBadNumber = QStringLiteral("Недопустимое числовое значение!");
+
+DocumentRecord::RandomSource& randomSource() {
+    static DocumentRecord::RandomSource source;
+    return source;
+}
+
+SaveOutcome refused(const QString& message) {
+    SaveOutcome o;
+    o.status = SaveOutcome::Status::Refused;
+    o.message = message;
+    return o;
+}
+
+db::ColumnValues toColumns(const QVariantMap& m) {
+    db::ColumnValues out;
+    out.reserve(m.size());
+    for (auto it = m.begin(); it != m.end(); ++it)
+        out.emplace_back(it.key(), it.value());
+    return out;
+}
+
+} // namespace
+
+DocumentRecord::DocumentRecord(const DocSpec& spec, db::Connection& c)
+    : m_spec(spec), m_c(c), m_lock(lock::Document, spec.kind, c) {}
+
+DocumentRecord::~DocumentRecord() {
+    try {
+        releaseLock();
+    } catch (const db::DbError&) {
+        // At program end the connection may be gone; an exclusive start
+        // empties the lock rows.
+    }
+}
+
+DocumentRecord::RandomSource DocumentRecord::setRandomSource(RandomSource source) {
+    RandomSource old = randomSource();
+    randomSource() = std::move(source);
+    return old;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+int DocumentRecord::drawTempId() const {
+    const double r = randomSource() ? randomSource()() : QRandomGenerator::global()->generateDouble();
+    const int id = -static_cast<int>(std::lround(r * 1000000.0));
+    return id < 0 ? id : -1;
+}
+
+bool DocumentRecord::workRowsExist(int id) const {
+    if (m_spec.lines != LineStore::WorkingCopy)
+        return false;
+    return db::scalar(QStringLiteral("SELECT 1 FROM %1 WHERE id_doc=%2 LIMIT 1").arg(m_spec.workTable).arg(id), {}, m_c)
+        .isValid();
+}
+
+int DocumentRecord::freeTempId(int candidate) const {
+    // Rows left by windows closed unsaved, or by another window now, keep
+    // their number: a new document never joins them.
+    for (int i = 0; i < 100 && workRowsExist(candidate); ++i)
+        candidate = drawTempId();
+    return candidate;
+}
+
+void DocumentRecord::startNew() {
+    releaseLock();
+    m_values.clear();
+    m_refNames.clear();
+    m_deleted.clear();
+    m_id = m_spec.lines == LineStore::WorkingCopy ? freeTempId(drawTempId()) : -1;
+    m_ownLines = false;
+    m_number = GetNewDocNumber(m_spec.kind, m_c);
+    m_date = QDateTime::currentDateTime();
+    m_userId = gUser.ID;
+    m_posted = m_actual = m_needsRepost = false;
+    m_reason = ReadOnlyReason::None;
+    for (const RefField& r : m_spec.refs) {
+        if (r.defaultCode <= 0)
+            continue;
+        const TElementRef d = GetDefOption(gUser.ID, r.defaultCode, m_c);
+        m_values.insert(r.column, d.ID);
+        if (d.ID > 0)
+            m_refNames.insert(r.column, d.Name);
+    }
+    if (m_spec.priced) {
+        const TElementRef t = GetDefOption(gUser.ID, m_spec.priceTypeDefault, m_c);
+        m_values.insert(QStringLiteral("id_typeCena"), m_spec.priceTypeDefault > 0 ? t.ID : 0);
+        if (t.ID > 0 && m_spec.priceTypeDefault > 0)
+            m_refNames.insert(QStringLiteral("id_typeCena"), t.Name);
+        m_values.insert(QStringLiteral("ndsInSumma"), 0);
+        m_vatMode = GetParApl(par::UseNds, m_c).toInt() == 1 ? 1 : 0;
+    }
+    newDefaults();
+    m_changed = false;
+}
+
+bool DocumentRecord::load(int id) {
+    releaseLock();
+    m_values.clear();
+    m_refNames.clear();
+    m_deleted.clear();
+    m_id = id;
+    m_needsRepost = false;
+    m_changed = false;
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(id), m_c);
+    q.exec();
+    if (!q.next()) {
+        m_reason = ReadOnlyReason::Missing;
+        return false;
+    }
+    const QSqlRecord row = q.raw().record();
+    q.raw().finish();
+    for (int i = 0; i < row.count(); ++i)
+        if (!isOwnColumn(row.fieldName(i)))
+            m_values.insert(row.fieldName(i), row.value(i));
+    m_number = row.value(QStringLiteral("numdoc")).toInt();
+    m_date = db::fromDbDateTime(row.value(QStringLiteral("dt_doc")));
+    m_userId = row.value(QStringLiteral("id_user")).toInt();
+    m_posted = row.value(QStringLiteral("fl_proved")).toInt() != 0;
+    m_actual = row.value(QStringLiteral("fl_actual")).toInt() != 0;
+    for (const RefField& r : m_spec.refs) {
+        const QString table = refTable(r.refKind);
+        const int refId = m_values.value(r.column).toInt();
+        if (!table.isEmpty() && refId > 0)
+            m_refNames.insert(
+                r.column, db::scalar(QStringLiteral("SELECT name FROM %1 WHERE ID=%2").arg(table).arg(refId), {}, m_c)
+                              .toString());
+    }
+    if (m_spec.priced) {
+        const int type = m_values.value(QStringLiteral("id_typeCena")).toInt();
+        if (type > 0)
+            m_refNames.insert(
+                QStringLiteral("id_typeCena"),
+                db::scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1").arg(type), {}, m_c).toString());
+        m_vatMode = m_values.value(QStringLiteral("ndsSummaDoc")).toDouble() > 0 ? 1 : 0;
+    }
+    loaded(row);
+
+    EditFacts f;
+    f.docDate = m_date;
+    f.banDate = GetDateZapret(m_c);
+    f.lastMove = GetLastMoveDate(m_c);
+    f.userLevel = gUser.Level;
+    f.banOnPastMovements = GetParApl(par::BanDeleteDocs, m_c).toInt() == 1;
+    f.posted = m_posted;
+    m_reason = editBlock(m_spec, f);
+    if (m_reason == ReadOnlyReason::None && m_spec.lockWhileOpen && !takeLock())
+        m_reason = ReadOnlyReason::LockedElsewhere;
+
+    if (!isReadOnly() && m_spec.lines == LineStore::WorkingCopy) {
+        db::Transaction tr(m_c);
+        rebuildWorkingCopy();
+        tr.commit();
+    }
+    if (m_spec.logOpenClose)
+        LogAction(action::opened(m_spec.kind), m_number, logText(m_spec.logOpenText, QStringLiteral(" открыт")),
+                  QString(), m_c);
+    m_changed = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+void DocumentRecord::setNumber(int number) {
+    if (number != m_number)
+        m_changed = true;
+    m_number = number;
+}
+
+void DocumentRecord::setDate(const QDateTime& date) {
+    if (date != m_date)
+        m_changed = true;
+    m_date = date;
+}
+
+void DocumentRecord::setValue(const QString& column, const QVariant& v) {
+    const QVariant old = m_values.value(column);
+    if (old.isNull() != v.isNull() || old != v)
+        m_changed = true;
+    m_values.insert(column, v);
+}
+
+void DocumentRecord::setRef(const QString& column, int id, const QString& name) {
+    setValue(column, id);
+    m_refNames.insert(column, id > 0 ? name : QString());
+}
+
+void DocumentRecord::setVatMode(int mode) {
+    if (mode != m_vatMode)
+        m_changed = true;
+    m_vatMode = mode;
+}
+
+QString DocumentRecord::logText(const QString& text, const QString& word) const {
+    return text + QString::number(m_number) + QStringLiteral(" от ") + formatDate(m_date) + word;
+}
+
+QString DocumentRecord::saveLogText(bool created) const {
+    return logText(m_spec.logSaveText, created ? QStringLiteral(" СОЗДАН") : QStringLiteral(" сохранен"));
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+QString DocumentRecord::workWhere() const {
+    return QStringLiteral("id_doc=%1").arg(m_id);
+}
+
+QString DocumentRecord::linesTable() const {
+    if (m_spec.lines == LineStore::WorkingCopy && !isReadOnly())
+        return m_spec.workTable;
+    return m_spec.lineTable;
+}
+
+int DocumentRecord::lineCount() const {
+    if (!m_spec.hasLines())
+        return 0;
+    return db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_doc=%2").arg(linesTable()).arg(m_id), {}, m_c)
+        .toInt();
+}
+
+void DocumentRecord::checkLineValues(const db::ColumnValues& values) const {
+    if (isReadOnly())
+        throw db::DbError(db::DbError::Kind::Value, QStringLiteral("Документ открыт только для просмотра!"));
+    for (const auto& [column, v] : values)
+        if (!saneNumber(v))
+            throw db::DbError(db::DbError::Kind::Value, kBadNumber);
+}
+
+int DocumentRecord::addLine(const db::ColumnValues& values) {
+    checkLineValues(values);
+    if (m_spec.lines == LineStore::Direct) {
+        if (isNew())
+            throw db::DbError(db::DbError::Kind::Value, doctext::kSaveFailed);
+        db::ColumnValues row = values;
+        row.emplace_back(QStringLiteral("id_doc"), m_id);
+        const int key = static_cast<int>(db::insertRow(m_spec.lineTable, row, m_c));
+        return key;
+    }
+    if (m_spec.lines != LineStore::WorkingCopy)
+        throw db::DbError(db::DbError::Kind::Value, QStringLiteral("У документа нет строк!"));
+    db::Transaction tr(m_c);
+    // The write lock is held from here: the temporary ID tested now stays
+    // this document's until the line is in.
+    lineTargetId();
+    db::ColumnValues row = values;
+    row.emplace_back(QStringLiteral("id_doc"), m_id);
+    row.emplace_back(QStringLiteral("Modific"), 1);
+    const int key = static_cast<int>(db::insertRow(m_spec.workTable, row, m_c));
+    tr.commit();
+    m_changed = true;
+    return key;
+}
+
+void DocumentRecord::updateLine(int key, const db::ColumnValues& values) {
+    checkLineValues(values);
+    if (m_spec.lines == LineStore::Direct) {
+        db::updateRow(m_spec.lineTable, key, values, m_c);
+        return;
+    }
+    db::ColumnValues row = values;
+    row.emplace_back(QStringLiteral("Modific"), 1);
+    db::updateRow(m_spec.workTable, key, row, m_c);
+    m_changed = true;
+}
+
+void DocumentRecord::removeLine(int key) {
+    checkLineValues({});
+    if (m_spec.lines == LineStore::Direct) {
+        db::exec(QStringLiteral("DELETE FROM %1 WHERE ID=%2 AND id_doc=%3").arg(m_spec.lineTable).arg(key).arg(m_id),
+                 {}, m_c);
+        return;
+    }
+    const QVariant stored = db::scalar(
+        QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE ID=%2 AND id_doc=%3").arg(m_spec.workTable).arg(key).arg(m_id),
+        {}, m_c);
+    if (!stored.isValid())
+        return;
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE ID=%2").arg(m_spec.workTable).arg(key), {}, m_c);
+    if (stored.toInt() > 0)
+        m_deleted << stored.toInt();
+    m_changed = true;
+}
+
+void DocumentRecord::removeAllLines() {
+    checkLineValues({});
+    if (m_spec.lines == LineStore::Direct) {
+        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
+        return;
+    }
+    db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
+                    .arg(m_spec.workTable)
+                    .arg(m_id),
+                m_c);
+    q.exec();
+    QList<int> stored;
+    while (q.next())
+        stored << q.value(0).toInt();
+    q.raw().finish();
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    m_deleted << stored;
+    m_changed = true;
+}
+
+int DocumentRecord::lineTargetId() {
+    // Rows under the number before this document wrote any belong to
+    // another window: the document moves to a free number.
+    if (isNew() && m_spec.lines == LineStore::WorkingCopy && !m_ownLines)
+        m_id = freeTempId(m_id);
+    m_ownLines = true;
+    return m_id;
+}
+
+std::optional<QSqlRecord> DocumentRecord::line(int key) const {
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2 AND id_doc=%3").arg(linesTable()).arg(key).arg(m_id), m_c);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    QSqlRecord r = q.raw().record();
+    q.raw().finish();
+    return r;
+}
+
+LineTotals DocumentRecord::totals() const {
+    LineTotals t;
+    if (!m_spec.hasLines() || !m_spec.priced)
+        return t;
+    const bool skd = m_spec.lineColumns.contains(QStringLiteral("sum_skd"));
+    db::Query q(QStringLiteral("SELECT SUM(summa), SUM(ndsSumma), %1 FROM %2 WHERE id_doc=%3")
+                    .arg(skd ? QStringLiteral("SUM(sum_skd)") : QStringLiteral("0"), linesTable())
+                    .arg(m_id),
+                m_c);
+    q.exec();
+    if (q.next()) {
+        t.summa = q.value(0).toDouble();
+        t.ndsSumma = q.value(1).toDouble();
+        t.sumSkd = q.value(2).toDouble();
+    }
+    return t;
+}
+
+void DocumentRecord::rebuildWorkingCopy() {
+    QStringList columns = m_spec.lineColumns;
+    QStringList values;
+    for (const QString& c : m_spec.lineColumns)
+        values << QStringLiteral("L.") + c;
+    db::ParamList params;
+    workingCopyColumns(columns, values, params);
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    db::Query q(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT L.ID, L.id_doc, %3 FROM %4 L WHERE "
+                               "L.id_doc=%5 ORDER BY L.ID")
+                    .arg(m_spec.workTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                         m_spec.lineTable)
+                    .arg(m_id),
+                m_c);
+    q.bind(params).exec();
+    workingCopyFilled();
+}
+
+// ---------------------------------------------------------------------------
+// Lock
+
+bool DocumentRecord::takeLock() {
+    return m_lock.take(m_id);
+}
+
+void DocumentRecord::releaseLock() {
+    m_lock.release();
+}
+
+// ---------------------------------------------------------------------------
+// Save and post
+
+QString DocumentRecord::checkSave() const {
+    if (!dayAfterBan(m_date, GetDateZapret(m_c)))
+        return doctext::kBanDate;
+    if (m_number < 0)
+        return doctext::kRequired;
+    for (const RefField& r : m_spec.refs)
+        if (r.required && m_values.value(r.column).toInt() < 1)
+            return doctext::kRequired;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        if (!saneNumber(it.value()))
+            return kBadNumber;
+    return validateKind();
+}
+
+SaveOutcome DocumentRecord::save() {
+    if (isReadOnly())
+        return refused(QString());
+    if (const QString problem = checkSave(); !problem.isEmpty()) {
+        if (problem == doctext::kBanDate)
+            m_changed = true;
+        return refused(problem);
+    }
+    // Unposting comes after every check, so that a refused save changes
+    // nothing; it runs before the save's own transaction because the guarded
+    // entry may ask questions and re-post earlier documents meanwhile.
+    if (!isNew() && m_posted && m_spec.posting && m_spec.unpostBeforeSave) {
+        if (m_spec.rights && !(*m_spec.rights)[right::Unpost])
+            return refused(doctext::kNoUnpostRight);
+        QString message;
+        if (!PostDocumentChecked(m_spec.kind, m_id, false, message, m_date))
+            return refused(message);
+        m_posted = false;
+        m_needsRepost = true;
+    }
+    // The till's lock covers the save alone.
+    RecordLock saveLock(lock::Document, m_spec.kind, m_c);
+    if (!m_spec.lockWhileOpen)
+        saveLock.take(m_id);
+    try {
+        return write(m_needsRepost);
+    } catch (const db::DbError& e) {
+        SaveOutcome o;
+        o.status = SaveOutcome::Status::Failed;
+        o.message = e.text();
+        return o;
+    }
+}
+
+SaveOutcome DocumentRecord::write(bool unposted) {
+    const bool created = isNew();
+    QDateTime date = m_date;
+    if (created) {
+        if (date.date() == QDate::currentDate())
+            date = QDateTime::currentDateTime();
+        else if (m_spec.backDatedTime.isValid())
+            date.setTime(m_spec.backDatedTime);
+    }
+    QVariantMap header = m_values;
+    const int tempId = m_id;
+    int id = m_id;
+    int number = m_number;
+
+    db::Transaction tr(m_c);
+    if (m_spec.priced && m_spec.lines == LineStore::WorkingCopy) {
+        const LineTotals t = totals();
+        header.insert(QStringLiteral("summadoc"), t.summa);
+        if (m_spec.lineColumns.contains(QStringLiteral("ndsSumma")))
+            header.insert(QStringLiteral("ndsSummaDoc"), t.ndsSumma);
+    }
+    if (created)
+        // Taken inside the transaction, which holds the write lock: no other
+        // workstation takes the same number meanwhile.
+        number = GetNewDocNumber(m_spec.kind, m_c);
+    beforeWrite(header, date, created);
+    db::ColumnValues row = toColumns(header);
+    row.emplace_back(QStringLiteral("numdoc"), number);
+    row.emplace_back(QStringLiteral("dt_doc"), date);
+    if (created) {
+        row.emplace_back(QStringLiteral("kod_vid_doc"), m_spec.kind);
+        row.emplace_back(QStringLiteral("id_user_creater"), m_userId);
+        row.emplace_back(QStringLiteral("id_user"), m_userId);
+        row.emplace_back(QStringLiteral("fl_proved"), 0);
+        row.emplace_back(QStringLiteral("fl_actual"), 1);
+        id = static_cast<int>(db::insertRow(m_spec.headerTable, row, m_c));
+    } else {
+        row.emplace_back(QStringLiteral("id_user"), m_spec.saverBecomesUser ? gUser.ID : m_userId);
+        db::updateRow(m_spec.headerTable, id, row, m_c);
+    }
+
+    // The lines, the log line and the working copy's new state belong to
+    // the same unit: a save that rolls back leaves none of them. The record
+    // takes the new number, date and ID for the hooks meanwhile, and gives
+    // them back when the unit fails.
+    const int oldNumber = m_number;
+    const QDateTime oldDate = m_date;
+    m_number = number;
+    m_date = date;
+    m_id = id;
+    try {
+        if (m_spec.lines == LineStore::WorkingCopy)
+            writeLines(tempId, id, created);
+        LogAction(action::saved(m_spec.kind), number, saveLogText(created), QString(), m_c);
+        tr.commit();
+    } catch (...) {
+        m_number = oldNumber;
+        m_date = oldDate;
+        m_id = tempId;
+        throw;
+    }
+
+    m_values = header;
+    m_deleted.clear();
+    m_changed = false;
+    if (created) {
+        m_actual = true;
+        // From now on this window edits a stored document: it holds the lock
+        // like any other it opened, so that no second window edits it too.
+        if (m_spec.lockWhileOpen)
+            takeLock();
+    }
+    SaveOutcome o;
+    o.created = created;
+    o.offerRepost = unposted && m_spec.posting;
+    m_needsRepost = false;
+    return o;
+}
+
+void DocumentRecord::writeLines(int fromId, int id, bool created) {
+    const QString& work = m_spec.workTable;
+    const QString& lines = m_spec.lineTable;
+    const QString cols = m_spec.lineColumns.join(QStringLiteral(", "));
+    if (!created) {
+        if (!m_deleted.isEmpty()) {
+            QStringList ids;
+            for (int d : m_deleted)
+                ids << QString::number(d);
+            db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2 AND ID IN (%3)")
+                         .arg(lines)
+                         .arg(id)
+                         .arg(ids.join(QLatin1Char(','))),
+                     {}, m_c);
+        }
+        QStringList w;
+        for (const QString& c : m_spec.lineColumns)
+            w << QStringLiteral("W.") + c;
+        db::exec(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 W WHERE W.ID_Str_tab=%1.ID AND W.id_doc=%5 "
+                                "AND W.Modific<>0) WHERE id_doc=%5 AND ID IN (SELECT ID_Str_tab FROM %4 WHERE "
+                                "id_doc=%5 AND ID_Str_tab>0 AND Modific<>0)")
+                     .arg(lines, cols, w.join(QStringLiteral(", ")), work)
+                     .arg(id),
+                 {}, m_c);
+    }
+    // New lines, in the order they were entered. Then the working copy is
+    // built again from the stored lines, so that every working row knows the
+    // line it became and the next save writes over it instead of adding it.
+    db::exec(QStringLiteral("INSERT INTO %1 (id_doc, %2) SELECT %3, %2 FROM %4 WHERE id_doc=%5 AND ID_Str_tab<=0 "
+                            "ORDER BY ID")
+                 .arg(lines, cols)
+                 .arg(id)
+                 .arg(work)
+                 .arg(fromId),
+             {}, m_c);
+    if (fromId != id)
+        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
+    rebuildWorkingCopy();
+}
+
+PostOutcome DocumentRecord::post() {
+    PostOutcome o;
+    o.refused = true;
+    if (!m_spec.posting)
+        return o;
+    if (isNew() || isReadOnly()) {
+        o.message = isNew() ? doctext::kSaveBeforePosting : QString();
+        return o;
+    }
+    if (m_spec.rights && !(*m_spec.rights)[right::Post]) {
+        o.message = doctext::kNoPostRight;
+        return o;
+    }
+    o.refused = false;
+    o.ok = PostDocumentChecked(m_spec.kind, m_id, true, o.message, m_date);
+    m_posted = o.ok;
+    if (o.ok) {
+        m_actual = true;
+        m_needsRepost = false;
+    }
+    return o;
+}
+
+void DocumentRecord::close() {
+    if (m_spec.logOpenClose && m_id > 0 && m_reason != ReadOnlyReason::Missing)
+        LogAction(action::closed(m_spec.kind), m_number, logText(m_spec.logCloseText, QStringLiteral(" закрыт")),
+                  QString(), m_c);
+    releaseLock();
+}
+
+QString DocumentRecord::printRefusal() const {
+    switch (m_spec.printGate) {
+    case PrintGate::Always:
+        return {};
+    case PrintGate::PostedOnly:
+        return m_posted ? QString() : doctext::kNoUnpostedPrinting;
+    case PrintGate::PostedOrAllowed:
+        if (m_posted || GetDefOption(gUser.ID, defopt::PrintUnposted, m_c).ID == 1)
+            return {};
+        return doctext::kNoUnpostedPrinting;
+    case PrintGate::SavedOnly:
+        return m_changed || isNew() ? doctext::kSaveBeforePrinting : QString();
+    }
+    return {};
+}
+
+} // namespace lv

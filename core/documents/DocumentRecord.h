@@ -1,0 +1,211 @@
+#pragma once
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/db/RowWriter.h"
+#include "core/documents/DocSpec.h"
+#include "core/documents/EditRules.h"
+#include "core/services/RecordLock.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lv {
+
+// What a save did. A refused save wrote nothing; a failed one (a database
+// error) rolled back everything it wrote.
+struct SaveOutcome {
+    enum class Status { Saved, Refused, Failed };
+    Status status = Status::Saved;
+    QString message;      // the refusal or the database's text
+    bool created = false; // the document got its row (and its ID) now
+    bool offerRepost = false; // it was posted and a save unposted it: ask "Документ изменен. Перепровести?"
+    bool ok() const { return status == Status::Saved; }
+};
+
+struct PostOutcome {
+    bool ok = false;
+    bool refused = false; // not tried: not a posting kind, not saved, no right
+    QString message;      // the refusal, or the posting entry's text of a failure
+};
+
+// Sums of the lines of a priced document.
+struct LineTotals {
+    double summa = 0;
+    double ndsSumma = 0;
+    double sumSkd = 0;
+};
+
+// ---------------------------------------------------------------------------
+// One document being edited, without a screen: its header values, its lines
+// (in the shared working copy under its ID, or a temporary negative one
+// while it is new; or straight in the line table; or none), the record lock,
+// the read-only decision, validation, the save (one transaction) and posting
+// through the guarded entry. Every document window, the till, the exchange
+// import and the tests work through it; the kind's entry (DocSpec) says what
+// differs between kinds, and a kind with rules of its own (the receipt's
+// batch) derives and fills the hooks.
+class DocumentRecord {
+public:
+    explicit DocumentRecord(const DocSpec& spec, db::Connection& c = db::current());
+    virtual ~DocumentRecord();
+    DocumentRecord(const DocumentRecord&) = delete;
+    DocumentRecord& operator=(const DocumentRecord&) = delete;
+
+    const DocSpec& spec() const { return m_spec; }
+    db::Connection& connection() const { return m_c; }
+
+    // ---- opening ----
+    // A new document: the next number as a proposal, the current moment, a
+    // temporary ID no working row carries, the user's defaults.
+    void startNew();
+    // A stored document: its header, the read-only decision and the lock,
+    // the working copy rebuilt from its lines, the opening logged. False
+    // (and read-only) when the row is gone.
+    bool load(int id);
+
+    // ---- state ----
+    int id() const { return m_id; }
+    bool isNew() const { return m_id <= 0; }
+    int number() const { return m_number; }
+    void setNumber(int number);
+    const QDateTime& date() const { return m_date; }
+    void setDate(const QDateTime& date);
+    int userId() const { return m_userId; }
+    bool isPosted() const { return m_posted; }
+    bool isActual() const { return m_actual; }
+    bool isReadOnly() const { return m_reason != ReadOnlyReason::None; }
+    ReadOnlyReason readOnlyReason() const { return m_reason; }
+    // Something was changed since the last load or save.
+    bool isChanged() const { return m_changed; }
+    void markChanged() { m_changed = true; }
+
+    // ---- header ----
+    // A column of the header row (the kind's own columns and the totals;
+    // number, date, user and flags have their own accessors).
+    QVariant value(const QString& column) const { return m_values.value(column); }
+    // Sets a column; a different value marks the document changed.
+    void setValue(const QString& column, const QVariant& v);
+    const QVariantMap& values() const { return m_values; }
+    // A reference of the header: its ID (0 none) and the name shown for it.
+    int refId(const QString& column) const { return m_values.value(column).toInt(); }
+    QString refName(const QString& column) const { return m_refNames.value(column); }
+    void setRef(const QString& column, int id, const QString& name);
+    // VAT mode of a priced document: 1 VAT counted, 0 without. Not stored: a
+    // stored document counts VAT when its VAT total is above 0.
+    int vatMode() const { return m_vatMode; }
+    void setVatMode(int mode);
+
+    // ---- lines ----
+    // The table the lines are read from now: the working copy while the
+    // document is edited there, else the line table.
+    QString linesTable() const;
+    int lineCount() const;
+    // Adds a line and returns its key (the working row's ID, or the line's
+    // ID for documents without a working copy, which must be stored first).
+    // Before the first line of a new document the temporary ID is tested
+    // again: another window may have taken it meanwhile.
+    int addLine(const db::ColumnValues& values);
+    void updateLine(int key, const db::ColumnValues& values);
+    void removeLine(int key);
+    // Removes every line (a fill from a base document replaces them all).
+    void removeAllLines();
+    // The ID lines are written under now. Before the first line of a new
+    // document the temporary ID is tested again (another window may have
+    // taken it meanwhile): call it before writing lines by other means (a
+    // multiple choice taken over), then markChanged().
+    int lineTargetId();
+    // The values of one line; nullopt when the key is not one of its lines.
+    std::optional<QSqlRecord> line(int key) const;
+    LineTotals totals() const;
+    // Stored lines removed from the working copy, deleted at the next save.
+    const QList<int>& deletedLines() const { return m_deleted; }
+
+    // ---- actions ----
+    // Why a save would be refused ("" when it would not): the ban date by
+    // day, the number and the required references, the kind's own checks.
+    QString checkSave() const;
+    // Saves header and lines in one transaction. A posted document is
+    // unposted first (after every check), and then offers re-posting.
+    SaveOutcome save();
+    // Posts a stored document through the guarded entry; the posted flag
+    // follows the result.
+    PostOutcome post();
+    // The window closes: the closing is logged and the lock released.
+    void close();
+
+    // Whether the document may be printed now (the kind's print gate);
+    // "" when it may, else the message.
+    QString printRefusal() const;
+
+    // The temporary IDs are drawn from this source (0 <= r < 1); tests make
+    // it predictable. Returns the previous source.
+    using RandomSource = std::function<double()>;
+    static RandomSource setRandomSource(RandomSource source);
+
+    // The text of the event log's lines: "<text>" + number + " от " + date + word.
+    QString logText(const QString& text, const QString& word) const;
+
+protected:
+    // ---- what a kind adds ----
+    // After the table's defaults of a new document.
+    virtual void newDefaults() {}
+    // After the header row of a stored document was read.
+    virtual void loaded(const QSqlRecord& row) {}
+    // The kind's own reason to refuse a save; "" none.
+    virtual QString validateKind() const { return {}; }
+    // Inside the save's transaction, before the header is written: the
+    // header's values may still be changed (the receipt's batch number).
+    virtual void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) {}
+    // Columns of the working copy that are not stored (the receipt's planned
+    // price) and the expressions that fill them when the working copy is
+    // built from the stored lines (alias L), with their parameters.
+    virtual void workingCopyColumns(QStringList& columns, QStringList& values, db::ParamList& params) const {}
+    // After the working copy was built from the stored lines (at loading,
+    // and inside the save's transaction).
+    virtual void workingCopyFilled() {}
+    // The text of the save's event-log line.
+    virtual QString saveLogText(bool created) const;
+
+    // The working rows of this document, for a kind's own statements.
+    QString workWhere() const;
+
+private:
+    int drawTempId() const;
+    int freeTempId(int candidate) const;
+    bool workRowsExist(int id) const;
+    void rebuildWorkingCopy();
+    bool takeLock();
+    void releaseLock();
+    void checkLineValues(const db::ColumnValues& values) const;
+    SaveOutcome write(bool unposted);
+    void writeLines(int fromId, int id, bool created);
+
+    const DocSpec& m_spec;
+    db::Connection& m_c;
+    int m_id = 0;
+    int m_number = 0;
+    QDateTime m_date;
+    int m_userId = 0;
+    bool m_posted = false;
+    bool m_actual = false;
+    bool m_needsRepost = false;
+    bool m_changed = false;
+    bool m_ownLines = false; // this new document wrote lines under its temporary ID
+    int m_vatMode = 0;
+    ReadOnlyReason m_reason = ReadOnlyReason::None;
+    QVariantMap m_values;
+    QMap<QString, QString> m_refNames;
+    QList<int> m_deleted;
+    RecordLock m_lock;
+};
+
+} // namespace lv

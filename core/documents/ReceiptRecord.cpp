@@ -1,0 +1,295 @@
+#include "core/documents/ReceiptRecord.h"
+
+#include "core/app/AplConf.h"
+#include "core/app/Globals.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/documents/SaleDiscount.h"
+#include "core/kinds/Kinds.h"
+#include "core/services/Parts.h"
+#include "core/services/Prices.h"
+#include "core/util/Rounding.h"
+
+namespace lv {
+
+const QString ReceiptRecord::kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
+const QString ReceiptRecord::kNoQuantity = QStringLiteral("Сначала укажите количество!");
+const QString ReceiptRecord::kNoPriceType = QStringLiteral("Необходимо указать тип цен!");
+
+namespace {
+
+const QString kKassa = QStringLiteral("id_kassa");
+
+QString kassaName(int id, db::Connection& c) {
+    return db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, c).toString();
+}
+
+} // namespace
+
+ReceiptRecord::ReceiptRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Prichod), c) {
+    m_planning.saleType = GetDefOption(gUser.ID, defopt::TypeCenaRaschod, c);
+    m_planning.date = QDateTime::currentDateTime();
+}
+
+QString ReceiptRecord::vatText() const {
+    if (vatMode() != 1)
+        return QStringLiteral("без НДС");
+    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
+}
+
+void ReceiptRecord::newDefaults() {
+    setRef(kKassa, gDefKassa, kassaName(gDefKassa, connection()));
+    setValue(QStringLiteral("SumOplata"), 0.0);
+    setValue(QStringLiteral("NumPart"), 0);
+}
+
+void ReceiptRecord::loaded(const QSqlRecord& row) {
+    int kassa = row.value(kKassa).toInt();
+    if (kassa < 1)
+        kassa = gDefKassa;
+    setRef(kKassa, kassa, kassaName(kassa, connection()));
+    m_planning.date = db::dayStart(date().date());
+}
+
+void ReceiptRecord::beforeWrite(QVariantMap& header, const QDateTime& date, bool) {
+    // The receipt owns one batch: created with its first save, moved with
+    // its supplier and day afterwards.
+    const int supplier = header.value(QStringLiteral("id_kontra")).toInt();
+    const QDateTime day = db::dayStart(date.date());
+    int part = header.value(QStringLiteral("NumPart")).toInt();
+    if (part < 1) {
+        part = NewPart(supplier, day, connection());
+        if (part < 1)
+            throw db::DbError(db::DbError::Kind::Statement, lastError());
+    } else {
+        UpdatePart(part, supplier, day, connection());
+    }
+    header.insert(QStringLiteral("NumPart"), part);
+}
+
+// The planned prices come back with the working copy, as CalcCenaR(-2)
+// fills them, in the statement that builds it.
+void ReceiptRecord::workingCopyColumns(QStringList& columns, QStringList& values, db::ParamList& params) const {
+    columns << QStringLiteral("cenaR");
+    values << plannedPriceOf(QStringLiteral("L"), -2);
+    params = plannedPriceParams();
+}
+
+void ReceiptRecord::workingCopyFilled() {
+    m_planning.purchaseOnce = false;
+}
+
+QString ReceiptRecord::plannedPriceOf(const QString& row, int digit) const {
+    if (m_planning.purchaseOnce)
+        return row + QStringLiteral(".cena");
+    if (m_planning.markup > 0)
+        return QStringLiteral("ROUND(%1.cena*:pMult, %2)").arg(row).arg(-digit);
+    // The price of the sale price type on the document's date, as GetPrice
+    // reads it.
+    return QStringLiteral("COALESCE((SELECT C.Cena FROM tCena C WHERE C.Id_Tovar=%1.id_tovar AND C.Id_TypeCen=%2 AND "
+                          "C.DateSet<=:pDate ORDER BY C.DateSet DESC LIMIT 1), 0)")
+        .arg(row)
+        .arg(m_planning.saleType.ID);
+}
+
+db::ParamList ReceiptRecord::plannedPriceParams() const {
+    if (m_planning.purchaseOnce)
+        return {};
+    if (m_planning.markup > 0)
+        return {{QStringLiteral(":pMult"), 1 + m_planning.markup / 100}};
+    return {{QStringLiteral(":pDate"), date()}};
+}
+
+double ReceiptRecord::lineVat(double summa, double rate) const {
+    return vatOfSum(summa, rate, vatMode() == 1, vatInSum() == 1);
+}
+
+QString ReceiptRecord::goodsRefusal(int goods) const {
+    const int vidNom =
+        db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt();
+    return vidNom == 2 ? kProductRefused : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Planned prices
+
+void ReceiptRecord::CalcCenaR(int digit) {
+    db::Query q(QStringLiteral("UPDATE %1 SET cenaR=%2 WHERE %3")
+                    .arg(spec().workTable, plannedPriceOf(spec().workTable, digit), workWhere()),
+                connection());
+    q.bind(plannedPriceParams()).exec();
+    m_planning.purchaseOnce = false;
+}
+
+int ReceiptRecord::SetNewCenaR() {
+    if (m_planning.saleType.ID <= 0)
+        return -1;
+    db::Connection& c = connection();
+    db::Transaction tr(c);
+    db::Query q(
+        QStringLiteral("SELECT id_tovar, cenaR FROM %1 WHERE %2 ORDER BY ID").arg(spec().workTable, workWhere()), c);
+    q.exec();
+    std::vector<std::pair<int, double>> rows;
+    while (q.next())
+        rows.emplace_back(q.value(0).toInt(), q.value(1).toDouble());
+    q.raw().finish();
+    int count = 0;
+    for (const auto& [goods, planned] : rows) {
+        if (planned <= 0 || planned == GetPrice(goods, m_planning.saleType.ID, m_planning.date, c))
+            continue;
+        SetPrice(goods, m_planning.saleType.ID, planned, m_planning.date, c);
+        ++count;
+    }
+    tr.commit();
+    return count;
+}
+
+int ReceiptRecord::setPurchasePrices() {
+    const int type = priceType();
+    if (type <= 0)
+        return -1;
+    db::Connection& c = connection();
+    const QDateTime day = db::dayStart(date().date());
+    db::Transaction tr(c);
+    db::Query q(QStringLiteral("SELECT id_tovar, cena FROM %1 WHERE %2 ORDER BY ID").arg(linesTable(), workWhere()), c);
+    q.exec();
+    std::vector<std::pair<int, double>> rows;
+    while (q.next())
+        rows.emplace_back(q.value(0).toInt(), roundTo(q.value(1).toDouble(), 2));
+    q.raw().finish();
+    int count = 0;
+    for (const auto& [goods, price] : rows) {
+        if (price <= 0 || price == GetPrice(goods, type, day, c))
+            continue;
+        SetPrice(goods, type, price, day, c);
+        ++count;
+    }
+    tr.commit();
+    return count;
+}
+
+void ReceiptRecord::ReCalcTablCena() {
+    db::Connection& c = connection();
+    db::Transaction tr(c);
+    db::Query q(QStringLiteral("SELECT ID, id_tovar, kolvo, ndsStavka, cenaR FROM %1 WHERE %2 ORDER BY ID")
+                    .arg(spec().workTable, workWhere()),
+                c);
+    q.exec();
+    struct Row {
+        int key, goods;
+        double kolvo, rate, planned;
+    };
+    std::vector<Row> rows;
+    while (q.next())
+        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble(),
+                        q.value(4).toDouble()});
+    q.raw().finish();
+    for (const Row& r : rows) {
+        const double price = GetPrice(r.goods, priceType(), date(), c);
+        const double summa = r.kolvo * price;
+        double rate = r.rate;
+        double nds = 0;
+        if (vatMode() == 1) {
+            rate = GetNDSStavka(r.goods, c);
+            nds = lineVat(summa, rate);
+        }
+        const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100) : r.planned;
+        updateLine(r.key, {{QStringLiteral("cena"), price},
+                           {QStringLiteral("summa"), summa},
+                           {QStringLiteral("ndsStavka"), rate},
+                           {QStringLiteral("ndsSumma"), nds},
+                           {QStringLiteral("cenaR"), planned}});
+    }
+    tr.commit();
+    markChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+QString ReceiptRecord::addGoods(int goods) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    db::Connection& c = connection();
+    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
+    db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
+    if (price > 0) {
+        v.emplace_back(QStringLiteral("kolvo"), 1.0);
+        v.emplace_back(QStringLiteral("cena"), price);
+        v.emplace_back(QStringLiteral("summa"), price);
+    }
+    if (vatMode() == 1) {
+        const double rate = GetNDSStavka(goods, c);
+        if (rate > 0) {
+            v.emplace_back(QStringLiteral("ndsStavka"), rate);
+            // The line's VAT is there from the start, not only after an edit.
+            v.emplace_back(QStringLiteral("ndsSumma"), lineVat(price, rate));
+        }
+    }
+    const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                                 : GetPrice(goods, m_planning.saleType.ID, date(), c);
+    v.emplace_back(QStringLiteral("cenaR"), planned);
+    addLine(v);
+    return {};
+}
+
+QString ReceiptRecord::replaceGoods(int key, int goods) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    const auto old = line(key);
+    if (!old)
+        return {};
+    db::Connection& c = connection();
+    double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
+    if (price < 0)
+        price = 0;
+    const double summa = old->value(QStringLiteral("kolvo")).toDouble() * price;
+    double rate = 0;
+    double nds = 0;
+    if (vatMode() == 1) {
+        rate = GetNDSStavka(goods, c);
+        nds = lineVat(summa, rate);
+    }
+    const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                                 : GetPrice(goods, m_planning.saleType.ID, date(), c);
+    updateLine(key, {{QStringLiteral("id_tovar"), goods},
+                     {QStringLiteral("cena"), price},
+                     {QStringLiteral("summa"), summa},
+                     {QStringLiteral("ndsStavka"), rate},
+                     {QStringLiteral("ndsSumma"), nds},
+                     {QStringLiteral("cenaR"), planned}});
+    return {};
+}
+
+QString ReceiptRecord::editLine(int key, const QString& field, double v) {
+    const auto old = line(key);
+    if (!old)
+        return {};
+    const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
+    const double cena = old->value(QStringLiteral("cena")).toDouble();
+    const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
+    if (field == QLatin1String("kolvo")) {
+        const double q = v == 0 ? 1 : v;
+        const double summa = cena * q;
+        updateLine(key, {{QStringLiteral("kolvo"), q},
+                         {QStringLiteral("summa"), summa},
+                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+    } else if (field == QLatin1String("cena")) {
+        const double summa = kolvo * v;
+        updateLine(key, {{QStringLiteral("cena"), v},
+                         {QStringLiteral("summa"), summa},
+                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+    } else if (field == QLatin1String("summa")) {
+        if (roundTo(kolvo, 4) == 0)
+            return kNoQuantity;
+        updateLine(key, {{QStringLiteral("cena"), roundTo(v / kolvo, 4)},
+                         {QStringLiteral("summa"), v},
+                         {QStringLiteral("ndsSumma"), lineVat(v, rate)}});
+    } else if (field == QLatin1String("cenaR")) {
+        updateLine(key, {{QStringLiteral("cenaR"), v}});
+    }
+    return {};
+}
+
+} // namespace lv

@@ -1,0 +1,203 @@
+// The numbers of a document checked before its posting writes anything: a
+// value no column can hold (infinite, beyond what the column keeps, a text)
+// would otherwise land in the registers and spoil every balance after it.
+#include "core/posting/PostingRun.h"
+
+#include "core/db/Schema.h"
+#include "core/services/DocKinds.h"
+#include "core/util/Format.h"
+
+#include <map>
+
+namespace lv::posting {
+
+namespace {
+
+enum class Use { Quantity, Price, Money };
+
+Use useOf(const QString& column) {
+    if (column.compare(QLatin1String("kolvo"), Qt::CaseInsensitive) == 0)
+        return Use::Quantity;
+    if (column.startsWith(QLatin1String("cena"), Qt::CaseInsensitive))
+        return Use::Price;
+    return Use::Money;
+}
+
+double limitOf(Use u) {
+    switch (u) {
+    case Use::Quantity:
+        return kMaxQuantity;
+    case Use::Price:
+        return kMaxPrice;
+    case Use::Money:
+        return kMaxMoney;
+    }
+    return kMaxMoney;
+}
+
+QString limitParam(Use u) {
+    switch (u) {
+    case Use::Quantity:
+        return QStringLiteral(":pMaxQuantity");
+    case Use::Price:
+        return QStringLiteral(":pMaxPrice");
+    case Use::Money:
+        return QStringLiteral(":pMaxMoney");
+    }
+    return {};
+}
+
+// What a user calls a column in a message.
+QString captionOf(const QString& column) {
+    static const std::map<QString, const char*> captions = {
+        {QStringLiteral("kolvo"), "количество"},
+        {QStringLiteral("cena"), "цена"},
+        {QStringLiteral("cenar"), "цена"},
+        {QStringLiteral("summa"), "сумма"},
+        {QStringLiteral("summadoc"), "сумма"},
+        {QStringLiteral("summa_nul"), "сумма"},
+        {QStringLiteral("ndssumma"), "сумма НДС"},
+        {QStringLiteral("ndssummadoc"), "сумма НДС"},
+        {QStringLiteral("ndsstavka"), "ставка НДС"},
+        {QStringLiteral("sumoplata"), "сумма оплаты"},
+        {QStringLiteral("summsk"), "сумма скидки"},
+        {QStringLiteral("sum_skd"), "сумма скидки"},
+        {QStringLiteral("procentsk"), "процент скидки"},
+        {QStringLiteral("skidka"), "скидка"},
+        {QStringLiteral("predoplata"), "предоплата"},
+    };
+    const auto it = captions.find(column.toLower());
+    return it != captions.end() ? QString::fromUtf8(it->second) : column;
+}
+
+// The checking statement of one table on one connection: the first row of the
+// document (its header, or its lines by id_doc) that holds a number its column
+// cannot, with the line's place in the document and what the line is.
+struct Guard {
+    QString sql;
+    QStringList columns;   // the number columns, in the order selected
+    std::vector<Use> uses; // the limit parameters the statement binds
+    bool priced = false;   // kolvo and cena: their product is a sum too
+};
+
+const Guard& guardFor(const QString& table, bool header, db::Connection& c) {
+    thread_local std::map<QString, Guard> guards;
+    const QString key = c.qdb().connectionName() + QLatin1Char('/') + table;
+    auto it = guards.find(key);
+    if (it != guards.end())
+        return it->second;
+
+    Guard g;
+    // The columns the database has: an older structure may lack some.
+    const QStringList present = db::columnNames(table, c);
+    const auto has = [&](const char* col) { return present.contains(QLatin1String(col), Qt::CaseInsensitive); };
+    QStringList bad;
+    if (const db::schema::Table* t = db::schema::table(table)) {
+        for (const db::schema::Column& col : t->columnsAt(db::schema::kVersion)) {
+            if (col.type != db::schema::Type::Float || !present.contains(col.name, Qt::CaseInsensitive))
+                continue;
+            const Use u = useOf(col.name);
+            g.columns << col.name;
+            if (std::find(g.uses.begin(), g.uses.end(), u) == g.uses.end())
+                g.uses.push_back(u);
+            bad << db::notSaneNumber(QStringLiteral("T.") + col.name, limitParam(u));
+        }
+    }
+    g.priced = g.columns.contains(QStringLiteral("kolvo")) && g.columns.contains(QStringLiteral("cena"));
+    if (g.priced) {
+        bad << QStringLiteral("ABS(T.kolvo * T.cena) > :pMaxMoney");
+        if (std::find(g.uses.begin(), g.uses.end(), Use::Money) == g.uses.end())
+            g.uses.push_back(Use::Money);
+    }
+    if (!bad.isEmpty()) {
+        QString name = QStringLiteral("''");
+        if (table == QLatin1String("tPRMDocSakTab"))
+            name = QStringLiteral("T.name_prod");
+        else if (table == QLatin1String("tTabDisasPRM"))
+            name = QStringLiteral("(SELECT name_prod FROM tPRMDocSakTab WHERE ID=T.id_prod)");
+        else if (has("id_tovar") && has("vid_tov"))
+            // A sale's or a return's line of kind 1 is a produced item.
+            name =
+                QStringLiteral("CASE WHEN T.vid_tov=1 THEN (SELECT name_prod FROM tPRMDocSakTab WHERE ID=T.id_tovar) "
+                               "ELSE (SELECT name FROM tTovar WHERE ID=T.id_tovar) END");
+        else if (has("id_tovar"))
+            name = QStringLiteral("(SELECT name FROM tTovar WHERE ID=T.id_tovar)");
+        const QString place =
+            header ? QStringLiteral("0")
+                   : QStringLiteral("(SELECT COUNT(*) FROM %1 X WHERE X.id_doc=T.id_doc AND X.ID<=T.ID)").arg(table);
+        g.sql = QStringLiteral("SELECT %1, %2, T.%3 FROM %4 T WHERE T.%5=:pID AND (%6) ORDER BY T.ID LIMIT 1")
+                    .arg(place, name, g.columns.join(QStringLiteral(", T.")), table,
+                         header ? QStringLiteral("ID") : QStringLiteral("id_doc"), bad.join(QStringLiteral(" OR ")));
+    }
+    return guards.emplace(key, std::move(g)).first->second;
+}
+
+QString shown(const QVariant& v) {
+    const int type = v.metaType().id();
+    if (type == QMetaType::QString || type == QMetaType::QByteArray)
+        return QLatin1Char('"') + v.toString().left(40) + QLatin1Char('"');
+    const double d = v.toDouble();
+    if (std::isinf(d))
+        return d > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
+    return QString::number(d, 'g', 6).replace(QLatin1Char('.'), kDecimalSeparator);
+}
+
+bool badValue(const QVariant& v, double limit) {
+    if (v.isNull())
+        return false;
+    const int type = v.metaType().id();
+    if (type == QMetaType::QString || type == QMetaType::QByteArray)
+        return true;
+    return !isSaneNumber(v.toDouble(), limit);
+}
+
+// Checks one table; false with the text of the first fault in lastError().
+bool checkTable(PostingRun& p, const QString& table, bool header) {
+    const Guard& g = guardFor(table, header, p.c);
+    if (g.sql.isEmpty())
+        return true;
+    db::CachedQuery q(g.sql, p.c);
+    q->bind(":pID", p.id);
+    for (Use u : g.uses)
+        q->bind(limitParam(u), limitOf(u));
+    q->exec();
+    if (!q->next())
+        return true;
+
+    QString what;
+    for (int i = 0; i < g.columns.size() && what.isEmpty(); ++i) {
+        const QVariant v = q->value(2 + i);
+        if (badValue(v, limitOf(useOf(g.columns[i]))))
+            what = captionOf(g.columns[i]) + QStringLiteral(": ") + shown(v);
+    }
+    if (what.isEmpty() && g.priced) {
+        const double product = q->value(2 + static_cast<int>(g.columns.indexOf(QStringLiteral("kolvo")))).toDouble() *
+                               q->value(2 + static_cast<int>(g.columns.indexOf(QStringLiteral("cena")))).toDouble();
+        what = QStringLiteral("количество × цена: ") + shown(product);
+    }
+    const QString where = header ? QStringLiteral("Недопустимое значение в документе")
+                                 : QStringLiteral("Строка %1").arg(q->value(0).toInt()) +
+                                       (q->value(1).toString().isEmpty()
+                                            ? QString()
+                                            : QStringLiteral(" (") + q->value(1).toString() + QLatin1Char(')')) +
+                                       QStringLiteral(": недопустимое значение");
+    return p.fail(where + QStringLiteral(" (") + what + QStringLiteral(")!\rКоличество и цена не могут превышать ") +
+                  formatFloat(QStringLiteral("#,##0"), kMaxQuantity) + QStringLiteral(", суммы ") +
+                  formatFloat(QStringLiteral("#,##0"), kMaxMoney) + QStringLiteral(" по модулю."));
+}
+
+} // namespace
+
+bool checkNumbers(PostingRun& p) {
+    QStringList lines{GetDocTabTableName(p.kind)};
+    if (p.kind == kind::ZakPro)
+        lines << QStringLiteral("tPRMDocSakMat");
+    if (!checkTable(p, GetDocTableName(p.kind), true))
+        return false;
+    for (const QString& t : lines)
+        if (!t.isEmpty() && !checkTable(p, t, false))
+            return false;
+    return true;
+}
+
+} // namespace lv::posting

@@ -1,0 +1,123 @@
+#include "platform/FormParts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVariant>
+
+namespace lv::ui {
+
+int tagOf(const QObject* o) {
+    return o ? o->property("Tag").toInt() : 0;
+}
+
+void setTag(QObject* o, int tag) {
+    if (o)
+        o->setProperty("Tag", tag);
+}
+
+QLineEdit* addLabeledEdit(QFormLayout* form, const QString& name, const QString& caption) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(name);
+    auto* label = new QLabel(caption);
+    label->setObjectName(name + QStringLiteral("Label"));
+    label->setBuddy(edit);
+    form->addRow(label, edit);
+    return edit;
+}
+
+QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+std::pair<QPushButton*, QPushButton*> addSaveCancel(QBoxLayout* layout, QWidget* owner) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton* save = namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), owner);
+    QPushButton* cancel = namedButton(QStringLiteral("btnCancel"), QStringLiteral("Отменить"), owner);
+    save->setDefault(true);
+    row->addWidget(save);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    return {save, cancel};
+}
+
+QToolButton* toolButton(const QString& name, const QString& hint, QStyle::StandardPixmap icon, QWidget* parent,
+                        bool withText) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setIcon(QApplication::style()->standardIcon(icon));
+    if (withText) {
+        b->setText(hint);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    b->setAutoRaise(true);
+    return b;
+}
+
+QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button) {
+    auto* panel = new QWidget(owner);
+    panel->setObjectName(QStringLiteral("PanelSelect"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    *button = namedButton(QStringLiteral("btnSelect"), QStringLiteral("Выбрать"), panel);
+    row->addWidget(*button);
+    layout->addWidget(panel);
+    panel->hide();
+    return panel;
+}
+
+namespace {
+// Remembers a click into a row until the next double-click or until the
+// view loses the focus.
+class RowClickWatch : public QObject {
+public:
+    RowClickWatch(QAbstractItemView* view, std::function<void()> action) : QObject(view), m_action(std::move(action)) {
+        view->installEventFilter(this);
+        connect(view, &QAbstractItemView::pressed, this, [this] { m_clicked = true; });
+        connect(view, &QAbstractItemView::doubleClicked, this, [this] {
+            const bool counts = m_clicked;
+            m_clicked = false;
+            if (counts)
+                m_action();
+        });
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut)
+            m_clicked = false;
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_action;
+    bool m_clicked = false;
+};
+} // namespace
+
+void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action) {
+    new RowClickWatch(view, std::move(action));
+}
+
+void closeMdiWindow(QWidget* w) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        sub->close();
+    else
+        w->close();
+}
+
+QString invalidCodeMessage() {
+    return QStringLiteral("Код должен быть целым числом!");
+}
+
+} // namespace lv::ui

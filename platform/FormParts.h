@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStyle>
+
+#include <functional>
+#include <utility>
+
+class QBoxLayout;
+class QFormLayout;
+class QLineEdit;
+class QAbstractItemView;
+class QObject;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace lv::ui {
+
+// Small pieces every window is built from.
+
+// Tag: the number a window or control carries for other windows to address it.
+// Every MDI child opened by the dispatchers gets the next value of a running
+// counter; pickers write the chosen element's ID into the Tag of their target
+// control. Kept as the dynamic property "Tag" (0 when unset).
+int tagOf(const QObject* o);
+void setTag(QObject* o, int tag);
+
+// A labelled edit (the caption before it) added to a form; its objectName is `name`.
+QLineEdit* addLabeledEdit(QFormLayout* form, const QString& name, const QString& caption);
+
+// "Сохранить" (btnSave, the default button) and "Отменить" (btnCancel) at
+// the bottom right of a dialog.
+std::pair<QPushButton*, QPushButton*> addSaveCancel(QBoxLayout* layout, QWidget* owner);
+
+// A push button with its objectName.
+QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent);
+
+// A flat tool button with a picture and its hint (and the hint as its text
+// when `withText`).
+QToolButton* toolButton(const QString& name, const QString& hint, QStyle::StandardPixmap icon, QWidget* parent,
+                        bool withText = false);
+
+// The panel "PanelSelect" with the button "Выбрать" (btnSelect) at the
+// bottom right of a list window; hidden until a choice is asked for.
+QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button);
+
+// Runs `action` on a double-click of a row that was clicked into first (a
+// double-click that only finishes a scroll or a focus change does nothing).
+void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);
+
+// Closes a window shown in the MDI area (its sub-window), or the widget itself:
+// the close handlers run and may refuse.
+void closeMdiWindow(QWidget* w);
+
+// Shown when a code typed by the user is not a whole number.
+QString invalidCodeMessage();
+
+} // namespace lv::ui

@@ -1,0 +1,407 @@
+#include "core/db/DatabaseBuilder.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
+#include "tests/fixtures/DbHolder.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace lv;
+
+namespace {
+
+using Holder = test::DbHolder;
+
+} // namespace
+
+TEST(DbLayer, DatesCompareAcrossDaysAndTimes) {
+    test::TestProgramFolder folder;
+    const QDate d(2026, 3, 9);
+    const QDateTime times[] = {QDateTime(d, QTime(0, 0, 5)), QDateTime(d, QTime(9, 30)),
+                               QDateTime(d, QTime(23, 59, 59, 999)), QDateTime(d.addDays(1), QTime(0, 0)),
+                               QDateTime(QDate(2026, 10, 1), QTime(8, 0))};
+    for (const QDateTime& t : times)
+        db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, kod_action) VALUES (:pDt, 0)"),
+                 {{":pDt", t}});
+
+    // Day bounds pick exactly the rows of the day, whatever their time.
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE dt_action BETWEEN :a AND :b"),
+                         {{":a", db::dayStart(d)}, {":b", db::dayEnd(d)}})
+                  .toInt(),
+              3);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE date(dt_action)=date(:a)"),
+                         {{":a", QDateTime(d, QTime(15, 0))}})
+                  .toInt(),
+              3);
+    // A QDate binds as the start of its day: "up to this date" excludes the day itself.
+    EXPECT_EQ(
+        db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE dt_action<:a"), {{":a", d}}).toInt(), 0);
+    // October sorts after March (no "1.10" < "9.03" text trap) and reads back as it was written.
+    const QVariant max = db::scalar(QStringLiteral("SELECT MAX(dt_action) FROM tListActionUsers"));
+    EXPECT_EQ(db::fromDbDateTime(max), times[4]);
+    EXPECT_EQ(max.toString(), QStringLiteral("2026-10-01T08:00:00.000"));
+}
+
+TEST(DbLayer, TheDayOfAStoredDateReadsAsText) {
+    test::TestProgramFolder folder;
+    db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, kod_action) VALUES (:pDt, 0)"),
+             {{":pDt", QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59))}});
+    const auto day = [](db::DayText form) {
+        return db::scalar(QStringLiteral("SELECT ") + db::dayTextSql(QStringLiteral("dt_action"), form) +
+                          QStringLiteral(" FROM tListActionUsers"))
+            .toString();
+    };
+    EXPECT_EQ(day(db::DayText::Iso), QStringLiteral("2026-03-09"));
+    EXPECT_EQ(day(db::DayText::Short), QStringLiteral("09.03.2026"));
+}
+
+TEST(DbLayer, LikeAndCollationIgnoreCaseInEveryAlphabet) {
+    test::TestProgramFolder folder;
+    for (const char* n : {"Молоко 3,2%", "МОЛОКО топлёное", "Кефир", "Milk", "Ёжик"})
+        db::exec(QStringLiteral("INSERT INTO tTovar (name) VALUES (:n)"), {{":n", QString::fromUtf8(n)}});
+    auto count = [](const char* pattern) {
+        return db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTovar WHERE name LIKE :p"),
+                          {{":p", QString::fromUtf8(pattern)}})
+            .toInt();
+    };
+    EXPECT_EQ(count("%молоко%"), 2);
+    EXPECT_EQ(count("milk"), 1);
+    EXPECT_EQ(count("ёж%"), 1);
+    EXPECT_EQ(count("к_фир"), 1);
+    EXPECT_EQ(count("%3,2\\%"), 0); // no ESCAPE clause: backslash is literal
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTovar WHERE name LIKE :p ESCAPE '!'"),
+                         {{":p", QStringLiteral("%3,2!%")}})
+                  .toInt(),
+              1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTovar WHERE ") + db::ci(QStringLiteral("name")) +
+                             QStringLiteral(" = :n"),
+                         {{":n", QStringLiteral("кефир")}})
+                  .toInt(),
+              1);
+    db::Query q(QStringLiteral("SELECT name FROM tTovar ORDER BY ") + db::ci(QStringLiteral("name")));
+    q.exec();
+    QStringList order;
+    while (q.next())
+        order << q.value(0).toString();
+    EXPECT_EQ(order.indexOf(QStringLiteral("Кефир")) < order.indexOf(QStringLiteral("МОЛОКО топлёное")), true);
+}
+
+TEST(DbLayer, LikeMatchesCharacterByCharacter) {
+    test::TestProgramFolder folder;
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* escape; // nullptr: no ESCAPE clause
+        bool match;
+    } cases[] = {
+        {"", "", nullptr, true},
+        {"", "%", nullptr, true},
+        {"", "_", nullptr, false},
+        {"abc", "abc", nullptr, true},
+        {"abc", "ab", nullptr, false},
+        {"abc", "%c", nullptr, true},
+        {"abc", "a%", nullptr, true},
+        {"abc", "%b%", nullptr, true},
+        {"abc", "a%%%c", nullptr, true},
+        {"abc", "%%", nullptr, true},
+        {"abc", "a_c", nullptr, true},
+        {"abc", "a__c", nullptr, false},
+        {"abcbc", "%bc", nullptr, true},
+        {"abcbd", "%bc", nullptr, false},
+        {"mississippi", "m%iss%pi", nullptr, true},
+        {"mississippi", "m%iss%ppx", nullptr, false},
+        {"aaa", "%a%a%a%", nullptr, true},
+        {"aa", "%a%a%a%", nullptr, false},
+        {"Сыр «Российский»", "%российск%", nullptr, true},
+        {"ПЁС", "пёс", nullptr, true},
+        {"Straße", "STRASSE", nullptr, false}, // one character stays one character
+        {"😀x", "_x", nullptr, true},           // beyond the basic plane '_' is still one character
+        {"😀x", "__x", nullptr, false},
+        {"50%", "50!%", "!", true},
+        {"500", "50!%", "!", false},
+        {"a_b", "a!_b", "!", true},
+        {"axb", "a!_b", "!", false},
+        {"a!b", "a!!b", "!", true},
+        {"ab", "ab!", "!", false},  // a lone escape at the end matches nothing
+        {"aXb", "axb", "X", false}, // the escape character escapes in either case
+    };
+    for (const Case& c : cases) {
+        db::Query q(c.escape ? QStringLiteral("SELECT :s LIKE :p ESCAPE :e") : QStringLiteral("SELECT :s LIKE :p"));
+        q.bind(":s", QString::fromUtf8(c.text)).bind(":p", QString::fromUtf8(c.pattern));
+        if (c.escape)
+            q.bind(":e", QString::fromUtf8(c.escape));
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt() == 1, c.match) << c.text << " LIKE " << c.pattern;
+    }
+    // Bytes that are no well-formed UTF-8 still count one character each.
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'61ff62' AS TEXT) LIKE 'a_b'")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'61d0' AS TEXT) LIKE 'a_'")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'eda080' AS TEXT) LIKE '___'")).toInt(), 1);
+}
+
+// A search field takes any pattern: the ones that make a naive matcher
+// backtrack without end must come back at once, whatever they match.
+TEST(DbLayer, LikeEndsOnHostilePatterns) {
+    test::TestProgramFolder folder;
+    struct Case {
+        int textLength;
+        int percents;
+        bool endsWithB; // the text ends in "b" and so matches
+    } cases[] = {{60, 8, false}, {200, 12, false}, {5000, 40, false}, {5000, 40, true}};
+    for (const Case& c : cases) {
+        QString text(c.textLength, QLatin1Char('a'));
+        if (c.endsWithB)
+            text.back() = QLatin1Char('b');
+        const QString pattern = QStringLiteral("%a").repeated(c.percents) + QStringLiteral("%b");
+        EXPECT_EQ(db::scalar(QStringLiteral("SELECT :s LIKE :p"), {{":s", text}, {":p", pattern}}).toInt() == 1,
+                  c.endsWithB)
+            << c.textLength << " characters against " << c.percents << " %";
+    }
+    // Underscores and percents interleaved, and a search over many rows.
+    const QString text(3000, QChar(0x0416));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT :s LIKE :p"),
+                         {{":s", text}, {":p", QStringLiteral("%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%ж%_%я")}})
+                  .toInt(),
+              0);
+}
+
+TEST(DbLayer, RoundTakesHalvesToEven) {
+    test::TestProgramFolder folder;
+    struct Case {
+        const char* expr;
+        double want;
+    } cases[] = {{"ROUND(2.5)", 2},         {"ROUND(3.5)", 4},
+                 {"ROUND(-2.5)", -2},       {"ROUND(2.4999)", 2},
+                 {"ROUND(0.125, 2)", 0.12}, {"ROUND(0.135, 2)", 0.14},
+                 {"ROUND(2.675, 2)", 2.68}, {"ROUND(1234.5678, 4)", 1234.5678},
+                 {"ROUND(1250, -2)", 1200}, {"ROUND(7)", 7}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ") + QString::fromLatin1(c.expr)).toDouble(), c.want)
+            << c.expr;
+    EXPECT_TRUE(db::scalar(QStringLiteral("SELECT ROUND(NULL)")).isNull());
+}
+
+TEST(DbLayer, FloatColumnsNeverDivideAsIntegers) {
+    test::TestProgramFolder folder;
+    db::exec(QStringLiteral("INSERT INTO tTabPrichod (id_doc, kolvo, summa) VALUES (1, :k, :s)"),
+             {{":k", 2}, {":s", 5}});
+    EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT summa/kolvo FROM tTabPrichod")).toDouble(), 2.5);
+}
+
+TEST(DbLayer, TransactionRollsBackUnlessCommittedAndNestsAsSavepoints) {
+    test::TestProgramFolder folder;
+    auto& c = db::shared();
+    {
+        db::Transaction tr;
+        db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('A')"));
+        // A failed statement inside the transaction: nothing of it stays.
+        EXPECT_THROW(db::exec(QStringLiteral("INSERT INTO tNoSuchTable (x) VALUES (1)")), db::DbError);
+    }
+    EXPECT_EQ(test::rowCount("tSklad"), 0);
+    EXPECT_EQ(c.transactionDepth(), 0);
+
+    {
+        db::Transaction outer;
+        db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('B')"));
+        {
+            db::Transaction inner;
+            db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('C')"));
+        } // inner rolled back alone
+        {
+            db::Transaction inner;
+            db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('D')"));
+            inner.commit();
+        }
+        outer.commit();
+    }
+    db::Query q(QStringLiteral("SELECT name FROM tSklad ORDER BY name"));
+    q.exec();
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("B"), QStringLiteral("D")}));
+
+    // An exception thrown through the guards leaves no transaction open.
+    try {
+        db::Transaction tr;
+        db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('E')"));
+        throw std::runtime_error("boom");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(c.transactionDepth(), 0);
+    EXPECT_EQ(test::rowCount("tSklad"), 2);
+}
+
+TEST(DbLayer, InsertReturnsTheNewRowsId) {
+    test::TestProgramFolder folder;
+    const qint64 a = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"),
+                                           {{":n", QStringLiteral("Первый")}});
+    const qint64 b = db::insertReturningId(QStringLiteral("INSERT INTO tProect (name) VALUES (:n)"),
+                                           {{":n", QStringLiteral("Первый")}});
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tProect WHERE ID=%1").arg(b)).toString(),
+              QStringLiteral("Первый"));
+}
+
+TEST(DbLayer, ErrorsCarryTheDatabasesText) {
+    test::TestProgramFolder folder;
+    try {
+        db::exec(QStringLiteral("SELECT nosuchcolumn FROM tSklad"));
+        FAIL() << "no exception";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("nosuchcolumn"))) << e.text().toStdString();
+        EXPECT_EQ(e.kind(), db::DbError::Kind::Statement);
+    }
+}
+
+TEST(DbLayer, WorkerThreadsGetConnectionsOfTheirOwn) {
+    test::TestProgramFolder folder;
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('UI')"));
+    QString seenName;
+    bool sameConnection = true;
+    QThread* t = QThread::create([&] {
+        auto& mine = db::current();
+        sameConnection = &mine == &db::shared();
+        seenName = db::scalar(QStringLiteral("SELECT name FROM tSklad")).toString();
+        db::Transaction tr;
+        db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('worker')"));
+        tr.commit();
+    });
+    t->start();
+    t->wait();
+    delete t;
+    EXPECT_FALSE(sameConnection);
+    EXPECT_EQ(seenName, QStringLiteral("UI"));
+    EXPECT_EQ(test::rowCount("tSklad"), 2);
+}
+
+TEST(DbLayer, OpenSettingsAreApplied) {
+    test::TestProgramFolder folder;
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+}
+
+TEST(DbLayer, BadFilesGiveClearErrors) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        db::DbError::Kind kind;
+    } cases[] = {{"missing.db", db::DbError::Kind::Missing},   {"text.db", db::DbError::Kind::NotDatabase},
+                 {"empty.db", db::DbError::Kind::NotDatabase}, {"other.db", db::DbError::Kind::NotDatabase},
+                 {"newer.db", db::DbError::Kind::Newer},       {"readonly.db", db::DbError::Kind::ReadOnly}};
+    {
+        QFile f(dir.filePath(QStringLiteral("text.db")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("This is a spreadsheet, not a database. It is long enough to have a header of its own........");
+    }
+    db::createEmptyFile(dir.filePath(QStringLiteral("empty.db")));
+    {
+        // A database of some other program: sound, but none of ours.
+        db::createEmptyFile(dir.filePath(QStringLiteral("other.db")));
+        auto c = db::openSeparate(dir.filePath(QStringLiteral("other.db")));
+        db::exec(QStringLiteral("CREATE TABLE tUser (ID INTEGER PRIMARY KEY)"), {}, *c);
+        db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, *c);
+    }
+    test::copyDeliveredDatabase(dir.filePath(QStringLiteral("newer.db")));
+    {
+        auto c = db::openSeparate(dir.filePath(QStringLiteral("newer.db")));
+        SetParApl(par::DbVersion, db::schema::kVersion + 2, *c);
+        db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, *c);
+    }
+    const auto contents = [&](const char* name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    std::map<std::string, QByteArray> before;
+    for (const Case& c : cases)
+        before[c.name] = contents(c.name);
+    test::copyDeliveredDatabase(dir.filePath(QStringLiteral("readonly.db")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("readonly.db")), QFile::ReadOwner | QFile::ReadGroup);
+    const bool root = QFileInfo(dir.filePath(QStringLiteral("readonly.db"))).isWritable();
+    for (const Case& c : cases) {
+        if (c.kind == db::DbError::Kind::ReadOnly && root)
+            continue; // root writes anywhere
+        SCOPED_TRACE(c.name);
+        try {
+            db::openShared(dir.filePath(QString::fromLatin1(c.name)));
+            FAIL() << "opened";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.text().toStdString();
+            EXPECT_FALSE(e.text().isEmpty());
+        }
+        EXPECT_FALSE(db::hasShared());
+        // A refused file is left exactly as it was, and gets no journal.
+        EXPECT_EQ(contents(c.name), before[c.name]);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromLatin1(c.name)) + QStringLiteral("-wal")));
+    }
+    // Nothing was created where a database was missing.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.db"))));
+}
+
+TEST(DbLayer, ExclusiveOpenFailsWhileAnotherProgramHasTheDatabase) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("basesklad.db"));
+    test::copyDeliveredDatabase(path);
+    {
+        Holder other(QStringLiteral("shared"), path);
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        try {
+            db::openShared(path, db::OpenMode::Exclusive);
+            FAIL() << "exclusive open succeeded while another program had the database";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), db::DbError::Kind::Locked);
+            EXPECT_EQ(e.text(), db::lockedText());
+        }
+        // Shared opens live side by side.
+        EXPECT_NO_THROW(db::openShared(path));
+        db::closeShared();
+    }
+    // Once the other program is gone the exclusive open succeeds, and then
+    // shuts every other program out.
+    db::openShared(path, db::OpenMode::Exclusive);
+    {
+        Holder other(QStringLiteral("shared"), path);
+        EXPECT_TRUE(other.firstLine().startsWith(QStringLiteral("failed:"))) << other.firstLine().toStdString();
+    }
+    {
+        Holder other(QStringLiteral("exclusive"), path);
+        EXPECT_TRUE(other.firstLine().startsWith(QStringLiteral("failed:")));
+    }
+    // This program's worker threads still reach it.
+    int n = -1;
+    QThread* t = QThread::create([&] { n = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tVidDoc")).toInt(); });
+    t->start();
+    t->wait();
+    delete t;
+    EXPECT_EQ(n, 14);
+    db::closeShared();
+}
+
+TEST(DbLayer, BuilderMakesDatabasesAtOlderStructures) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("v9.db"));
+    db::createEmptyFile(path);
+    auto c = db::openSeparate(path);
+    db::createSchema(*c, 9);
+    const QStringList tables = db::tableNames(*c);
+    EXPECT_TRUE(tables.contains(QStringLiteral("tDocSchet")));
+    EXPECT_FALSE(tables.contains(QStringLiteral("tPRMDocSakaz")));
+    EXPECT_TRUE(tables.contains(QStringLiteral("tRegOstSkl")) == false); // dropped at 7
+    EXPECT_TRUE(db::columnNames(QStringLiteral("tDocSchet"), *c).contains(QStringLiteral("id_DocReal")));
+    EXPECT_FALSE(db::columnNames(QStringLiteral("tDocRaschod"), *c).contains(QStringLiteral("id_sklad_gp")));
+    EXPECT_TRUE(db::columnNames(QStringLiteral("tWorkUser"), *c).contains(QStringLiteral("info")));
+}

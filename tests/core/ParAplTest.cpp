@@ -1,0 +1,65 @@
+#include "core/params/ParApl.h"
+#include "core/db/Query.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <gtest/gtest.h>
+
+using namespace lv;
+
+TEST(ParApl, MissingCodeReadsZeroAndSetsTheFlag) {
+    test::TestProgramFolder folder;
+    const QVariant text = GetParApl(par::OrgName);
+    EXPECT_EQ(gParAplMissing.load(), 1);
+    EXPECT_EQ(text.toInt(), 0);
+    EXPECT_EQ(text.toString(), QStringLiteral("0"));
+    EXPECT_EQ(GetParApl(par::BanDeleteDocs).toInt(), 0);
+    EXPECT_EQ(gParAplMissing.load(), 1);
+    // The flag stays until the next read finds a row.
+    EXPECT_EQ(GetParApl(par::DbVersion).toInt(), 21);
+    EXPECT_EQ(gParAplMissing.load(), 0);
+}
+
+TEST(ParApl, EachColumnClassRoundTrips) {
+    test::TestProgramFolder folder;
+    struct Case {
+        int code;
+        QVariant value;
+        QVariant expected;
+        const char* column;
+    } cases[] = {
+        {par::TotalRoundDigit, -2, -2.0, "snachInt"},
+        {par::F2Col1Round, QStringLiteral("2"), 2.0, "snachInt"}, // a text for an integer code
+        {par::UseNds, true, 1.0, "snachInt"},
+        {par::OrgName, QStringLiteral("ООО \"Ромашка\"; 'кавычки'"), QStringLiteral("ООО \"Ромашка\"; 'кавычки'"),
+         "snachStr"},
+        {par::WriteOffOrder, QStringLiteral("1"), QStringLiteral("1"), "snachStr"},
+        {par::DateZapret, QDateTime(QDate(2026, 1, 31), QTime(0, 0)), QDateTime(QDate(2026, 1, 31), QTime(0, 0)),
+         "snachDT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SetParApl(c.code, c.value);
+        EXPECT_EQ(GetParApl(c.code), c.expected);
+        EXPECT_EQ(gParAplMissing.load(), 0);
+        EXPECT_FALSE(
+            db::scalar(
+                QStringLiteral("SELECT %1 FROM tParApl WHERE ParKod=%2").arg(QString::fromLatin1(c.column)).arg(c.code))
+                .isNull());
+    }
+}
+
+TEST(ParApl, WritingTwiceUpdatesTheOneRow) {
+    test::TestProgramFolder folder;
+    SetParApl(par::DateZapret, QDateTime(QDate(2025, 12, 31), QTime(0, 0)));
+    SetParApl(par::DateZapret, QDateTime(QDate(2026, 6, 30), QTime(0, 0)));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tParApl WHERE ParKod=4")).toInt(), 1);
+    EXPECT_EQ(GetParApl(par::DateZapret).toDateTime(), QDateTime(QDate(2026, 6, 30), QTime(0, 0)));
+}
+
+TEST(ParApl, ValueThatDoesNotConvertWritesNothing) {
+    test::TestProgramFolder folder;
+    EXPECT_THROW(SetParApl(par::TotalRoundDigit, QStringLiteral("два")), db::DbError);
+    EXPECT_THROW(SetParApl(par::DateZapret, QStringLiteral("31.02.2026")), db::DbError);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tParApl WHERE ParKod IN (4, 71)")).toInt(), 0);
+    EXPECT_EQ(db::shared().transactionDepth(), 0);
+}

@@ -1,0 +1,79 @@
+#include "core/db/RowWriter.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "tests/fixtures/DbTest.h"
+
+namespace lv {
+namespace {
+
+using RowWriterTest = test::DbTest;
+
+TEST_F(RowWriterTest, InsertGivesTheNewRowsIdAndUpdateChangesOnlyThatRow) {
+    // Texts that would break a statement pasted together go through bound.
+    const QString quoted = QStringLiteral("Склад \"Северный\"; DROP TABLE tSklad; --'");
+    const qint64 first = db::insertRow(QStringLiteral("tSklad"), {{"kod", 7}, {"name", quoted}});
+    const qint64 second = db::insertRow(QStringLiteral("tSklad"), {{"kod", 8}, {"name", QStringLiteral("Южный")}});
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tSklad WHERE ID=%1").arg(first)).toString(), quoted);
+
+    db::updateRow(QStringLiteral("tSklad"), first, {{"name", QStringLiteral("Главный")}, {"zavsklad", QString()}});
+    EXPECT_EQ(test::rowCount("tSklad", QStringLiteral("ID=%1 AND name='Главный' AND kod=7").arg(first)), 1);
+    EXPECT_EQ(test::rowCount("tSklad", QStringLiteral("ID=%1 AND name='Южный' AND kod=8").arg(second)), 1);
+
+    // Dates are stored in the one form every comparison relies on.
+    const QDateTime at(QDate(2024, 3, 5), QTime(9, 30));
+    const qint64 log = db::insertRow(QStringLiteral("tListActionUsers"), {{"dt_action", at}, {"kod_action", 0}});
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT dt_action FROM tListActionUsers WHERE ID=%1").arg(log)).toString(),
+              db::toDbDateTime(at));
+}
+
+TEST_F(RowWriterTest, NoValuesInsertsDefaultsAndUpdatesNothing) {
+    const qint64 id = db::insertRow(QStringLiteral("tProect"), {});
+    EXPECT_EQ(test::rowCount("tProect", QStringLiteral("ID=%1").arg(id)), 1);
+    db::updateRow(QStringLiteral("tProect"), id, {});
+    EXPECT_EQ(test::rowCount("tProect"), 1);
+}
+
+TEST_F(RowWriterTest, NamesThatAreNotPlainIdentifiersAreRefusedBeforeAnyWrite) {
+    struct Case {
+        const char* table;
+        const char* column;
+    } cases[] = {
+        {"tSklad; DELETE FROM tUser", "name"},
+        {"tSklad", "name=1, kod"},
+        {"tSklad", "name) VALUES (1); --"},
+        {"", "name"},
+        {"tSklad", ""},
+        {"1tSklad", "name"},
+        {"tSklad", "na me"},
+        {"\"tSklad\"", "name"},
+        {"tСклад", "name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " / " + c.column);
+        const QString table = QString::fromUtf8(c.table);
+        const db::ColumnValues values{{QString::fromUtf8(c.column), QStringLiteral("x")}};
+        EXPECT_THROW(db::insertRow(table, values), db::DbError);
+        EXPECT_THROW(db::updateRow(table, 1, values), db::DbError);
+    }
+    EXPECT_EQ(test::rowCount("tSklad"), 0);
+    EXPECT_EQ(test::rowCount("tUser"), 1);
+    EXPECT_TRUE(db::isPlainIdentifier(QStringLiteral("id_sklad_Out")));
+    EXPECT_TRUE(db::isPlainIdentifier(QStringLiteral("_x1")));
+}
+
+TEST_F(RowWriterTest, AFailedWriteThrowsAndTheTransactionLeavesNothing) {
+    {
+        db::Transaction tr;
+        db::insertRow(QStringLiteral("tSklad"), {{"kod", 1}, {"name", QStringLiteral("А")}});
+        EXPECT_THROW(db::insertRow(QStringLiteral("tSklad"), {{"no_such_column", 1}}), db::DbError);
+        EXPECT_THROW(db::insertRow(QStringLiteral("tNoSuchTable"), {{"name", 1}}), db::DbError);
+        EXPECT_THROW(db::updateRow(QStringLiteral("tSklad"), 1, {{"no_such_column", 1}}), db::DbError);
+    }
+    EXPECT_EQ(test::rowCount("tSklad"), 0);
+}
+
+} // namespace
+} // namespace lv

@@ -1,0 +1,72 @@
+#include "core/util/Messages.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "platform/Application.h"
+#include "tests/fixtures/MessageHook.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace lv;
+
+TEST(MessageHook, AnswersInOrderAndRecordsEveryBox) {
+    test::MessageHook hook;
+    hook.answer(MsgResult::No).answer(MsgResult::Yes).answerInput(QStringLiteral("причина")).answerInput(std::nullopt);
+    EXPECT_FALSE(AskYesNo(QStringLiteral("Удалить?")));
+    EXPECT_TRUE(AskYesNo(QStringLiteral("Точно?")));
+    hook.setDefaultAnswer(MsgResult::Yes);
+    EXPECT_TRUE(AskYesNo(QStringLiteral("Default?"))); // queue empty: the default answer
+    ShowMessage(QStringLiteral("Готово!\rСтрока 2"));
+    EXPECT_EQ(InputQuery(QStringLiteral("Причина"), QStringLiteral("Введите")), QStringLiteral("причина"));
+    EXPECT_EQ(InputQuery(QStringLiteral("Причина"), QStringLiteral("Введите")), std::nullopt);
+    EXPECT_EQ(hook.texts().mid(0, 4), (QStringList{QStringLiteral("Удалить?"), QStringLiteral("Точно?"),
+                                                   QStringLiteral("Default?"), QStringLiteral("Готово!\rСтрока 2")}));
+    EXPECT_EQ(displayText(hook.shown()[3].text), QStringLiteral("Готово!\nСтрока 2"));
+}
+
+TEST(MessageHook, RestoresThePreviousServiceWhenGone) {
+    MessageService* before = &messages();
+    {
+        test::MessageHook outer;
+        {
+            test::MessageHook inner;
+            EXPECT_EQ(&messages(), &inner);
+        }
+        EXPECT_EQ(&messages(), &outer);
+    }
+    EXPECT_EQ(&messages(), before);
+}
+
+namespace {
+// A window whose event handler fails half way through a write.
+class FailingWindow : public QWidget {
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            db::Transaction tr;
+            db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('half')"));
+            db::exec(QStringLiteral("INSERT INTO tNoSuchTable VALUES (1)"));
+            tr.commit();
+        }
+        return QWidget::event(e);
+    }
+};
+} // namespace
+
+TEST(ExceptionHandler, ShowsTheErrorRollsBackAndKeepsTheWindow) {
+    test::TestProgramFolder folder;
+    test::MessageHook hook;
+    FailingWindow w;
+    w.show();
+    QEvent e(QEvent::User);
+    // Delivered through the application object, as the event loop would.
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&w, &e));
+    EXPECT_TRUE(hook.contains(QStringLiteral("tNoSuchTable")));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tSklad")).toInt(), 0);
+    EXPECT_EQ(db::shared().transactionDepth(), 0);
+    EXPECT_TRUE(w.isVisible());
+}

@@ -1,0 +1,421 @@
+// The free query editor: classifying and building the statement, typed
+// parameters, the rights that ban queries and changes, the tables no
+// statement can reach, saved queries, query files and the four exports read
+// back from their files.
+#include "reports/FreeQuery.h"
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/db/StatementGuard.h"
+#include "core/services/Rights.h"
+#include "core/util/Format.h"
+#include "core/util/IniFile.h"
+#include "exchange/XlsxSheet.h"
+#include "platform/DataGrid.h"
+#include "platform/SplitButton.h"
+#include "reports/QueryExport.h"
+#include "reports/UnitFreeQuery.h"
+#include "reports/UnitParFreeQuery.h"
+#include "tests/fixtures/Builders.h"
+#include "tests/fixtures/MessageHook.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace lv;
+using namespace lv::reports;
+
+TEST(FreeQueryText, StatementKindByTheFirstLine) {
+    using K = fq::StatementKind;
+    const std::vector<std::pair<QStringList, K>> cases = {
+        {{}, K::Nothing},
+        {{"SEL"}, K::Nothing},
+        {{"sele"}, K::Nothing},
+        {{"select * from tSklad"}, K::Query},
+        {{"SELECT", "FROM tSklad"}, K::Query},
+        {{"  SELECT * FROM tSklad"}, K::Unidentified},
+        {{"WITH x AS (SELECT 1) SELECT * FROM x"}, K::Unidentified},
+        {{"delete from tSklad"}, K::Command},
+        {{"INSERT INTO tSklad"}, K::Command},
+        {{"Update tSklad"}, K::Command},
+        {{"ALTER TABLE tSklad"}, K::Command},
+        {{"DROP TABLE tSklad"}, K::Unidentified},
+        {{"выбрать все"}, K::Unidentified},
+    };
+    for (const auto& [lines, kind] : cases)
+        EXPECT_EQ(fq::classifyStatement(lines), kind) << lines.join('|').toStdString();
+}
+
+TEST(FreeQueryText, LinesJoinedAndParameterNamesFound) {
+    EXPECT_EQ(fq::buildQueryText({"SELECT *", "FROM tSklad"}), " SELECT *\n FROM tSklad\n");
+    EXPECT_EQ(fq::placeholderNames("SELECT * FROM t WHERE a=:pName AND b=':notThis' AND c=\":norThis\" -- :comment\n"
+                                   "AND d=:pDate /* :inside */ AND e=:PNAME AND f=x::int AND g=:p_2"),
+              QStringList({"pName", "pDate", "p_2"}));
+}
+
+TEST(FreeQueryText, ValuesConvertedToTheirType) {
+    const QString today = formatDate(QDate::currentDate());
+    const std::vector<std::tuple<int, QString, QString>> cases = {
+        {fq::String, " как есть ", " как есть "},
+        {fq::DateTime, "08.03.2024", "08.03.2024"},
+        {fq::DateTime, "8.3.2024 14:30", "08.03.2024 14:30:00"},
+        {fq::DateTime, "не дата", today},
+        {fq::Integer, "12", "12"},
+        {fq::Integer, "двенадцать", "0"},
+        {fq::Float, "12.5", "12,5"},
+        {fq::Float, "1,25", "1,25"},
+        {fq::Float, "x", "0"},
+    };
+    for (const auto& [type, text, expected] : cases)
+        EXPECT_EQ(fq::convertParamValue(type, text), expected) << type << " " << text.toStdString();
+    EXPECT_FALSE(fq::paramBindValue(fq::DateTime, "вчера"));
+    EXPECT_FALSE(fq::paramBindValue(fq::Integer, "1,5"));
+    EXPECT_EQ(fq::paramBindValue(fq::Float, "2,5")->toDouble(), 2.5);
+}
+
+namespace {
+
+class FreeQueryWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::Builder b;
+        sklad = b.warehouse("Основной");
+        kontra = b.counterparty("Поставщик");
+        stol = b.goods("Стол кухонный", {{"artikul", "СТ-1"}});
+        stul = b.goods("Стул", {{"artikul", "СТ-2"}});
+        b.receipt(QDateTime(QDate(2024, 3, 1), QTime(10, 0)), sklad, kontra, {{stol, 2, 1250.5}, {stul, 6, 300}});
+        b.receipt(QDateTime(QDate(2024, 3, 20), QTime(12, 30)), sklad, kontra, {{stol, 1, 1300}});
+        w = new TfrmFQuery;
+        w->show();
+    }
+    void TearDown() override { delete w; }
+
+    void run(const QString& text) {
+        w->MemoTXT->setPlainText(text);
+        w->mExecQueryClick();
+    }
+    int rows() const { return w->result()->rowCount(); }
+    QString cell(int row, int col) const { return w->result()->data(w->result()->index(row, col)).toString(); }
+    int count(const QString& table) const { return db::scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+
+    test::TestProgramFolder folder;
+    test::MessageHook hook;
+    TfrmFQuery* w = nullptr;
+    int sklad = 0, kontra = 0, stol = 0, stul = 0;
+};
+
+} // namespace
+
+TEST_F(FreeQueryWindow, ParametersOfEachTypeAreBoundByName) {
+    // One parameter through the dialog, with the value the edit shows then.
+    w->leSnach->setText("1.3.2024");
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TfrmEditParamFQ*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->edtNamePAR->setText("С даты");
+        dlg->cbParamType->setCurrentIndex(fq::DateTime);
+        dlg->PeremName->setText("pDate");
+        dlg->btnOK->click();
+    });
+    w->btnAddParClick();
+    fq::addWorkParam({0, "pName", "Наименование", fq::String, "Стол%"});
+    fq::addWorkParam({0, "pKolvo", "Не меньше", fq::Float, fq::convertParamValue(fq::Float, "1.5")});
+    fq::addWorkParam({0, "pNum", "Номер до", fq::Integer, "1"});
+    fq::addWorkParam({0, "pUnused", "Не в тексте", fq::Integer, "7"});
+    w->LoadWorkParam();
+    ASSERT_EQ(w->gridParam->rows()->rowCount(), 5);
+    EXPECT_EQ(w->gridParam->rows()->value(0, "SnachPar").toString(), "01.03.2024");
+    EXPECT_EQ(w->gridParam->rows()->value(0, "TypeName").toString(), "Дата/Время");
+    EXPECT_EQ(w->stNameParam->text(), "С даты:");
+
+    run("SELECT d.numdoc, t.name, l.kolvo, d.dt_doc FROM tDocPrichod d, tTabPrichod l, tTovar t\n"
+        "WHERE l.id_doc=d.ID AND t.ID=l.id_tovar AND d.dt_doc>=:pDate\n"
+        "AND t.name LIKE :pName AND l.kolvo>=:pKolvo AND d.numdoc<=:pNum");
+    EXPECT_EQ(w->stStatus->text(), "Результат: Ok");
+    EXPECT_EQ(w->pcWORK->currentIndex(), 1);
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, 1), "Стол кухонный");
+    EXPECT_EQ(cell(0, 2), "2");
+    EXPECT_EQ(cell(0, 3), "01.03.2024 10:00:00");
+
+    // A new value for the number through the value edit, as Enter applies it.
+    w->gridParam->setCurrentIndex(w->gridParam->rows()->index(3, 1));
+    w->leSnach->setText("2");
+    emit w->leSnach->returnPressed();
+    run("SELECT d.numdoc FROM tDocPrichod d WHERE d.numdoc<=:pNum AND d.dt_doc>=:pDate");
+    EXPECT_EQ(rows(), 2);
+
+    // A value loaded as it stood in a file that is no date stops the run.
+    db::exec("UPDATE tParFQ SET SnachPar='вчера' WHERE name='pDate'");
+    hook.clear();
+    run("SELECT numdoc FROM tDocPrichod WHERE dt_doc>=:pDate");
+    EXPECT_TRUE(hook.contains("pDate"));
+    EXPECT_EQ(rows(), 0);
+
+    // Delete in the grid removes the current parameter without a question.
+    w->gridParam->setCurrentIndex(w->gridParam->rows()->index(4, 1));
+    w->btnDelParClick();
+    EXPECT_EQ(w->gridParam->rows()->rowCount(), 4);
+    EXPECT_EQ(w->gridParam->currentRowIndex(), 3);
+}
+
+TEST_F(FreeQueryWindow, UnidentifiedTextsAndDatabaseErrorsShowInTheStatusLine) {
+    run("  SELECT * FROM tSklad");
+    EXPECT_EQ(w->stStatus->text(), "Не удалось идентифицировать выражение SQL");
+    run("SEL");
+    EXPECT_EQ(w->stStatus->text(), "");
+    run("SELECT * FROM tNoSuchTable");
+    EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
+    EXPECT_TRUE(w->stStatus->toolTip().contains("tNoSuchTable"));
+    EXPECT_EQ(w->pcWORK->currentIndex(), 0);
+    w->stStatusClick();
+    EXPECT_EQ(w->stStatus->text(), "");
+    EXPECT_EQ(w->stStatus->toolTip(), "Результат выполнения команды");
+    // Two lines run as one statement; a comment ends with its line.
+    run("SELECT name -- the names\nFROM tSklad");
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, 0), "Основной");
+}
+
+TEST_F(FreeQueryWindow, CommandsAskFirstAndRightsBanThem) {
+    hook.answer(MsgResult::No);
+    run("UPDATE tSklad SET name='Новый'");
+    EXPECT_EQ(db::scalar("SELECT name FROM tSklad").toString(), "Основной");
+    EXPECT_EQ(w->stStatus->text(), "");
+
+    hook.answer(MsgResult::Yes);
+    run("UPDATE tSklad SET name='Новый'");
+    EXPECT_EQ(db::scalar("SELECT name FROM tSklad").toString(), "Новый");
+    EXPECT_EQ(w->stStatus->text(), "Результат: Ok");
+
+    // A ban on queries leaves commands allowed.
+    SetDefOption(gUser.ID, defopt::NoFreeQuery, 1);
+    hook.clear();
+    run("SELECT * FROM tSklad");
+    EXPECT_TRUE(hook.contains("Установлен запрет на выполнение команды"));
+    EXPECT_EQ(rows(), 0);
+    hook.answer(MsgResult::Yes);
+    run("DELETE FROM tTabPrichod WHERE kolvo=6");
+    EXPECT_EQ(count("tTabPrichod"), 2);
+
+    // A ban on changes refuses the command before anything runs.
+    SetDefOption(gUser.ID, defopt::NoFreeQuery, 0);
+    SetDefOption(gUser.ID, defopt::NoChangingQuery, 1);
+    hook.clear();
+    run("DELETE FROM tTabPrichod");
+    EXPECT_TRUE(hook.contains("Установлен запрет на выполнение команды"));
+    EXPECT_EQ(count("tTabPrichod"), 2);
+    run("SELECT COUNT(*) FROM tTabPrichod");
+    EXPECT_EQ(cell(0, 0), "2");
+}
+
+TEST(StatementGuard, AConnectionWithoutChangesCannotWriteAtAll) {
+    test::TestProgramFolder folder;
+    db::GuardedConnection g(db::shared().path(), db::OpenMode::Shared, {false, fq::hiddenTables()});
+    for (const char* sql :
+         {"UPDATE tSklad SET name='x'", "INSERT INTO tSklad (name) VALUES ('x')", "DELETE FROM tSklad",
+          "ALTER TABLE tSklad ADD COLUMN x INTEGER", "CREATE TABLE tX (a INTEGER)", "PRAGMA query_only=0",
+          "ATTACH DATABASE '/tmp/x.db' AS x", "SELECT load_extension('x')"}) {
+        db::Query q(g.connection());
+        EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql;
+    }
+    db::Query ok(g.connection());
+    EXPECT_NO_THROW(ok.prepare("SELECT COUNT(*) FROM tSklad").exec());
+}
+
+TEST_F(FreeQueryWindow, HiddenTablesAreRefusedWhateverTheSpelling) {
+    hook.setDefaultAnswer(MsgResult::Yes);
+    const int rights = count("tDefOptions");
+    const QString hash = db::scalar("SELECT passw FROM tUser WHERE ID=1").toString();
+    for (const char* sql :
+         {"SELECT * FROM tUser", "SELECT * FROM tuser", "SELECT passw FROM TUSER", "SELECT * FROM \"tUser\"",
+          "SELECT * FROM main.tUser", "SELECT * FROM [TuSeR] u", "SELECT (SELECT passw FROM tUser WHERE ID=1)",
+          "SELECT * FROM tSklad, tDefOptions", "SELECT * FROM tdefoptions", "SELECT * FROM tWorkUser",
+          "SELECT * FROM tviddoc", "UPDATE tUser SET uroven=0", "DELETE FROM tdefoptions",
+          "INSERT INTO tDefOptions (Id_user, Kod_Element, Id_def_Element) VALUES (1, 16, 0)",
+          "UPDATE tSklad SET name=(SELECT passw FROM tuser)"}) {
+        run(sql);
+        EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!") << sql;
+        EXPECT_EQ(rows(), 0) << sql;
+    }
+    EXPECT_EQ(count("tDefOptions"), rights);
+    EXPECT_EQ(db::scalar("SELECT passw FROM tUser WHERE ID=1").toString(), hash);
+    EXPECT_EQ(db::scalar("SELECT name FROM tSklad").toString(), "Основной");
+    // Every other table reads as usual, including one whose name holds a hidden one.
+    run("SELECT name FROM tSklad WHERE name<>'tUser'");
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(FreeQueryWindow, SavedQueriesKeepTheirParameters) {
+    fq::addWorkParam({0, "pName", "Наименование", fq::String, "Стул"});
+    w->MemoTXT->setPlainText("SELECT * FROM tTovar WHERE name=:pName");
+    hook.answerInput(QString("Товар по имени"));
+    w->N_SaveToDBClick();
+    ASSERT_EQ(w->cbListQuery->count(), 2);
+    EXPECT_EQ(w->cbListQuery->itemText(1), "Товар по имени");
+    EXPECT_EQ(w->cbListQuery->currentIndex(), 0);
+
+    // A taken name stores nothing.
+    hook.clear();
+    hook.answerInput(QString("Товар по имени"));
+    w->N_SaveToDBClick();
+    EXPECT_TRUE(hook.contains("Запрос с таким именем уже существует!"));
+    EXPECT_EQ(count("tStrFQ"), 1);
+
+    // The first item empties the working set; the saved one brings its own back.
+    w->cbListQueryChange(0);
+    EXPECT_EQ(w->MemoTXT->toPlainText(), "Строка запроса");
+    EXPECT_EQ(count("tParFQ WHERE id_str=0"), 0);
+    w->cbListQueryChange(1);
+    EXPECT_EQ(w->MemoTXT->toPlainText(), "SELECT * FROM tTovar WHERE name=:pName");
+    EXPECT_EQ(w->gridParam->rows()->rowCount(), 1);
+    EXPECT_EQ(w->queryName(), "Товар по имени");
+    w->mExecQueryClick();
+    EXPECT_EQ(rows(), 1);
+
+    hook.answerInput(QString("Товар"));
+    w->btnEditnameQueryClick();
+    EXPECT_EQ(w->cbListQuery->itemText(1), "Товар");
+    EXPECT_EQ(db::scalar("SELECT name FROM tStrFQ").toString(), "Товар");
+
+    w->N_DelToDBClick();
+    EXPECT_EQ(count("tStrFQ"), 0);
+    EXPECT_EQ(count("tParFQ WHERE id_str<>0"), 0);
+    EXPECT_EQ(w->cbListQuery->count(), 1);
+    EXPECT_EQ(w->gridParam->rows()->rowCount(), 1); // the working set stays
+}
+
+TEST_F(FreeQueryWindow, QueryFilesRoundTrip) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("query.tfq");
+    fq::addWorkParam({0, "pA", "Первый", fq::String, "а"});
+    fq::addWorkParam({0, "pB", "Второй", fq::Integer, "2"});
+    fq::addWorkParam({0, "pC", "Третий", fq::DateTime, "08.03.2024"});
+    w->MemoTXT->setPlainText("SELECT *\n  FROM tTovar\nWHERE name=:pA AND x='a=b'");
+    hook.answerFile(path);
+    w->N_SaveToFileClick();
+    ASSERT_TRUE(QFile::exists(path));
+
+    db::exec("DELETE FROM tParFQ");
+    w->MemoTXT->clear();
+    hook.answerFile(path);
+    w->N_LoadQueryToFileClick();
+    EXPECT_EQ(w->MemoTXT->toPlainText(), "SELECT *\n  FROM tTovar\nWHERE name=:pA AND x='a=b'");
+    EXPECT_EQ(w->queryName(), "Выбор запроса из списка");
+    const std::vector<fq::Param> p = fq::loadParams();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].name, "pA");
+    EXPECT_EQ(p[1].koment, "Второй");
+    EXPECT_EQ(p[1].type, fq::Integer);
+    EXPECT_EQ(p[2].value, "08.03.2024");
+
+    // A file without parameter sections keeps the working set; a missing
+    // name is the file's; a stated count past what the file holds is not followed.
+    const QString bare = dir.filePath("bare.tfq");
+    {
+        IniFile ini(bare);
+        ini.writeInteger("FILE", "CountStr", 2000000000);
+        ini.writeInteger("FILE", "CountParam", 0);
+        ini.writeString("QUERY", "line_0", "SELECT 1");
+    }
+    hook.answerFile(bare);
+    w->N_LoadQueryToFileClick();
+    EXPECT_EQ(w->MemoTXT->toPlainText(), "SELECT 1");
+    EXPECT_EQ(w->queryName(), "Запрос из файла: bare.tfq");
+    EXPECT_EQ(fq::loadParams().size(), 3u);
+
+    // A parameter that cannot be stored leaves the working set as it was.
+    {
+        IniFile ini(bare);
+        ini.writeInteger("FILE", "CountParam", 2);
+        ini.writeString("PARAM-0", "NameRaram", "pOk");
+        ini.writeString("PARAM-1", "NameRaram", QString(40, 'x'));
+    }
+    hook.clear();
+    hook.answerFile(bare);
+    w->N_LoadQueryToFileClick();
+    EXPECT_TRUE(hook.contains("Ошибка при загрузке параметров!"));
+    EXPECT_EQ(fq::loadParams().size(), 3u);
+}
+
+namespace {
+
+QByteArray zipEntry(const QString& path, const char* name) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    QByteArray out;
+    if (zip_file_t* f = zip_fopen(z, name, 0)) {
+        char buf[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            out.append(buf, static_cast<qsizetype>(n));
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    return out;
+}
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(FreeQueryWindow, ExportsWriteFilesThatReadBack) {
+    QTemporaryDir dir;
+    w->lePath->setText(dir.path());
+    // Nothing to export: nothing is asked.
+    w->FileExport(ExportText);
+    EXPECT_TRUE(hook.shown().empty());
+
+    run("SELECT t.name, l.kolvo, l.cena, d.dt_doc FROM tTabPrichod l, tTovar t, tDocPrichod d "
+        "WHERE t.ID=l.id_tovar AND d.ID=l.id_doc ORDER BY l.ID");
+    ASSERT_EQ(rows(), 3);
+    for (int type : {ExportExcel, ExportWord, ExportHtml, ExportText}) {
+        hook.answerInput(QString("приход"));
+        w->btnExport->runItem(type);
+        EXPECT_EQ(w->btnExport->index(), type);
+        ASSERT_TRUE(QFile::exists(dir.filePath("приход" + exportExtension(type)))) << type;
+    }
+
+    const exchange::SheetTable x = exchange::readXlsxSheet(dir.filePath("приход.xlsx"), 0);
+    ASSERT_EQ(x.rowCount(), 4);
+    EXPECT_EQ(x.cell(0, 0), "name");
+    EXPECT_EQ(x.cell(1, 0), "Стол кухонный");
+    EXPECT_EQ(x.cell(1, 2), "1250,5");
+    EXPECT_EQ(x.cell(3, 3), "20.03.2024 12:30:00");
+
+    const QString odt = QString::fromUtf8(zipEntry(dir.filePath("приход.odt"), "content.xml"));
+    EXPECT_TRUE(odt.contains("Стол кухонный"));
+    EXPECT_TRUE(odt.contains("1250,5"));
+
+    const QString htm = fileText(dir.filePath("приход.htm"));
+    EXPECT_TRUE(htm.contains("<th>name</th>"));
+    EXPECT_TRUE(htm.contains("<td>Стул</td>"));
+
+    const QStringList txt = fileText(dir.filePath("приход.txt")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(txt.size(), 4);
+    EXPECT_EQ(txt[0], "name\tkolvo\tcena\tdt_doc");
+    EXPECT_EQ(txt[2], "Стул\t6\t300\t01.03.2024 10:00:00");
+
+    // Over an existing file, No writes nothing.
+    hook.answerInput(QString("приход"));
+    hook.answer(MsgResult::No);
+    run("SELECT name FROM tSklad");
+    w->FileExport(ExportText);
+    EXPECT_EQ(fileText(dir.filePath("приход.txt")).split('\n', Qt::SkipEmptyParts).size(), 4);
+}
