@@ -5,6 +5,7 @@
 //
 //   build/bench/lv_report_bench [--size=7] [Google Benchmark flags]
 //   build/bench/lv_report_bench --benchmark_filter=Saldo   # the balances alone
+//   LV_BENCH_KEEP=1 build/bench/lv_report_bench              # keeps the databases and names their folder
 //
 // Size 7 gives about a million register rows.
 #include "bench/SyntheticData.h"
@@ -47,6 +48,10 @@ qint64 g_registerRows = 0;
 double g_reportSeconds = 0;
 double g_snapshotSeconds = 0;
 int g_pages = 0;
+double g_pdfSeconds = 0;
+int g_pdfPages = 0;
+double g_pdfBaseMb = 0;
+double g_pdfPeakMb = 0;
 double g_saldoSeconds = 0;
 double g_bareSeconds = 0;
 
@@ -147,6 +152,58 @@ void BM_StockReportFirstPage(benchmark::State& state) {
     state.counters["pages"] = g_pages;
 }
 
+// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double memoryMb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The whole stock report written as PDF, page after page, with the peak of
+// memory over what the program held before.
+void BM_StockReportPdf(benchmark::State& state) {
+    openYear();
+    FirstPage presenter;
+    ui::ReportPresenter* previous = ui::setReportPresenter(&presenter);
+    reports::TfrmRepOst w;
+    w.dtRepOstTMC->setDate(g_shape.lastDay());
+    w.btnMakeRepClick();
+    ui::setReportPresenter(previous);
+    if (!presenter.last) {
+        state.SkipWithError("no report was shown");
+        return;
+    }
+    const QString path = g_dir->filePath(QStringLiteral("stock.pdf"));
+    for (auto _ : state) {
+        // The peak is counted from here (the kernel's high-water mark reset).
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const double base = memoryMb("VmRSS:");
+        QElapsedTimer t;
+        t.start();
+        if (!presenter.last->exportPdf(path)) {
+            state.SkipWithError("the PDF was not written");
+            break;
+        }
+        const double seconds = t.nsecsElapsed() / 1e9;
+        if (g_pdfSeconds == 0 || seconds < g_pdfSeconds) {
+            g_pdfSeconds = seconds;
+            g_pdfBaseMb = base;
+            g_pdfPeakMb = memoryMb("VmHWM:");
+        }
+        state.SetIterationTime(seconds);
+    }
+    g_pdfPages = presenter.last->pageCount();
+    state.counters["pages"] = g_pdfPages;
+    state.counters["pages_per_s"] = g_pdfSeconds > 0 ? g_pdfPages / g_pdfSeconds : 0;
+}
+
 std::vector<int> counterparties() {
     openDataSet(QStringLiteral("settlements.db"),
                 [](const QString& path) { generateSettlementDatabase(path, g_settlements); });
@@ -243,6 +300,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StockReportPdf", BM_StockReportPdf)
+        ->UseManualTime()
+        ->Iterations(2)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SaldoEveryCounterparty", BM_SaldoEveryCounterparty)
         ->UseManualTime()
         ->Iterations(5)
@@ -261,11 +322,19 @@ int main(int argc, char** argv) {
         std::printf("  stock report to its first page          %8.1f ms (%d pages)  / snapshot %.2f (target <= 2)\n",
                     1e3 * g_reportSeconds, g_pages, g_reportSeconds / g_snapshotSeconds);
     }
+    if (g_pdfSeconds > 0)
+        std::printf("  the whole report to PDF                 %8.1f ms (%d pages, %.0f pages/s), memory %.0f MB "
+                    "before, peak %.0f MB\n",
+                    1e3 * g_pdfSeconds, g_pdfPages, g_pdfPages / g_pdfSeconds, g_pdfBaseMb, g_pdfPeakMb);
     if (g_saldoSeconds > 0)
         std::printf("  %d balances over %d settlement rows: GetSaldoKA %.1f ms (target <= 350), bare statement "
                     "%.1f ms\n",
                     g_settlements.counterparties, g_settlements.rows, 1e3 * g_saldoSeconds, 1e3 * g_bareSeconds);
     lv::db::closeShared();
+    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
+        std::printf("kept %s\n", qPrintable(g_dir->path()));
+        g_dir->setAutoRemove(false);
+    }
     g_dir.reset();
     return 0;
 }

@@ -126,8 +126,8 @@ public:
     }
 
     void paintBody(QPainter& p, int index) override {
-        if (const report::Ops* ops = page(index))
-            report::paintOps(p, *ops);
+        if (const report::Page* page = this->page(index))
+            report::paintPage(p, *page);
     }
 
 private:
@@ -137,7 +137,7 @@ private:
         std::optional<report::Paginator::State> start;
         if (m_keep)
             start = m_live.state();
-        std::optional<report::Ops> ops = m_live.nextPage();
+        std::optional<report::Page> ops = m_live.nextPage();
         if (!ops) {
             m_complete = true;
             return false;
@@ -149,13 +149,13 @@ private:
         return true;
     }
 
-    void remember(int index, report::Ops ops) {
+    void remember(int index, report::Page ops) {
         m_cache.emplace_front(index, std::move(ops));
         while (m_cache.size() > 6)
             m_cache.pop_back();
     }
 
-    const report::Ops* page(int index) {
+    const report::Page* page(int index) {
         if (!reach(index))
             return nullptr;
         for (const auto& [i, ops] : m_cache)
@@ -164,7 +164,7 @@ private:
         if (size_t(index) >= m_starts.size())
             return nullptr;
         m_replay.restore(m_starts[size_t(index)]);
-        std::optional<report::Ops> ops = m_replay.nextPage();
+        std::optional<report::Page> ops = m_replay.nextPage();
         if (!ops)
             return nullptr;
         remember(index, std::move(*ops));
@@ -177,7 +177,7 @@ private:
     report::Paginator m_replay;
     bool m_keep;
     std::vector<report::Paginator::State> m_starts;
-    std::deque<std::pair<int, report::Ops>> m_cache;
+    std::deque<std::pair<int, report::Page>> m_cache;
     int m_known = 0;
     bool m_complete = false;
 };
@@ -210,13 +210,15 @@ public:
             // Tags of one goods item repeat: each text is laid out once.
             if (html != m_lastHtml || m_lastOps.empty()) {
                 report::Paginator pager(report::FlowSource(html, m_styles), QSizeF(m_grid.w, 1e7), m_ctx);
-                m_lastOps = pager.nextPage().value_or(report::Ops());
+                m_lastOps = pager.nextPage().value_or(report::Page());
                 m_lastHtml = html;
             }
             const QPointF at((k % m_grid.cols) * (m_grid.w + m_grid.gx), (k / m_grid.cols) * (m_grid.h + m_grid.gy));
-            report::Ops placed;
-            report::appendOps(placed, m_lastOps, at, QRectF(at, QSizeF(m_grid.w, m_grid.h)));
-            report::paintOps(p, placed);
+            p.save();
+            p.setClipRect(QRectF(at, QSizeF(m_grid.w, m_grid.h)), Qt::IntersectClip);
+            p.translate(at);
+            report::paintPage(p, m_lastOps);
+            p.restore();
         }
     }
 
@@ -228,7 +230,7 @@ private:
     int m_pages = 0;
     int m_labels = 0;
     QString m_lastHtml;
-    report::Ops m_lastOps;
+    report::Page m_lastOps;
 };
 
 } // namespace
@@ -375,9 +377,11 @@ bool RenderedReport::paint(QPagedPaintDevice& device, const Progress& progress) 
     int total = 0;
     if (needCount) {
         auto counter = makePages(layout, false);
-        while (counter->layoutMore(100))
+        for (bool more = true; more;) {
+            more = counter->layoutMore(100);
             if (progress && !progress(counter->known(), 0, true))
                 return false;
+        }
         total = counter->known();
     }
     QPainter p(&device);

@@ -54,7 +54,7 @@ public:
         std::shared_ptr<const ReportTemplate> tmpl;
         std::shared_ptr<const ReportModel> model;
         std::shared_ptr<const report::StyleSheet> sheet;
-        QString css;         // the style sheet's text
+        QString css;          // the style sheet's text
         int labelSource = -1; // labels: the connection whose rows they are
     };
     RenderedReport(const ReportDefinition& def, Source source, QHash<QString, QImage> pictures, QString baseFolder);

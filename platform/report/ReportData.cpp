@@ -37,7 +37,9 @@ QDateTime storedDateTime(const QVariant& v) {
         return {};
     static const QRegularExpression re(QStringLiteral(R"(^\d{4}-\d\d-\d\d(T\d\d:\d\d(:\d\d(\.\d{1,3})?)?)?$)"));
     const QString s = v.toString();
-    if (s.size() < 10 || !re.match(s).hasMatch())
+    // Most texts are plainly no date: only "dddd-dd-dd..." goes to the pattern.
+    if (s.size() < 10 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-') || !s[0].isDigit() ||
+        !re.match(s).hasMatch())
         return {};
     return db::fromDbDateTime(v);
 }

@@ -9,8 +9,8 @@ namespace lv::ui::report {
 namespace {
 
 const QSet<QString>& voidTags() {
-    static const QSet<QString> s = {"br",   "img",  "hr",    "col",   "meta",  "link",  "input",
-                                    "wbr",  "area", "base",  "param", "source", "embed", "basefont"};
+    static const QSet<QString> s = {"br",  "img",  "hr",   "col",   "meta",   "link",  "input",
+                                    "wbr", "area", "base", "param", "source", "embed", "basefont"};
     return s;
 }
 
@@ -21,15 +21,15 @@ const QSet<QString>& skippedTags() {
 }
 
 const QSet<QString>& containerTags() {
-    static const QSet<QString> s = {"html",   "body",   "div", "center", "blockquote", "ul",     "ol",
-                                    "dl",     "form",   "section", "article", "header", "footer", "main",
-                                    "nav",    "aside",  "fieldset", "figure", "address"};
+    static const QSet<QString> s = {"html", "body",  "div",      "center",  "blockquote", "ul",     "ol",
+                                    "dl",   "form",  "section",  "article", "header",     "footer", "main",
+                                    "nav",  "aside", "fieldset", "figure",  "address"};
     return s;
 }
 
 const QSet<QString>& paragraphTags() {
-    static const QSet<QString> s = {"p",  "h1", "h2", "h3",         "h4",     "h5",
-                                    "h6", "li", "dt", "dd", "pre", "figcaption", "legend"};
+    static const QSet<QString> s = {"p",  "h1", "h2", "h3",  "h4",         "h5",    "h6",
+                                    "li", "dt", "dd", "pre", "figcaption", "legend"};
     return s;
 }
 
@@ -61,16 +61,16 @@ QString decodeEntities(const QString& s) {
     if (!s.contains(QLatin1Char('&')))
         return s;
     static const QHash<QString, QChar> named = {
-        {"amp", QChar('&')},       {"lt", QChar('<')},         {"gt", QChar('>')},        {"quot", QChar('"')},
-        {"apos", QChar('\'')},     {"nbsp", QChar(0xa0)},      {"laquo", QChar(0xab)},    {"raquo", QChar(0xbb)},
-        {"mdash", QChar(0x2014)},  {"ndash", QChar(0x2013)},   {"hellip", QChar(0x2026)}, {"copy", QChar(0xa9)},
-        {"reg", QChar(0xae)},      {"deg", QChar(0xb0)},       {"times", QChar(0xd7)},    {"euro", QChar(0x20ac)},
-        {"shy", QChar(0xad)},      {"bull", QChar(0x2022)},    {"middot", QChar(0xb7)},   {"sect", QChar(0xa7)},
-        {"plusmn", QChar(0xb1)},   {"ldquo", QChar(0x201c)},   {"rdquo", QChar(0x201d)},  {"bdquo", QChar(0x201e)},
-        {"lsquo", QChar(0x2018)},  {"rsquo", QChar(0x2019)},   {"numero", QChar(0x2116)}, {"trade", QChar(0x2122)},
-        {"thinsp", QChar(0x2009)}, {"ensp", QChar(0x2002)},    {"emsp", QChar(0x2003)},   {"frac12", QChar(0xbd)},
-        {"para", QChar(0xb6)},     {"divide", QChar(0xf7)},    {"minus", QChar(0x2212)},  {"cent", QChar(0xa2)},
-        {"pound", QChar(0xa3)},    {"yen", QChar(0xa5)},       {"iexcl", QChar(0xa1)},    {"micro", QChar(0xb5)}};
+        {"amp", QChar('&')},       {"lt", QChar('<')},       {"gt", QChar('>')},        {"quot", QChar('"')},
+        {"apos", QChar('\'')},     {"nbsp", QChar(0xa0)},    {"laquo", QChar(0xab)},    {"raquo", QChar(0xbb)},
+        {"mdash", QChar(0x2014)},  {"ndash", QChar(0x2013)}, {"hellip", QChar(0x2026)}, {"copy", QChar(0xa9)},
+        {"reg", QChar(0xae)},      {"deg", QChar(0xb0)},     {"times", QChar(0xd7)},    {"euro", QChar(0x20ac)},
+        {"shy", QChar(0xad)},      {"bull", QChar(0x2022)},  {"middot", QChar(0xb7)},   {"sect", QChar(0xa7)},
+        {"plusmn", QChar(0xb1)},   {"ldquo", QChar(0x201c)}, {"rdquo", QChar(0x201d)},  {"bdquo", QChar(0x201e)},
+        {"lsquo", QChar(0x2018)},  {"rsquo", QChar(0x2019)}, {"numero", QChar(0x2116)}, {"trade", QChar(0x2122)},
+        {"thinsp", QChar(0x2009)}, {"ensp", QChar(0x2002)},  {"emsp", QChar(0x2003)},   {"frac12", QChar(0xbd)},
+        {"para", QChar(0xb6)},     {"divide", QChar(0xf7)},  {"minus", QChar(0x2212)},  {"cent", QChar(0xa2)},
+        {"pound", QChar(0xa3)},    {"yen", QChar(0xa5)},     {"iexcl", QChar(0xa1)},    {"micro", QChar(0xb5)}};
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -218,6 +218,8 @@ bool FlowSource::readToken(Token& t) {
             ++p;
         t.name = m_buf.mid(nameStart, p - nameStart).toLower();
         t.kind = closing ? Token::EndTag : Token::Start;
+        if (!closing)
+            t.raw = m_buf.mid(p, i - p);
         while (!closing && p < i) {
             while (p < i && (isSpace(m_buf[p]) || m_buf[p] == QLatin1Char('/'))) {
                 if (m_buf[p] == QLatin1Char('/') && p + 1 == i)
@@ -316,13 +318,13 @@ FlowSource::FlowCtx& FlowSource::flow() {
 }
 
 FlowSource::FlowCtx* FlowSource::flowOrNull() {
-    return m_ctx.back().isTable ? nullptr : &m_ctx.back().flow;
+    return m_ctx.back().isTable() ? nullptr : &m_ctx.back().flow;
 }
 
 FlowSource::TableCtx* FlowSource::table() {
     for (auto it = m_ctx.rbegin(); it != m_ctx.rend(); ++it)
-        if (it->isTable)
-            return &it->table;
+        if (it->isTable())
+            return &*it->table;
     return nullptr;
 }
 
@@ -453,11 +455,11 @@ void FlowSource::startTag(const Token& t) {
         std::any_of(m_open.begin(), m_open.end(), [&](const Open& o) { return o.tag == name; }))
         return; // a report's own <body> adds nothing to the one it is in
     TableCtx* tc = table();
-    const bool inTableProper = m_ctx.back().isTable; // inside <table> but not in a cell
+    const bool inTableProper = m_ctx.back().isTable(); // inside <table> but not in a cell
     if (name == QLatin1String("table")) {
         if (inTableProper)
             return; // a table straight in a table: no place for it
-        startTable(t, m_styles->element(currentElement(), name, t.attrs));
+        startTable(t, m_styles->element(currentElement(), name, t.attrs, t.raw));
         return;
     }
     if (name == QLatin1String("tr") || name == QLatin1String("td") || name == QLatin1String("th") ||
@@ -493,7 +495,7 @@ void FlowSource::startTag(const Token& t) {
         }
         tc = table();
         const ElementRef parent = currentElement();
-        const ElementRef el = m_styles->element(parent, name, t.attrs);
+        const ElementRef el = m_styles->element(parent, name, t.attrs, t.raw);
         if (name == QLatin1String("caption")) {
             Ctx c;
             c.flow.owner = el;
@@ -515,7 +517,7 @@ void FlowSource::startTag(const Token& t) {
     }
     if (inTableProper)
         return; // stray content between rows is not shown
-    const ElementRef el = m_styles->element(currentElement(), name, t.attrs);
+    const ElementRef el = m_styles->element(currentElement(), name, t.attrs, t.raw);
     FlowCtx& f = flow();
     if (name == QLatin1String("br")) {
         if (!f.para)
@@ -633,7 +635,7 @@ void FlowSource::closeElement(size_t index) {
             Flow blocks = std::move(flow().blocks);
             m_ctx.pop_back();
             size_t outer = m_ctx.size();
-            while (outer-- > 0 && m_ctx[outer].isTable) {
+            while (outer-- > 0 && m_ctx[outer].isTable()) {
             }
             for (Block& b : blocks)
                 addBlock(std::move(b), &m_ctx[outer].flow);
@@ -648,8 +650,8 @@ void FlowSource::startTable(const Token& t, const ElementRef& el) {
     FlowCtx& f = flow();
     const Style& s = *el->style;
     Ctx c;
-    c.isTable = true;
-    TableCtx& tc = c.table;
+    c.table.emplace();
+    TableCtx& tc = *c.table;
     tc.top = f.top;
     TableSpec& spec = tc.data.spec;
     spec.style = el->style;
@@ -672,8 +674,8 @@ void FlowSource::startTable(const Token& t, const ElementRef& el) {
     spec.borderColor = s.borderColor.isValid() ? s.borderColor : QColor(128, 128, 128);
     const QString align = t.attrs.value(QStringLiteral("align")).toLower();
     spec.placement = align == QLatin1String("center") || (s.marginAuto[1] && s.marginAuto[3]) ? Align::Center
-                     : align == QLatin1String("right")                                         ? Align::Right
-                                                                                               : Align::Left;
+                     : align == QLatin1String("right")                                        ? Align::Right
+                                                                                              : Align::Left;
     tc.frame.kind = Block::Table;
     tc.frame.spaceBefore = std::max(f.pendingMargin, s.margin[0]);
     f.pendingMargin = 0;
@@ -746,7 +748,7 @@ void FlowSource::endTable() {
     endRow();
     Ctx c = std::move(m_ctx.back());
     m_ctx.pop_back();
-    TableCtx& tc = c.table;
+    TableCtx& tc = *c.table;
     FlowCtx& f = flow();
     if (tc.top) {
         if (!tc.started) {
@@ -779,7 +781,7 @@ void FlowSource::finish() {
         closeElement(0);
     while (m_ctx.size() > 1) {
         // Tables and cells left open by a broken template.
-        if (m_ctx.back().isTable)
+        if (m_ctx.back().isTable())
             endTable();
         else
             endCell();
@@ -806,7 +808,9 @@ void flowText(const Flow& flow, QString& out) {
             if (!b.para.marker.isEmpty())
                 out += b.para.marker + QLatin1Char(' ');
             for (const InlineItem& i : b.para.items)
-                out += i.kind == InlineItem::Text ? i.text : i.kind == InlineItem::Break ? QStringLiteral("\n") : QString();
+                out += i.kind == InlineItem::Text    ? i.text
+                       : i.kind == InlineItem::Break ? QStringLiteral("\n")
+                                                     : QString();
             out += QLatin1Char('\n');
         } else if (b.kind == Block::Table && b.table) {
             for (const Row& r : b.table->rows)

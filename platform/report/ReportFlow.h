@@ -40,9 +40,9 @@ struct Block {
     double indentRight = 0;
     bool breakBefore = false;
     bool breakAfter = false;
-    Paragraph para;                          // Para
+    Paragraph para;                         // Para
     std::shared_ptr<const TableData> table; // Table
-    StyleRef style;                          // Rule
+    StyleRef style;                         // Rule
 };
 using Flow = std::vector<Block>;
 
@@ -61,9 +61,9 @@ struct Row {
 
 struct TableSpec {
     StyleRef style;
-    double border = 0;   // the frame's width
-    double spacing = 2;  // cellspacing
-    double padding = 1;  // cellpadding
+    double border = 0;  // the frame's width
+    double spacing = 2; // cellspacing
+    double padding = 1; // cellpadding
     bool collapse = false;
     QColor borderColor;
     Align placement = Align::Left; // align="center" or margin auto
@@ -110,6 +110,7 @@ private:
         Kind kind = None;
         QString name;
         QHash<QString, QString> attrs;
+        QString raw; // the attributes as written
         QString text;
         bool selfClosing = false;
     };
@@ -142,10 +143,11 @@ private:
         Block frame; // spacing, indents, breaks of the table as a block
         double marginBottom = 0;
     };
+    // A flow, or a table (whose flows are its cells, above it).
     struct Ctx {
-        bool isTable = false;
         FlowCtx flow;
-        TableCtx table;
+        std::optional<TableCtx> table;
+        bool isTable() const { return table.has_value(); }
     };
 
     bool readToken(Token& t);

@@ -162,7 +162,8 @@ FaceRef FontCache::face(const StyleRef& style) {
     keep = style;
     const Style& s = *style;
     const QString key = s.families.join(QLatin1Char(',')) + QLatin1Char('|') + QString::number(s.fontPx, 'g', 6) +
-                        QLatin1Char('|') + QString::number(s.weight) + (s.italic ? QLatin1String("i") : QLatin1String(""));
+                        QLatin1Char('|') + QString::number(s.weight) +
+                        (s.italic ? QLatin1String("i") : QLatin1String(""));
     FaceRef& f = m_faces[key];
     if (!f)
         f = std::make_shared<FontFace>(s.families, s.fontPx, s.weight, s.italic);

@@ -14,42 +14,56 @@ namespace lv::ui::report {
 
 // ---------------------------------------------------------------- painting
 
-void paintOps(QPainter& p, const Ops& ops) {
+void paintOps(QPainter& p, const Ops& ops, const QPointF& offset, const QRectF& clip) {
+    if (!clip.isEmpty()) {
+        p.save();
+        p.setClipRect(clip, Qt::IntersectClip);
+    }
     for (const DrawOp& op : ops) {
         const bool clipped = !op.clip.isEmpty();
         if (clipped) {
             p.save();
-            p.setClipRect(op.clip, Qt::IntersectClip);
+            p.setClipRect(op.clip.translated(offset), Qt::IntersectClip);
         }
         switch (op.kind) {
         case DrawOp::Text:
-            op.face->draw(p, op.pos, op.text, op.color, op.underline, op.strike);
+            if (op.stretch != 1) {
+                p.save();
+                p.translate(op.pos + offset);
+                p.scale(op.stretch, 1);
+                op.face->draw(p, QPointF(0, 0), op.text, op.color, op.underline, op.strike);
+                p.restore();
+            } else {
+                op.face->draw(p, op.pos + offset, op.text, op.color, op.underline, op.strike);
+            }
             break;
         case DrawOp::Fill:
-            p.fillRect(op.rect, op.color);
+            p.fillRect(op.rect.translated(offset), op.color);
             break;
         case DrawOp::Line:
             p.setPen(QPen(op.color, op.width, Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(op.line);
+            p.drawLine(op.line.translated(offset));
             break;
         case DrawOp::Frame:
             p.setPen(QPen(op.color, op.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             p.setBrush(Qt::NoBrush);
-            p.drawRect(op.rect);
+            p.drawRect(op.rect.translated(offset));
             break;
         case DrawOp::Image:
-            p.drawImage(op.rect, op.image);
+            if (op.image)
+                p.drawImage(op.rect.translated(offset), *op.image);
             break;
         }
         if (clipped)
             p.restore();
     }
+    if (!clip.isEmpty())
+        p.restore();
 }
 
-void appendOps(Ops& to, const Ops& from, const QPointF& offset, const QRectF& clip) {
+void appendOps(Ops& to, Ops&& from, const QPointF& offset, const QRectF& clip) {
     to.reserve(to.size() + from.size());
-    for (const DrawOp& op : from) {
-        DrawOp o = op;
+    for (DrawOp& o : from) {
         o.pos += offset;
         o.rect.translate(offset);
         o.line.translate(offset);
@@ -62,6 +76,12 @@ void appendOps(Ops& to, const Ops& from, const QPointF& offset, const QRectF& cl
         }
         to.push_back(std::move(o));
     }
+    from.clear();
+}
+
+void paintPage(QPainter& p, const Page& page) {
+    for (const PagePiece& piece : page)
+        paintOps(p, *piece.ops, piece.offset, piece.clip);
 }
 
 // ---------------------------------------------------------------- pictures
@@ -109,7 +129,12 @@ struct Placed {
     QString text; // a part of a word broken across lines
     double x;
     double w;
+    double stretch = 1;
 };
+
+// How far a word is narrowed to keep it whole on its line (a number in a
+// narrow column) before it is broken instead.
+constexpr double kMinStretch = 0.7;
 
 bool wraps(const Style& s) {
     return s.whiteSpace == WhiteSpace::Normal || s.whiteSpace == WhiteSpace::PreWrap;
@@ -172,8 +197,8 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
             LaidLine line;
             line.height = lineHeight(face->ascent(), face->lineHeight() - face->ascent(), baseline);
             if (s.background.isValid() && it.style != p.style)
-                line.ops.push_back({DrawOp::Fill, {}, QRectF(alignOffset(w), 0, w, line.height), {}, {}, {},
-                                    s.background});
+                line.ops.push_back(
+                    {DrawOp::Fill, {}, QRectF(alignOffset(w), 0, w, line.height), {}, {}, {}, s.background});
             DrawOp op;
             op.kind = DrawOp::Text;
             op.pos = QPointF(alignOffset(w), baseline + valignShift(s));
@@ -237,13 +262,13 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         x = 0;
         spaces.clear();
     };
-    const auto put = [&](const Atom& a, const QString& text, double w) {
+    const auto put = [&](const Atom& a, const QString& text, double w, double stretch = 1) {
         for (const Atom* s : spaces) {
             cur.parts.push_back({s, s->text, x, s->w});
             x += s->w;
         }
         spaces.clear();
-        cur.parts.push_back({&a, text, x, w});
+        cur.parts.push_back({&a, text, x, w, stretch});
         x += w;
     };
     for (const Atom& a : atoms) {
@@ -264,8 +289,13 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         if (!cur.parts.empty() && x + spaceW + a.w > width + 0.01) {
             newLine(false);
         }
+        if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && a.w * kMinStretch <= width - x) {
+            // A word a little longer than its line: narrowed, whole.
+            put(a, a.text, width - x, (width - x) / a.w);
+            continue;
+        }
         if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && wraps(*a.item->style)) {
-            // A word longer than the line: broken where the line ends.
+            // A word far longer than the line: broken where the line ends.
             QString rest = a.text;
             while (!rest.isEmpty()) {
                 qsizetype n = 1;
@@ -292,7 +322,8 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
     out.reserve(lines.size());
     for (size_t li = 0; li < lines.size(); ++li) {
         Line& line = lines[li];
-        while (!line.parts.empty() && line.parts.back().atom->kind == Atom::Space && wraps(*line.parts.back().atom->item->style))
+        while (!line.parts.empty() && line.parts.back().atom->kind == Atom::Space &&
+               wraps(*line.parts.back().atom->item->style))
             line.parts.pop_back();
         double asc = 0, desc = 0;
         bool any = false;
@@ -350,17 +381,21 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
                 DrawOp img;
                 img.kind = DrawOp::Image;
                 img.rect = QRectF(px, baseline - a.h, pl.w, a.h);
-                img.image = a.img;
+                img.image = std::make_shared<const QImage>(a.img);
                 if (!a.img.isNull())
                     laid.ops.push_back(std::move(img));
                 continue;
             }
             const Style& s = *a.item->style;
             if (s.background.isValid() && a.item->style != p.style)
-                laid.ops.push_back({DrawOp::Fill, {}, QRectF(px, 0, pl.w + (a.kind == Atom::Space ? extra : 0),
-                                                             laid.height),
-                                    {}, {}, {}, s.background});
-            if (runItem != a.item || extra > 0) {
+                laid.ops.push_back({DrawOp::Fill,
+                                    {},
+                                    QRectF(px, 0, pl.w + (a.kind == Atom::Space ? extra : 0), laid.height),
+                                    {},
+                                    {},
+                                    {},
+                                    s.background});
+            if (runItem != a.item || extra > 0 || pl.stretch != 1 || run.stretch != 1) {
                 flush();
                 runItem = a.item;
                 run.kind = DrawOp::Text;
@@ -369,6 +404,7 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
                 run.color = s.color;
                 run.underline = s.underline;
                 run.strike = s.strike;
+                run.stretch = pl.stretch;
             }
             run.text += pl.text;
             if (a.kind == Atom::Space)
@@ -435,7 +471,7 @@ LaidBlock BlockLayout::block(const Block& b, double width) {
     if (b.indentLeft != 0)
         for (LaidLine& l : out.lines) {
             Ops moved;
-            appendOps(moved, l.ops, shift);
+            appendOps(moved, std::move(l.ops), shift);
             l.ops = std::move(moved);
         }
     return out;
@@ -446,9 +482,9 @@ Ops BlockLayout::flow(const Flow& f, double width, double& height) {
     double y = 0;
     for (const Block& b : f) {
         y += b.spaceBefore;
-        const LaidBlock laid = block(b, width);
-        for (const LaidLine& l : laid.lines) {
-            appendOps(ops, l.ops, QPointF(0, y));
+        LaidBlock laid = block(b, width);
+        for (LaidLine& l : laid.lines) {
+            appendOps(ops, std::move(l.ops), QPointF(0, y));
             y += l.height;
         }
     }
@@ -691,8 +727,8 @@ LaidRows BlockLayout::rows(const TableGeom& g, const std::vector<std::shared_ptr
     const double left = cellLeft(0), right = cellRight(n - 1);
     for (int r = 0; r < R; ++r)
         if (const QColor bg = group[size_t(r)]->style->background; bg.isValid())
-            out.ops.push_back({DrawOp::Fill, {}, QRectF(left, rowY[size_t(r)], right - left, rowH[size_t(r)]), {}, {},
-                               {}, bg});
+            out.ops.push_back(
+                {DrawOp::Fill, {}, QRectF(left, rowY[size_t(r)], right - left, rowH[size_t(r)]), {}, {}, {}, bg});
     const auto box = [&](const PlacedCell& pc) {
         const double top = rowY[size_t(pc.r)];
         const double bottom = rowY[size_t(pc.r + pc.rs - 1)] + rowH[size_t(pc.r + pc.rs - 1)];
@@ -701,7 +737,7 @@ LaidRows BlockLayout::rows(const TableGeom& g, const std::vector<std::shared_ptr
     for (const PlacedCell& pc : cells)
         if (pc.cell && pc.cell->style->background.isValid())
             out.ops.push_back({DrawOp::Fill, {}, box(pc), {}, {}, {}, pc.cell->style->background});
-    for (const PlacedCell& pc : cells) {
+    for (PlacedCell& pc : cells) {
         if (!pc.cell || pc.ops.empty())
             continue;
         const QRectF b = box(pc);
@@ -710,7 +746,7 @@ LaidRows BlockLayout::rows(const TableGeom& g, const std::vector<std::shared_ptr
             off = (b.height() - pc.h) / 2;
         else if (pc.cell->style->valign == VAlign::Bottom)
             off = b.height() - pc.h;
-        appendOps(out.ops, pc.ops, QPointF(b.left() + g.inset, b.top() + g.inset + std::max(0.0, off)));
+        appendOps(out.ops, std::move(pc.ops), QPointF(b.left() + g.inset, b.top() + g.inset + std::max(0.0, off)));
     }
     if (g.cellLine > 0) {
         const QColor c = g.borderColor;
@@ -752,8 +788,8 @@ Ops BlockLayout::table(const TableData& t, double width, double& height) {
         spanLeft = std::max(spanLeft - 1, span - 1);
         if (spanLeft > 0 && i + 1 < t.rows.size())
             continue;
-        const LaidRows laid = rows(g, group);
-        appendOps(ops, laid.ops, QPointF(g.x, y));
+        LaidRows laid = rows(g, group);
+        appendOps(ops, std::move(laid.ops), QPointF(g.x, y));
         y += laid.height + g.gap;
         group.clear();
         spanLeft = 0;
@@ -764,8 +800,14 @@ Ops BlockLayout::table(const TableData& t, double width, double& height) {
         framed.push_back({DrawOp::Fill, {}, QRectF(g.x, 0, g.width, y), {}, {}, {}, g.background});
     framed.insert(framed.end(), ops.begin(), ops.end());
     if (g.border > 0)
-        framed.push_back({DrawOp::Frame, {}, QRectF(g.x + g.border / 2, g.border / 2, g.width - g.border, y - g.border),
-                          {}, {}, {}, g.borderColor, g.border});
+        framed.push_back({DrawOp::Frame,
+                          {},
+                          QRectF(g.x + g.border / 2, g.border / 2, g.width - g.border, y - g.border),
+                          {},
+                          {},
+                          {},
+                          g.borderColor,
+                          g.border});
     height = y;
     return framed;
 }

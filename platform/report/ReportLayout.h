@@ -29,13 +29,28 @@ struct DrawOp {
     double width = 0; // Line, Frame: the pen's width
     bool underline = false;
     bool strike = false;
-    QImage image;
+    double stretch = 1; // Text: narrowed to fit its place
+    std::shared_ptr<const QImage> image;
     QRectF clip; // not empty: painted inside it only
 };
 using Ops = std::vector<DrawOp>;
+using OpsRef = std::shared_ptr<const Ops>;
 
-void paintOps(QPainter& p, const Ops& ops);
-void appendOps(Ops& to, const Ops& from, const QPointF& offset, const QRectF& clip = QRectF());
+// Paints ops moved by `offset`; with a `clip` (in the moved place) only
+// what falls inside it.
+void paintOps(QPainter& p, const Ops& ops, const QPointF& offset = QPointF(), const QRectF& clip = QRectF());
+// Moves ops into `to`, shifted by `offset` and clipped to `clip`.
+void appendOps(Ops& to, Ops&& from, const QPointF& offset, const QRectF& clip = QRectF());
+
+// A page: pieces laid out once (rows, lines) placed where they go, in the
+// order they are painted. Pieces are shared, not copied.
+struct PagePiece {
+    OpsRef ops;
+    QPointF offset;
+    QRectF clip;
+};
+using Page = std::vector<PagePiece>;
+void paintPage(QPainter& p, const Page& page);
 
 // Pictures of a report by their source: "pic:Name" from the window,
 // "ean13:digits" barcodes, files of the program folder.

@@ -52,8 +52,7 @@ bool Paginator::fill(size_t want) {
                 if (sample.size() <= 5 && BlockLayout::columnsSettled(*item.spec, sample))
                     break;
             }
-            const double available =
-                std::max(1.0, m_body.width() - item.block.indentLeft - item.block.indentRight);
+            const double available = std::max(1.0, m_body.width() - item.block.indentLeft - item.block.indentRight);
             Table t;
             t.geom = std::make_shared<const TableGeom>(m_layout.geometry(*item.spec, sample, available));
             t.x = item.block.indentLeft + t.geom->x;
@@ -98,32 +97,49 @@ bool Paginator::fill(size_t want) {
     return true;
 }
 
-void Paginator::openSegment(Ops& ops, double& y) {
+namespace {
+
+void addOps(Page& page, Ops ops, size_t at = size_t(-1)) {
+    PagePiece piece{std::make_shared<const Ops>(std::move(ops)), {}, {}};
+    if (at < page.size())
+        page.insert(page.begin() + std::ptrdiff_t(at), std::move(piece));
+    else
+        page.push_back(std::move(piece));
+}
+
+} // namespace
+
+void Paginator::openSegment(Page& page, double& y) {
     Table& t = *m_s.table;
     t.open = true;
     t.top = y;
-    t.backgroundAt = ops.size();
+    t.backgroundAt = page.size();
     t.bodyOnPage = false;
     y += t.geom->edge;
 }
 
-void Paginator::closeSegment(Ops& ops, double& y) {
+void Paginator::closeSegment(Page& page, double& y) {
     Table& t = *m_s.table;
     const TableGeom& g = *t.geom;
     y += g.collapsed ? g.border / 2 : g.border;
     if (g.background.isValid())
-        ops.insert(ops.begin() + std::ptrdiff_t(t.backgroundAt),
-                   DrawOp{DrawOp::Fill, {}, QRectF(t.x, t.top, g.width, y - t.top), {}, {}, {}, g.background});
+        addOps(page, {DrawOp{DrawOp::Fill, {}, QRectF(t.x, t.top, g.width, y - t.top), {}, {}, {}, g.background}},
+               t.backgroundAt);
     if (g.border > 0)
-        ops.push_back({DrawOp::Frame, {}, QRectF(t.x + g.border / 2, t.top + g.border / 2, g.width - g.border,
-                                                  y - t.top - g.border),
-                       {}, {}, {}, g.borderColor, g.border});
+        addOps(page, {DrawOp{DrawOp::Frame,
+                             {},
+                             QRectF(t.x + g.border / 2, t.top + g.border / 2, g.width - g.border, y - t.top - g.border),
+                             {},
+                             {},
+                             {},
+                             g.borderColor,
+                             g.border}});
 }
 
-std::optional<Ops> Paginator::nextPage() {
+std::optional<Page> Paginator::nextPage() {
     if (m_s.done)
         return std::nullopt;
-    Ops ops;
+    Page ops;
     double y = 0;
     bool placed = false;
     const double H = m_body.height();
@@ -137,11 +153,11 @@ std::optional<Ops> Paginator::nextPage() {
             head += h->height + t.geom->gap;
         if (head < H * 0.6)
             for (const auto& h : t.header) {
-                appendOps(ops, h->ops, QPointF(t.x, y));
+                ops.push_back({OpsRef(h, &h->ops), QPointF(t.x, y), {}});
                 y += h->height + t.geom->gap;
             }
     }
-    const auto full = [&]() -> std::optional<Ops> {
+    const auto full = [&]() -> std::optional<Page> {
         if (m_s.table && m_s.table->open)
             closeSegment(ops, y);
         ++m_s.pages;
@@ -186,8 +202,8 @@ std::optional<Ops> Paginator::nextPage() {
             const double closing = g.collapsed ? g.border / 2 : g.border;
             const double h = rows.height - p.offset;
             if (y + h + closing <= H + 0.01) {
-                appendOps(ops, rows.ops, QPointF(t.x, y - p.offset),
-                          p.offset > 0 ? QRectF(0, y, W, h) : QRectF());
+                ops.push_back({OpsRef(p.group, &rows.ops), QPointF(t.x, y - p.offset),
+                               p.offset > 0 ? QRectF(0, y, W, h) : QRectF()});
                 y += h + g.gap;
                 if (rows.head && t.headerOpen)
                     t.header.push_back(p.group);
@@ -204,7 +220,7 @@ std::optional<Ops> Paginator::nextPage() {
             const double room = H - closing - y;
             if (room < 1)
                 return full();
-            appendOps(ops, rows.ops, QPointF(t.x, y - p.offset), QRectF(0, y, W, room));
+            ops.push_back({OpsRef(p.group, &rows.ops), QPointF(t.x, y - p.offset), QRectF(0, y, W, room)});
             p.offset += room;
             y += room;
             t.bodyOnPage = true;
@@ -239,7 +255,8 @@ std::optional<Ops> Paginator::nextPage() {
                 const LaidLine& l = b.lines[p.next];
                 const double h = l.height - p.offset;
                 if (y + h <= H + 0.01) {
-                    appendOps(ops, l.ops, QPointF(0, y - p.offset), p.offset > 0 ? QRectF(0, y, W, h) : QRectF());
+                    ops.push_back({OpsRef(p.block, &l.ops), QPointF(0, y - p.offset),
+                                   p.offset > 0 ? QRectF(0, y, W, h) : QRectF()});
                     y += h;
                     ++p.next;
                     p.offset = 0;
@@ -249,7 +266,7 @@ std::optional<Ops> Paginator::nextPage() {
                 if (y > 0)
                     return full();
                 // A line taller than a page (a large picture): in slices.
-                appendOps(ops, l.ops, QPointF(0, y - p.offset), QRectF(0, y, W, H - y));
+                ops.push_back({OpsRef(p.block, &l.ops), QPointF(0, y - p.offset), QRectF(0, y, W, H - y)});
                 p.offset += H - y;
                 y = H;
                 placed = true;

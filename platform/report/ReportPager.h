@@ -23,7 +23,7 @@ public:
     // The next page's ops, in layout pixels from the top left of its body;
     // nothing once every page has been given (a report with no content at
     // all still has one, empty, page).
-    std::optional<Ops> nextPage();
+    std::optional<Page> nextPage();
 
     struct Pending {
         enum Kind { Lines, Group, TableOpen, TableClose };
@@ -31,7 +31,7 @@ public:
         std::shared_ptr<const LaidBlock> block; // Lines
         size_t next = 0;
         std::shared_ptr<const LaidRows> group; // Group
-        double offset = 0;                      // the part of a line or group already shown
+        double offset = 0;                     // the part of a line or group already shown
         double space = 0;
         double x = 0;
         bool breakBefore = false;
@@ -64,8 +64,8 @@ public:
 private:
     bool fill(size_t want = 1);
     void flushGroup();
-    void openSegment(Ops& ops, double& y);
-    void closeSegment(Ops& ops, double& y);
+    void openSegment(Page& page, double& y);
+    void closeSegment(Page& page, double& y);
 
     State m_s;
     QSizeF m_body;

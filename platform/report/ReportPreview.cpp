@@ -59,7 +59,7 @@ public:
             if (t.elapsed() - shown < 100 && !(total > 0 && done == total))
                 return !gCancelWork.load();
             shown = t.elapsed();
-            const QString status = counting     ? QStringLiteral("Разметка страниц: %1").arg(done)
+            const QString status = counting    ? QStringLiteral("Разметка страниц: %1").arg(done)
                                    : total > 0 ? QStringLiteral("Страница %1 из %2").arg(done).arg(total)
                                                : QStringLiteral("Страница %1").arg(done);
             const double seconds = std::max(0.001, t.elapsed() / 1000.0);
@@ -180,8 +180,8 @@ void ReportPageView::paintEvent(QPaintEvent*) {
     p.fillRect(viewport()->rect(), QColor(128, 128, 128));
     const QSizeF page = pageSize();
     const QSize vp = viewport()->size();
-    const double x = page.width() + 2 * kGap <= vp.width() ? (vp.width() - page.width()) / 2
-                                                          : kGap - horizontalScrollBar()->value();
+    const double x =
+        page.width() + 2 * kGap <= vp.width() ? (vp.width() - page.width()) / 2 : kGap - horizontalScrollBar()->value();
     const double y0 = -verticalScrollBar()->value();
     const double step = page.height() + kGap;
     const int shown = m_pages->known() + (m_pages->complete() ? 0 : 1);
@@ -231,8 +231,8 @@ void ReportPageView::fitToWidth() {
 
 void ReportPageView::fitToPage() {
     const QSize paper = m_layout.fullRectPixels(96).size();
-    setZoomFactor(qMin((viewport()->width() - 2.0 * kGap) / paper.width(),
-                       (viewport()->height() - 2.0 * kGap) / paper.height()));
+    setZoomFactor(
+        qMin((viewport()->width() - 2.0 * kGap) / paper.width(), (viewport()->height() - 2.0 * kGap) / paper.height()));
 }
 
 void ReportPageView::setCurrentPage(int page) {
@@ -313,8 +313,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, int z
                          const QKeySequence& key, auto slot) {
         QAction* a = bar->addAction(icon == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(icon), text);
         a->setObjectName(QLatin1String(name));
-        a->setToolTip(key.isEmpty() ? tip : tip + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) +
-                                                QLatin1Char(')'));
+        a->setToolTip(key.isEmpty()
+                          ? tip
+                          : tip + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WindowShortcut);
@@ -324,13 +325,13 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, int z
     };
     add("actPrint", QStringLiteral("Печать"), QStringLiteral("Печать отчета"), QStyle::SP_DialogApplyButton,
         QKeySequence::Print, [this] { print(); });
-    add("actSaveReport", QStringLiteral("Сохранить в файл"), QStringLiteral("Сохранить отчет в файл PDF или ODT"),
+    add("actSaveReport", QStringLiteral("Сохранить"), QStringLiteral("Сохранить отчет в файл PDF или ODT"),
         QStyle::SP_DialogSaveButton, QKeySequence::Save, [this] { saveToFile(); });
     bar->addSeparator();
     add("actFirstPage", QString(), QStringLiteral("Первая страница"), QStyle::SP_MediaSkipBackward,
         QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { m_view->setCurrentPage(1); });
-    add("actPrevPage", QString(), QStringLiteral("Предыдущая страница"), QStyle::SP_MediaSeekBackward,
-        QKeySequence(), [this] { m_view->setCurrentPage(m_view->currentPage() - 1); });
+    add("actPrevPage", QString(), QStringLiteral("Предыдущая страница"), QStyle::SP_MediaSeekBackward, QKeySequence(),
+        [this] { m_view->setCurrentPage(m_view->currentPage() - 1); });
     m_page = new QSpinBox(bar);
     m_page->setObjectName(QStringLiteral("edPage"));
     m_page->setRange(1, 1);
@@ -349,8 +350,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, int z
             m_view->setCurrentPage(1 << 30);
         });
     bar->addSeparator();
-    add("actZoomOut", QStringLiteral("−"), QStringLiteral("Уменьшить"), QStyle::SP_CustomBase,
-        QKeySequence::ZoomOut, [this] { m_view->setZoomFactor(m_view->zoomFactor() / 1.25); });
+    add("actZoomOut", QStringLiteral("−"), QStringLiteral("Уменьшить"), QStyle::SP_CustomBase, QKeySequence::ZoomOut,
+        [this] { m_view->setZoomFactor(m_view->zoomFactor() / 1.25); });
     m_zoom = new QComboBox(bar);
     m_zoom->setObjectName(QStringLiteral("cbZoom"));
     m_zoom->setEditable(true);
@@ -362,8 +363,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, int z
         [this] { m_view->setZoomFactor(m_view->zoomFactor() * 1.25); });
     add("actFitWidth", QStringLiteral("По ширине"), QStringLiteral("Страница по ширине окна"), QStyle::SP_CustomBase,
         QKeySequence(), [this] { m_view->fitToWidth(); });
-    add("actFitPage", QStringLiteral("Страница целиком"), QStringLiteral("Страница целиком в окне"),
-        QStyle::SP_CustomBase, QKeySequence(), [this] { m_view->fitToPage(); });
+    add("actFitPage", QStringLiteral("Целиком"), QStringLiteral("Страница целиком в окне"), QStyle::SP_CustomBase,
+        QKeySequence(), [this] { m_view->fitToPage(); });
     bar->addSeparator();
     add("actClose", QStringLiteral("Закрыть"), QStringLiteral("Закрыть просмотр"), QStyle::SP_DialogCloseButton,
         QKeySequence(), [this] { close(); });
@@ -398,8 +399,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, int z
     // As large as the paper at that zoom allows, never beyond the screen.
     const QRect screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     const QSize paper = (QSizeF(m_report->pageLayout().fullRectPixels(96).size()) * m_view->zoomFactor()).toSize();
-    resize(qMin(qMax(paper.width() + 80, 640), screen.width() * 9 / 10),
-           qMin(paper.height() + 120, screen.height() * 9 / 10));
+    const int width = qMax(paper.width() + 80, bar->sizeHint().width() + 8);
+    resize(qMin(width, screen.width() * 9 / 10), qMin(paper.height() + 120, screen.height() * 9 / 10));
     move(screen.center() - rect().center());
     m_view->setFocus();
 }

@@ -163,32 +163,32 @@ void apply(Style& s, const QString& name, QString value, double parentPx) {
             if (const QColor c = parseColor(part); c.isValid() || part == QLatin1String("transparent"))
                 s.background = c;
     } else if (name == QLatin1String("text-align")) {
-        s.align = v == QLatin1String("right")    ? Align::Right
-                  : v == QLatin1String("center") ? Align::Center
+        s.align = v == QLatin1String("right")     ? Align::Right
+                  : v == QLatin1String("center")  ? Align::Center
                   : v == QLatin1String("justify") ? Align::Justify
                                                   : Align::Left;
     } else if (name == QLatin1String("vertical-align")) {
         s.valignSet = true;
-        s.valign = v == QLatin1String("middle")   ? VAlign::Middle
-                   : v == QLatin1String("bottom") ? VAlign::Bottom
-                   : v == QLatin1String("sub")    ? VAlign::Sub
-                   : v == QLatin1String("super")  ? VAlign::Super
+        s.valign = v == QLatin1String("middle")     ? VAlign::Middle
+                   : v == QLatin1String("bottom")   ? VAlign::Bottom
+                   : v == QLatin1String("sub")      ? VAlign::Sub
+                   : v == QLatin1String("super")    ? VAlign::Super
                    : v == QLatin1String("baseline") ? VAlign::Baseline
                                                     : VAlign::Top;
     } else if (name == QLatin1String("margin")) {
         sides(v, s.fontPx, s.margin);
         const QStringList parts = v.simplified().split(QLatin1Char(' '));
         if (parts.size() == 1 || parts.size() == 2 || parts.size() == 3)
-            s.marginAuto[Left] = s.marginAuto[Right] = parts.size() == 1 ? parts[0] == QLatin1String("auto")
-                                                                          : parts[1] == QLatin1String("auto");
+            s.marginAuto[Left] = s.marginAuto[Right] =
+                parts.size() == 1 ? parts[0] == QLatin1String("auto") : parts[1] == QLatin1String("auto");
     } else if (name.startsWith(QLatin1String("margin-")) || name.startsWith(QLatin1String("padding-"))) {
         const bool margin = name.startsWith(QLatin1String("margin-"));
         const QString side = name.section(QLatin1Char('-'), 1);
-        const int i = side == QLatin1String("top")     ? Top
-                      : side == QLatin1String("right") ? Right
+        const int i = side == QLatin1String("top")      ? Top
+                      : side == QLatin1String("right")  ? Right
                       : side == QLatin1String("bottom") ? Bottom
-                      : side == QLatin1String("left")  ? Left
-                                                       : -1;
+                      : side == QLatin1String("left")   ? Left
+                                                        : -1;
         if (i < 0)
             return;
         if (margin && v == QLatin1String("auto")) {
@@ -571,11 +571,27 @@ StyleRef StyleResolver::compute(const ElementNode& node, const ElementRef& paren
     return s;
 }
 
-ElementRef StyleResolver::element(const ElementRef& parent, const QString& tag, const QHash<QString, QString>& attrs) {
-    QHash<QString, ElementRef>& children = m_cache[parent.get()];
+ElementRef StyleResolver::element(const ElementRef& parent, const QString& tag, const QHash<QString, QString>& attrs,
+                                  const QString& raw) {
+    // The same tag written the same way: the element met before.
+    const QString rawKey = QChar(0x1d) + tag + QChar(0x1f) + raw;
+    {
+        const QHash<QString, ElementRef>& children = m_cache[parent.get()];
+        if (const auto it = children.constFind(rawKey); it != children.constEnd())
+            return *it;
+        const QString sig = signature(tag, attrs);
+        if (const auto it = children.constFind(sig); it != children.constEnd()) {
+            const ElementRef found = *it;
+            if (++m_cached > 20000) {
+                m_cache.clear();
+                m_inherited.clear();
+                m_cached = 0;
+            }
+            m_cache[parent.get()].insert(rawKey, found);
+            return found;
+        }
+    }
     const QString sig = signature(tag, attrs);
-    if (const auto it = children.constFind(sig); it != children.constEnd())
-        return *it;
     auto node = std::make_shared<ElementNode>();
     node->parent = parent;
     node->tag = tag;
@@ -589,7 +605,9 @@ ElementRef StyleResolver::element(const ElementRef& parent, const QString& tag, 
         m_inherited.clear();
         m_cached = 0;
     }
-    m_cache[parent.get()].insert(sig, node);
+    QHash<QString, ElementRef>& children = m_cache[parent.get()];
+    children.insert(sig, node);
+    children.insert(rawKey, node);
     return node;
 }
 

@@ -43,7 +43,7 @@ struct Style {
     double baseFontPx = 12; // the document's size, for font-size keywords
 
     // The element's own.
-    QColor background;             // invalid: none
+    QColor background;               // invalid: none
     double margin[4] = {0, 0, 0, 0}; // top right bottom left
     bool marginAuto[4] = {false, false, false, false};
     double padding[4] = {0, 0, 0, 0};
@@ -107,8 +107,10 @@ public:
     StyleResolver(std::shared_ptr<const StyleSheet> sheet, const Style& root);
 
     const ElementRef& root() const { return m_root; }
-    // The node of an element with these attributes under `parent`.
-    ElementRef element(const ElementRef& parent, const QString& tag, const QHash<QString, QString>& attrs);
+    // The node of an element with these attributes under `parent`; `raw`,
+    // the attributes as written, finds an element met before at once.
+    ElementRef element(const ElementRef& parent, const QString& tag, const QHash<QString, QString>& attrs,
+                       const QString& raw = QString());
     // The style of a nested part without a tag of its own (an anonymous
     // paragraph): the parent's inherited values.
     StyleRef inherited(const ElementRef& parent);

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -55,6 +56,22 @@ QString linkError(const QString& text) {
 } // namespace
 
 QString escapeReportHtml(const QString& in) {
+    const auto special = [](QChar c) {
+        switch (c.unicode()) {
+        case '&':
+        case '<':
+        case '>':
+        case '"':
+        case '\'':
+        case '\r':
+        case '\n':
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (std::none_of(in.begin(), in.end(), special))
+        return in; // most values: nothing to escape
     QString out;
     out.reserve(in.size() + 16);
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -141,8 +158,8 @@ ReportModel::ReportModel(const ReportData& data, const ReportFormats& formats)
             continue;
         const int m = m_index.value(src->master, -1);
         if (m < 0)
-            throw ReportError(linkError(QStringLiteral(": нет набора данных \"%1\" (главный для \"%2\")")
-                                            .arg(src->master, m_conns[d].name)));
+            throw ReportError(linkError(
+                QStringLiteral(": нет набора данных \"%1\" (главный для \"%2\")").arg(src->master, m_conns[d].name)));
         if (src->keys.isEmpty() || src->keys.size() != src->masterKeys.size())
             throw ReportError(
                 linkError(QStringLiteral(" \"%1\": ключи не заданы или не совпадают по числу").arg(m_conns[d].name)));
@@ -328,9 +345,8 @@ public:
             }
             case '#':
             case '^': {
-                stack.back().nodes->push_back(
-                    node(kind == QLatin1Char('#') ? ReportTemplate::Node::Section : ReportTemplate::Node::Inverted,
-                         name));
+                stack.back().nodes->push_back(node(
+                    kind == QLatin1Char('#') ? ReportTemplate::Node::Section : ReportTemplate::Node::Inverted, name));
                 stack.push_back({&stack.back().nodes->back().children, name});
                 break;
             }

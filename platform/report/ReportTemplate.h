@@ -38,11 +38,11 @@ public:
         QVector<QVariantList> rows;
         int master = -1;
         std::vector<int> children;
-        std::vector<int> numericCols;             // columns that hold numbers, in column order
-        std::vector<std::vector<int>> byMaster;   // detail rows of each master row
-        std::vector<SubtreeSums> rowSums;         // for connections with details: per row
+        std::vector<int> numericCols;           // columns that hold numbers, in column order
+        std::vector<std::vector<int>> byMaster; // detail rows of each master row
+        std::vector<SubtreeSums> rowSums;       // for connections with details: per row
         QHash<QString, int> columnIndex;
-        std::vector<int> below;                   // every connection below this one
+        std::vector<int> below; // every connection below this one
     };
 
     const std::vector<Connection>& connections() const { return m_conns; }
