@@ -9,9 +9,7 @@
 
 namespace lv::ui {
 
-namespace {
-
-bool isNumber(const QVariant& v) {
+bool isReportNumber(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -26,6 +24,8 @@ bool isNumber(const QVariant& v) {
         return false;
     }
 }
+
+namespace {
 
 // Date-times come back from the database as text in the stored form.
 QDateTime storedDateTime(const QVariant& v) {
@@ -49,7 +49,7 @@ QDateTime storedDateTime(const QVariant& v) {
 QString reportValueText(const QVariant& v, const QString& format) {
     if (v.isNull() || !v.isValid())
         return {};
-    if (isNumber(v)) {
+    if (isReportNumber(v)) {
         if (format.isEmpty() || format.contains(QLatin1Char('d')))
             return formatNumber(v.toDouble());
         // "%0.00": a fraction printed as percent (0.25 -> "25,00").

@@ -94,5 +94,7 @@ private:
 // fraction as percent), stored date-times as "dd.MM.yyyy" (or the format),
 // null as empty.
 QString reportValueText(const QVariant& v, const QString& format = {});
+// True for a value that holds a number (summed, formatted as one).
+bool isReportNumber(const QVariant& v);
 
 } // namespace lv::ui

@@ -187,5 +187,7 @@ private:
 
 // Entities of HTML text decoded (&amp; &nbsp; &#1234; ...).
 QString decodeEntities(const QString& s);
+// The characters HTML collapses as white space (a no-break space is not one).
+bool isHtmlSpace(QChar c);
 
 } // namespace lv::ui::report

@@ -538,19 +538,7 @@ StyleRef StyleResolver::compute(const ElementNode& node, const ElementRef& paren
     const Style& p = *parent->style;
     auto s = std::make_shared<Style>();
     // Inherited values; the element's own start from their defaults.
-    s->families = p.families;
-    s->fontPx = p.fontPx;
-    s->weight = p.weight;
-    s->italic = p.italic;
-    s->underline = p.underline;
-    s->strike = p.strike;
-    s->color = p.color;
-    s->align = p.align;
-    s->lineFactor = p.lineFactor;
-    s->linePx = p.linePx;
-    s->whiteSpace = p.whiteSpace;
-    s->textIndent = p.textIndent;
-    s->baseFontPx = p.baseFontPx;
+    static_cast<InheritedStyle&>(*s) = p;
     // Cells take the vertical alignment of their row.
     if ((node.tag == QLatin1String("td") || node.tag == QLatin1String("th")) && p.valignSet) {
         s->valign = p.valign;
@@ -615,16 +603,9 @@ StyleRef StyleResolver::inherited(const ElementRef& parent) {
     auto& [keep, s] = m_inherited[parent.get()];
     if (!s) {
         keep = parent;
-        auto st = std::make_shared<Style>(*parent->style);
         // An anonymous block keeps what is inherited and none of the rest.
-        const Style fresh;
-        std::copy(fresh.margin, fresh.margin + 4, st->margin);
-        std::copy(fresh.padding, fresh.padding + 4, st->padding);
-        st->background = QColor();
-        st->width = st->height = Length();
-        st->breakBefore = st->breakAfter = false;
-        st->borderWidth = -1;
-        st->hidden = false;
+        auto st = std::make_shared<Style>();
+        static_cast<InheritedStyle&>(*st) = *parent->style;
         s = st;
     }
     return s;

@@ -24,10 +24,8 @@ enum class Align { Left, Right, Center, Justify };
 enum class VAlign { Top, Middle, Bottom, Baseline, Sub, Super };
 enum class WhiteSpace { Normal, Pre, NoWrap, PreWrap };
 
-// What the layout reads of an element, after the defaults of its tag, its
-// attributes, the style sheet and its own style attribute.
-struct Style {
-    // Inherited.
+// What an element passes on to what it holds.
+struct InheritedStyle {
     QStringList families;
     double fontPx = 12;
     int weight = 400;
@@ -41,8 +39,11 @@ struct Style {
     WhiteSpace whiteSpace = WhiteSpace::Normal;
     double textIndent = 0;
     double baseFontPx = 12; // the document's size, for font-size keywords
+};
 
-    // The element's own.
+// What the layout reads of an element, after the defaults of its tag, its
+// attributes, the style sheet and its own style attribute.
+struct Style : InheritedStyle {
     QColor background;               // invalid: none
     double margin[4] = {0, 0, 0, 0}; // top right bottom left
     bool marginAuto[4] = {false, false, false, false};

@@ -12,27 +12,11 @@ namespace lv::ui {
 
 namespace {
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // One key value in a form where 5, 5.0 and "5" are equal.
 QString keyText(const QVariant& v) {
     if (v.isNull())
         return QStringLiteral("\x01");
-    if (isNumber(v))
+    if (isReportNumber(v))
         return QString::number(v.toDouble(), 'g', 17);
     const QString s = v.toString();
     bool ok = false;
@@ -146,7 +130,7 @@ ReportModel::ReportModel(const ReportData& data, const ReportFormats& formats)
             c.formats[i] = format(m_index.value(c.name), c.columns[i]);
         for (int i = 0; i < c.columns.size(); ++i)
             for (const QVariantList& row : c.rows)
-                if (i < row.size() && isNumber(row[i])) {
+                if (i < row.size() && isReportNumber(row[i])) {
                     c.numericCols.push_back(i);
                     break;
                 }
@@ -234,7 +218,7 @@ void ReportModel::accumulate(int conn, const std::vector<int>* rows, SubtreeSums
         Sums& mine = acc[conn];
         for (size_t k = 0; k < c.numericCols.size(); ++k) {
             const int col = c.numericCols[k];
-            if (col < row.size() && isNumber(row[col]))
+            if (col < row.size() && isReportNumber(row[col]))
                 mine.values[k] += row[col].toDouble();
         }
         ++mine.count;
