@@ -21,7 +21,6 @@ namespace lv::exchange {
 
 namespace {
 
-constexpr int kGoodsKind = 10; // the goods book, for codes
 const QString kGroups = QStringLiteral("tGroupTovar");
 const QString kImported = QStringLiteral("Импорт данных");
 // Quantities and prices a receipt line can sensibly hold.
@@ -46,7 +45,7 @@ QVariant firstId(const QString& sql, db::Params params, db::Connection& c) {
 }
 
 int createGroup(int parent, const QString& name, db::Connection& c) {
-    return refbooks::createGroup(kGroups, parent, GetNewGroupKod(kGoodsKind, c), name, kImported, c);
+    return refbooks::createGroup(kGroups, parent, GetNewGroupKod(spr::Tovar, c), name, kImported, c);
 }
 
 // Parent1..Parent4 of a group; empty when it is gone.
@@ -197,10 +196,10 @@ void GoodsImporter::importRow(const ImportRow& row) {
     goods.push_back({"id_osn_ei", unitId});
     for (int i = 0; i < 3; ++i)
         goods.push_back({QStringLiteral("id_sv%1").arg(i + 1), propertyValue(i + 1, sv[i])});
-    const int kod = GetNewKod(kGoodsKind, m_c);
+    const int kod = GetNewKod(spr::Tovar, m_c);
     goods.push_back({"kod", kod});
     const int id = static_cast<int>(db::insertRow(QStringLiteral("tTovar"), goods, m_c));
-    LogAction(600 + kGoodsKind, kod, QStringLiteral("СОЗДАН элемент справочника номенклатуры"), name, m_c);
+    LogAction(action::GoodsSaved, kod, QStringLiteral("СОЗДАН элемент справочника номенклатуры"), name, m_c);
 
     const QDateTime now = QDateTime::currentDateTime();
     const std::pair<int, int> prices[] = {{goodsPar::PricePost, m_priceTypePost},
@@ -235,7 +234,7 @@ ReceiptImportResult importReceipt(const std::vector<ImportRow>& rows, int search
     const int numPart = NewPart(d.kontra, now, c);
     if (numPart <= 0)
         throw db::DbError(db::DbError::Kind::Statement, lastError());
-    r.numdoc = GetNewDocNumber(1, c);
+    r.numdoc = GetNewDocNumber(kind::Prichod, c);
     r.docId = static_cast<int>(db::insertRow(QStringLiteral("tDocPrichod"),
                                              {{"numdoc", r.numdoc},
                                               {"dt_doc", now},

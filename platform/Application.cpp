@@ -4,9 +4,12 @@
 #include "core/db/Database.h"
 #include "core/util/Messages.h"
 #include "platform/QtMessageService.h"
+#include "platform/WindowFit.h"
 
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 namespace lv::ui {
 
@@ -32,13 +35,27 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+QTranslator* installQtTranslations(QApplication& app) {
+    auto* qt = new QTranslator(&app);
+    if (!qt->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return nullptr;
+    }
+    QApplication::installTranslator(qt);
+    return qt;
+}
+
 void setupProgramEnvironment(QApplication& app, const QString& displayName) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication::setApplicationDisplayName(displayName);
     PathApl = QDir(QApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
     static QtMessageService service;
     setMessageService(&service);
-    Q_UNUSED(app);
+    // Qt's own dialogs and hints (print, preview, files) speak Russian too;
+    // without the translation file they stay English, nothing worse.
+    installQtTranslations(app);
+    fitEveryWindowToScreen(app);
 }
 
 } // namespace lv::ui

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class QTranslator;
+
 namespace lv::ui {
 
 // The programs' application object. What a slot throws is caught here: an
@@ -17,8 +19,13 @@ public:
     static void reportException(const std::exception& e);
 };
 
-// Russian locale, program folder, message service: what both programs set up
-// before their first window.
+// Qt's own Russian texts (qtbase_ru.qm of the system's Qt translations),
+// owned by `app`; nullptr when the file is not there.
+QTranslator* installQtTranslations(QApplication& app);
+
+// Russian locale and Qt's Russian texts, program folder, message service,
+// every window fitted to the screen: what both programs set up before their
+// first window.
 void setupProgramEnvironment(QApplication& app, const QString& displayName);
 
 } // namespace lv::ui

@@ -595,8 +595,10 @@ void DblSprPane::setSearchText(const QString& text) {
 bool DblSprPane::eventFilter(QObject* o, QEvent* e) {
     // Edit and Delete act on the tree or the list, whichever the user was in
     // last (the tool buttons take no focus).
-    if (e->type() == QEvent::FocusIn && (o == m_tree || o == m_grid))
+    if (e->type() == QEvent::FocusIn && (o == m_tree || o == m_grid)) {
         m_treeFocused = o == m_tree;
+        updateCommands();
+    }
     // The list's and the tree's own commands (Ctrl+N, Ctrl+D ...) come before
     // the main menu's of the same keys.
     if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && (o == m_tree || o == m_grid)) {

@@ -44,8 +44,11 @@ void DblSprPane::updateCommands() {
     const bool editor = isFormKindRegistered(elementFormKind());
     const bool goodsRight = !goods || canEditGoods();
     if (mdi) {
+        // "Редактировать запись" edits the group the tree stands on, or the
+        // list's current row: a group, or an element once its editor exists.
+        const bool rowEditable = !empty && (currentIsGroup() || editor);
         m_btnNew->setEnabled(editor);
-        m_btnEdit->setEnabled(!empty && (currentIsGroup() || editor));
+        m_btnEdit->setEnabled(m_treeFocused ? m_idGroup != 0 : rowEditable);
         m_btnDel->setEnabled(goodsRight);
         m_btnCopy->setEnabled(goods && element && goodsRight);
         if (!empty)
@@ -55,7 +58,7 @@ void DblSprPane::updateCommands() {
                 a->setEnabled(on);
         };
         enable("N_New", editor);
-        enable("N_Edit", !empty && (currentIsGroup() || editor));
+        enable("N_Edit", rowEditable);
         enable("N_Del", !empty && goodsRight);
         enable("N_Copy", goods && element && goodsRight);
         enable("N_Move", element && goodsRight);
@@ -285,8 +288,8 @@ void DblSprPane::deleteGroupAsked(int groupId) {
         return;
     }
     if (r.outcome == GroupDeletion::NotEmpty) {
-        ShowMessage(QStringLiteral("Группа не пустая! (") + QString::number(r.elements) +
-                    QStringLiteral(")\rУдаление запрещено!"));
+        ShowMessage(refusalWithCount(QStringLiteral("Группа не пустая!\rУдаление запрещено!"),
+                                     QStringLiteral("Элементов в группе: "), r.elements));
         return;
     }
     LoadGroupTree();

@@ -181,8 +181,12 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c) {
 }
 
 QString referencesMessage(int count) {
-    return QStringLiteral("Имеются ссылки на элемент! (") + QString::number(count) +
-           QStringLiteral(")\rУдаление запрещено!");
+    return refusalWithCount(QStringLiteral("Имеются ссылки на элемент!\rУдаление запрещено!"),
+                            QStringLiteral("Ссылок на элемент: "), count);
+}
+
+QString refusalWithCount(const QString& text, const QString& countCaption, int count) {
+    return count > 0 ? text + QLatin1Char('\r') + countCaption + QString::number(count) : text;
 }
 
 QString deletionMessage(const ElementDeletion& d) {

@@ -48,7 +48,12 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c = db::current(
 // The refusal shown for an outcome other than Deleted ("" for Deleted).
 QString deletionMessage(const ElementDeletion& d);
 
-// "Имеются ссылки на элемент! (n)\rУдаление запрещено!"
+// "Имеются ссылки на элемент!\rУдаление запрещено!", with the number of
+// references on a line of its own when there are any.
 QString referencesMessage(int count);
+
+// A refusal's text as the system words it, then "<countCaption><count>" on a
+// line of its own when the count is above 0.
+QString refusalWithCount(const QString& text, const QString& countCaption, int count);
 
 } // namespace lv::refbooks

@@ -15,11 +15,8 @@ namespace lv::refbooks {
 
 namespace {
 TfrmElementEditor::Setup scladSetup() {
-    TfrmElementEditor::Setup s;
-    s.table = QStringLiteral("tSklad");
-    s.lockKind = spr::Sklad;
-    s.caption = QStringLiteral("Редактирование склада");
-    return s;
+    return {
+        .table = QStringLiteral("tSklad"), .lockKind = spr::Sklad, .caption = QStringLiteral("Редактирование склада")};
 }
 } // namespace
 
@@ -27,19 +24,18 @@ TfrmEditSclad::TfrmEditSclad(QWidget* parent) : TfrmElementEditor(scladSetup(), 
     setObjectName(QStringLiteral("frmEditSclad"));
     auto* lay = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     leKod = ui::addLabeledEdit(form, QStringLiteral("leKod"), QStringLiteral("Код:"));
     leName = ui::addLabeledEdit(form, QStringLiteral("leName"), QStringLiteral("Наименование:"));
     leZavSclad = ui::addLabeledEdit(form, QStringLiteral("leZavSclad"), QStringLiteral("Заведующий складом:"));
-    lay->addLayout(form);
     ModeNalog = new ui::RadioGroup(QStringLiteral("ModeNalog"), QStringLiteral("Режим налогооблажения"),
                                    {QStringLiteral("ЕНВД"), QStringLiteral("Учет НДС")}, this);
     // The tax mode of a warehouse is not changed here: an existing one keeps
     // its own, a new one is "ЕНВД".
     ModeNalog->setEnabled(false);
-    lay->addWidget(ModeNalog);
-    auto* tail = new QFormLayout;
-    leKoment = ui::addLabeledEdit(tail, QStringLiteral("leKoment"), QStringLiteral("Коментарий:"));
-    lay->addLayout(tail);
+    form->addRow(ModeNalog);
+    leKoment = ui::addLabeledEdit(form, QStringLiteral("leKoment"), QStringLiteral("Коментарий:"));
+    lay->addLayout(form);
     lay->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -47,6 +43,8 @@ TfrmEditSclad::TfrmEditSclad(QWidget* parent) : TfrmElementEditor(scladSetup(), 
     buttons->addWidget(m_btnCancel);
     lay->addLayout(buttons);
     m_btnSave->setDefault(true);
+    leKod->setMaximumWidth(leKod->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+    setMinimumWidth(440);
     leKod->setMaxLength(9);
     for (QLineEdit* e : {leName, leZavSclad, leKoment})
         e->setMaxLength(250);

@@ -3,12 +3,15 @@
 #include "core/util/Messages.h"
 #include "platform/DataGrid.h"
 #include "platform/FormParts.h"
+#include "platform/WindowFit.h"
 #include "refbooks/ElementRefs.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lv::refbooks {
 
@@ -50,6 +53,8 @@ TfrmSelSpr::TfrmSelSpr(QWidget* parent) : QDialog(parent) {
     connect(edit, &QPushButton::clicked, this, &TfrmSelSpr::btnEditElemClick);
     connect(del, &QPushButton::clicked, this, &TfrmSelSpr::btnDelElemClick);
     connect(m_grid, &ui::DataGrid::rowActivated, this, &TfrmSelSpr::btnSelectClick);
+    // The size a kind does not set: room for a dozen rows.
+    resize(360, 360);
 }
 
 void TfrmSelSpr::SetKindSpr(int kind) {
@@ -63,7 +68,11 @@ void TfrmSelSpr::SetKindSpr(int kind) {
     m_grid->open(c.sql, c.params);
     if (!c.caption.isEmpty())
         setWindowTitle(c.caption);
-    resize(c.size.width() > 0 ? c.size.width() : width(), c.size.height() > 0 ? c.size.height() : height());
+    // The list's own size where it has one, but never narrower than its
+    // buttons and its caption need.
+    const int least = std::max(minimumSizeHint().width(), ui::captionWidth(this));
+    resize(std::max(c.size.width() > 0 ? c.size.width() : width(), least),
+           c.size.height() > 0 ? c.size.height() : height());
     m_propertyButtons->setVisible(kind == selspr::PropertyValues);
     // An empty list cannot be chosen from; double-click still chooses a
     // value added here afterwards.

@@ -8,13 +8,6 @@
 
 namespace lv::reports {
 
-QString parAplText(int code) {
-    const QVariant v = GetParApl(code);
-    if (gParAplMissing)
-        return {};
-    return v.toString();
-}
-
 QString SharedParams::value(const QString& name) const {
     if (name == QLatin1String("NameOrg"))
         return parAplText(par::OrgName);

@@ -10,10 +10,6 @@ class ReportProject;
 
 namespace lv::reports {
 
-// The text of an application parameter as a form prints it: empty when the
-// database has no row for it (rather than the "0" a missing row reads as).
-QString parAplText(int code);
-
 // The parameter values the report windows share (NameOrg, NameUser,
 // DateReport, DateRepBeg, DateRepEnd, PerReport, TypeCen, ValRub, ValKop).
 struct SharedParams {

@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libkainjow-mustache-dev libfreexl-dev libzip-dev libxlsxwriter-dev libsodium-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb socat poppler-utils
+  xvfb socat poppler-utils qt6-translations-l10n
   clang libclang-rt-14-dev
 )
 

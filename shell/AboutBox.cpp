@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/params/ParApl.h"
+#include "platform/WindowFit.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lv::shell {
 
@@ -49,7 +52,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     root->addLayout(top);
     root->addSpacing(8);
     root->addWidget(ok, 0, Qt::AlignHCenter);
-    root->setSizeConstraint(QLayout::SetFixedSize);
+    // Not narrower than the caption needs; the screen fit widens it further
+    // for the window manager's title bar where that needs more.
+    root->setSizeConstraint(QLayout::SetMinimumSize);
+    setMinimumWidth(std::max(300, ui::captionWidth(this)));
 
     FormCreate();
 }

@@ -50,7 +50,16 @@ QString TDbBackup::run() {
 
     const QString stampText = stamp(now());
     if (!QFileInfo(PathArh).isDir()) {
-        QString folder = messages().folderName(QStringLiteral("Выбор каталога"), PathApl);
+        // The dialog starts where the copies belong: the archive folder, or
+        // as near to it as there is a folder.
+        QString start = QDir::cleanPath(PathArh.isEmpty() ? PathApl : PathArh);
+        while (!QFileInfo(start).isDir()) {
+            const QString parent = QFileInfo(start).absolutePath();
+            if (parent == start)
+                break;
+            start = parent;
+        }
+        QString folder = messages().folderName(QStringLiteral("Выбор каталога"), start);
         if (folder.isEmpty()) {
             reopen();
             return {};

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -68,12 +69,28 @@ TFormChanDir::TFormChanDir(QWidget* parent) : QDialog(parent) {
     root->insertWidget(1, m_path);
     connect(m_dirs->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { m_path->setText(QDir::toNativeSeparators(listFolder())); });
-    // Folders are read in the background: once the chosen one's parent is
-    // read, it is brought into view.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
-        if (m_dirs->currentIndex().isValid())
+    // Folders are read in the background, and a folder read later can fold
+    // the branch again: until the user picks something himself, the folder
+    // the dialog was asked to show is opened out again as each of its
+    // parents is read.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QString dir = QDir::cleanPath(loaded);
+        if (!m_target.isEmpty() &&
+            (m_target == dir || m_target.startsWith(dir == QLatin1String("/") ? dir : dir + '/')))
+            showTarget();
+    });
+    // Rows read later push the folder out of view again: it is brought back
+    // once they have settled.
+    auto* rescroll = new QTimer(this);
+    rescroll->setSingleShot(true);
+    rescroll->setInterval(50);
+    connect(rescroll, &QTimer::timeout, this, [this] {
+        if (!m_target.isEmpty() && m_dirs->currentIndex().isValid())
             m_dirs->scrollTo(m_dirs->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
+    connect(m_model, &QAbstractItemModel::rowsInserted, rescroll, qOverload<>(&QTimer::start));
+    connect(m_model, &QAbstractItemModel::layoutChanged, rescroll, qOverload<>(&QTimer::start));
+    connect(m_dirs, &QTreeView::pressed, this, [this] { m_target.clear(); });
     connect(m_drives, &QComboBox::activated, this, &TFormChanDir::driveChanged);
     connect(newDir, &QPushButton::clicked, this, &TFormChanDir::ButNewDirClick);
     connect(ok, &QPushButton::clicked, this, &TFormChanDir::ButOkClick);
@@ -102,7 +119,12 @@ void TFormChanDir::goTo(const QString& path) {
             best = i;
     }
     m_drives->setCurrentIndex(best);
-    const QModelIndex idx = m_model->index(clean);
+    m_target = clean;
+    showTarget();
+}
+
+void TFormChanDir::showTarget() {
+    const QModelIndex idx = m_model->index(m_target);
     if (!idx.isValid())
         return;
     for (QModelIndex p = idx.parent(); p.isValid(); p = p.parent())

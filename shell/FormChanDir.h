@@ -35,6 +35,8 @@ protected:
 private:
     void FormShow();
     void goTo(const QString& path);
+    // Opens the tree out down to the folder asked for and stands on it.
+    void showTarget();
     void driveChanged(int index);
 
     QComboBox* m_drives;
@@ -42,6 +44,7 @@ private:
     QFileSystemModel* m_model;
     QLabel* m_path;
     QString m_folder;
+    QString m_target; // the folder to stand on while the tree is still being read
     bool m_started = false;
 };
 

@@ -109,8 +109,10 @@ Tfprompt::Tfprompt(QWidget* mainWindow) : QWidget(nullptr, Qt::FramelessWindowHi
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(2, 10);
 
-    m_login->installEventFilter(this);
-    m_password->installEventFilter(this);
+    // Enter logs in wherever the focus is (the window is no dialog with a
+    // default button of its own): also after "Монопольно" was ticked.
+    for (QWidget* w : std::initializer_list<QWidget*>{m_login, m_password, m_monopolno, m_ok})
+        w->installEventFilter(this);
     connect(m_ok, &QPushButton::clicked, this, &Tfprompt::BitOkClick);
     connect(m_close, &QPushButton::clicked, this, &Tfprompt::btnCloseClick);
 

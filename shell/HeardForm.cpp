@@ -9,6 +9,7 @@
 #include "core/plugins/PlugIn.h"
 #include "core/services/EventLog.h"
 #include "core/services/Sessions.h"
+#include "core/services/SharedDiscounts.h"
 #include "core/ui/LangApply.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
@@ -46,6 +47,7 @@ THeardForm::THeardForm(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiAre
     buildMenus();
     buildToolBars();
     buildStatusBar();
+    buildMessagePanel();
 
     m_tmrCON->setObjectName(QStringLiteral("tmrCON"));
     m_tmrCON->setInterval(kHeartbeatMs);
@@ -133,7 +135,7 @@ void THeardForm::buildMenus() {
     addCommand(doc, QStringLiteral("N_DopGurnal"), QStringLiteral("Дополнительный журнал"), key("Ctrl+J"), Source::Spr,
                spr::DopGurnal);
     addCommand(doc, QStringLiteral("N_New_MES"), QStringLiteral("Добавить новое сообщение"), key("Ctrl+U"),
-               Source::None);
+               Source::Own);
     doc->addSeparator();
     addCommand(doc, QStringLiteral("N_PostDoc"), QStringLiteral("Поступление"), key("Ctrl+G"), Source::Form,
                form::DocPostTMC);
@@ -187,6 +189,18 @@ void THeardForm::buildMenus() {
 
     m_windowMenu = bar->addMenu(QStringLiteral("Окно"));
     m_windowMenu->setObjectName(QStringLiteral("N_Window"));
+    // Ctrl+F4 closes the active working window, as on the workstations the
+    // program comes from (Esc does so too, see eventFilter).
+    m_closeChild = new QAction(QStringLiteral("&Закрыть окно"), this);
+    m_closeChild->setObjectName(QStringLiteral("N_CloseWindow"));
+    m_closeChild->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
+    m_closeChild->setShortcutContext(Qt::WindowShortcut);
+    connect(m_closeChild, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* sub = m_mdi->currentSubWindow())
+            sub->close();
+    });
+    addAction(m_closeChild);
+    m_named[m_closeChild->objectName()] = m_closeChild;
     connect(m_windowMenu, &QMenu::aboutToShow, this, &THeardForm::fillWindowMenu);
     fillWindowMenu();
 
@@ -210,6 +224,7 @@ void THeardForm::fillWindowMenu() {
     add(QStringLiteral("WindowTileVertical1"), QStringLiteral("&Вертикально"), &THeardForm::tileVertically);
     add(QStringLiteral("WindowCascade1"), QStringLiteral("&Каскадом"), [this] { m_mdi->cascadeSubWindows(); });
     const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    m_windowMenu->addAction(m_closeChild);
     if (subs.isEmpty())
         return;
     m_windowMenu->addSeparator();
@@ -377,6 +392,8 @@ void THeardForm::runCommand(const Command& c) {
         N_SaveDBClick();
     else if (name == QLatin1String("N_ClearCloseMES"))
         N_ClearCloseMESClick();
+    else if (name == QLatin1String("N_New_MES"))
+        N_New_MESClick();
     else if (name == QLatin1String("N9"))
         N9Click();
     else if (name == QLatin1String("N_About"))
@@ -422,6 +439,14 @@ void THeardForm::FormCreate() {
     m_tmrCON->start();
 }
 
+bool THeardForm::closeChildren() {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (!sub->close())
+            return false;
+    }
+    return true;
+}
+
 bool THeardForm::FormCloseQuery() {
     if (!gQueryClose)
         return true;
@@ -429,7 +454,10 @@ bool THeardForm::FormCloseQuery() {
 }
 
 void THeardForm::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
+    // Every working window closes first, as if the user closed it: a document
+    // may ask to be saved, a journal writes its place. One that stays keeps
+    // the program running.
+    if (!FormCloseQuery() || !closeChildren()) {
         event->ignore();
         return;
     }
@@ -476,11 +504,11 @@ void THeardForm::FormClose() {
             EndWorkSession(m_sessionId);
         }
         m_sessionId = 0;
-        setDiscountConnection(nullptr);
+        closeSharedDiscountDb();
         db::closeShared();
     } catch (const db::DbError&) {
         ShowMessage(QStringLiteral("Ошибка доступа к БД!"));
-        setDiscountConnection(nullptr);
+        closeSharedDiscountDb();
         db::closeShared();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/ui/PluginHost.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -9,13 +10,22 @@
 #include <map>
 
 class QAction;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
 class QToolButton;
+
+namespace lv::ui {
+class DateEdit;
+}
 
 namespace lv::shell {
 
@@ -66,6 +76,22 @@ public:
     void tileHorizontally();
     void tileVertically();
 
+    // ---- reminders ----------------------------------------------------------
+    // Rebuilds the labels of the open reminders that are due.
+    void RefreshMessages();
+    // A label double-clicked: its reminder in the panel, to read and close.
+    void LabelMessageClick(int messageId);
+    // The panel emptied for a new reminder.
+    void N_New_MESClick();
+    void btnSaveMESClick();
+    void btnCloseMESClick();
+    void btnFontMESClick();
+    void cpMyMESButtonClick();
+    const QList<QLabel*>& messageLabels() const { return m_messageLabels; }
+    QFrame* messagePanel() const { return m_cpMyMES; }
+    // The reminder the panel shows; 0 for a new one.
+    int shownMessage() const { return m_shownMessage; }
+
     // How the help file is opened (the desktop's viewer); tests replace it.
     static std::function<bool(const QString& path)>& helpOpener();
 
@@ -76,6 +102,8 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Esc that no control of a working window took closes that window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Source { None, Form, Spr, Modal, Own };
@@ -110,11 +138,20 @@ private:
     QWidget* addChild(QWidget* form);
     void bringForward(QWidget* form);
     void setStatus(const QString& text);
+    bool closeChildren();
+    void buildMessagePanel();
+    void placeMessages();
+    void placeMessagePanel();
+    void openMessagePanel(const QString& caption, bool editable);
+    // The reminder labels' double clicks and the work area's resizing.
+    bool messageEvent(QObject* o, QEvent* e);
+    void setMessageFont(const QFont& font, const QColor& color);
 
     QMdiArea* m_mdi;
     QToolBar* m_cbTop = nullptr;
     QLabel* m_status[2] = {nullptr, nullptr};
     QMenu* m_windowMenu = nullptr;
+    QAction* m_closeChild = nullptr;
     QTimer* m_tmrCON;
     std::map<QString, Command> m_commands;
     std::map<QString, QAction*> m_named; // every named item, separators included
@@ -122,6 +159,19 @@ private:
     int m_sessionId = 0;
     int m_tick = 0;
     bool m_shown = false;
+
+    QList<QLabel*> m_messageLabels;
+    QFrame* m_cpMyMES = nullptr;
+    QLabel* m_cpCaption = nullptr;
+    ui::DateEdit* m_dtDateNES = nullptr;
+    QSpinBox* m_edtRdMES = nullptr;
+    QLineEdit* m_edtLiteMyMes = nullptr;
+    QPlainTextEdit* m_mMyMessage = nullptr;
+    QPushButton* m_btnFontMES = nullptr;
+    QPushButton* m_btnSaveMES = nullptr;
+    QPushButton* m_btnCloseMES = nullptr;
+    QColor m_mesColor;
+    int m_shownMessage = 0;
 };
 
 } // namespace lv::shell

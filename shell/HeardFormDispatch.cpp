@@ -6,8 +6,11 @@
 #include "core/app/UserRights.h"
 #include "core/services/Rights.h"
 #include "core/util/Messages.h"
+#include "platform/FormParts.h"
+#include "platform/WindowFit.h"
 #include "shell/Dispatch.h"
 
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -112,9 +115,26 @@ QWidget* THeardForm::addChild(QWidget* form) {
     connect(form, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
     form->show();
     sub->show();
+    ui::fitSubWindow(sub);
     m_mdi->setActiveSubWindow(sub);
     setTag(form, ++gChildCounter);
+    form->installEventFilter(this);
     return form;
+}
+
+bool THeardForm::eventFilter(QObject* watched, QEvent* event) {
+    if (messageEvent(watched, event))
+        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A key no control of the window took comes up to the window itself.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && watched->isWidgetType() &&
+            subWindowOf(static_cast<QWidget*>(watched))) {
+            ui::closeMdiWindow(static_cast<QWidget*>(watched));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QWidget* THeardForm::OpenDoc(int kind, int id, const QString& text, int baseId, int baseKind) {

@@ -1,9 +1,11 @@
 #include "core/documents/DocumentRecord.h"
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/SaleDiscount.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostChecked.h"
@@ -231,6 +233,23 @@ void DocumentRecord::setVatMode(int mode) {
     if (mode != m_vatMode)
         m_changed = true;
     m_vatMode = mode;
+}
+
+QString DocumentRecord::vatText() const {
+    if (m_vatMode != 1)
+        return QStringLiteral("без НДС");
+    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
+}
+
+double DocumentRecord::vatOf(double summa, double rate) const {
+    return vatOfSum(summa, rate, m_vatMode == 1, vatInSum() == 1);
+}
+
+void DocumentRecord::setCashDesk(int id) {
+    if (id < 1)
+        id = gDefKassa;
+    setRef(QStringLiteral("id_kassa"), id,
+           db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, m_c).toString());
 }
 
 QString DocumentRecord::logText(const QString& text, const QString& word) const {

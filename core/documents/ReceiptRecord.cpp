@@ -17,38 +17,19 @@ const QString ReceiptRecord::kProductRefused = QStringLiteral("Нельзя вы
 const QString ReceiptRecord::kNoQuantity = QStringLiteral("Сначала укажите количество!");
 const QString ReceiptRecord::kNoPriceType = QStringLiteral("Необходимо указать тип цен!");
 
-namespace {
-
-const QString kKassa = QStringLiteral("id_kassa");
-
-QString kassaName(int id, db::Connection& c) {
-    return db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, c).toString();
-}
-
-} // namespace
-
 ReceiptRecord::ReceiptRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Prichod), c) {
     m_planning.saleType = GetDefOption(gUser.ID, defopt::TypeCenaRaschod, c);
     m_planning.date = QDateTime::currentDateTime();
 }
 
-QString ReceiptRecord::vatText() const {
-    if (vatMode() != 1)
-        return QStringLiteral("без НДС");
-    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
-}
-
 void ReceiptRecord::newDefaults() {
-    setRef(kKassa, gDefKassa, kassaName(gDefKassa, connection()));
+    setCashDesk(gDefKassa);
     setValue(QStringLiteral("SumOplata"), 0.0);
     setValue(QStringLiteral("NumPart"), 0);
 }
 
 void ReceiptRecord::loaded(const QSqlRecord& row) {
-    int kassa = row.value(kKassa).toInt();
-    if (kassa < 1)
-        kassa = gDefKassa;
-    setRef(kKassa, kassa, kassaName(kassa, connection()));
+    setCashDesk(row.value(QStringLiteral("id_kassa")).toInt());
     m_planning.date = db::dayStart(date().date());
 }
 
@@ -99,10 +80,6 @@ db::ParamList ReceiptRecord::plannedPriceParams() const {
     if (m_planning.markup > 0)
         return {{QStringLiteral(":pMult"), 1 + m_planning.markup / 100}};
     return {{QStringLiteral(":pDate"), date()}};
-}
-
-double ReceiptRecord::lineVat(double summa, double rate) const {
-    return vatOfSum(summa, rate, vatMode() == 1, vatInSum() == 1);
 }
 
 QString ReceiptRecord::goodsRefusal(int goods) const {
@@ -192,7 +169,7 @@ void ReceiptRecord::ReCalcTablCena() {
         double nds = 0;
         if (vatMode() == 1) {
             rate = GetNDSStavka(r.goods, c);
-            nds = lineVat(summa, rate);
+            nds = vatOf(summa, rate);
         }
         const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100) : r.planned;
         updateLine(r.key, {{QStringLiteral("cena"), price},
@@ -224,7 +201,7 @@ QString ReceiptRecord::addGoods(int goods) {
         if (rate > 0) {
             v.emplace_back(QStringLiteral("ndsStavka"), rate);
             // The line's VAT is there from the start, not only after an edit.
-            v.emplace_back(QStringLiteral("ndsSumma"), lineVat(price, rate));
+            v.emplace_back(QStringLiteral("ndsSumma"), vatOf(price, rate));
         }
     }
     const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
@@ -249,7 +226,7 @@ QString ReceiptRecord::replaceGoods(int key, int goods) {
     double nds = 0;
     if (vatMode() == 1) {
         rate = GetNDSStavka(goods, c);
-        nds = lineVat(summa, rate);
+        nds = vatOf(summa, rate);
     }
     const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
                                                  : GetPrice(goods, m_planning.saleType.ID, date(), c);
@@ -274,18 +251,18 @@ QString ReceiptRecord::editLine(int key, const QString& field, double v) {
         const double summa = cena * q;
         updateLine(key, {{QStringLiteral("kolvo"), q},
                          {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
     } else if (field == QLatin1String("cena")) {
         const double summa = kolvo * v;
         updateLine(key, {{QStringLiteral("cena"), v},
                          {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
     } else if (field == QLatin1String("summa")) {
         if (roundTo(kolvo, 4) == 0)
             return kNoQuantity;
         updateLine(key, {{QStringLiteral("cena"), roundTo(v / kolvo, 4)},
                          {QStringLiteral("summa"), v},
-                         {QStringLiteral("ndsSumma"), lineVat(v, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(v, rate)}});
     } else if (field == QLatin1String("cenaR")) {
         updateLine(key, {{QStringLiteral("cenaR"), v}});
     }

@@ -89,6 +89,13 @@ QVariant convertFor(int code, const QVariant& value) {
 
 } // namespace
 
+QString parAplText(int code, db::Connection& c) {
+    const QVariant v = GetParApl(code, c);
+    if (gParAplMissing)
+        return {};
+    return v.toString();
+}
+
 void SetParApl(int code, const QVariant& value, db::Connection& c) {
     const QVariant v = convertFor(code, value);
     QString column;

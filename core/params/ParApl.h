@@ -82,6 +82,10 @@ extern std::atomic<int> gParAplMissing;
 // as the integer 0 (the text "0" for text codes). Database errors propagate.
 QVariant GetParApl(int code, db::Connection& c = db::current());
 
+// The text of an application parameter as a form prints it: empty when the
+// database has no row for it (rather than the "0" a missing row reads as).
+QString parAplText(int code, db::Connection& c = db::current());
+
 // Stores an application parameter, inserting its row when missing. The value
 // is converted to the code's type first; a value that does not convert throws
 // db::DbError (Kind::Value) and writes nothing.

@@ -1,6 +1,7 @@
 // The back office: the main window is created hidden, the login window shows
 // it once a user has logged in; the program ends when the main window closes.
 #include "core/ui/UnitProgres.h"
+#include "documents/DocumentsWindows.h"
 #include "exchange/RegisterExchange.h"
 #include "platform/Application.h"
 #include "production/ProductionWindows.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     // enabled by that.
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
+    lv::documents::registerWindows();
     lv::production::registerWindows();
     lv::reports::registerWindows();
     lv::exchange::registerWindows();

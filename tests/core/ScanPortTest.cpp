@@ -3,6 +3,7 @@
 // would.
 #include "core/serial/ScanPort.h"
 #include "tests/fixtures/MessageHook.h"
+#include "tests/fixtures/PtyPair.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -24,68 +25,8 @@
 namespace lv {
 namespace {
 
-// Runs the event loop until `done` holds or the time is up.
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QDeadlineTimer deadline(ms);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
-}
-
-class PtyPair {
-public:
-    PtyPair() {
-        if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
-            return;
-        m_socat.setReadChannel(QProcess::StandardError);
-        m_socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
-                                                QStringLiteral("pty,raw,echo=0"), QStringLiteral("pty,raw,echo=0")});
-        if (!m_socat.waitForStarted(5000))
-            return;
-        static const QRegularExpression pty(QStringLiteral("PTY is (\\S+)"));
-        QByteArray err;
-        QDeadlineTimer deadline(10000);
-        while (m_ends.size() < 2 && !deadline.hasExpired()) {
-            if (!m_socat.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
-                break;
-            err += m_socat.readAllStandardError();
-            m_ends.clear();
-            for (auto it = pty.globalMatch(QString::fromLocal8Bit(err)); it.hasNext();)
-                m_ends << it.next().captured(1);
-        }
-    }
-    ~PtyPair() {
-        m_peer.close();
-        m_socat.kill();
-        m_socat.waitForFinished(5000);
-    }
-
-    bool ready() const { return m_ends.size() == 2; }
-    // The end the reader opens.
-    QString port() const { return m_ends.value(0); }
-
-    // What a scanner sends, written to the other end.
-    void send(const QByteArray& bytes) {
-        if (!m_peer.isOpen()) {
-            m_peer.setFileName(m_ends.value(1));
-            ASSERT_TRUE(m_peer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        }
-        ASSERT_EQ(m_peer.write(bytes), bytes.size());
-    }
-
-private:
-    QProcess m_socat;
-    QStringList m_ends;
-    QFile m_peer;
-};
+using test::PtyPair;
+using test::waitUntil;
 
 // A window's timer handler as the document windows have it: the timer
 // switches itself off and takes what arrived.

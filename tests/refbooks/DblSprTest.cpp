@@ -260,7 +260,7 @@ TEST_F(DblSprTest, DeletingAGroupFromTheTreeRefusesANonEmptyOne) {
     QApplication::sendEvent(p->tree(), &in);
     hook.answer(MsgResult::Yes);
     p->findChild<QToolButton*>("btnDel")->click();
-    EXPECT_EQ(hook.last(), "Группа не пустая! (1)\rУдаление запрещено!");
+    EXPECT_EQ(hook.last(), "Группа не пустая!\rУдаление запрещено!\rЭлементов в группе: 1");
     db::exec(QString("DELETE FROM tTovar WHERE ID=%1").arg(goods));
     hook.answer(MsgResult::Yes);
     p->btnDelClick();
@@ -562,6 +562,39 @@ TEST_F(DSprMRTest, ModalMultipleChoiceForTheTill) {
     EXPECT_EQ(empty.result(), QDialog::Accepted);
     EXPECT_GT(tagOf(&target), 0);
     EXPECT_TRUE(readSelection(tagOf(&target)).empty());
+}
+
+TEST_F(DblSprTest, EditingAnElementIsOfferedOnlyOnceItsEditorExists) {
+    const int g = createGroup("tGroupTovar", 0, 1, "Молочные", {});
+    b.goods("Молоко", {{"ParentID", g}});
+    registerFormKind(form::EditTov, {}); // as before the goods card existed
+    DblSprPane* p = openBook(spr::Tovar)->pane();
+    auto* edit = p->findChild<QToolButton*>("btnEdit");
+    auto* editAction = p->grid()->findChild<QAction*>("N_Edit");
+    const auto focus = [](QWidget* w) {
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(w, &in);
+    };
+    focus(p->grid());
+    EXPECT_TRUE(edit->isEnabled()) << "the group on the list's first row can be edited";
+    p->OpenGroup(g);
+    focus(p->grid());
+    EXPECT_FALSE(edit->isEnabled()) << "no goods card yet";
+    EXPECT_FALSE(editAction->isEnabled());
+    focus(p->tree());
+    EXPECT_TRUE(edit->isEnabled()) << "in the tree it edits the group";
+    focus(p->grid());
+    EXPECT_FALSE(edit->isEnabled());
+    // Enter on the element does nothing while there is no card.
+    const int before = windows();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(p->grid(), &enter);
+    EXPECT_EQ(windows(), before);
+
+    registerFormKind(form::EditTov, [](const FormRequest&) -> QWidget* { return new QWidget; });
+    focus(p->grid());
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(editAction->isEnabled());
 }
 
 } // namespace

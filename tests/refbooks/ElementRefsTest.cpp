@@ -70,7 +70,8 @@ TEST_P(ElementRefsTest, AReferenceKeepsTheElementAndIsCounted) {
         EXPECT_EQ(d.outcome, ElementDeletion::Referenced);
         EXPECT_EQ(d.references, c.expected);
         EXPECT_EQ(test::rowCount(elementTable(c.kind), where), 1);
-        EXPECT_EQ(deletionMessage(d), QString("Имеются ссылки на элемент! (%1)\rУдаление запрещено!").arg(c.expected));
+        EXPECT_EQ(deletionMessage(d),
+                  QString("Имеются ссылки на элемент!\rУдаление запрещено!\rСсылок на элемент: %1").arg(c.expected));
     } else {
         EXPECT_EQ(d.outcome, ElementDeletion::Deleted);
         EXPECT_EQ(test::rowCount(elementTable(c.kind), where), 0);
@@ -179,7 +180,7 @@ TEST_F(ElementDeleteTest, ALockHeldElsewhereAndTheCurrentUserAreRefused) {
 
     d = deleteElement(spr::User, gUser.ID);
     EXPECT_EQ(d.outcome, ElementDeletion::CurrentUser);
-    EXPECT_EQ(deletionMessage(d), "Имеются ссылки на элемент! (0)\rУдаление запрещено!");
+    EXPECT_EQ(deletionMessage(d), "Имеются ссылки на элемент!\rУдаление запрещено!");
 }
 
 TEST_F(ElementDeleteTest, EveryDocumentTableIsAmongThePlacesOfCounterparties) {

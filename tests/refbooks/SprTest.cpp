@@ -5,6 +5,7 @@
 #include "core/util/Password.h"
 #include "platform/DataGrid.h"
 #include "platform/ModalRun.h"
+#include "platform/WindowFit.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitEditSpr.h"
 #include "refbooks/UnitSelSpr.h"
@@ -82,6 +83,7 @@ TEST_F(SprTest, EveryKindOfTheMenuOpensWithItsCaption) {
 
 TEST_F(SprTest, EditorsThatDoNotExistYetLeaveNewAndEditDisabled) {
     b.insert("tBank", {{"name", "Северный"}});
+    registerFormKind(form::EditBank, {}); // as before the bank editor existed
     TfrmSpr* w = openList(spr::Bank);
     EXPECT_FALSE(w->findChild<QToolButton*>("btnNew")->isEnabled());
     EXPECT_FALSE(w->findChild<QToolButton*>("btnEdit")->isEnabled());
@@ -204,7 +206,7 @@ TEST_F(SprTest, UsersGetAHashedPasswordAndAUniqueLogin) {
     w->grid()->locateId(gUser.ID);
     hook.answer(MsgResult::Yes);
     w->btnDelClick();
-    EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (0)\rУдаление запрещено!");
+    EXPECT_EQ(hook.last(), "Имеются ссылки на элемент!\rУдаление запрещено!");
 }
 
 TEST_F(SprTest, DeletingAskesChecksReferencesAndLocksAndRefreshes) {
@@ -218,7 +220,7 @@ TEST_F(SprTest, DeletingAskesChecksReferencesAndLocksAndRefreshes) {
     w->grid()->locateId(used);
     hook.answer(MsgResult::Yes);
     w->btnDelClick();
-    EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (1)\rУдаление запрещено!");
+    EXPECT_EQ(hook.last(), "Имеются ссылки на элемент!\rУдаление запрещено!\rСсылок на элемент: 1");
     w->grid()->locateId(locked);
     hook.answer(MsgResult::Yes);
     w->btnDelClick();
@@ -369,6 +371,17 @@ TEST_F(SelSprTest, DocumentKindsForASaleOrInvoiceByName) {
     EXPECT_EQ(dlg.ChosenText(), db::scalar(QString("SELECT name FROM tVidDoc WHERE kod=%1").arg(kod)).toString());
 }
 
+TEST_F(SelSprTest, AListIsNeverNarrowerThanItsCaptionAndButtons) {
+    for (int kind : {selspr::TypeCena, selspr::Banks, selspr::Kassa}) {
+        SCOPED_TRACE(kind);
+        TfrmSelSpr dlg;
+        dlg.SetKindSpr(kind);
+        EXPECT_GE(dlg.width(), ui::captionWidth(&dlg));
+        EXPECT_GE(dlg.width(), dlg.minimumSizeHint().width());
+        EXPECT_GE(dlg.height(), 300) << "room for rows";
+    }
+}
+
 TEST_F(SelSprTest, PropertyValuesAreAddedRenamedAndDeletedUnlessUsed) {
     TfrmSelSpr dlg;
     dlg.setNumSV(2);
@@ -384,7 +397,7 @@ TEST_F(SelSprTest, PropertyValuesAreAddedRenamedAndDeletedUnlessUsed) {
     b.goods("Ткань", {{"id_sv2", id}});
     hook.answer(MsgResult::Yes);
     dlg.btnDelElemClick();
-    EXPECT_EQ(hook.last(), "Имеются ссылки на элемент! (1)\rУдаление запрещено!");
+    EXPECT_EQ(hook.last(), "Имеются ссылки на элемент!\rУдаление запрещено!\rСсылок на элемент: 1");
     db::exec("DELETE FROM tTovar");
     hook.answer(MsgResult::Yes);
     dlg.btnDelElemClick();

@@ -124,6 +124,27 @@ TEST_F(BackupTest, MissingArchiveFolderIsAskedForAndCancellingCopiesNothing) {
     EXPECT_TRUE(QFile::exists(PathArh + "1032026-95-basesklad.db"));
 }
 
+TEST_F(BackupTest, TheFolderDialogStartsAsNearTheArchiveFolderAsThereIsOne) {
+    struct Case {
+        const char* archive; // below the program folder
+        const char* start;   // where the dialog starts, below the program folder
+    } cases[] = {
+        {"ArhDB/", ""},
+        {"Копии/2026/март/", "Копии"},
+    };
+    QDir(folder.path()).mkpath("Копии");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        QDir(PathArh).removeRecursively();
+        PathArh = folder.path() + QString::fromUtf8(c.archive);
+        hook.clear();
+        EXPECT_EQ(backup.run(), "");
+        ASSERT_EQ(hook.shown().size(), 1u);
+        EXPECT_EQ(hook.shown()[0].kind, "folder");
+        EXPECT_EQ(QDir(hook.shown()[0].dir), QDir(folder.path() + QString::fromUtf8(c.start)));
+    }
+}
+
 TEST_F(BackupTest, FailedCopyIsReportedAndNothingFurtherOffered) {
     // The target name is taken by a folder: the copy cannot be written.
     QDir().mkpath(copyPath());

@@ -7,12 +7,15 @@
 #include "tests/fixtures/TestDb.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,26 @@ TEST(AboutBoxTest, VersionEndsInTheStructureVersion) {
     db::exec("DELETE FROM tParApl WHERE ParKod=100");
     TAboutBox box;
     EXPECT_EQ(box.versionText(), "v.2.2.9.0");
+}
+
+TEST(FormChanDir, OpensOutDownToTheFolderItStartsAt) {
+    QTemporaryDir dir;
+    const QString deep = dir.path() + "/Архив/2026/Копии";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    TFormChanDir dlg;
+    dlg.setFolder(deep);
+    dlg.show();
+    auto* tree = dlg.findChild<QTreeView*>("DirectoryListBox1");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    // The folders are read in the background; the tree opens out as they come.
+    for (int i = 0; i < 200 && model->rowCount(model->index(dir.path() + "/Архив/2026")) == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(model->filePath(tree->currentIndex()), deep);
+    for (QModelIndex p = tree->currentIndex().parent(); p.isValid(); p = p.parent())
+        EXPECT_TRUE(tree->isExpanded(p)) << model->filePath(p).toStdString();
+    EXPECT_TRUE(tree->visualRect(tree->currentIndex()).isValid()) << "the folder is in view";
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "tests/fixtures/TestDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -265,6 +267,46 @@ TEST_F(DispatchTest, RoutinesDoNothingOnceTheMainWindowIsGone) {
     EXPECT_EQ(gOpenDoc(form::RepOst, 0, {}, 0, 0), nullptr);
     EXPECT_FALSE(gShowChildByTag(1));
     gRefreshSprByKind(15);
+}
+
+// A control that keeps Esc for itself (an editor cancelling its edit).
+class EscTaker : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape)
+            e->accept();
+        else
+            QLineEdit::keyPressEvent(e);
+    }
+};
+
+TEST_F(DispatchTest, EscAndCtrlF4CloseTheWorkingWindow) {
+    const auto esc = [](QWidget* to) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(to, &e);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QWidget* first = gOpenDoc(form::DocRealTMC, -1, {}, 0, 0);
+    QWidget* second = gOpenDoc(form::DocRealTMC, -1, {}, 0, 0);
+    auto* taker = new EscTaker(second);
+    auto* edit = new QLineEdit(second);
+    esc(taker);
+    EXPECT_EQ(windows(), 2) << "Esc a control keeps closes nothing";
+    esc(edit);
+    EXPECT_EQ(windows(), 1) << "Esc no control takes closes its window";
+    EXPECT_EQ(main->childForms().first(), first);
+
+    QAction* close = main->action("N_CloseWindow");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->shortcut(), QKeySequence("Ctrl+F4"));
+    EXPECT_TRUE(close->isEnabled());
+    close->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(windows(), 0);
+    close->trigger(); // nothing left: nothing happens
 }
 
 } // namespace

@@ -170,6 +170,20 @@ TEST_F(FpromptTest, EnterLogsInAndShowsTheMainWindow) {
     }
 }
 
+TEST_F(FpromptTest, EnterAfterTickingExclusiveWithTheMouseLogsInExclusively) {
+    Tfprompt* w = open();
+    w->loginEdit()->setText("Admin");
+    auto* exclusive = w->findChild<QCheckBox*>("cbMonopolno");
+    exclusive->click(); // the mouse leaves the focus on the box
+    exclusive->setFocus();
+    press(exclusive, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_TRUE(login.isNull());
+    EXPECT_TRUE(gLoginOK);
+    EXPECT_TRUE(gMonopol);
+    EXPECT_TRUE(db::shared().isExclusive());
+}
+
 TEST_F(FpromptTest, WrongPasswordKeepsTheWindowAndTheAttemptCanBeRepeated) {
     db::openShared(folder.dbPath());
     test::addUser("Кассир", "1234", 3);

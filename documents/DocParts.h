@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/services/Rights.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QToolButton;
+
+#include <QWidget>
+
+namespace lv::documents {
+
+// Small pieces the document windows and their dialogs share.
+
+// Picks one row of the modal list picker (price types, cash desks, recent
+// documents ...) for a date; nullopt when cancelled.
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {});
+
+// The "..." button beside a field that opens its picker.
+QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent);
+
+// A "..." button that drops down a calendar; `chosen` gets the day clicked.
+QToolButton* calendarButton(const QString& name, const QString& hint, QWidget* parent,
+                            std::function<void(const QDate&)> chosen);
+
+// The price type of the price dialogs: the read-only edit leTC (the type's
+// ID in its Tag, its name as text) and btnAddTC, which picks from the price
+// types; cancelling the pick keeps the type shown.
+class PriceTypeField : public QWidget {
+    Q_OBJECT
+public:
+    explicit PriceTypeField(QWidget* parent = nullptr);
+    void set(const TElementRef& type);
+    TElementRef get() const;
+    void pick();
+    QLineEdit* edit() const { return m_edit; }
+
+private:
+    QLineEdit* m_edit;
+    QToolButton* m_button;
+};
+
+} // namespace lv::documents

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "core/documents/DocumentRecord.h"
+#include "platform/DataGrid.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace lv::ui {
+class DateEdit;
+class SelectionEdit;
+class SplitButton;
+} // namespace lv::ui
+
+namespace lv::refbooks {
+struct TSelContext;
+}
+
+namespace lv::documents {
+
+class FastSearch;
+class GridCellEditor;
+
+// ---------------------------------------------------------------------------
+// The base of every document window: the header (number, date, the kind's
+// reference pickers, comment), the lines grid with its in-grid editor, the
+// add-line and print arrow buttons with their settings keys, the quick
+// search and scanner, "Провести", "Сохранить", "Закрыть", the caption marks,
+// the read-only state and the question on closing. Everything it decides it
+// asks of the window's DocumentRecord; the kind's entry (DocSpec) names the
+// tables, pickers, texts and rules. A concrete window adds its own controls
+// to the layouts below, says how its grid reads and how a goods item becomes
+// a line, and fills the hooks it needs.
+class TfrmDocWindow : public QWidget {
+    Q_OBJECT
+public:
+    ~TfrmDocWindow() override;
+
+    // The load entry of the dispatcher and the journal: an ID below 1 starts
+    // a new document.
+    void LoadDoc(int id);
+
+    DocumentRecord& record() { return *m_record; }
+    const DocumentRecord& record() const { return *m_record; }
+    const DocSpec& spec() const { return m_record->spec(); }
+
+    // "Сохранить": true when the document was saved (a refusal is shown).
+    bool btnSaveClick();
+    // "Провести": saves first where the kind allows it, then posts.
+    void btnProvestyClick();
+    void btnCancelClick();
+    void btnDelStrClick();
+    // The grid's double-click, Enter or "Изменить строку": edits the
+    // current cell, or picks other goods for the line on its name.
+    void TabDocDblClick();
+    // "Товар" and "Подбор товара" of the add-line button.
+    void N_one_tovClick();
+    void N_multy_tovClick();
+    // "Продукция" (windows that take made products): one made product from
+    // the list of made products, from the document's date.
+    void N_AddProdClick();
+
+    void SetReadOnly(bool readOnly);
+    void refreshTab();
+
+    // ---- controls ----
+    QLineEdit* edtNumDoc() const { return m_edtNumDoc; }
+    ui::DateEdit* dtDateDoc() const { return m_dtDateDoc; }
+    ui::SelectionEdit* refEdit(const QString& column) const;
+    QLineEdit* leKoment() const { return m_leKoment; }
+    ui::DataGrid* TabDoc() const { return m_grid; }
+    QLineEdit* EditTXT() const;
+    QLineEdit* StrNomEdit() const { return m_strNom; }
+    ui::SplitButton* btnAddSTR() const { return m_btnAdd; }
+    ui::SplitButton* printButton() const { return m_btnPrint; }
+    QPushButton* btnSave() const { return m_btnSave; }
+    QPushButton* btnProvesty() const { return m_btnPost; }
+    QLabel* stWsego() const { return m_stWsego; }
+    FastSearch* fastSearch() const { return m_search; }
+
+protected:
+    explicit TfrmDocWindow(std::unique_ptr<DocumentRecord> record, QWidget* parent = nullptr);
+
+    // ---- where a kind puts its own controls ----
+    // The header grid: row 0 holds number and date, then the pickers two to
+    // a row; headerRow() is the first free row.
+    QGridLayout* headerGrid() const { return m_header; }
+    int headerRow() const;
+    // The row of the line buttons (after the delete button) and of the
+    // bottom buttons (after the print button).
+    QHBoxLayout* lineTools() const { return m_lineTools; }
+    QHBoxLayout* bottomTools() const { return m_bottomTools; }
+    // The "Действие" menu.
+    QMenu* actionMenu() const { return m_actionMenu; }
+    // Adds a print form to the print button (the first one added is item 0).
+    void addPrintForm(const QString& caption, std::function<void()> run);
+
+    // The document takes made products (production-order lines) as lines:
+    // the add-line item "Продукция", and made products the quick search
+    // finds by their barcode, go to addProduct().
+    void acceptMadeProducts();
+
+    // Marks the window changed when the user edits the widget (the caption
+    // follows).
+    void watch(QWidget* w);
+    // The caption, the totals and the enabled state again, after the kind
+    // changed the record.
+    void updateCaption();
+    void updateTotals();
+
+    // ---- what a kind says ----
+    // The grid's statement for the current lines table and ID (the key of a
+    // row named "idStrTMP" on the working copy, "idStr" on stored lines) and
+    // its columns.
+    virtual QString gridSql() const = 0;
+    virtual std::vector<ui::QueryRowsModel::Column> gridColumns() const = 0;
+    // The column whose in-grid editing picks other goods for the line.
+    virtual QString goodsColumn() const { return QStringLiteral("TovarName"); }
+    // The record's values shown in the kind's own controls (after a load, a
+    // new document and a save).
+    virtual void showHeader() {}
+    // The kind's own controls read into the record before a save; a text
+    // refuses the save with that message.
+    virtual QString readHeader() { return {}; }
+    // One goods item (a picker's or the search's) as a new line, or on the
+    // line `key`; "" when done, else the refusal to show.
+    virtual QString addGoods(int goods) = 0;
+    virtual QString replaceGoods(int key, int goods) { return {}; }
+    // One made product (a production-order line) as a new line.
+    virtual QString addProduct(int orderLine) { return {}; }
+    // Whether picking on the goods name of the line `key` may put other goods
+    // on it (a made-product line keeps its product).
+    virtual bool lineTakesOtherGoods(int key) const { return true; }
+    // The grid fields the in-grid editor edits, and the number typed into one.
+    virtual bool editableField(const QString& field) const { return false; }
+    virtual QString commitCell(int key, const QString& field, double value) { return {}; }
+    // The multi-selection context of "Подбор товара" and the columns its rows
+    // fill besides the line's own (the receipt's planned price).
+    virtual void selectionContext(refbooks::TSelContext& context) const;
+    virtual void selectionColumns(QStringList& columns, QStringList& expressions) const {}
+    // Before the rows of a multiple choice (selection `code` of tTmpSELECT)
+    // become lines: the kind drops the rows it does not take and returns
+    // the message to show about them ("" none).
+    virtual QString dropRefusedSelection(int code) { return {}; }
+    // The totals line under the grid.
+    virtual void showTotals(const LineTotals& totals);
+    // After a successful save (the journals are refreshed afterwards).
+    virtual void afterSave(const SaveOutcome& outcome) {}
+    // The kind's own controls follow the read-only state.
+    virtual void setKindReadOnly(bool readOnly) {}
+
+    QSize sizeHint() const override { return {1040, 640}; }
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildLines();
+    void buildBottom();
+    void showState();
+    void openGrid();
+    QString keyField() const;
+    int firstEditableColumn(int from) const;
+    void focusCell(int row, int column, bool focus = true);
+    int currentKey() const;
+    void askGoods(int mode);
+    void NomChange(int tag, const QString& text);
+    void takeLine(int id, bool product);
+    void AddMultyTOV(int code);
+    bool ensureStored();
+    void EditTXTComit(const QModelIndex& cell, const QString& text);
+    void edtNumDocExit();
+    void readIniModes();
+    void writeIniModes();
+
+    std::unique_ptr<DocumentRecord> m_record;
+    QGridLayout* m_header = nullptr;
+    QHBoxLayout* m_lineTools = nullptr;
+    QHBoxLayout* m_bottomTools = nullptr;
+    QMenu* m_actionMenu = nullptr;
+    QWidget* m_panShapDoc = nullptr;
+    QLabel* m_labName = nullptr;
+    QLineEdit* m_edtNumDoc = nullptr;
+    ui::DateEdit* m_dtDateDoc = nullptr;
+    std::vector<std::pair<QString, ui::SelectionEdit*>> m_refs;
+    QLineEdit* m_leKoment = nullptr;
+    ui::DataGrid* m_grid = nullptr;
+    GridCellEditor* m_cellEditor = nullptr;
+    QLineEdit* m_strNom = nullptr;
+    ui::SplitButton* m_btnAdd = nullptr;
+    QToolButton* m_btnDelStr = nullptr;
+    ui::SplitButton* m_btnPrint = nullptr;
+    QPushButton* m_btnPost = nullptr;
+    QPushButton* m_btnSave = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    QLabel* m_stWsego = nullptr;
+    QLabel* m_nameVal = nullptr;
+    FastSearch* m_search = nullptr;
+    int m_replaceKey = 0; // the line whose goods the picker replaces; 0 appends
+    bool m_showing = false;
+    bool m_closed = false;
+};
+
+} // namespace lv::documents

@@ -1,0 +1,25 @@
+#include "documents/DocumentsWindows.h"
+
+#include "documents/UnitDocPstTMC.h"
+#include "shell/Dispatch.h"
+
+namespace lv::documents {
+
+namespace {
+
+// A document window of the kind, loaded with the requested ID.
+template <class Window> void registerDocument(int kind) {
+    shell::registerFormKind(kind, [](const shell::FormRequest& r) -> QWidget* {
+        auto* w = new Window;
+        w->LoadDoc(r.id);
+        return w;
+    });
+}
+
+} // namespace
+
+void registerWindows() {
+    registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
+}
+
+} // namespace lv::documents

@@ -1,0 +1,315 @@
+#include "documents/UnitDocPstTMC.h"
+
+#include "core/kinds/Kinds.h"
+#include "core/util/Format.h"
+#include "core/util/Messages.h"
+#include "documents/DocParts.h"
+#include "documents/FastSearch.h"
+#include "documents/PaymentBox.h"
+#include "documents/UnitCenaDoc.h"
+#include "documents/UnitSetCenaR.h"
+#include "platform/DateEdit.h"
+#include "platform/FormParts.h"
+#include "platform/ModalRun.h"
+#include "platform/SplitButton.h"
+#include "platform/report/ReportError.h"
+#include "refbooks/SprSelect.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace lv::documents {
+
+namespace {
+
+const QString kRecalc = QStringLiteral("Пересчитать таблицу?");
+const QString kMoney = QStringLiteral("#,##0.00");
+
+QHBoxLayout* row(QGridLayout* grid, int r, int c) {
+    auto* h = new QHBoxLayout;
+    grid->addLayout(h, r, c);
+    return h;
+}
+
+} // namespace
+
+TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique<ReceiptRecord>(), parent) {
+    setObjectName(QStringLiteral("frmDocPostTMC"));
+    QWidget* pan = headerGrid()->parentWidget();
+
+    // The supplier's own document: its number and date.
+    QHBoxLayout* vh = row(headerGrid(), headerRow() - 1, 1);
+    auto* vhLabel = new QLabel(QStringLiteral("Вх. №"), pan);
+    m_leVhNum = new QLineEdit(pan);
+    m_leVhNum->setObjectName(QStringLiteral("leVhNum"));
+    m_leVhNum->setMaxLength(50);
+    vhLabel->setBuddy(m_leVhNum);
+    m_leVhDate = new QLineEdit(pan);
+    m_leVhDate->setObjectName(QStringLiteral("leVhDate"));
+    m_leVhDate->setMaxLength(50);
+    m_leVhDate->setMaximumWidth(100);
+    m_btnVhDate = calendarButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan,
+                                 [this](const QDate& d) {
+                                     m_leVhDate->setText(formatDate(d));
+                                     record().markChanged();
+                                     updateCaption();
+                                 });
+    vh->addWidget(vhLabel);
+    vh->addWidget(m_leVhNum, 1);
+    vh->addWidget(new QLabel(QStringLiteral("от"), pan));
+    vh->addWidget(m_leVhDate);
+    vh->addWidget(m_btnVhDate);
+
+    // Prices: the document's price type and VAT, the planned sale prices and
+    // the purchase prices into the price list.
+    QHBoxLayout* prices = row(headerGrid(), headerRow(), 0);
+    m_btnCenaDoc = ui::namedButton(QStringLiteral("btnCenaDoc"), QStringLiteral("Цены"), pan);
+    m_btnCenaDoc->setToolTip(QStringLiteral("Цены прихода"));
+    m_btnCenaDoc->setAutoDefault(false);
+    m_labTypeCen = new QLabel(pan);
+    m_labTypeCen->setObjectName(QStringLiteral("labTypeCen"));
+    m_labNDS = new QLabel(pan);
+    m_labNDS->setObjectName(QStringLiteral("labNDS"));
+    m_btnSetCenaPost = ui::toolButton(QStringLiteral("btnSetCenaPost"), QStringLiteral("Установка цены поступления"),
+                                      QStyle::SP_ArrowDown, pan);
+    m_btnCenaReal = ui::toolButton(QStringLiteral("btnCenaReal"), QStringLiteral("Установка цены реализации"),
+                                   QStyle::SP_ArrowUp, pan);
+    prices->addWidget(m_btnCenaDoc);
+    prices->addWidget(m_labTypeCen, 1);
+    prices->addWidget(m_labNDS);
+    prices->addWidget(m_btnSetCenaPost);
+    prices->addWidget(m_btnCenaReal);
+
+    // Payment at receipt from a cash desk.
+    m_payment = new PaymentBox(record(), pan);
+    headerGrid()->addWidget(m_payment, headerRow(), 1);
+    connect(m_payment, &PaymentBox::edited, this, [this] {
+        record().markChanged();
+        updateCaption();
+    });
+
+    addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
+    addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
+
+    connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocPostTMC::btnCenaDocClick);
+    connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
+    connect(m_btnSetCenaPost, &QToolButton::clicked, this, &TfrmDocPostTMC::btnSetCenaPostClick);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate})
+        watch(w);
+    fastSearch()->setProducedItemsAccepted(false);
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+void TfrmDocPostTMC::showHeader() {
+    ReceiptRecord& r = receipt();
+    m_leVhNum->setText(r.value(QStringLiteral("nomvhoddoc")).toString());
+    m_leVhDate->setText(r.value(QStringLiteral("datavhoddoc")).toString());
+    m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
+    SetModeNDS(r.vatMode());
+    m_payment->showRecord();
+}
+
+QString TfrmDocPostTMC::readHeader() {
+    ReceiptRecord& r = receipt();
+    r.setValue(QStringLiteral("nomvhoddoc"), m_leVhNum->text());
+    r.setValue(QStringLiteral("datavhoddoc"), m_leVhDate->text());
+    return m_payment->readRecord();
+}
+
+void TfrmDocPostTMC::SetModeNDS(int mode) {
+    m_labNDS->setText(receipt().vatText());
+    const auto& columns = TabDoc()->rows()->columns();
+    for (int i = 0; i < int(columns.size()); ++i)
+        if (columns[i].field == QLatin1String("ndsStavka") || columns[i].field == QLatin1String("ndsSumma"))
+            TabDoc()->setColumnHidden(i, mode != 1);
+}
+
+void TfrmDocPostTMC::setKindReadOnly(bool readOnly) {
+    m_payment->setReadOnly(readOnly);
+    m_btnSetCenaPost->setEnabled(!readOnly);
+    m_btnCenaReal->setEnabled(!readOnly);
+}
+
+void TfrmDocPostTMC::cbOplataClick() {
+    m_payment->cbOplataClick();
+}
+
+void TfrmDocPostTMC::stKassaDblClick() {
+    m_payment->stKassaDblClick();
+}
+
+// ---------------------------------------------------------------------------
+// Prices
+
+void TfrmDocPostTMC::btnCenaDocClick() {
+    ReceiptRecord& r = receipt();
+    const bool recalc = editDocPrices(r, this);
+    m_labTypeCen->setText(r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString());
+    SetModeNDS(r.vatMode());
+    if (recalc) {
+        r.ReCalcTablCena();
+        refreshTab();
+    }
+    updateTotals();
+    updateCaption();
+}
+
+void TfrmDocPostTMC::btnCenaRealClick() {
+    ReceiptRecord& r = receipt();
+    ReceiptRecord::Planning& p = r.planning();
+    TfrmSCR dlg(this);
+    dlg.SetTypeCena(p.saleType);
+    dlg.leNacenka()->setText(formatNumber(p.markup));
+    dlg.DateSetCena()->setDate(p.date.date());
+    dlg.CountDigitsRound()->setText(QStringLiteral("-2"));
+    const int result = ui::execDialog(dlg);
+    if (result == TfrmSCR::kSetPrices) {
+        if (AskYesNo(QStringLiteral("Установить новые цены?")) && r.SetNewCenaR() < 0)
+            ShowMessage(ReceiptRecord::kNoPriceType);
+        return;
+    }
+    if (result != QDialog::Accepted)
+        return;
+    bool ok = false;
+    const double markup = parseNumber(dlg.leNacenka()->text(), &ok);
+    bool digitsOk = false;
+    const int digits = parseInt(dlg.CountDigitsRound()->text(), &digitsOk);
+    if (!ok || !digitsOk || digits < -4 || digits > 4) {
+        ShowMessage(QStringLiteral("Наценка и округление должны быть числами!"));
+        return;
+    }
+    const bool changed = dlg.GetTypeCena().ID != p.saleType.ID || dlg.DateSetCena()->date() != p.date.date() ||
+                         markup != p.markup || digits != -2;
+    p.saleType = dlg.GetTypeCena();
+    p.markup = markup;
+    p.date = db::dayStart(dlg.DateSetCena()->date());
+    if ((markup == 0 || changed) && AskYesNo(kRecalc, MsgType::Warning)) {
+        p.purchaseOnce = markup == 0;
+        r.CalcCenaR(digits);
+        r.markChanged();
+        refreshTab();
+        updateCaption();
+    }
+}
+
+void TfrmDocPostTMC::btnSetCenaPostClick() {
+    if (!AskYesNo(QStringLiteral("Установить цену поступления?")))
+        return;
+    const int n = receipt().setPurchasePrices();
+    if (n < 0)
+        ShowMessage(ReceiptRecord::kNoPriceType);
+    else if (n > 0)
+        ShowMessage(QStringLiteral("Цена поступления установлена для %1 позиций!").arg(n));
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+QString TfrmDocPostTMC::gridSql() const {
+    // Goods without a unit of measure still show their lines.
+    if (record().linesTable() == spec().workTable)
+        return QStringLiteral(
+                   "SELECT T1.ID as idStrTMP, T1.ID_Str_tab, tTovar.ID as idTov, tTovar.kod, tTovar.Name as "
+                   "TovarName, T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, "
+                   "T1.cenaR FROM (tTabPrichodTMP T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN "
+                   "tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%1 ORDER BY T1.ID")
+            .arg(record().id());
+    return QStringLiteral("SELECT T1.ID as idStr, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, T1.kolvo, "
+                          "tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma FROM (tTabPrichod T1 "
+                          "LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID "
+                          "WHERE T1.id_doc=%1 ORDER BY T1.ID")
+        .arg(record().id());
+}
+
+std::vector<ui::QueryRowsModel::Column> TfrmDocPostTMC::gridColumns() const {
+    const bool working = record().linesTable() == spec().workTable;
+    const bool vat = record().vatMode() == 1;
+    std::vector<ui::QueryRowsModel::Column> c;
+    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
+    if (working)
+        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
+    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
+    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
+    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), working ? 32 : 35});
+    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, QStringLiteral("#0.000")});
+    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
+    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
+    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
+    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
+    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoney, !vat});
+    if (working)
+        c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
+    return c;
+}
+
+QString TfrmDocPostTMC::addGoods(int goods) {
+    return receipt().addGoods(goods);
+}
+
+QString TfrmDocPostTMC::replaceGoods(int key, int goods) {
+    return receipt().replaceGoods(key, goods);
+}
+
+bool TfrmDocPostTMC::editableField(const QString& field) const {
+    static const QStringList editable{QStringLiteral("kolvo"), QStringLiteral("cena"), QStringLiteral("summa"),
+                                      QStringLiteral("cenaR")};
+    return editable.contains(field);
+}
+
+QString TfrmDocPostTMC::commitCell(int key, const QString& field, double value) {
+    return receipt().editLine(key, field, value);
+}
+
+void TfrmDocPostTMC::selectionContext(refbooks::TSelContext& c) const {
+    TfrmDocWindow::selectionContext(c);
+    c.VidTov = 0;
+    c.ProcentSk = 0;
+    c.ModeDop = refbooks::seldop::Receipt;
+}
+
+void TfrmDocPostTMC::selectionColumns(QStringList& columns, QStringList& expressions) const {
+    // The picker's second price is the line's planned sale price.
+    columns << QStringLiteral("cenaR");
+    expressions << QStringLiteral("T1.DopFields");
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+void TfrmDocPostTMC::N_PRN_F1Click() {
+    print(ReceiptForm::Receipt);
+}
+
+void TfrmDocPostTMC::N_PRN_F2Click() {
+    print(ReceiptForm::Markup);
+}
+
+void TfrmDocPostTMC::print(ReceiptForm form) {
+    if (record().isNew()) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return;
+    }
+    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
+    try {
+        receiptReport(receipt(), form, chosen).execute(this);
+    } catch (const ui::ReportError& e) {
+        ShowMessage(e.text());
+    }
+}
+
+} // namespace lv::documents
