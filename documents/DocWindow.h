@@ -109,6 +109,9 @@ protected:
     // changed the record.
     void updateCaption();
     void updateTotals();
+    // Everything shown again from the record: header, kind's controls,
+    // read-only state, lines and caption (after a fill changed the header).
+    void showState();
 
     // ---- what a kind says ----
     // The grid's statement for the current lines table and ID (the key of a
@@ -150,7 +153,6 @@ private:
     void buildHeader();
     void buildLines();
     void buildBottom();
-    void showState();
     void openGrid();
     QString keyField() const;
     int firstEditableColumn(int from) const;

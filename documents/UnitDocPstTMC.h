@@ -2,12 +2,12 @@
 
 #include "core/documents/ReceiptRecord.h"
 #include "documents/DocWindow.h"
+#include "documents/PricedParts.h"
 #include "documents/ReceiptPrint.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace lv::documents {
@@ -39,11 +39,11 @@ public:
 
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    QCheckBox* cbOplata() const { return m_cbOplata; }
-    QLineEdit* sOpl() const { return m_sOpl; }
-    QLabel* stKassa() const { return m_stKassa; }
-    QLabel* labTypeCen() const { return m_labTypeCen; }
-    QLabel* labNDS() const { return m_labNDS; }
+    QCheckBox* cbOplata() const { return m_payment->cbOplata(); }
+    QLineEdit* sOpl() const { return m_payment->sOpl(); }
+    QLabel* stKassa() const { return m_payment->stKassa(); }
+    QLabel* labTypeCen() const { return m_prices->labTypeCen(); }
+    QLabel* labNDS() const { return m_prices->labNDS(); }
 
 protected:
     QString gridSql() const override;
@@ -57,26 +57,17 @@ protected:
     void selectionContext(refbooks::TSelContext& context) const override;
     void selectionColumns(QStringList& columns, QStringList& expressions) const override;
     void setKindReadOnly(bool readOnly) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetModeNDS(int mode);
-    void showKassa();
     void print(ReceiptForm form);
 
     QLineEdit* m_leVhNum;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
-    QCheckBox* m_cbOplata;
-    QLineEdit* m_sOpl;
-    QLabel* m_stKassa;
-    QToolButton* m_btnKassa;
-    QPushButton* m_btnCenaDoc;
-    QLabel* m_labTypeCen;
-    QLabel* m_labNDS;
+    PaymentPanel* m_payment;
+    PriceSettings* m_prices;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
-    bool m_kassaChecked = false;
 };
 
 } // namespace lv::documents

@@ -1,9 +1,11 @@
 #include "core/documents/DocumentRecord.h"
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/SaleDiscount.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostChecked.h"
@@ -233,6 +235,23 @@ void DocumentRecord::setVatMode(int mode) {
     m_vatMode = mode;
 }
 
+QString DocumentRecord::vatText() const {
+    if (m_vatMode != 1)
+        return QStringLiteral("без НДС");
+    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
+}
+
+double DocumentRecord::lineVat(double summa, double rate) const {
+    return vatOfSum(summa, rate, m_vatMode == 1, vatInSum() == 1);
+}
+
+void DocumentRecord::setPaymentDesk(int id) {
+    if (id < 1)
+        id = gDefKassa;
+    setRef(QStringLiteral("id_kassa"), id,
+           db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, m_c).toString());
+}
+
 QString DocumentRecord::logText(const QString& text, const QString& word) const {
     return text + QString::number(m_number) + QStringLiteral(" от ") + formatDate(m_date) + word;
 }
@@ -330,6 +349,9 @@ void DocumentRecord::removeAllLines() {
         db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
         return;
     }
+    // Rows under the number of a new document that wrote none belong to
+    // another window: they are left alone, and the document moves off them.
+    lineTargetId();
     db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
                     .arg(m_spec.workTable)
                     .arg(m_id),

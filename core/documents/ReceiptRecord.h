@@ -17,14 +17,7 @@ public:
     explicit ReceiptRecord(db::Connection& c = db::current());
 
     // ---- header ----
-    int priceType() const { return refId(QStringLiteral("id_typeCena")); }
-    // 1 VAT inside the prices, 0 on top.
-    int vatInSum() const { return value(QStringLiteral("ndsInSumma")).toInt(); }
-    int cashDesk() const { return refId(QStringLiteral("id_kassa")); }
-    double payment() const { return value(QStringLiteral("SumOplata")).toDouble(); }
     int batch() const { return value(QStringLiteral("NumPart")).toInt(); }
-    // The VAT label: "НДС - в сумме", "НДС - сверху" or "без НДС".
-    QString vatText() const;
 
     // ---- planned sale prices (kept in the working copy only) ----
     struct Planning {
@@ -81,7 +74,7 @@ private:
     // the planning says, and the statement's parameters for it.
     QString plannedPriceOf(const QString& row, int digit) const;
     db::ParamList plannedPriceParams() const;
-    double lineVat(double summa, double rate) const;
+    double plannedPrice(int goods, double price) const;
     QString goodsRefusal(int goods) const;
 
     Planning m_planning;
