@@ -55,6 +55,7 @@ ui::ReportProject returnWaybill(const DocumentRecord& r) {
     if (r.vatMode() == 1) {
         rep.setParam(QStringLiteral("NdsCaption"), onTop ? QStringLiteral("НДС:") : QStringLiteral("В т.ч. НДС:"));
         rep.setParam(QStringLiteral("NdsSum"), money(t.ndsSumma));
+        rep.setParam(QStringLiteral("NdsTop"), onTop ? QStringLiteral("1") : QString());
     }
     rep.setParam(QStringLiteral("VsegoSum"), money(total));
     rep.setParam(QStringLiteral("SummaPropis"), SumToWords(gValuta.Kod, true, total));
