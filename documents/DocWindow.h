@@ -128,12 +128,16 @@ protected:
     // refuses the save with that message.
     virtual QString readHeader() { return {}; }
     // One goods item (a picker's or the search's) as a new line, or on the
-    // line `key`; "" when done, else the refusal to show.
-    virtual QString addGoods(int goods) = 0;
-    virtual QString replaceGoods(int key, int goods) { return {}; }
-    // The grid fields the in-grid editor edits, and the number typed into one.
+    // line `key`; "" when done, else the refusal to show. The record's line
+    // entry by default.
+    virtual QString addGoods(int goods) { return m_record->addGoods(goods); }
+    virtual QString replaceGoods(int key, int goods) { return m_record->replaceGoods(key, goods); }
+    // The grid fields the in-grid editor edits, and the number typed into one
+    // (the record's by default).
     virtual bool editableField(const QString& field) const { return false; }
-    virtual QString commitCell(int key, const QString& field, double value) { return {}; }
+    virtual QString commitCell(int key, const QString& field, double value) {
+        return m_record->editLine(key, field, value);
+    }
     // The multi-selection context of "Подбор товара" and the columns its rows
     // fill besides the line's own (the receipt's planned price).
     virtual void selectionContext(refbooks::TSelContext& context) const;

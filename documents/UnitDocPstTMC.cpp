@@ -215,22 +215,10 @@ GridColumns TfrmDocPostTMC::gridColumns() const {
     return c;
 }
 
-QString TfrmDocPostTMC::addGoods(int goods) {
-    return receipt().addGoods(goods);
-}
-
-QString TfrmDocPostTMC::replaceGoods(int key, int goods) {
-    return receipt().replaceGoods(key, goods);
-}
-
 bool TfrmDocPostTMC::editableField(const QString& field) const {
     static const QStringList editable{QStringLiteral("kolvo"), QStringLiteral("cena"), QStringLiteral("summa"),
                                       QStringLiteral("cenaR")};
     return editable.contains(field);
-}
-
-QString TfrmDocPostTMC::commitCell(int key, const QString& field, double value) {
-    return receipt().editLine(key, field, value);
 }
 
 void TfrmDocPostTMC::selectionContext(refbooks::TSelContext& c) const {

@@ -54,20 +54,8 @@ GridColumns TfrmDocSpisTMC::gridColumns() const {
     return c;
 }
 
-QString TfrmDocSpisTMC::addGoods(int goods) {
-    return spis().addGoods(goods);
-}
-
-QString TfrmDocSpisTMC::replaceGoods(int key, int goods) {
-    return spis().replaceGoods(key, goods);
-}
-
 bool TfrmDocSpisTMC::editableField(const QString& field) const {
     return field == QLatin1String("kolvo");
-}
-
-QString TfrmDocSpisTMC::commitCell(int key, const QString& field, double value) {
-    return spis().editLine(key, field, value);
 }
 
 void TfrmDocSpisTMC::setKindReadOnly(bool readOnly) {

@@ -105,21 +105,9 @@ GridColumns TfrmDocVzrPost::gridColumns() const {
     return c;
 }
 
-QString TfrmDocVzrPost::addGoods(int goods) {
-    return vzr().addGoods(goods);
-}
-
-QString TfrmDocVzrPost::replaceGoods(int key, int goods) {
-    return vzr().replaceGoods(key, goods);
-}
-
 bool TfrmDocVzrPost::editableField(const QString& field) const {
     // The price is typed only by users who may change prices.
     return field == QLatin1String("kolvo") || (field == QLatin1String("cena") && m_priceEditable);
-}
-
-QString TfrmDocVzrPost::commitCell(int key, const QString& field, double value) {
-    return vzr().editLine(key, field, value);
 }
 
 // ---------------------------------------------------------------------------

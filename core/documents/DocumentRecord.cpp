@@ -366,6 +366,23 @@ void DocumentRecord::removeAllLines() {
     m_changed = true;
 }
 
+QString DocumentRecord::addGoods(int goods) {
+    addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
+    return {};
+}
+
+QString DocumentRecord::replaceGoods(int key, int goods) {
+    if (line(key))
+        updateLine(key, {{QStringLiteral("id_tovar"), goods}});
+    return {};
+}
+
+QString DocumentRecord::editLine(int key, const QString& field, double value) {
+    if (line(key))
+        updateLine(key, {{field, value}});
+    return {};
+}
+
 int DocumentRecord::lineTargetId() {
     // Rows under the number before this document wrote any belong to
     // another window: the document moves to a free number.

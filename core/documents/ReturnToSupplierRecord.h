@@ -28,11 +28,11 @@ public:
     // ---- lines ----
     // Appends one item priced from the price type with its VAT; a product
     // (what the program makes) is never returned to a supplier.
-    QString addGoods(int goods);
+    QString addGoods(int goods) override;
     // Puts other goods on a line, keeping its quantity.
-    QString replaceGoods(int key, int goods);
+    QString replaceGoods(int key, int goods) override;
     // A typed quantity or price; the sum follows, unrounded.
-    QString editLine(int key, const QString& field, double value);
+    QString editLine(int key, const QString& field, double value) override;
     // Prices every line again from the price type and VAT mode.
     void ReCalcTablCena();
 

@@ -25,22 +25,13 @@ QString WriteOffRecord::goodsRefusal(int goods) const {
 QString WriteOffRecord::addGoods(int goods) {
     if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
-    addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
-    return {};
+    return DocumentRecord::addGoods(goods);
 }
 
 QString WriteOffRecord::replaceGoods(int key, int goods) {
     if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
-    if (line(key))
-        updateLine(key, {{QStringLiteral("id_tovar"), goods}});
-    return {};
-}
-
-QString WriteOffRecord::editLine(int key, const QString& field, double value) {
-    if (field == QLatin1String("kolvo") && line(key))
-        updateLine(key, {{QStringLiteral("kolvo"), value}});
-    return {};
+    return DocumentRecord::replaceGoods(key, goods);
 }
 
 int WriteOffRecord::fillFromTransfer(int transfer, bool replace) {

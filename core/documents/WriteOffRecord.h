@@ -15,11 +15,9 @@ public:
 
     // One goods item (or product) as a new line of quantity 1; "" when
     // added, else the refusal (a service is never written off).
-    QString addGoods(int goods);
+    QString addGoods(int goods) override;
     // Puts other goods on a line, keeping its quantity.
-    QString replaceGoods(int key, int goods);
-    // A typed quantity.
-    QString editLine(int key, const QString& field, double value);
+    QString replaceGoods(int key, int goods) override;
     // Appends the lines of a transfer (goods and quantities as they stand
     // there), or puts them in place of every line with `replace`; one
     // transaction. Returns how many lines came.
