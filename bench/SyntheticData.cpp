@@ -122,9 +122,10 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSha
                 lines.push_back({goodsIds[g], qty, price, vatInside(qty * price)});
                 stock[w].add(g, -qty);
             }
-            if (rnd.bounded(5) == 0)
+            const bool headersOnly = shape.maxLines == 0;
+            if (rnd.bounded(5) == 0 && !headersOnly)
                 lines.push_back({services[between(0, static_cast<int>(services.size()) - 1)], 1, 300, 50});
-            if (lines.empty())
+            if (lines.empty() && !headersOnly)
                 continue;
             double total = 0;
             for (const test::Line& l : lines)

@@ -13,7 +13,7 @@ struct SyntheticShape {
     int days = 365;
     QDate firstDay = QDate(2023, 1, 1);
     int minLines = 5;
-    int maxLines = 20;
+    int maxLines = 20; // 0: documents without lines (the journal's benchmark needs headers only)
     quint32 seed = 20230101;
 
     int goods() const { return 400 * scale; }

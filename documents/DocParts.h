@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -23,6 +24,10 @@ std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDa
 
 // The "..." button beside a field that opens its picker.
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent);
+
+// A "..." button that drops down a calendar; `chosen` gets the day clicked.
+QToolButton* calendarButton(const QString& name, const QString& hint, QWidget* parent,
+                            std::function<void(const QDate&)> chosen);
 
 // The price type of the price dialogs: the read-only edit leTC (the type's
 // ID in its Tag, its name as text) and btnAddTC, which picks from the price

@@ -6,6 +6,8 @@
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/LineGrids.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitSetCenaR.h"
 #include "platform/DateEdit.h"
@@ -32,6 +34,7 @@ namespace lv::documents {
 namespace {
 
 const QString kRecalc = QStringLiteral("Пересчитать таблицу?");
+const QString kMoney = QStringLiteral("#,##0.00");
 
 QHBoxLayout* row(QGridLayout* grid, int r, int c) {
     auto* h = new QHBoxLayout;
@@ -56,20 +59,12 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     m_leVhDate->setObjectName(QStringLiteral("leVhDate"));
     m_leVhDate->setMaxLength(50);
     m_leVhDate->setMaximumWidth(100);
-    m_btnVhDate = pickButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan);
-    auto* calendarMenu = new QMenu(m_btnVhDate);
-    auto* calendar = new QCalendarWidget(calendarMenu);
-    auto* calendarAction = new QWidgetAction(calendarMenu);
-    calendarAction->setDefaultWidget(calendar);
-    calendarMenu->addAction(calendarAction);
-    m_btnVhDate->setMenu(calendarMenu);
-    m_btnVhDate->setPopupMode(QToolButton::InstantPopup);
-    connect(calendar, &QCalendarWidget::clicked, this, [this, calendarMenu](const QDate& d) {
-        calendarMenu->close();
-        m_leVhDate->setText(formatDate(d));
-        record().markChanged();
-        updateCaption();
-    });
+    m_btnVhDate = calendarButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan,
+                                 [this](const QDate& d) {
+                                     m_leVhDate->setText(formatDate(d));
+                                     record().markChanged();
+                                     updateCaption();
+                                 });
     vh->addWidget(vhLabel);
     vh->addWidget(m_leVhNum, 1);
     vh->addWidget(new QLabel(QStringLiteral("от"), pan));
@@ -91,22 +86,23 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     prices->addWidget(m_btnCenaReal);
 
     // Payment at receipt from a cash desk.
-    m_payment = new PaymentPanel(record(), pan);
+    m_payment = new PaymentBox(record(), pan);
     headerGrid()->addWidget(m_payment, headerRow(), 1);
+    connect(m_payment, &PaymentBox::edited, this, [this] {
+        record().markChanged();
+        updateCaption();
+    });
 
     addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
     addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
 
+    // The VAT columns, the lines and the totals follow the price settings.
     connect(m_prices, &PriceSettings::applied, this, [this] {
         refreshTab();
         updateCaption();
     });
     connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
     connect(m_btnSetCenaPost, &QToolButton::clicked, this, &TfrmDocPostTMC::btnSetCenaPostClick);
-    connect(m_payment, &PaymentPanel::edited, this, [this] {
-        record().markChanged();
-        updateCaption();
-    });
     for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate})
         watch(w);
     fastSearch()->setProducedItemsAccepted(false);
@@ -119,8 +115,8 @@ void TfrmDocPostTMC::showHeader() {
     ReceiptRecord& r = receipt();
     m_leVhNum->setText(r.value(QStringLiteral("nomvhoddoc")).toString());
     m_leVhDate->setText(r.value(QStringLiteral("datavhoddoc")).toString());
-    m_payment->showRecord();
     m_prices->showRecord();
+    m_payment->showRecord();
 }
 
 QString TfrmDocPostTMC::readHeader() {
@@ -131,6 +127,7 @@ QString TfrmDocPostTMC::readHeader() {
 }
 
 void TfrmDocPostTMC::setKindReadOnly(bool readOnly) {
+    m_payment->setReadOnly(readOnly);
     m_btnSetCenaPost->setEnabled(!readOnly);
     m_btnCenaReal->setEnabled(!readOnly);
 }
@@ -211,7 +208,7 @@ GridColumns TfrmDocPostTMC::gridColumns() const {
     GridColumns c = linesGridKeys(record(), working ? 32 : 35);
     addPricedColumns(record(), c);
     if (working)
-        c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, QStringLiteral("#,##0.00")});
+        c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
     return c;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/documents/ReceiptRecord.h"
 #include "documents/DocWindow.h"
-#include "documents/PricedParts.h"
+#include "documents/PriceSettings.h"
 #include "documents/ReceiptPrint.h"
 
 class QCheckBox;
@@ -11,6 +11,8 @@ class QLineEdit;
 class QToolButton;
 
 namespace lv::documents {
+
+class PaymentBox;
 
 // "Поступление ТМЦ": goods bought from a supplier arriving in one warehouse
 // at purchase prices, into the receipt's own batch. Besides the common
@@ -39,9 +41,7 @@ public:
 
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    QCheckBox* cbOplata() const { return m_payment->cbOplata(); }
-    QLineEdit* sOpl() const { return m_payment->sOpl(); }
-    QLabel* stKassa() const { return m_payment->stKassa(); }
+    PaymentBox* payment() const { return m_payment; }
     QLabel* labTypeCen() const { return m_prices->labTypeCen(); }
     QLabel* labNDS() const { return m_prices->labNDS(); }
 
@@ -61,7 +61,7 @@ private:
     QLineEdit* m_leVhNum;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
-    PaymentPanel* m_payment;
+    PaymentBox* m_payment;
     PriceSettings* m_prices;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;

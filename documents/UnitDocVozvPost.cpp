@@ -7,6 +7,8 @@
 #include "documents/DocParts.h"
 #include "documents/LineGrids.h"
 #include "documents/OutgoingForms.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "platform/FormParts.h"
 #include "platform/report/ReportError.h"
 
@@ -35,7 +37,7 @@ TfrmDocVzrPost::TfrmDocVzrPost(QWidget* parent) : TfrmDocWindow(std::make_unique
     m_prices = new PriceSettings(
         record(), [this] { vzr().ReCalcTablCena(); }, pan);
     headerGrid()->addWidget(m_prices, headerRow(), 0);
-    m_payment = new PaymentPanel(record(), pan);
+    m_payment = new PaymentBox(record(), pan);
     headerGrid()->addWidget(m_payment, headerRow(), 1);
 
     addPrintForm(QStringLiteral("Накладная"), [this] { N_NakladVozvratClick(); });
@@ -45,7 +47,7 @@ TfrmDocVzrPost::TfrmDocVzrPost(QWidget* parent) : TfrmDocWindow(std::make_unique
         refreshTab();
         updateCaption();
     });
-    connect(m_payment, &PaymentPanel::edited, this, [this] {
+    connect(m_payment, &PaymentBox::edited, this, [this] {
         record().markChanged();
         updateCaption();
     });
@@ -66,6 +68,18 @@ QString TfrmDocVzrPost::readHeader() {
     return m_payment->readRecord();
 }
 
+void TfrmDocVzrPost::setKindReadOnly(bool readOnly) {
+    m_payment->setReadOnly(readOnly);
+}
+
+QLabel* TfrmDocVzrPost::labTypeCen() const {
+    return m_prices->labTypeCen();
+}
+
+QLabel* TfrmDocVzrPost::labNDS() const {
+    return m_prices->labNDS();
+}
+
 void TfrmDocVzrPost::btnDocOsnClick() {
     if (record().isReadOnly())
         return;
@@ -82,14 +96,6 @@ void TfrmDocVzrPost::btnDocOsnClick() {
 
 void TfrmDocVzrPost::btnCenaDocClick() {
     m_prices->btnCenaDocClick();
-}
-
-void TfrmDocVzrPost::cbOplataClick() {
-    m_payment->cbOplataClick();
-}
-
-void TfrmDocVzrPost::stKassaDblClick() {
-    m_payment->stKassaDblClick();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,14 +2,14 @@
 
 #include "core/documents/ReturnToSupplierRecord.h"
 #include "documents/DocWindow.h"
-#include "documents/PricedParts.h"
 
-class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace lv::documents {
+
+class PaymentBox;
+class PriceSettings;
 
 // "Возврат поставщику": goods given back to their supplier from one
 // warehouse, priced like a receipt. Besides the common document window: the
@@ -27,18 +27,14 @@ public:
     // the return from it.
     void btnDocOsnClick();
     void btnCenaDocClick();
-    void cbOplataClick();
-    void stKassaDblClick();
     // "Накладная".
     void N_NakladVozvratClick();
 
     QLabel* infoDocOsn() const { return m_infoDocOsn; }
     QPushButton* btnDocOsn() const { return m_btnDocOsn; }
-    QCheckBox* cbOplata() const { return m_payment->cbOplata(); }
-    QLineEdit* sOpl() const { return m_payment->sOpl(); }
-    QLabel* stKassa() const { return m_payment->stKassa(); }
-    QLabel* labTypeCen() const { return m_prices->labTypeCen(); }
-    QLabel* labNDS() const { return m_prices->labNDS(); }
+    PaymentBox* payment() const { return m_payment; }
+    QLabel* labTypeCen() const;
+    QLabel* labNDS() const;
 
 protected:
     QString gridSql() const override;
@@ -46,11 +42,12 @@ protected:
     void showHeader() override;
     QString readHeader() override;
     bool editableField(const QString& field) const override;
+    void setKindReadOnly(bool readOnly) override;
 
 private:
     QPushButton* m_btnDocOsn;
     QLabel* m_infoDocOsn;
-    PaymentPanel* m_payment;
+    PaymentBox* m_payment;
     PriceSettings* m_prices;
     bool m_priceEditable = false;
 };

@@ -241,11 +241,11 @@ QString DocumentRecord::vatText() const {
     return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
 }
 
-double DocumentRecord::lineVat(double summa, double rate) const {
+double DocumentRecord::vatOf(double summa, double rate) const {
     return vatOfSum(summa, rate, m_vatMode == 1, vatInSum() == 1);
 }
 
-void DocumentRecord::setPaymentDesk(int id) {
+void DocumentRecord::setCashDesk(int id) {
     if (id < 1)
         id = gDefKassa;
     setRef(QStringLiteral("id_kassa"), id,

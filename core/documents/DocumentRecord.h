@@ -103,18 +103,21 @@ public:
     // stored document counts VAT when its VAT total is above 0.
     int vatMode() const { return m_vatMode; }
     void setVatMode(int mode);
-    // The price type of a priced document (0 none) and whether its VAT is
-    // inside the sums (1) or on top (0).
+    // The price type of a priced document (0 none) and where its VAT is: 1
+    // inside the prices, 0 on top.
     int priceType() const { return refId(QStringLiteral("id_typeCena")); }
-    int vatInSum() const { return m_values.value(QStringLiteral("ndsInSumma")).toInt(); }
+    int vatInSum() const { return value(QStringLiteral("ndsInSumma")).toInt(); }
     // The VAT label: "НДС - в сумме", "НДС - сверху" or "без НДС".
     QString vatText() const;
-    // VAT of a line sum at a rate by the document's VAT mode, to kopecks.
-    double lineVat(double summa, double rate) const;
-    // The payment made with the document (SumOplata) and the cash desk it
-    // goes through (id_kassa).
-    double payment() const { return m_values.value(QStringLiteral("SumOplata")).toDouble(); }
+    // The VAT of a line sum at a rate, as this document counts VAT now.
+    double vatOf(double summa, double rate) const;
+
+    // ---- payment from a cash desk (documents with SumOplata and id_kassa) ----
     int cashDesk() const { return refId(QStringLiteral("id_kassa")); }
+    double payment() const { return value(QStringLiteral("SumOplata")).toDouble(); }
+    // The desk of the payment: `id`, or the workstation's when it is below 1.
+    // Its name stays empty when no such desk exists.
+    void setCashDesk(int id);
 
     // ---- lines ----
     // The table the lines are read from now: the working copy while the
@@ -196,10 +199,6 @@ protected:
 
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
-    // The cash desk of the document's payment: the given one, or the
-    // workstation's when none is given; its name stays empty when the desk
-    // does not exist (the window says so), and the ID is kept all the same.
-    void setPaymentDesk(int id);
 
 private:
     int drawTempId() const;

@@ -27,7 +27,7 @@ db::ColumnValues pricedNewLine(const DocumentRecord& r, int goods) {
         if (rate > 0) {
             v.emplace_back(QStringLiteral("ndsStavka"), rate);
             // The line's VAT is there from the start, not only after an edit.
-            v.emplace_back(QStringLiteral("ndsSumma"), r.lineVat(price, rate));
+            v.emplace_back(QStringLiteral("ndsSumma"), r.vatOf(price, rate));
         }
     }
     return v;
@@ -41,7 +41,7 @@ db::ColumnValues pricedReplacement(const DocumentRecord& r, const QSqlRecord& li
             {QStringLiteral("cena"), price},
             {QStringLiteral("summa"), summa},
             {QStringLiteral("ndsStavka"), rate},
-            {QStringLiteral("ndsSumma"), r.lineVat(summa, rate)}};
+            {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
 }
 
 db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value) {
@@ -53,7 +53,7 @@ db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, con
         summa = line.value(QStringLiteral("kolvo")).toDouble() * value;
     else
         return {};
-    return {{field, value}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.lineVat(summa, rate)}};
+    return {{field, value}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
 }
 
 void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
@@ -75,7 +75,7 @@ void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
         db::ColumnValues v{{QStringLiteral("cena"), price},
                            {QStringLiteral("summa"), summa},
                            {QStringLiteral("ndsStavka"), rate},
-                           {QStringLiteral("ndsSumma"), r.lineVat(summa, rate)}};
+                           {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
         if (extra)
             extra(line, price, v);
         r.updateLine(line.value(QStringLiteral("ID")).toInt(), v);

@@ -23,13 +23,13 @@ ReceiptRecord::ReceiptRecord(db::Connection& c) : DocumentRecord(docSpec(kind::P
 }
 
 void ReceiptRecord::newDefaults() {
-    setPaymentDesk(gDefKassa);
+    setCashDesk(gDefKassa);
     setValue(QStringLiteral("SumOplata"), 0.0);
     setValue(QStringLiteral("NumPart"), 0);
 }
 
 void ReceiptRecord::loaded(const QSqlRecord& row) {
-    setPaymentDesk(row.value(QStringLiteral("id_kassa")).toInt());
+    setCashDesk(row.value(QStringLiteral("id_kassa")).toInt());
     m_planning.date = db::dayStart(date().date());
 }
 
@@ -82,13 +82,13 @@ db::ParamList ReceiptRecord::plannedPriceParams() const {
     return {{QStringLiteral(":pDate"), date()}};
 }
 
+QString ReceiptRecord::goodsRefusal(int goods) const {
+    return goodsKind(goods, connection()) == vidnom::Product ? kProductRefused : QString();
+}
+
 double ReceiptRecord::plannedPrice(int goods, double price) const {
     return m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
                                  : GetPrice(goods, m_planning.saleType.ID, date(), connection());
-}
-
-QString ReceiptRecord::goodsRefusal(int goods) const {
-    return goodsKind(goods, connection()) == vidnom::Product ? kProductRefused : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -195,7 +195,7 @@ QString ReceiptRecord::editLine(int key, const QString& field, double v) {
             return kNoQuantity;
         updateLine(key, {{QStringLiteral("cena"), roundTo(v / kolvo, 4)},
                          {QStringLiteral("summa"), v},
-                         {QStringLiteral("ndsSumma"), lineVat(v, old->value(QStringLiteral("ndsStavka")).toDouble())}});
+                         {QStringLiteral("ndsSumma"), vatOf(v, old->value(QStringLiteral("ndsStavka")).toDouble())}});
     } else if (field == QLatin1String("cenaR")) {
         updateLine(key, {{QStringLiteral("cenaR"), v}});
     }

@@ -74,8 +74,8 @@ private:
     // the planning says, and the statement's parameters for it.
     QString plannedPriceOf(const QString& row, int digit) const;
     db::ParamList plannedPriceParams() const;
-    double plannedPrice(int goods, double price) const;
     QString goodsRefusal(int goods) const;
+    double plannedPrice(int goods, double price) const;
 
     Planning m_planning;
 };

@@ -18,13 +18,13 @@ const QString kBase = QStringLiteral("id_DocOsn");
 ReturnToSupplierRecord::ReturnToSupplierRecord(db::Connection& c) : DocumentRecord(docSpec(kind::VzrPost), c) {}
 
 void ReturnToSupplierRecord::newDefaults() {
-    setPaymentDesk(0);
+    setCashDesk(0);
     setValue(QStringLiteral("SumOplata"), 0.0);
     setRef(kBase, 0, QString());
 }
 
 void ReturnToSupplierRecord::loaded(const QSqlRecord& row) {
-    setPaymentDesk(row.value(QStringLiteral("id_kassa")).toInt());
+    setCashDesk(row.value(QStringLiteral("id_kassa")).toInt());
     // A base receipt deleted meanwhile is dropped from the document.
     const int base = row.value(kBase).toInt();
     const QString text = base > 0 ? receiptText(base) : QString();

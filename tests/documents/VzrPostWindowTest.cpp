@@ -5,6 +5,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
+#include "documents/PaymentBox.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitDocVozvPost.h"
 #include "platform/DateEdit.h"
@@ -160,21 +161,21 @@ TEST_F(VzrPostWindowTest, PaymentBackIsTheTotalOrWhatIsTyped) {
     EXPECT_TRUE(hook.shown().empty());
     key(w->TabDoc(), Qt::Key_Insert);
     chooseInPicker(kNames[2]);
-    w->cbOplata()->click();
-    EXPECT_EQ(w->sOpl()->text(), QStringLiteral("30,00"));
-    EXPECT_EQ(w->stKassa()->text(), QStringLiteral(" Главная касса"));
+    w->payment()->cbOplata()->click();
+    EXPECT_EQ(w->payment()->sOpl()->text(), QStringLiteral("30,00"));
+    EXPECT_EQ(w->payment()->stKassa()->text(), QStringLiteral(" Главная касса"));
     // A text that is no amount refuses the save before anything is written.
-    w->sOpl()->setText(QStringLiteral("двадцать"));
+    w->payment()->sOpl()->setText(QStringLiteral("двадцать"));
     EXPECT_FALSE(w->btnSaveClick());
     EXPECT_EQ(hook.last(), QStringLiteral("Сумма оплаты должна быть числом!"));
     EXPECT_EQ(rowCount("tDocVzrPost"), 0);
-    w->sOpl()->setText(QStringLiteral("25,5"));
+    w->payment()->sOpl()->setText(QStringLiteral("25,5"));
     ASSERT_TRUE(w->btnSaveClick());
     const int id = w->record().id();
     EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT SumOplata FROM tDocVzrPost WHERE ID=%1").arg(id)), 25.5);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT id_kassa FROM tDocVzrPost WHERE ID=%1").arg(id)).toInt(), desk);
     // Unticked, nothing is paid back.
-    w->cbOplata()->click();
+    w->payment()->cbOplata()->click();
     ASSERT_TRUE(w->btnSaveClick());
     EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT SumOplata FROM tDocVzrPost WHERE ID=%1").arg(id)), 0);
 }
