@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/documents/DocumentRecord.h"
+#include "core/services/Rights.h"
 #include "platform/DataGrid.h"
+#include "platform/report/ReportProject.h"
 
 #include <QWidget>
 
@@ -104,6 +106,12 @@ protected:
     QMenu* actionMenu() const { return m_actionMenu; }
     // Adds a print form to the print button (the first one added is item 0).
     void addPrintForm(const QString& caption, std::function<void()> run);
+    // Runs a printed form; a project file that is missing or broken is told.
+    void runReport(const std::function<ui::ReportProject()>& build);
+    // A form of the stored document at a price type the user may choose
+    // (none: ID 0): a new document must be saved first, and the kind's print
+    // gate is asked; a refusal is told.
+    void printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build);
 
     // The document takes made products (production-order lines) as lines:
     // the add-line item "Продукция", and made products the quick search

@@ -8,7 +8,6 @@
 #include "documents/LineGrids.h"
 #include "documents/OutgoingForms.h"
 #include "platform/SplitButton.h"
-#include "platform/report/ReportError.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -79,20 +78,7 @@ void TfrmDocSpisTMC::N_ImpTovarClick() {
 // Printing
 
 void TfrmDocSpisTMC::btnPrintClick() {
-    if (record().isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
-        return;
-    }
-    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
-    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
-    try {
-        writeOffAct(record(), chosen).execute(this);
-    } catch (const ui::ReportError& e) {
-        ShowMessage(e.text());
-    }
+    printAtPriceType([this](const TElementRef& chosen) { return writeOffAct(record(), chosen); });
 }
 
 } // namespace lv::documents

@@ -10,7 +10,6 @@
 #include "documents/PaymentBox.h"
 #include "documents/PriceSettings.h"
 #include "platform/FormParts.h"
-#include "platform/report/ReportError.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -120,11 +119,8 @@ bool TfrmDocVzrPost::editableField(const QString& field) const {
 // Printing
 
 void TfrmDocVzrPost::N_NakladVozvratClick() {
-    try {
-        returnWaybill(record()).execute(this);
-    } catch (const ui::ReportError& e) {
-        ShowMessage(e.text());
-    }
+    // Posted or not, saved or not: the waybill goes with the goods.
+    runReport([this] { return returnWaybill(record()); });
 }
 
 } // namespace lv::documents
