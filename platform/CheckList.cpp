@@ -9,8 +9,6 @@ CheckList::CheckList(const QString& name, const QStringList& captions, QWidget* 
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    if (count() > 0)
-        setCurrentRow(0);
     connect(this, &QListWidget::itemChanged, this, [this] { emit edited(); });
 }
 

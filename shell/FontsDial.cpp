@@ -4,12 +4,43 @@
 #include "platform/ModalRun.h"
 
 #include <QColorDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace lv::shell {
+
+namespace {
+
+// The face's own name of the font's style. The chooser looks a font's style
+// up by a name it translates ("Жирный" under the Russian translation) among
+// names it does not ("Bold"), and falls back to the first style when they
+// differ; a font that names its style is looked up by that name.
+QFont withStyleName(QFont font) {
+    if (!font.styleName().isEmpty())
+        return font;
+    QStringList wanted;
+    if (font.bold() && font.italic())
+        wanted = {QStringLiteral("Bold Italic"), QStringLiteral("Bold Oblique")};
+    else if (font.bold())
+        wanted = {QStringLiteral("Bold")};
+    else if (font.italic())
+        wanted = {QStringLiteral("Italic"), QStringLiteral("Oblique")};
+    else
+        wanted = {QStringLiteral("Regular"), QStringLiteral("Book"), QStringLiteral("Normal"), QStringLiteral("Roman"),
+                  QStringLiteral("Medium")};
+    const QStringList styles = QFontDatabase::styles(font.family());
+    for (const QString& w : wanted)
+        if (styles.contains(w, Qt::CaseInsensitive)) {
+            font.setStyleName(w);
+            break;
+        }
+    return font;
+}
+
+} // namespace
 
 TFontsDial::TFontsDial(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FontsDIAL"));
@@ -44,7 +75,7 @@ TFontsDial::TFontsDial(QWidget* parent) : QDialog(parent) {
 }
 
 void TFontsDial::setChosen(const QFont& font, const QColor& color) {
-    m_fonts->setCurrentFont(font);
+    m_fonts->setCurrentFont(withStyleName(font));
     // Kept as given: the chooser offers only the faces and styles it finds.
     m_font = font;
     m_color = color;

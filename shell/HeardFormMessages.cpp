@@ -128,6 +128,7 @@ void THeardForm::buildMessagePanel() {
     m_edtRdMES->setObjectName(QStringLiteral("edtRdMES"));
     m_edtRdMES->setRange(0, 3650);
     m_edtRdMES->setToolTip(QStringLiteral("вывести сообщение заранее, дней"));
+    m_edtRdMES->setSuffix(QStringLiteral(" дн."));
     m_edtLiteMyMes = new QLineEdit(m_cpMyMES);
     m_edtLiteMyMes->setObjectName(QStringLiteral("edtLiteMyMes"));
     m_mMyMessage = new QPlainTextEdit(m_cpMyMES);

@@ -112,7 +112,7 @@ std::vector<ui::PagedRowsModel::Column> journalColumns() {
         hidden("state"),
         C{QStringLiteral("VDName"), QStringLiteral("Наименование"), 30},
         C{QStringLiteral("numdoc"), QStringLiteral("Номер"), 8, {}, false, false, Qt::AlignRight | Qt::AlignVCenter},
-        C{QStringLiteral("datedoc"), QStringLiteral("Дата"), 10, QStringLiteral("dd.MM.yyyy")},
+        C{QStringLiteral("datedoc"), QStringLiteral("Дата"), 12, QStringLiteral("dd.MM.yyyy")},
         C{QStringLiteral("dt_doc"), QStringLiteral("Время"), 10, QStringLiteral("hh:mm:ss")},
         sum,
         C{QStringLiteral("KAname"), QStringLiteral("Контрагент"), 20},
