@@ -1,6 +1,8 @@
 #include "documents/DocumentsWindows.h"
 
 #include "documents/UnitDocPstTMC.h"
+#include "documents/UnitDocSpisTMC.h"
+#include "documents/UnitDocVozvPost.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -20,6 +22,8 @@ template <class Window> void registerDocument(int kind) {
 
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
+    registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
+    registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
 }
 
 } // namespace lv::documents
