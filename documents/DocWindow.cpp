@@ -9,12 +9,14 @@
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
+#include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/GridCellEditor.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/SelectionEdit.h"
 #include "platform/SplitButton.h"
+#include "platform/report/ReportError.h"
 #include "refbooks/SprSelect.h"
 #include "shell/Dispatch.h"
 
@@ -295,6 +297,27 @@ void TfrmDocWindow::addPrintForm(const QString& caption, std::function<void()> r
     m_btnPrint->addItem(caption, std::move(run));
     m_btnPrint->show();
     readIniModes();
+}
+
+void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
+    try {
+        build().execute(this);
+    } catch (const ui::ReportError& e) {
+        ShowMessage(e.text());
+    }
+}
+
+void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build) {
+    if (m_record->isNew()) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return;
+    }
+    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
+    runReport([&] { return build(chosen); });
 }
 
 ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {

@@ -2,6 +2,8 @@
 
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitDocSchet.h"
+#include "documents/UnitDocSpisTMC.h"
+#include "documents/UnitDocVozvPost.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -21,6 +23,8 @@ template <class Window> void registerDocument(int kind) {
 
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
+    registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
+    registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
     // A new invoice asked for on the basis of another document fills itself
     // from it.
     shell::registerFormKind(form::DocSchet, [](const shell::FormRequest& r) -> QWidget* {

@@ -138,6 +138,13 @@ public:
     // taken it meanwhile): call it before writing lines by other means (a
     // multiple choice taken over), then markChanged().
     int lineTargetId();
+    // What the window's picker, quick search and in-grid editor ask, priced
+    // and checked by the kind's rules; "" when done, else the refusal to
+    // show. Plain documents take goods with a quantity of 1, put other goods
+    // on a line keeping the rest, and write a typed number as it is.
+    virtual QString addGoods(int goods);
+    virtual QString replaceGoods(int key, int goods);
+    virtual QString editLine(int key, const QString& field, double value);
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;
