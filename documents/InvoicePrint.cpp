@@ -23,11 +23,12 @@ ui::ReportProject invoiceReport(const InvoiceRecord& r) {
     ui::ReportProject rep(PathApl + QStringLiteral("Schet.html"));
     rep.selectReport(QStringLiteral("RepSchetF1"));
 
-    db::Query lines(QStringLiteral("SELECT T1.ID, G.kod AS Kod, %1 AS NameTov, E.name AS EdIsm, T1.kolvo, T1.cena, "
-                                   "T1.summa %2 WHERE T1.id_doc=%3 ORDER BY T1.ID")
-                        .arg(lineNameSql(), linesWithProductsFrom(r.linesTable()))
-                        .arg(r.id()),
-                    c);
+    db::Query lines(
+        QStringLiteral("SELECT T1.ID, tTovar.kod AS Kod, %1 AS NameTov, tOKEI.name AS EdIsm, T1.kolvo, T1.cena, "
+                       "T1.summa %2 WHERE T1.id_doc=%3 ORDER BY T1.ID")
+            .arg(lineNameSql(), linesWithProductsFrom(r.linesTable()))
+            .arg(r.id()),
+        c);
     lines.exec();
     rep.bindQuery(QStringLiteral("RvDSConMaster"), lines);
     const int count = rep.data().rowCount(QStringLiteral("RvDSConMaster"));

@@ -8,6 +8,8 @@ class QPushButton;
 
 namespace lv::documents {
 
+class PriceSettings;
+
 // "Счет": the invoice for payment a buyer gets before the goods are paid for
 // and shipped. Besides the common document window: made products as lines
 // ("Продукция"), the price type and VAT ("Цены"), the production order it
@@ -29,29 +31,21 @@ public:
     // "Счет (Ф-1)".
     void N_Schet_F1Click();
 
-    QLabel* labTypeCen() const { return m_labTypeCen; }
-    QLabel* labNDS() const { return m_labNDS; }
+    QLabel* labTypeCen() const;
+    QLabel* labNDS() const;
+    QPushButton* btnCenaDoc() const;
     QLabel* infoDocOsn() const { return m_infoDocOsn; }
-    QPushButton* btnCenaDoc() const { return m_btnCenaDoc; }
 
 protected:
     QString gridSql() const override;
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
     void showHeader() override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
     QString addProduct(int orderLine) override;
     bool lineTakesOtherGoods(int key) const override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
 
 private:
-    void SetVatMode();
-    void showBase();
-
-    QPushButton* m_btnCenaDoc;
-    QLabel* m_labTypeCen;
-    QLabel* m_labNDS;
+    PriceSettings* m_prices;
     QLabel* m_infoDocOsn;
 };
 

@@ -80,13 +80,13 @@ QString baseDocText(int docKind, int id, db::Connection& c) {
 
 QString linesWithProductsFrom(const QString& table) {
     return QStringLiteral("FROM ((%1 T1 LEFT JOIN tPRMDocSakTab P ON (T1.vid_tov=1 AND T1.id_tovar=P.ID)) LEFT JOIN "
-                          "tTovar G ON G.ID=(CASE WHEN T1.vid_tov=1 THEN P.id_product_bas ELSE T1.id_tovar END)) "
-                          "LEFT JOIN tOKEI E ON G.id_bas_ei=E.ID")
+                          "tTovar ON tTovar.ID=(CASE WHEN T1.vid_tov=1 THEN P.id_product_bas ELSE T1.id_tovar END)) "
+                          "LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID")
         .arg(table);
 }
 
 QString lineNameSql() {
-    return QStringLiteral("(CASE WHEN T1.vid_tov=1 THEN P.name_prod ELSE G.name END)");
+    return QStringLiteral("(CASE WHEN T1.vid_tov=1 THEN P.name_prod ELSE tTovar.Name END)");
 }
 
 } // namespace lv

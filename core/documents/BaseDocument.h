@@ -44,8 +44,8 @@ QString baseDocText(int docKind, int id, db::Connection& c = db::current());
 
 // Document lines that may be made products (vid_tov 1: id_tovar names a
 // production-order line) as one FROM clause over `table` aliased T1: the
-// order line P, the goods G the line is (or the product is made as) and its
-// unit E. Lines whose goods are gone still come.
+// order line P, the goods tTovar the line is (or the product is made as) and
+// its unit tOKEI. Lines whose goods are gone still come.
 QString linesWithProductsFrom(const QString& table);
 // The name of such a line: the made product's own, else the goods'.
 QString lineNameSql();

@@ -32,15 +32,15 @@ public:
     // Appends one goods line priced from the price type (quantity 1 when it
     // has a price), with its VAT. "" when added, else the refusal (a product
     // is billed only as a made product).
-    QString addGoods(int goods);
+    QString addGoods(int goods) override;
     // Puts other goods on a goods line, keeping its quantity.
-    QString replaceGoods(int key, int goods);
+    QString replaceGoods(int key, int goods) override;
     // Appends a made product (a production-order line) of `kolvo` units,
     // priced from its goods' price type, else at its own computed price.
     QString addProduct(int orderLine, double kolvo = 1);
     // What the in-grid editor writes: a quantity (0 stays 0) or a price; the
     // sum and its VAT follow.
-    QString editLine(int key, const QString& field, double value);
+    QString editLine(int key, const QString& field, double value) override;
     // The line is a made product (its goods cannot be replaced).
     bool isProductLine(int key) const;
     // Prices every line again from the price type and the VAT mode (a made
@@ -58,8 +58,7 @@ protected:
     void loaded(const QSqlRecord& row) override;
 
 private:
-    double productPrice(int orderLine) const;
-    double lineVat(double summa, double rate) const;
+    QString goodsRefusal(int goods) const;
 
     QString m_baseText;
 };
