@@ -11,6 +11,7 @@
 #include "core/posting/PostChecked.h"
 #include "core/services/EventLog.h"
 #include "core/services/Numbering.h"
+#include "core/services/Prices.h"
 #include "core/services/RecordLock.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -243,6 +244,48 @@ QString DocumentRecord::vatText() const {
 
 double DocumentRecord::vatOf(double summa, double rate) const {
     return vatOfSum(summa, rate, m_vatMode == 1, vatInSum() == 1);
+}
+
+QString DocumentRecord::productRefusal(int goods) const {
+    const int vidNom = db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, m_c).toInt();
+    return vidNom == 2 ? doctext::kProductRefused : QString();
+}
+
+db::ColumnValues DocumentRecord::pricedGoodsLine(int goods) const {
+    const double price = priceType() > 0 ? GetPrice(goods, priceType(), m_date, m_c) : 0;
+    db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
+    if (price > 0) {
+        v.emplace_back(QStringLiteral("kolvo"), 1.0);
+        v.emplace_back(QStringLiteral("cena"), price);
+        v.emplace_back(QStringLiteral("summa"), price);
+    }
+    if (m_vatMode == 1) {
+        const double rate = GetNDSStavka(goods, m_c);
+        if (rate > 0) {
+            v.emplace_back(QStringLiteral("ndsStavka"), rate);
+            // The line's VAT is there from the start, not only after an edit.
+            v.emplace_back(QStringLiteral("ndsSumma"), vatOf(price, rate));
+        }
+    }
+    return v;
+}
+
+db::ColumnValues DocumentRecord::repricedGoods(int goods, double kolvo) const {
+    double price = priceType() > 0 ? GetPrice(goods, priceType(), m_date, m_c) : 0;
+    if (price < 0)
+        price = 0;
+    const double summa = kolvo * price;
+    double rate = 0;
+    double nds = 0;
+    if (m_vatMode == 1) {
+        rate = GetNDSStavka(goods, m_c);
+        nds = vatOf(summa, rate);
+    }
+    return {{QStringLiteral("id_tovar"), goods},
+            {QStringLiteral("cena"), price},
+            {QStringLiteral("summa"), summa},
+            {QStringLiteral("ndsStavka"), rate},
+            {QStringLiteral("ndsSumma"), nds}};
 }
 
 void DocumentRecord::setCashDesk(int id) {

@@ -193,6 +193,18 @@ protected:
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
 
+    // ---- goods lines of a priced document ----
+    // doctext::kProductRefused for a product (it is sold as a made product,
+    // never as goods), else "".
+    QString productRefusal(int goods) const;
+    // A new goods line priced by the document's price type on its date:
+    // quantity, price and sum only when there is a price, the VAT rate and
+    // sum only when the document counts VAT and the goods has a rate.
+    db::ColumnValues pricedGoodsLine(int goods) const;
+    // Other goods on a line of `kolvo`: its price, sum (not rounded), VAT
+    // rate and VAT sum (0 without VAT).
+    db::ColumnValues repricedGoods(int goods, double kolvo) const;
+
 private:
     int drawTempId() const;
     int freeTempId(int candidate) const;

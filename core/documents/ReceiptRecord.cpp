@@ -13,7 +13,18 @@
 
 namespace lv {
 
-const QString ReceiptRecord::kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
+namespace {
+
+// The price among a line's values; 0 when it has none.
+double priceIn(const db::ColumnValues& v) {
+    for (const auto& [column, value] : v)
+        if (column == QLatin1String("cena"))
+            return value.toDouble();
+    return 0;
+}
+
+} // namespace
+
 const QString ReceiptRecord::kNoQuantity = QStringLiteral("Сначала укажите количество!");
 const QString ReceiptRecord::kNoPriceType = QStringLiteral("Необходимо указать тип цен!");
 
@@ -80,12 +91,6 @@ db::ParamList ReceiptRecord::plannedPriceParams() const {
     if (m_planning.markup > 0)
         return {{QStringLiteral(":pMult"), 1 + m_planning.markup / 100}};
     return {{QStringLiteral(":pDate"), date()}};
-}
-
-QString ReceiptRecord::goodsRefusal(int goods) const {
-    const int vidNom =
-        db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt();
-    return vidNom == 2 ? kProductRefused : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -186,57 +191,29 @@ void ReceiptRecord::ReCalcTablCena() {
 // Lines
 
 QString ReceiptRecord::addGoods(int goods) {
-    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+    if (const QString refusal = productRefusal(goods); !refusal.isEmpty())
         return refusal;
-    db::Connection& c = connection();
-    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
-    db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
-    if (price > 0) {
-        v.emplace_back(QStringLiteral("kolvo"), 1.0);
-        v.emplace_back(QStringLiteral("cena"), price);
-        v.emplace_back(QStringLiteral("summa"), price);
-    }
-    if (vatMode() == 1) {
-        const double rate = GetNDSStavka(goods, c);
-        if (rate > 0) {
-            v.emplace_back(QStringLiteral("ndsStavka"), rate);
-            // The line's VAT is there from the start, not only after an edit.
-            v.emplace_back(QStringLiteral("ndsSumma"), vatOf(price, rate));
-        }
-    }
-    const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
-                                                 : GetPrice(goods, m_planning.saleType.ID, date(), c);
-    v.emplace_back(QStringLiteral("cenaR"), planned);
+    db::ColumnValues v = pricedGoodsLine(goods);
+    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, priceIn(v)));
     addLine(v);
     return {};
 }
 
 QString ReceiptRecord::replaceGoods(int key, int goods) {
-    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+    if (const QString refusal = productRefusal(goods); !refusal.isEmpty())
         return refusal;
     const auto old = line(key);
     if (!old)
         return {};
-    db::Connection& c = connection();
-    double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
-    if (price < 0)
-        price = 0;
-    const double summa = old->value(QStringLiteral("kolvo")).toDouble() * price;
-    double rate = 0;
-    double nds = 0;
-    if (vatMode() == 1) {
-        rate = GetNDSStavka(goods, c);
-        nds = vatOf(summa, rate);
-    }
-    const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
-                                                 : GetPrice(goods, m_planning.saleType.ID, date(), c);
-    updateLine(key, {{QStringLiteral("id_tovar"), goods},
-                     {QStringLiteral("cena"), price},
-                     {QStringLiteral("summa"), summa},
-                     {QStringLiteral("ndsStavka"), rate},
-                     {QStringLiteral("ndsSumma"), nds},
-                     {QStringLiteral("cenaR"), planned}});
+    db::ColumnValues v = repricedGoods(goods, old->value(QStringLiteral("kolvo")).toDouble());
+    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, priceIn(v)));
+    updateLine(key, v);
     return {};
+}
+
+double ReceiptRecord::plannedPrice(int goods, double price) const {
+    return m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                 : GetPrice(goods, m_planning.saleType.ID, date(), connection());
 }
 
 QString ReceiptRecord::editLine(int key, const QString& field, double v) {

@@ -58,7 +58,7 @@ public:
     // planned price. "" when written, else the refusal.
     QString editLine(int key, const QString& field, double value);
 
-    static const QString kProductRefused;
+    static inline const QString& kProductRefused = doctext::kProductRefused;
     static const QString kNoQuantity;
     static const QString kNoPriceType;
 
@@ -74,7 +74,8 @@ private:
     // the planning says, and the statement's parameters for it.
     QString plannedPriceOf(const QString& row, int digit) const;
     db::ParamList plannedPriceParams() const;
-    QString goodsRefusal(int goods) const;
+    // The planned sale price of goods bought at `price`.
+    double plannedPrice(int goods, double price) const;
 
     Planning m_planning;
 };

@@ -1,0 +1,69 @@
+#include "core/documents/TransferRecord.h"
+
+#include "core/db/Query.h"
+#include "core/kinds/Kinds.h"
+
+namespace lv {
+
+const QString TransferRecord::kServiceRefused = QStringLiteral("Нельзя ввести перемещение услуги!");
+const QString TransferRecord::kNegativeQuantity = QStringLiteral("Количество не может быть отрицательным!");
+
+namespace {
+constexpr int kService = 1; // tTovar.vid_nom of a service
+}
+
+TransferRecord::TransferRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Perem), c) {}
+
+bool TransferRecord::isService(int goods) const {
+    return db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt() ==
+           kService;
+}
+
+QString TransferRecord::addGoods(int goods) {
+    if (isService(goods))
+        return kServiceRefused;
+    addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
+    return {};
+}
+
+QString TransferRecord::replaceGoods(int key, int goods) {
+    if (isService(goods))
+        return kServiceRefused;
+    if (!line(key))
+        return {};
+    updateLine(key, {{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
+    return {};
+}
+
+QString TransferRecord::setQuantity(int key, double kolvo) {
+    if (kolvo < 0)
+        return kNegativeQuantity;
+    if (!line(key))
+        return {};
+    updateLine(key, {{QStringLiteral("kolvo"), kolvo}});
+    return {};
+}
+
+QString TransferRecord::dropServices(int code) {
+    db::Query q(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=%1 AND id_element IN (SELECT ID FROM tTovar WHERE "
+                               "vid_nom=%2)")
+                    .arg(code)
+                    .arg(kService),
+                connection());
+    q.exec();
+    return q.numRowsAffected() > 0 ? kServiceRefused : QString();
+}
+
+QString TransferRecord::validateKind() const {
+    const QString name = db::scalar(QStringLiteral("SELECT tTovar.name FROM %1 T INNER JOIN tTovar ON "
+                                                   "T.id_tovar=tTovar.ID WHERE T.id_doc=%2 AND tTovar.vid_nom=%3 "
+                                                   "ORDER BY T.ID LIMIT 1")
+                                        .arg(linesTable())
+                                        .arg(id())
+                                        .arg(kService),
+                                    {}, connection())
+                             .toString();
+    return name.isEmpty() ? QString() : kServiceRefused + QLatin1Char('\r') + name;
+}
+
+} // namespace lv
