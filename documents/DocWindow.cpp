@@ -382,8 +382,39 @@ void TfrmDocWindow::openGrid() {
     updateTotals();
 }
 
+bool TfrmDocWindow::editingWorkingCopy() const {
+    return m_record->linesTable() == spec().workTable;
+}
+
+QString TfrmDocWindow::goodsGridSql(const QStringList& lineColumns) const {
+    // Goods without a unit of measure still show their lines.
+    QString columns;
+    for (const QString& c : lineColumns)
+        columns += QStringLiteral(", T1.") + c;
+    return QStringLiteral("SELECT T1.ID as %1, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, tOKEI.Name "
+                          "as NameEI%2 FROM (%3 T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON "
+                          "tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%4 ORDER BY T1.ID")
+        .arg(editingWorkingCopy() ? QStringLiteral("idStrTMP, T1.ID_Str_tab") : QStringLiteral("idStr"), columns,
+             m_record->linesTable())
+        .arg(m_record->id());
+}
+
+std::vector<ui::QueryRowsModel::Column> TfrmDocWindow::goodsGridColumns(int nameWidth) const {
+    const bool working = editingWorkingCopy();
+    std::vector<ui::QueryRowsModel::Column> c;
+    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
+    if (working)
+        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
+    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
+    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
+    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), nameWidth});
+    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, QStringLiteral("#0.000")});
+    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
+    return c;
+}
+
 QString TfrmDocWindow::keyField() const {
-    return m_record->linesTable() == spec().workTable ? QStringLiteral("idStrTMP") : QStringLiteral("idStr");
+    return editingWorkingCopy() ? QStringLiteral("idStrTMP") : QStringLiteral("idStr");
 }
 
 int TfrmDocWindow::currentKey() const {

@@ -124,6 +124,14 @@ protected:
     // its columns.
     virtual QString gridSql() const = 0;
     virtual std::vector<ui::QueryRowsModel::Column> gridColumns() const = 0;
+    // The grid of a kind whose lines are goods: its statement over the
+    // current lines table (the key, idTov, kod, TovarName, NameEI and the
+    // line's `lineColumns`), and its first columns (the hidden keys, code,
+    // name, quantity, unit), to which the kind adds its own.
+    QString goodsGridSql(const QStringList& lineColumns) const;
+    std::vector<ui::QueryRowsModel::Column> goodsGridColumns(int nameWidth) const;
+    bool editingWorkingCopy() const;
+
     // The column whose in-grid editing picks other goods for the line.
     virtual QString goodsColumn() const { return QStringLiteral("TovarName"); }
     // The record's values shown in the kind's own controls (after a load, a

@@ -1,5 +1,6 @@
 #include "documents/DocumentsWindows.h"
 
+#include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
 #include "shell/Dispatch.h"
 
@@ -20,6 +21,7 @@ template <class Window> void registerDocument(int kind) {
 
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
+    registerDocument<TfrmDocPeremTMC>(form::DocPeremTMC);
 }
 
 } // namespace lv::documents
