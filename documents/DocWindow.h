@@ -113,6 +113,9 @@ protected:
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
+    // The whole record shown again (header, lines, state), after the kind
+    // changed much of it (a fill from a base document).
+    void showState();
     // The caption, the totals and the enabled state again, after the kind
     // changed the record.
     void updateCaption();
@@ -175,7 +178,6 @@ private:
     void buildHeader();
     void buildLines();
     void buildBottom();
-    void showState();
     void openGrid();
     QString keyField() const;
     int firstEditableColumn(int from) const;

@@ -2,6 +2,7 @@
 
 #include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
+#include "documents/UnitDocVozwrat.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -22,6 +23,7 @@ template <class Window> void registerDocument(int kind) {
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
     registerDocument<TfrmDocPeremTMC>(form::DocPeremTMC);
+    registerDocument<TfrmDocVozwrat>(form::DocVozwrat);
 }
 
 } // namespace lv::documents

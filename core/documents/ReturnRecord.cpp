@@ -106,6 +106,19 @@ bool ReturnRecord::fillFromSale(int saleId) {
 // ---------------------------------------------------------------------------
 // Lines
 
+QString ReturnRecord::linesFrom(const QString& table) {
+    // Lines whose goods or unit are gone still show.
+    return QStringLiteral("((%1 T1 LEFT JOIN tPRMDocSakTab P ON (T1.vid_tov=%2 AND P.ID=T1.id_tovar)) LEFT JOIN "
+                          "tTovar ON tTovar.ID=(CASE WHEN T1.vid_tov=%2 THEN P.id_product_bas ELSE T1.id_tovar END)) "
+                          "LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID")
+        .arg(table)
+        .arg(kProductLine);
+}
+
+QString ReturnRecord::lineName() {
+    return QStringLiteral("(CASE WHEN T1.vid_tov=%1 THEN P.name_prod ELSE tTovar.Name END)").arg(kProductLine);
+}
+
 QString ReturnRecord::addGoods(int goods) {
     if (const QString refusal = productRefusal(goods); !refusal.isEmpty())
         return refusal;

@@ -1,0 +1,270 @@
+#include "documents/UnitDocVozwrat.h"
+
+#include "core/kinds/Kinds.h"
+#include "core/util/Format.h"
+#include "core/util/Messages.h"
+#include "documents/DocParts.h"
+#include "documents/PaymentBox.h"
+#include "documents/ReturnPrint.h"
+#include "documents/UnitCenaDoc.h"
+#include "platform/FormParts.h"
+#include "platform/report/ReportError.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+namespace lv::documents {
+
+namespace {
+
+const QString kMoney = QStringLiteral("#,##0.00");
+
+// Frames the code cell of a made-product line in red.
+class ProductLineMark : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(p, option, index);
+        const auto* rows = qobject_cast<const ui::QueryRowsModel*>(index.model());
+        if (!rows || index.column() >= int(rows->columns().size()) ||
+            rows->columns()[index.column()].field != QLatin1String("kod") ||
+            rows->value(index.row(), QStringLiteral("VT")).toInt() != 1)
+            return;
+        p->save();
+        p->setPen(QPen(Qt::red, 2));
+        p->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        p->restore();
+    }
+};
+
+} // namespace
+
+TfrmDocVozwrat::TfrmDocVozwrat(QWidget* parent) : TfrmDocWindow(std::make_unique<ReturnRecord>(), parent) {
+    setObjectName(QStringLiteral("frmDocVozwrat"));
+    QWidget* pan = headerGrid()->parentWidget();
+
+    // The sale the goods come from, and its date.
+    auto* base = new QHBoxLayout;
+    headerGrid()->addLayout(base, headerRow() - 1, 1);
+    m_btnAddDocOsn = ui::toolButton(QStringLiteral("btnAddDocOsn"), QStringLiteral("Заполнить на основании реализации"),
+                                    QStyle::SP_FileDialogContentsView, pan);
+    m_btnDelDocOsn =
+        ui::toolButton(QStringLiteral("btnDelDocOsn"), QStringLiteral("Удалить ссылку на документ основание"),
+                       QStyle::SP_DialogDiscardButton, pan);
+    m_infoDocOsn = new QLabel(pan);
+    m_infoDocOsn->setObjectName(QStringLiteral("infoDocOsn"));
+    m_infoDocOsn->setToolTip(QStringLiteral("Документ основание"));
+    auto* vhLabel = new QLabel(QStringLiteral("Дата реализации:"), pan);
+    m_leVhDate = new QLineEdit(pan);
+    m_leVhDate->setObjectName(QStringLiteral("leVhDate"));
+    m_leVhDate->setMaximumWidth(100);
+    vhLabel->setBuddy(m_leVhDate);
+    m_btnVhDate =
+        calendarButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата реализации"), pan, [this](const QDate& d) {
+            // A day chosen by hand is no longer the base sale's.
+            ret().setSaleDay(d);
+            ret().forgetBaseSale();
+            showBaseSale();
+            updateCaption();
+        });
+    base->addWidget(m_btnAddDocOsn);
+    base->addWidget(m_btnDelDocOsn);
+    base->addWidget(m_infoDocOsn, 1);
+    base->addWidget(vhLabel);
+    base->addWidget(m_leVhDate);
+    base->addWidget(m_btnVhDate);
+
+    // Prices: the price type and the VAT.
+    auto* prices = new QHBoxLayout;
+    headerGrid()->addLayout(prices, headerRow(), 0);
+    m_btnCenaDoc = ui::namedButton(QStringLiteral("btnCenaDoc"), QStringLiteral("Цены"), pan);
+    m_btnCenaDoc->setToolTip(QStringLiteral("Цены прихода"));
+    m_btnCenaDoc->setAutoDefault(false);
+    m_labTypeCen = new QLabel(pan);
+    m_labTypeCen->setObjectName(QStringLiteral("labTypeCen"));
+    m_labNDS = new QLabel(pan);
+    m_labNDS->setObjectName(QStringLiteral("labNDS"));
+    prices->addWidget(m_btnCenaDoc);
+    prices->addWidget(m_labTypeCen, 1);
+    prices->addWidget(m_labNDS);
+
+    // The money paid back.
+    m_payment = new PaymentBox(record(), pan);
+    headerGrid()->addWidget(m_payment, headerRow(), 1);
+
+    acceptMadeProducts();
+    addPrintForm(QStringLiteral("Возвратный чек"), [this] { N_PRN_F1Click(); });
+    TabDoc()->setItemDelegate(new ProductLineMark(TabDoc()));
+
+    connect(m_btnAddDocOsn, &QToolButton::clicked, this, &TfrmDocVozwrat::btnAddDocOsnClick);
+    connect(m_btnDelDocOsn, &QToolButton::clicked, this, &TfrmDocVozwrat::btnDelDocOsnClick);
+    connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocVozwrat::btnCenaDocClick);
+    connect(m_leVhDate, &QLineEdit::editingFinished, this, &TfrmDocVozwrat::leVhDateExit);
+    connect(m_payment, &PaymentBox::edited, this, [this] {
+        record().markChanged();
+        updateCaption();
+    });
+    watch(m_leVhDate);
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+void TfrmDocVozwrat::showHeader() {
+    showPrices();
+    showBaseSale();
+    m_payment->showRecord();
+}
+
+void TfrmDocVozwrat::showPrices() {
+    const ReturnRecord& r = ret();
+    m_labTypeCen->setText(r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString());
+    m_labNDS->setText(r.vatText());
+}
+
+void TfrmDocVozwrat::showBaseSale() {
+    const QString title = ret().baseSaleTitle();
+    m_infoDocOsn->setText(title);
+    m_infoDocOsn->setVisible(!title.isEmpty());
+    const QDateTime sold = ret().saleDate();
+    m_leVhDate->setText(sold.isValid() ? formatDate(sold) : QString());
+}
+
+void TfrmDocVozwrat::leVhDateExit() {
+    const QString text = m_leVhDate->text().trimmed();
+    if (text.isEmpty())
+        return;
+    // A text that is no date is dropped.
+    const QDate d = parseDate(text);
+    if (!d.isValid())
+        m_leVhDate->clear();
+    else
+        m_leVhDate->setText(formatDate(d));
+}
+
+QString TfrmDocVozwrat::readHeader() {
+    ReturnRecord& r = ret();
+    const QString text = m_leVhDate->text().trimmed();
+    if (text.isEmpty()) {
+        r.setSaleDate({});
+    } else {
+        const QDate d = parseDate(text);
+        if (!d.isValid()) {
+            m_leVhDate->setFocus();
+            return QStringLiteral("Неверная дата реализации!");
+        }
+        // The moment of the base sale stays while its day is kept.
+        if (d != r.saleDate().date())
+            r.setSaleDay(d);
+    }
+    return m_payment->readRecord();
+}
+
+void TfrmDocVozwrat::setKindReadOnly(bool readOnly) {
+    m_payment->setReadOnly(readOnly);
+}
+
+void TfrmDocVozwrat::btnAddDocOsnClick() {
+    if (record().isReadOnly())
+        return;
+    const auto sale = pickFromList(listkind::Sales, this, record().date());
+    if (!sale || !AskYesNo(QStringLiteral("Заполнить документ?"), MsgType::Warning))
+        return;
+    // What was typed in the payment stays across the fill.
+    m_payment->readRecord();
+    ret().fillFromSale(sale->ID);
+    showState();
+}
+
+void TfrmDocVozwrat::btnDelDocOsnClick() {
+    if (record().isReadOnly() || ret().baseSale() == 0)
+        return;
+    ret().forgetBaseSale();
+    showBaseSale();
+    updateCaption();
+}
+
+void TfrmDocVozwrat::btnCenaDocClick() {
+    ReturnRecord& r = ret();
+    const bool recalc = editDocPrices(r, this);
+    if (recalc)
+        r.ReCalcTablCena();
+    showPrices();
+    refreshTab();
+    updateCaption();
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+QString TfrmDocVozwrat::gridSql() const {
+    const bool working = editingWorkingCopy();
+    return QStringLiteral("SELECT T1.ID as %1, T1.id_tovar as idTov, tTovar.kod, %2 as TovarName, T1.kolvo, "
+                          "tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, COALESCE(T1.vid_tov, 0) "
+                          "as VT FROM %3 WHERE T1.id_doc=%4 ORDER BY T1.ID")
+        .arg(working ? QStringLiteral("idStrTMP, T1.ID_Str_tab") : QStringLiteral("idStr"), ReturnRecord::lineName(),
+             ReturnRecord::linesFrom(record().linesTable()))
+        .arg(record().id());
+}
+
+std::vector<ui::QueryRowsModel::Column> TfrmDocVozwrat::gridColumns() const {
+    const bool vat = record().vatMode() == 1;
+    std::vector<ui::QueryRowsModel::Column> c = goodsGridColumns(vat ? 25 : 42);
+    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
+    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
+    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС,%"), 6, QStringLiteral("#0.##"), !vat});
+    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("СуммаНДС"), 9, kMoney, !vat});
+    c.push_back({QStringLiteral("VT"), {}, 0, {}, true});
+    return c;
+}
+
+QString TfrmDocVozwrat::addGoods(int goods) {
+    return ret().addGoods(goods);
+}
+
+QString TfrmDocVozwrat::replaceGoods(int key, int goods) {
+    return ret().replaceGoods(key, goods);
+}
+
+QString TfrmDocVozwrat::addProduct(int orderLine) {
+    return ret().addProduct(orderLine);
+}
+
+bool TfrmDocVozwrat::lineTakesOtherGoods(int key) const {
+    return !static_cast<const ReturnRecord&>(record()).isProductLine(key);
+}
+
+bool TfrmDocVozwrat::editableField(const QString& field) const {
+    return field == QLatin1String("kolvo") || field == QLatin1String("cena");
+}
+
+QString TfrmDocVozwrat::commitCell(int key, const QString& field, double value) {
+    return ret().editLine(key, field, value);
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+void TfrmDocVozwrat::N_PRN_F1Click() {
+    if (record().isNew()) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return;
+    }
+    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    try {
+        returnReceipt(ret()).execute(this);
+    } catch (const ui::ReportError& e) {
+        ShowMessage(e.text());
+    }
+}
+
+} // namespace lv::documents
