@@ -6,7 +6,7 @@
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/PaymentBox.h"
-#include "documents/UnitCenaDoc.h"
+#include "documents/PriceBar.h"
 #include "documents/UnitSetCenaR.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
@@ -71,23 +71,14 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
 
     // Prices: the document's price type and VAT, the planned sale prices and
     // the purchase prices into the price list.
-    QHBoxLayout* prices = row(headerGrid(), headerRow(), 0);
-    m_btnCenaDoc = ui::namedButton(QStringLiteral("btnCenaDoc"), QStringLiteral("Цены"), pan);
-    m_btnCenaDoc->setToolTip(QStringLiteral("Цены прихода"));
-    m_btnCenaDoc->setAutoDefault(false);
-    m_labTypeCen = new QLabel(pan);
-    m_labTypeCen->setObjectName(QStringLiteral("labTypeCen"));
-    m_labNDS = new QLabel(pan);
-    m_labNDS->setObjectName(QStringLiteral("labNDS"));
+    m_prices = new PriceBar(record(), pan);
+    headerGrid()->addWidget(m_prices, headerRow(), 0);
     m_btnSetCenaPost = ui::toolButton(QStringLiteral("btnSetCenaPost"), QStringLiteral("Установка цены поступления"),
                                       QStyle::SP_ArrowDown, pan);
     m_btnCenaReal = ui::toolButton(QStringLiteral("btnCenaReal"), QStringLiteral("Установка цены реализации"),
                                    QStyle::SP_ArrowUp, pan);
-    prices->addWidget(m_btnCenaDoc);
-    prices->addWidget(m_labTypeCen, 1);
-    prices->addWidget(m_labNDS);
-    prices->addWidget(m_btnSetCenaPost);
-    prices->addWidget(m_btnCenaReal);
+    m_prices->tools()->addWidget(m_btnSetCenaPost);
+    m_prices->tools()->addWidget(m_btnCenaReal);
 
     // Payment at receipt from a cash desk.
     m_payment = new PaymentBox(record(), pan);
@@ -100,7 +91,15 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
     addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
 
-    connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocPostTMC::btnCenaDocClick);
+    connect(m_prices, &PriceBar::pricesChosen, this, [this](bool reprice) {
+        SetModeNDS(receipt().vatMode());
+        if (reprice) {
+            receipt().ReCalcTablCena();
+            refreshTab();
+        }
+        updateTotals();
+        updateCaption();
+    });
     connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
     connect(m_btnSetCenaPost, &QToolButton::clicked, this, &TfrmDocPostTMC::btnSetCenaPostClick);
     for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate})
@@ -115,7 +114,7 @@ void TfrmDocPostTMC::showHeader() {
     ReceiptRecord& r = receipt();
     m_leVhNum->setText(r.value(QStringLiteral("nomvhoddoc")).toString());
     m_leVhDate->setText(r.value(QStringLiteral("datavhoddoc")).toString());
-    m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
+    m_prices->showRecord();
     SetModeNDS(r.vatMode());
     m_payment->showRecord();
 }
@@ -128,7 +127,6 @@ QString TfrmDocPostTMC::readHeader() {
 }
 
 void TfrmDocPostTMC::SetModeNDS(int mode) {
-    m_labNDS->setText(receipt().vatText());
     const auto& columns = TabDoc()->rows()->columns();
     for (int i = 0; i < int(columns.size()); ++i)
         if (columns[i].field == QLatin1String("ndsStavka") || columns[i].field == QLatin1String("ndsSumma"))
@@ -152,17 +150,16 @@ void TfrmDocPostTMC::stKassaDblClick() {
 // ---------------------------------------------------------------------------
 // Prices
 
+QLabel* TfrmDocPostTMC::labTypeCen() const {
+    return m_prices->labTypeCen();
+}
+
+QLabel* TfrmDocPostTMC::labNDS() const {
+    return m_prices->labNDS();
+}
+
 void TfrmDocPostTMC::btnCenaDocClick() {
-    ReceiptRecord& r = receipt();
-    const bool recalc = editDocPrices(r, this);
-    m_labTypeCen->setText(r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString());
-    SetModeNDS(r.vatMode());
-    if (recalc) {
-        r.ReCalcTablCena();
-        refreshTab();
-    }
-    updateTotals();
-    updateCaption();
+    m_prices->btnCenaDocClick();
 }
 
 void TfrmDocPostTMC::btnCenaRealClick() {

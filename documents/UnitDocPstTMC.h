@@ -13,6 +13,7 @@ class QToolButton;
 namespace lv::documents {
 
 class PaymentBox;
+class PriceBar;
 
 // "Поступление ТМЦ": goods bought from a supplier arriving in one warehouse
 // at purchase prices, into the receipt's own batch. Besides the common
@@ -42,8 +43,8 @@ public:
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
     PaymentBox* payment() const { return m_payment; }
-    QLabel* labTypeCen() const { return m_labTypeCen; }
-    QLabel* labNDS() const { return m_labNDS; }
+    QLabel* labTypeCen() const;
+    QLabel* labNDS() const;
 
 protected:
     QString gridSql() const override;
@@ -66,9 +67,7 @@ private:
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
     PaymentBox* m_payment;
-    QPushButton* m_btnCenaDoc;
-    QLabel* m_labTypeCen;
-    QLabel* m_labNDS;
+    PriceBar* m_prices;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
 };

@@ -5,8 +5,8 @@
 #include "core/util/Messages.h"
 #include "documents/DocParts.h"
 #include "documents/PaymentBox.h"
+#include "documents/PriceBar.h"
 #include "documents/ReturnPrint.h"
-#include "documents/UnitCenaDoc.h"
 #include "platform/FormParts.h"
 #include "platform/report/ReportError.h"
 
@@ -81,18 +81,8 @@ TfrmDocVozwrat::TfrmDocVozwrat(QWidget* parent) : TfrmDocWindow(std::make_unique
     base->addWidget(m_btnVhDate);
 
     // Prices: the price type and the VAT.
-    auto* prices = new QHBoxLayout;
-    headerGrid()->addLayout(prices, headerRow(), 0);
-    m_btnCenaDoc = ui::namedButton(QStringLiteral("btnCenaDoc"), QStringLiteral("Цены"), pan);
-    m_btnCenaDoc->setToolTip(QStringLiteral("Цены прихода"));
-    m_btnCenaDoc->setAutoDefault(false);
-    m_labTypeCen = new QLabel(pan);
-    m_labTypeCen->setObjectName(QStringLiteral("labTypeCen"));
-    m_labNDS = new QLabel(pan);
-    m_labNDS->setObjectName(QStringLiteral("labNDS"));
-    prices->addWidget(m_btnCenaDoc);
-    prices->addWidget(m_labTypeCen, 1);
-    prices->addWidget(m_labNDS);
+    m_prices = new PriceBar(record(), pan);
+    headerGrid()->addWidget(m_prices, headerRow(), 0);
 
     // The money paid back.
     m_payment = new PaymentBox(record(), pan);
@@ -104,7 +94,12 @@ TfrmDocVozwrat::TfrmDocVozwrat(QWidget* parent) : TfrmDocWindow(std::make_unique
 
     connect(m_btnAddDocOsn, &QToolButton::clicked, this, &TfrmDocVozwrat::btnAddDocOsnClick);
     connect(m_btnDelDocOsn, &QToolButton::clicked, this, &TfrmDocVozwrat::btnDelDocOsnClick);
-    connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocVozwrat::btnCenaDocClick);
+    connect(m_prices, &PriceBar::pricesChosen, this, [this](bool reprice) {
+        if (reprice)
+            ret().ReCalcTablCena();
+        refreshTab();
+        updateCaption();
+    });
     connect(m_leVhDate, &QLineEdit::editingFinished, this, &TfrmDocVozwrat::leVhDateExit);
     connect(m_payment, &PaymentBox::edited, this, [this] {
         record().markChanged();
@@ -117,15 +112,9 @@ TfrmDocVozwrat::TfrmDocVozwrat(QWidget* parent) : TfrmDocWindow(std::make_unique
 // Header
 
 void TfrmDocVozwrat::showHeader() {
-    showPrices();
+    m_prices->showRecord();
     showBaseSale();
     m_payment->showRecord();
-}
-
-void TfrmDocVozwrat::showPrices() {
-    const ReturnRecord& r = ret();
-    m_labTypeCen->setText(r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString());
-    m_labNDS->setText(r.vatText());
 }
 
 void TfrmDocVozwrat::showBaseSale() {
@@ -190,14 +179,16 @@ void TfrmDocVozwrat::btnDelDocOsnClick() {
     updateCaption();
 }
 
+QLabel* TfrmDocVozwrat::labTypeCen() const {
+    return m_prices->labTypeCen();
+}
+
+QLabel* TfrmDocVozwrat::labNDS() const {
+    return m_prices->labNDS();
+}
+
 void TfrmDocVozwrat::btnCenaDocClick() {
-    ReturnRecord& r = ret();
-    const bool recalc = editDocPrices(r, this);
-    if (recalc)
-        r.ReCalcTablCena();
-    showPrices();
-    refreshTab();
-    updateCaption();
+    m_prices->btnCenaDocClick();
 }
 
 // ---------------------------------------------------------------------------

@@ -5,12 +5,12 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace lv::documents {
 
 class PaymentBox;
+class PriceBar;
 
 // "Возврат от покупателя": goods and made products a buyer brings back into
 // a warehouse, priced by a price type with or without VAT, perhaps with the
@@ -37,8 +37,8 @@ public:
 
     QLabel* infoDocOsn() const { return m_infoDocOsn; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    QLabel* labTypeCen() const { return m_labTypeCen; }
-    QLabel* labNDS() const { return m_labNDS; }
+    QLabel* labTypeCen() const;
+    QLabel* labNDS() const;
     PaymentBox* payment() const { return m_payment; }
 
 protected:
@@ -57,16 +57,13 @@ protected:
 private:
     void leVhDateExit();
     void showBaseSale();
-    void showPrices();
 
     QToolButton* m_btnAddDocOsn;
     QToolButton* m_btnDelDocOsn;
     QLabel* m_infoDocOsn;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
-    QPushButton* m_btnCenaDoc;
-    QLabel* m_labTypeCen;
-    QLabel* m_labNDS;
+    PriceBar* m_prices;
     PaymentBox* m_payment;
 };
 

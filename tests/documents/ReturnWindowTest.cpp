@@ -60,7 +60,16 @@ protected:
         hook.answer(MsgResult::Yes);
         w->findChild<QToolButton*>("btnAddDocOsn")->click();
     }
-    static int storedLines(int id) { return rowCount("tTabVozwrat", QStringLiteral("id_doc=%1").arg(id)); }
+    // "Продукция": the list of made products from the document's date
+    // gives the stool.
+    void pickStool(TfrmDocVozwrat* w) {
+        w->btnAddSTR()->runItem(2);
+        auto* list = dynamic_cast<refbooks::TfrmSpr*>(active());
+        ASSERT_TRUE(list);
+        list->grid()->selectRow(list->grid()->rows()->findRow("ID", stool));
+        list->btnSelectClick();
+        settle();
+    }
 
     int buyer = 0, stool = 0;
 };
@@ -134,13 +143,7 @@ TEST_F(ReturnWindowTest, FilledFromASaleSavedPostedAndReopened) {
 
 TEST_F(ReturnWindowTest, MadeProductsAreTheirOwnLinesFramedAndKept) {
     TfrmDocVozwrat* w = newReturn();
-    // "Продукция": the list of made products from the document's date.
-    w->btnAddSTR()->runItem(2);
-    auto* list = dynamic_cast<refbooks::TfrmSpr*>(active());
-    ASSERT_TRUE(list);
-    list->grid()->selectRow(list->grid()->rows()->findRow("ID", stool));
-    list->btnSelectClick();
-    settle();
+    pickStool(w);
     ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 1);
     EXPECT_EQ(w->TabDoc()->rows()->value(0, "TovarName").toString(), QStringLiteral("Табурет дубовый"));
     EXPECT_EQ(w->TabDoc()->rows()->value(0, "VT").toInt(), 1);
@@ -208,12 +211,7 @@ TEST_F(ReturnWindowTest, TheReceiptPrintsTheStoredLines) {
     TfrmDocVozwrat* w = newReturn();
     key(w->TabDoc(), Qt::Key_Insert);
     chooseInPicker(kNames[1]);
-    w->btnAddSTR()->runItem(2);
-    auto* list = dynamic_cast<refbooks::TfrmSpr*>(active());
-    ASSERT_TRUE(list);
-    list->grid()->selectRow(list->grid()->rows()->findRow("ID", stool));
-    list->btnSelectClick();
-    settle();
+    pickStool(w);
     ASSERT_TRUE(w->btnSaveClick());
 
     setUserDefault(gUser.ID, defopt::PrintUnposted, 0);
