@@ -150,18 +150,6 @@ void TfrmDocPostTMC::stKassaDblClick() {
 // ---------------------------------------------------------------------------
 // Prices
 
-QLabel* TfrmDocPostTMC::labTypeCen() const {
-    return m_prices->labTypeCen();
-}
-
-QLabel* TfrmDocPostTMC::labNDS() const {
-    return m_prices->labNDS();
-}
-
-void TfrmDocPostTMC::btnCenaDocClick() {
-    m_prices->btnCenaDocClick();
-}
-
 void TfrmDocPostTMC::btnCenaRealClick() {
     ReceiptRecord& r = receipt();
     ReceiptRecord::Planning& p = r.planning();

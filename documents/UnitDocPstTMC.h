@@ -27,8 +27,6 @@ public:
 
     ReceiptRecord& receipt() { return static_cast<ReceiptRecord&>(record()); }
 
-    // "Цены": price type and VAT of the document.
-    void btnCenaDocClick();
     // "Установка цены реализации": the planned sale prices.
     void btnCenaRealClick();
     // "Установка цены поступления": the purchase prices into the price list.
@@ -43,8 +41,7 @@ public:
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
     PaymentBox* payment() const { return m_payment; }
-    QLabel* labTypeCen() const;
-    QLabel* labNDS() const;
+    PriceBar* prices() const { return m_prices; }
 
 protected:
     QString gridSql() const override;

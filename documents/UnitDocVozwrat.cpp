@@ -179,18 +179,6 @@ void TfrmDocVozwrat::btnDelDocOsnClick() {
     updateCaption();
 }
 
-QLabel* TfrmDocVozwrat::labTypeCen() const {
-    return m_prices->labTypeCen();
-}
-
-QLabel* TfrmDocVozwrat::labNDS() const {
-    return m_prices->labNDS();
-}
-
-void TfrmDocVozwrat::btnCenaDocClick() {
-    m_prices->btnCenaDocClick();
-}
-
 // ---------------------------------------------------------------------------
 // Lines
 

@@ -30,15 +30,12 @@ public:
     void btnAddDocOsnClick();
     // "Удалить ссылку на документ основание".
     void btnDelDocOsnClick();
-    // "Цены": price type and VAT, and the lines priced again on request.
-    void btnCenaDocClick();
     // "Возвратный чек".
     void N_PRN_F1Click();
 
     QLabel* infoDocOsn() const { return m_infoDocOsn; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    QLabel* labTypeCen() const;
-    QLabel* labNDS() const;
+    PriceBar* prices() const { return m_prices; }
     PaymentBox* payment() const { return m_payment; }
 
 protected:

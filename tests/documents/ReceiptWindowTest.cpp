@@ -3,6 +3,7 @@
 // saving, posting, closing, the price dialogs and the printed forms.
 #include "core/app/AplConf.h"
 #include "core/serial/ScanPort.h"
+#include "documents/PriceBar.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitSetCenaR.h"
@@ -43,7 +44,7 @@ TEST_F(ReceiptWindowTest, EnteredByKeyboardSavedAndPosted) {
     // The defaults fill the header; the lines have the focus.
     EXPECT_EQ(w->refEdit("id_kontra")->text(), QStringLiteral("ООО Поставщик"));
     EXPECT_EQ(w->refEdit("id_sklad")->tag(), sklad);
-    EXPECT_EQ(w->labTypeCen()->text(), QStringLiteral("Закупочная"));
+    EXPECT_EQ(w->prices()->labTypeCen()->text(), QStringLiteral("Закупочная"));
 
     // Insert in the grid opens the goods picker for this window; its choice
     // becomes a line, whose quantity cell is then current.
@@ -253,7 +254,7 @@ TEST_F(ReceiptWindowTest, PriceSettingsRepriceTheLinesOnRequest) {
     key(w->TabDoc(), Qt::Key_Insert);
     chooseInPicker(QStringLiteral("Лак"));
     ASSERT_TRUE(w->btnSaveClick());
-    EXPECT_EQ(w->labNDS()->text(), QStringLiteral("без НДС"));
+    EXPECT_EQ(w->prices()->labNDS()->text(), QStringLiteral("без НДС"));
 
     DialogHook dialogs;
     dialogs.answer([&](QDialog& d) {
@@ -266,7 +267,7 @@ TEST_F(ReceiptWindowTest, PriceSettingsRepriceTheLinesOnRequest) {
     });
     hook.answer(MsgResult::Yes); // "Пересчитать таблицу?"
     w->findChild<QPushButton*>("btnCenaDoc")->click();
-    EXPECT_EQ(w->labNDS()->text(), QStringLiteral("НДС - сверху"));
+    EXPECT_EQ(w->prices()->labNDS()->text(), QStringLiteral("НДС - сверху"));
     EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "ndsSumma").toDouble(), 10.0);
     EXPECT_EQ(w->stWsego()->text(), QStringLiteral("60,00"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Поступление ТМЦ *")); // a price change is a change
