@@ -15,6 +15,7 @@
 #include "platform/FormParts.h"
 #include "platform/SelectionEdit.h"
 #include "platform/SplitButton.h"
+#include "platform/report/ReportError.h"
 #include "refbooks/SprSelect.h"
 #include "shell/Dispatch.h"
 
@@ -270,6 +271,26 @@ void TfrmDocWindow::addPrintForm(const QString& caption, std::function<void()> r
     m_btnPrint->addItem(caption, std::move(run));
     m_btnPrint->show();
     readIniModes();
+}
+
+bool TfrmDocWindow::printAllowed() {
+    if (m_record->isNew() && spec().printGate != PrintGate::PostedOnly) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return false;
+    }
+    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return false;
+    }
+    return true;
+}
+
+void TfrmDocWindow::showReport(const ui::ReportProject& report) {
+    try {
+        report.execute(this);
+    } catch (const ui::ReportError& e) {
+        ShowMessage(e.text());
+    }
 }
 
 ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {

@@ -2,6 +2,7 @@
 
 #include "core/documents/DocumentRecord.h"
 #include "platform/DataGrid.h"
+#include "platform/report/ReportProject.h"
 
 #include <QWidget>
 
@@ -104,6 +105,11 @@ protected:
     QMenu* actionMenu() const { return m_actionMenu; }
     // Adds a print form to the print button (the first one added is item 0).
     void addPrintForm(const QString& caption, std::function<void()> run);
+    // Whether the document may be printed now; else says why (a new one is
+    // saved first, then the kind's print gate).
+    bool printAllowed();
+    // Runs a filled report into the preview; a broken report project is told.
+    void showReport(const ui::ReportProject& report);
 
     // The document takes made products (production-order lines) as lines:
     // the add-line item "Продукция", and made products the quick search

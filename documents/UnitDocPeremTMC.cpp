@@ -5,7 +5,6 @@
 #include "documents/DocParts.h"
 #include "documents/TransferPrint.h"
 #include "platform/SplitButton.h"
-#include "platform/report/ReportError.h"
 
 namespace lv::documents {
 
@@ -44,16 +43,10 @@ QString TfrmDocPeremTMC::dropRefusedSelection(int code) {
 }
 
 void TfrmDocPeremTMC::btnPrintClick() {
-    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
+    if (!printAllowed())
         return;
-    }
     const TElementRef type = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
-    try {
-        transferNote(transfer(), type).execute(this);
-    } catch (const ui::ReportError& e) {
-        ShowMessage(e.text());
-    }
+    showReport(transferNote(transfer(), type));
 }
 
 } // namespace lv::documents

@@ -12,7 +12,6 @@
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/SplitButton.h"
-#include "platform/report/ReportError.h"
 #include "refbooks/SprSelect.h"
 
 #include <QCalendarWidget>
@@ -265,20 +264,10 @@ void TfrmDocPostTMC::N_PRN_F2Click() {
 }
 
 void TfrmDocPostTMC::print(ReceiptForm form) {
-    if (record().isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
+    if (!printAllowed())
         return;
-    }
-    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
     const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
-    try {
-        receiptReport(receipt(), form, chosen).execute(this);
-    } catch (const ui::ReportError& e) {
-        ShowMessage(e.text());
-    }
+    showReport(receiptReport(receipt(), form, chosen));
 }
 
 } // namespace lv::documents

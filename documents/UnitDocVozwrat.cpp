@@ -8,7 +8,6 @@
 #include "documents/PriceBar.h"
 #include "documents/ReturnPrint.h"
 #include "platform/FormParts.h"
-#include "platform/report/ReportError.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -231,19 +230,8 @@ QString TfrmDocVozwrat::commitCell(int key, const QString& field, double value) 
 // Printing
 
 void TfrmDocVozwrat::N_PRN_F1Click() {
-    if (record().isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
-        return;
-    }
-    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
-    try {
-        returnReceipt(ret()).execute(this);
-    } catch (const ui::ReportError& e) {
-        ShowMessage(e.text());
-    }
+    if (printAllowed())
+        showReport(returnReceipt(ret()));
 }
 
 } // namespace lv::documents
