@@ -1,5 +1,6 @@
 #include "refbooks/RefbooksWindows.h"
 
+#include "platform/ModalRun.h"
 #include "core/app/StartValues.h"
 #include "core/services/SharedDiscounts.h"
 #include "core/util/Messages.h"
@@ -10,6 +11,7 @@
 #include "refbooks/UnitEditKA.h"
 #include "refbooks/UnitEditKassa.h"
 #include "refbooks/UnitEditSclad.h"
+#include "refbooks/UnitSelSpr.h"
 #include "refbooks/UnitEditSezon.h"
 #include "refbooks/UnitEditTovar.h"
 #include "refbooks/UnitSpr.h"
@@ -31,6 +33,14 @@ template <typename Editor> void registerEditor(int kind) {
 } // namespace
 
 void registerWindows() {
+    registerListPicker([](int kind, int baseKind, QWidget* parent) -> std::optional<ListChoice> {
+        TfrmSelSpr dlg(parent);
+        dlg.setTargetKind(baseKind);
+        dlg.SetKindSpr(kind);
+        if (ui::execDialog(dlg) != QDialog::Accepted)
+            return std::nullopt;
+        return ListChoice{dlg.ChosenID(), dlg.ChosenText()};
+    });
     registerEditor<TfrmEditTov>(form::EditTov);
     registerEditor<TfrmEditKA>(form::EditKA);
     registerEditor<TfrmEditSclad>(form::EditSclad);
