@@ -1,7 +1,6 @@
 #include "documents/UnitDocPeremTMC.h"
 
 #include "core/kinds/Kinds.h"
-#include "core/util/Messages.h"
 #include "documents/DocParts.h"
 #include "documents/TransferPrint.h"
 #include "platform/SplitButton.h"
