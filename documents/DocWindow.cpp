@@ -9,6 +9,7 @@
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
+#include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/GridCellEditor.h"
 #include "platform/DateEdit.h"
@@ -285,12 +286,19 @@ bool TfrmDocWindow::printAllowed() {
     return true;
 }
 
-void TfrmDocWindow::showReport(const ui::ReportProject& report) {
+void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
     try {
-        report.execute(this);
+        build().execute(this);
     } catch (const ui::ReportError& e) {
         ShowMessage(e.text());
     }
+}
+
+void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build) {
+    if (!printAllowed())
+        return;
+    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
+    runReport([&] { return build(chosen); });
 }
 
 ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {
@@ -403,39 +411,8 @@ void TfrmDocWindow::openGrid() {
     updateTotals();
 }
 
-bool TfrmDocWindow::editingWorkingCopy() const {
-    return m_record->linesTable() == spec().workTable;
-}
-
-QString TfrmDocWindow::goodsGridSql(const QStringList& lineColumns) const {
-    // Goods without a unit of measure still show their lines.
-    QString columns;
-    for (const QString& c : lineColumns)
-        columns += QStringLiteral(", T1.") + c;
-    return QStringLiteral("SELECT T1.ID as %1, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, tOKEI.Name "
-                          "as NameEI%2 FROM (%3 T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON "
-                          "tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%4 ORDER BY T1.ID")
-        .arg(editingWorkingCopy() ? QStringLiteral("idStrTMP, T1.ID_Str_tab") : QStringLiteral("idStr"), columns,
-             m_record->linesTable())
-        .arg(m_record->id());
-}
-
-std::vector<ui::QueryRowsModel::Column> TfrmDocWindow::goodsGridColumns(int nameWidth) const {
-    const bool working = editingWorkingCopy();
-    std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
-    if (working)
-        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
-    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), nameWidth});
-    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, QStringLiteral("#0.000")});
-    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    return c;
-}
-
 QString TfrmDocWindow::keyField() const {
-    return editingWorkingCopy() ? QStringLiteral("idStrTMP") : QStringLiteral("idStr");
+    return m_record->linesTable() == spec().workTable ? QStringLiteral("idStrTMP") : QStringLiteral("idStr");
 }
 
 int TfrmDocWindow::currentKey() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/documents/DocumentRecord.h"
+#include "core/services/Rights.h"
 #include "platform/DataGrid.h"
 #include "platform/report/ReportProject.h"
 
@@ -106,10 +107,14 @@ protected:
     // Adds a print form to the print button (the first one added is item 0).
     void addPrintForm(const QString& caption, std::function<void()> run);
     // Whether the document may be printed now; else says why (a new one is
-    // saved first, then the kind's print gate).
+    // saved first, unless only posted ones print; then the kind's print gate).
     bool printAllowed();
-    // Runs a filled report into the preview; a broken report project is told.
-    void showReport(const ui::ReportProject& report);
+    // Runs a printed form; a project file that is missing or broken is told.
+    void runReport(const std::function<ui::ReportProject()>& build);
+    // A form of the stored document at a price type the user may choose
+    // (none: ID 0): a new document must be saved first, and the kind's print
+    // gate is asked; a refusal is told.
+    void printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build);
 
     // The document takes made products (production-order lines) as lines:
     // the add-line item "Продукция", and made products the quick search
@@ -119,13 +124,13 @@ protected:
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
-    // The whole record shown again (header, lines, state), after the kind
-    // changed much of it (a fill from a base document).
-    void showState();
     // The caption, the totals and the enabled state again, after the kind
     // changed the record.
     void updateCaption();
     void updateTotals();
+    // Everything shown again from the record: header, kind's controls,
+    // read-only state, lines and caption (after a fill changed the header).
+    void showState();
 
     // ---- what a kind says ----
     // The grid's statement for the current lines table and ID (the key of a
@@ -133,14 +138,6 @@ protected:
     // its columns.
     virtual QString gridSql() const = 0;
     virtual std::vector<ui::QueryRowsModel::Column> gridColumns() const = 0;
-    // The grid of a kind whose lines are goods: its statement over the
-    // current lines table (the key, idTov, kod, TovarName, NameEI and the
-    // line's `lineColumns`), and its first columns (the hidden keys, code,
-    // name, quantity, unit), to which the kind adds its own.
-    QString goodsGridSql(const QStringList& lineColumns) const;
-    std::vector<ui::QueryRowsModel::Column> goodsGridColumns(int nameWidth) const;
-    bool editingWorkingCopy() const;
-
     // The column whose in-grid editing picks other goods for the line.
     virtual QString goodsColumn() const { return QStringLiteral("TovarName"); }
     // The record's values shown in the kind's own controls (after a load, a
@@ -150,17 +147,21 @@ protected:
     // refuses the save with that message.
     virtual QString readHeader() { return {}; }
     // One goods item (a picker's or the search's) as a new line, or on the
-    // line `key`; "" when done, else the refusal to show.
-    virtual QString addGoods(int goods) = 0;
-    virtual QString replaceGoods(int key, int goods) { return {}; }
+    // line `key`; "" when done, else the refusal to show. The record's line
+    // entry by default.
+    virtual QString addGoods(int goods) { return m_record->addGoods(goods); }
+    virtual QString replaceGoods(int key, int goods) { return m_record->replaceGoods(key, goods); }
     // One made product (a production-order line) as a new line.
-    virtual QString addProduct(int orderLine) { return {}; }
+    virtual QString addProduct(int orderLine) { return m_record->addProduct(orderLine); }
     // Whether picking on the goods name of the line `key` may put other goods
     // on it (a made-product line keeps its product).
     virtual bool lineTakesOtherGoods(int key) const { return true; }
-    // The grid fields the in-grid editor edits, and the number typed into one.
+    // The grid fields the in-grid editor edits, and the number typed into one
+    // (the record's by default).
     virtual bool editableField(const QString& field) const { return false; }
-    virtual QString commitCell(int key, const QString& field, double value) { return {}; }
+    virtual QString commitCell(int key, const QString& field, double value) {
+        return m_record->editLine(key, field, value);
+    }
     // The multi-selection context of "Подбор товара" and the columns its rows
     // fill besides the line's own (the receipt's planned price).
     virtual void selectionContext(refbooks::TSelContext& context) const;

@@ -2,6 +2,8 @@
 
 #include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
+#include "documents/UnitDocSpisTMC.h"
+#include "documents/UnitDocVozvPost.h"
 #include "documents/UnitDocVozwrat.h"
 #include "shell/Dispatch.h"
 
@@ -24,6 +26,8 @@ void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
     registerDocument<TfrmDocPeremTMC>(form::DocPeremTMC);
     registerDocument<TfrmDocVozwrat>(form::DocVozwrat);
+    registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
+    registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
 }
 
 } // namespace lv::documents

@@ -1,7 +1,6 @@
 #include "documents/UnitDocPeremTMC.h"
 
-#include "core/kinds/Kinds.h"
-#include "documents/DocParts.h"
+#include "documents/LineGrids.h"
 #include "documents/TransferPrint.h"
 #include "platform/SplitButton.h"
 
@@ -14,27 +13,17 @@ TfrmDocPeremTMC::TfrmDocPeremTMC(QWidget* parent) : TfrmDocWindow(std::make_uniq
 }
 
 QString TfrmDocPeremTMC::gridSql() const {
-    return goodsGridSql({QStringLiteral("kolvo")});
+    return linesGridSql(record(), kQuantityLineFields);
 }
 
 std::vector<ui::QueryRowsModel::Column> TfrmDocPeremTMC::gridColumns() const {
-    return goodsGridColumns(40);
-}
-
-QString TfrmDocPeremTMC::addGoods(int goods) {
-    return transfer().addGoods(goods);
-}
-
-QString TfrmDocPeremTMC::replaceGoods(int key, int goods) {
-    return transfer().replaceGoods(key, goods);
+    GridColumns c = linesGridKeys(record(), 40);
+    addQuantityColumns(c);
+    return c;
 }
 
 bool TfrmDocPeremTMC::editableField(const QString& field) const {
     return field == QLatin1String("kolvo");
-}
-
-QString TfrmDocPeremTMC::commitCell(int key, const QString& field, double value) {
-    return field == QLatin1String("kolvo") ? transfer().setQuantity(key, value) : QString();
 }
 
 QString TfrmDocPeremTMC::dropRefusedSelection(int code) {
@@ -42,10 +31,7 @@ QString TfrmDocPeremTMC::dropRefusedSelection(int code) {
 }
 
 void TfrmDocPeremTMC::btnPrintClick() {
-    if (!printAllowed())
-        return;
-    const TElementRef type = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
-    showReport(transferNote(transfer(), type));
+    printAtPriceType([this](const TElementRef& type) { return transferNote(transfer(), type); });
 }
 
 } // namespace lv::documents

@@ -8,8 +8,8 @@ namespace lv::documents {
 // "Перемещение ТМЦ": goods leaving a source warehouse ("Склад источник:")
 // for a receiving one, quantities only. Posting takes them out batch by
 // batch and books them in; it needs a stored document without unsaved
-// changes. Services are refused however they are picked. The note prints
-// what the posting booked.
+// changes. Services are refused however they are picked (the record's line
+// entry). The note prints what the posting booked.
 class TfrmDocPeremTMC : public TfrmDocWindow {
     Q_OBJECT
 public:
@@ -24,10 +24,7 @@ public:
 protected:
     QString gridSql() const override;
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
     QString dropRefusedSelection(int code) override;
 };
 

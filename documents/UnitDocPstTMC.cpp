@@ -5,8 +5,10 @@
 #include "core/util/Messages.h"
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
+#include "documents/LineGrids.h"
 #include "documents/PaymentBox.h"
-#include "documents/PriceBar.h"
+#include "documents/PriceSettings.h"
+#include "documents/UnitCenaDoc.h"
 #include "documents/UnitSetCenaR.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
@@ -70,14 +72,17 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
 
     // Prices: the document's price type and VAT, the planned sale prices and
     // the purchase prices into the price list.
-    m_prices = new PriceBar(record(), pan);
-    headerGrid()->addWidget(m_prices, headerRow(), 0);
+    QHBoxLayout* prices = row(headerGrid(), headerRow(), 0);
+    m_prices = new PriceSettings(
+        record(), [this] { receipt().ReCalcTablCena(); }, pan);
+    m_prices->btnCenaDoc()->setToolTip(QStringLiteral("Цены прихода"));
     m_btnSetCenaPost = ui::toolButton(QStringLiteral("btnSetCenaPost"), QStringLiteral("Установка цены поступления"),
                                       QStyle::SP_ArrowDown, pan);
     m_btnCenaReal = ui::toolButton(QStringLiteral("btnCenaReal"), QStringLiteral("Установка цены реализации"),
                                    QStyle::SP_ArrowUp, pan);
-    m_prices->tools()->addWidget(m_btnSetCenaPost);
-    m_prices->tools()->addWidget(m_btnCenaReal);
+    prices->addWidget(m_prices, 1);
+    prices->addWidget(m_btnSetCenaPost);
+    prices->addWidget(m_btnCenaReal);
 
     // Payment at receipt from a cash desk.
     m_payment = new PaymentBox(record(), pan);
@@ -90,13 +95,9 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
     addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
 
-    connect(m_prices, &PriceBar::pricesChosen, this, [this](bool reprice) {
-        SetModeNDS(receipt().vatMode());
-        if (reprice) {
-            receipt().ReCalcTablCena();
-            refreshTab();
-        }
-        updateTotals();
+    // The VAT columns, the lines and the totals follow the price settings.
+    connect(m_prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
         updateCaption();
     });
     connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
@@ -114,7 +115,6 @@ void TfrmDocPostTMC::showHeader() {
     m_leVhNum->setText(r.value(QStringLiteral("nomvhoddoc")).toString());
     m_leVhDate->setText(r.value(QStringLiteral("datavhoddoc")).toString());
     m_prices->showRecord();
-    SetModeNDS(r.vatMode());
     m_payment->showRecord();
 }
 
@@ -123,13 +123,6 @@ QString TfrmDocPostTMC::readHeader() {
     r.setValue(QStringLiteral("nomvhoddoc"), m_leVhNum->text());
     r.setValue(QStringLiteral("datavhoddoc"), m_leVhDate->text());
     return m_payment->readRecord();
-}
-
-void TfrmDocPostTMC::SetModeNDS(int mode) {
-    const auto& columns = TabDoc()->rows()->columns();
-    for (int i = 0; i < int(columns.size()); ++i)
-        if (columns[i].field == QLatin1String("ndsStavka") || columns[i].field == QLatin1String("ndsSumma"))
-            TabDoc()->setColumnHidden(i, mode != 1);
 }
 
 void TfrmDocPostTMC::setKindReadOnly(bool readOnly) {
@@ -148,6 +141,10 @@ void TfrmDocPostTMC::stKassaDblClick() {
 
 // ---------------------------------------------------------------------------
 // Prices
+
+void TfrmDocPostTMC::btnCenaDocClick() {
+    m_prices->btnCenaDocClick();
+}
 
 void TfrmDocPostTMC::btnCenaRealClick() {
     ReceiptRecord& r = receipt();
@@ -201,42 +198,23 @@ void TfrmDocPostTMC::btnSetCenaPostClick() {
 // Lines
 
 QString TfrmDocPostTMC::gridSql() const {
-    QStringList columns{QStringLiteral("kolvo"), QStringLiteral("cena"), QStringLiteral("summa"),
-                        QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma")};
-    if (editingWorkingCopy())
-        columns << QStringLiteral("cenaR");
-    return goodsGridSql(columns);
+    const bool working = record().linesTable() == spec().workTable;
+    return linesGridSql(record(), kPricedLineFields + (working ? QStringLiteral(", T1.cenaR") : QString()));
 }
 
-std::vector<ui::QueryRowsModel::Column> TfrmDocPostTMC::gridColumns() const {
-    const bool working = editingWorkingCopy();
-    const bool vat = record().vatMode() == 1;
-    std::vector<ui::QueryRowsModel::Column> c = goodsGridColumns(working ? 32 : 35);
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
-    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoney, !vat});
+GridColumns TfrmDocPostTMC::gridColumns() const {
+    const bool working = record().linesTable() == spec().workTable;
+    GridColumns c = linesGridKeys(record(), working ? 32 : 35);
+    addPricedColumns(record(), c);
     if (working)
         c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
     return c;
-}
-
-QString TfrmDocPostTMC::addGoods(int goods) {
-    return receipt().addGoods(goods);
-}
-
-QString TfrmDocPostTMC::replaceGoods(int key, int goods) {
-    return receipt().replaceGoods(key, goods);
 }
 
 bool TfrmDocPostTMC::editableField(const QString& field) const {
     static const QStringList editable{QStringLiteral("kolvo"), QStringLiteral("cena"), QStringLiteral("summa"),
                                       QStringLiteral("cenaR")};
     return editable.contains(field);
-}
-
-QString TfrmDocPostTMC::commitCell(int key, const QString& field, double value) {
-    return receipt().editLine(key, field, value);
 }
 
 void TfrmDocPostTMC::selectionContext(refbooks::TSelContext& c) const {
@@ -264,10 +242,7 @@ void TfrmDocPostTMC::N_PRN_F2Click() {
 }
 
 void TfrmDocPostTMC::print(ReceiptForm form) {
-    if (!printAllowed())
-        return;
-    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
-    showReport(receiptReport(receipt(), form, chosen));
+    printAtPriceType([&](const TElementRef& chosen) { return receiptReport(receipt(), form, chosen); });
 }
 
 } // namespace lv::documents

@@ -2,18 +2,17 @@
 
 #include "core/documents/ReceiptRecord.h"
 #include "documents/DocWindow.h"
+#include "documents/PriceSettings.h"
 #include "documents/ReceiptPrint.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace lv::documents {
 
 class PaymentBox;
-class PriceBar;
 
 // "Поступление ТМЦ": goods bought from a supplier arriving in one warehouse
 // at purchase prices, into the receipt's own batch. Besides the common
@@ -27,6 +26,8 @@ public:
 
     ReceiptRecord& receipt() { return static_cast<ReceiptRecord&>(record()); }
 
+    // "Цены": price type and VAT of the document.
+    void btnCenaDocClick();
     // "Установка цены реализации": the planned sale prices.
     void btnCenaRealClick();
     // "Установка цены поступления": the purchase prices into the price list.
@@ -41,30 +42,27 @@ public:
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
     PaymentBox* payment() const { return m_payment; }
-    PriceBar* prices() const { return m_prices; }
+    QLabel* labTypeCen() const { return m_prices->labTypeCen(); }
+    QLabel* labNDS() const { return m_prices->labNDS(); }
 
 protected:
     QString gridSql() const override;
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
     void showHeader() override;
     QString readHeader() override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
     void selectionContext(refbooks::TSelContext& context) const override;
     void selectionColumns(QStringList& columns, QStringList& expressions) const override;
     void setKindReadOnly(bool readOnly) override;
 
 private:
-    void SetModeNDS(int mode);
     void print(ReceiptForm form);
 
     QLineEdit* m_leVhNum;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
     PaymentBox* m_payment;
-    PriceBar* m_prices;
+    PriceSettings* m_prices;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
 };

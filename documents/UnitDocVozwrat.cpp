@@ -4,8 +4,9 @@
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "documents/DocParts.h"
+#include "documents/LineGrids.h"
 #include "documents/PaymentBox.h"
-#include "documents/PriceBar.h"
+#include "documents/PriceSettings.h"
 #include "documents/ReturnPrint.h"
 #include "platform/FormParts.h"
 
@@ -21,8 +22,6 @@
 namespace lv::documents {
 
 namespace {
-
-const QString kMoney = QStringLiteral("#,##0.00");
 
 // Frames the code cell of a made-product line in red.
 class ProductLineMark : public QStyledItemDelegate {
@@ -80,7 +79,8 @@ TfrmDocVozwrat::TfrmDocVozwrat(QWidget* parent) : TfrmDocWindow(std::make_unique
     base->addWidget(m_btnVhDate);
 
     // Prices: the price type and the VAT.
-    m_prices = new PriceBar(record(), pan);
+    m_prices = new PriceSettings(
+        record(), [this] { ret().ReCalcTablCena(); }, pan);
     headerGrid()->addWidget(m_prices, headerRow(), 0);
 
     // The money paid back.
@@ -93,9 +93,8 @@ TfrmDocVozwrat::TfrmDocVozwrat(QWidget* parent) : TfrmDocWindow(std::make_unique
 
     connect(m_btnAddDocOsn, &QToolButton::clicked, this, &TfrmDocVozwrat::btnAddDocOsnClick);
     connect(m_btnDelDocOsn, &QToolButton::clicked, this, &TfrmDocVozwrat::btnDelDocOsnClick);
-    connect(m_prices, &PriceBar::pricesChosen, this, [this](bool reprice) {
-        if (reprice)
-            ret().ReCalcTablCena();
+    // The VAT columns, the lines and the totals follow the price settings.
+    connect(m_prices, &PriceSettings::applied, this, [this] {
         refreshTab();
         updateCaption();
     });
@@ -182,36 +181,19 @@ void TfrmDocVozwrat::btnDelDocOsnClick() {
 // Lines
 
 QString TfrmDocVozwrat::gridSql() const {
-    const bool working = editingWorkingCopy();
-    return QStringLiteral("SELECT T1.ID as %1, T1.id_tovar as idTov, tTovar.kod, %2 as TovarName, T1.kolvo, "
-                          "tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, COALESCE(T1.vid_tov, 0) "
-                          "as VT FROM %3 WHERE T1.id_doc=%4 ORDER BY T1.ID")
-        .arg(working ? QStringLiteral("idStrTMP, T1.ID_Str_tab") : QStringLiteral("idStr"), ReturnRecord::lineName(),
-             ReturnRecord::linesFrom(record().linesTable()))
+    const bool working = record().linesTable() == spec().workTable;
+    return QStringLiteral("SELECT %1, T1.id_tovar as idTov, tTovar.kod, %2 as TovarName, %3, COALESCE(T1.vid_tov, 0) "
+                          "as VT FROM %4 WHERE T1.id_doc=%5 ORDER BY T1.ID")
+        .arg(working ? QStringLiteral("T1.ID as idStrTMP, T1.ID_Str_tab") : QStringLiteral("T1.ID as idStr"),
+             ReturnRecord::lineName(), kPricedLineFields, ReturnRecord::linesFrom(record().linesTable()))
         .arg(record().id());
 }
 
 std::vector<ui::QueryRowsModel::Column> TfrmDocVozwrat::gridColumns() const {
-    const bool vat = record().vatMode() == 1;
-    std::vector<ui::QueryRowsModel::Column> c = goodsGridColumns(vat ? 25 : 42);
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
-    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС,%"), 6, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("СуммаНДС"), 9, kMoney, !vat});
+    GridColumns c = linesGridKeys(record(), record().vatMode() == 1 ? 25 : 42);
+    addPricedColumns(record(), c);
     c.push_back({QStringLiteral("VT"), {}, 0, {}, true});
     return c;
-}
-
-QString TfrmDocVozwrat::addGoods(int goods) {
-    return ret().addGoods(goods);
-}
-
-QString TfrmDocVozwrat::replaceGoods(int key, int goods) {
-    return ret().replaceGoods(key, goods);
-}
-
-QString TfrmDocVozwrat::addProduct(int orderLine) {
-    return ret().addProduct(orderLine);
 }
 
 bool TfrmDocVozwrat::lineTakesOtherGoods(int key) const {
@@ -222,16 +204,12 @@ bool TfrmDocVozwrat::editableField(const QString& field) const {
     return field == QLatin1String("kolvo") || field == QLatin1String("cena");
 }
 
-QString TfrmDocVozwrat::commitCell(int key, const QString& field, double value) {
-    return ret().editLine(key, field, value);
-}
-
 // ---------------------------------------------------------------------------
 // Printing
 
 void TfrmDocVozwrat::N_PRN_F1Click() {
     if (printAllowed())
-        showReport(returnReceipt(ret()));
+        runReport([this] { return returnReceipt(ret()); });
 }
 
 } // namespace lv::documents

@@ -2,6 +2,7 @@
 
 #include "core/documents/ReturnRecord.h"
 #include "documents/DocWindow.h"
+#include "documents/PriceSettings.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,7 +11,6 @@ class QToolButton;
 namespace lv::documents {
 
 class PaymentBox;
-class PriceBar;
 
 // "Возврат от покупателя": goods and made products a buyer brings back into
 // a warehouse, priced by a price type with or without VAT, perhaps with the
@@ -35,7 +35,8 @@ public:
 
     QLabel* infoDocOsn() const { return m_infoDocOsn; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    PriceBar* prices() const { return m_prices; }
+    QLabel* labTypeCen() const { return m_prices->labTypeCen(); }
+    QLabel* labNDS() const { return m_prices->labNDS(); }
     PaymentBox* payment() const { return m_payment; }
 
 protected:
@@ -43,12 +44,8 @@ protected:
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
     void showHeader() override;
     QString readHeader() override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
-    QString addProduct(int orderLine) override;
     bool lineTakesOtherGoods(int key) const override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
     void setKindReadOnly(bool readOnly) override;
 
 private:
@@ -60,7 +57,7 @@ private:
     QLabel* m_infoDocOsn;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
-    PriceBar* m_prices;
+    PriceSettings* m_prices;
     PaymentBox* m_payment;
 };
 

@@ -246,48 +246,6 @@ double DocumentRecord::vatOf(double summa, double rate) const {
     return vatOfSum(summa, rate, m_vatMode == 1, vatInSum() == 1);
 }
 
-QString DocumentRecord::productRefusal(int goods) const {
-    const int vidNom = db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, m_c).toInt();
-    return vidNom == 2 ? doctext::kProductRefused : QString();
-}
-
-db::ColumnValues DocumentRecord::pricedGoodsLine(int goods) const {
-    const double price = priceType() > 0 ? GetPrice(goods, priceType(), m_date, m_c) : 0;
-    db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
-    if (price > 0) {
-        v.emplace_back(QStringLiteral("kolvo"), 1.0);
-        v.emplace_back(QStringLiteral("cena"), price);
-        v.emplace_back(QStringLiteral("summa"), price);
-    }
-    if (m_vatMode == 1) {
-        const double rate = GetNDSStavka(goods, m_c);
-        if (rate > 0) {
-            v.emplace_back(QStringLiteral("ndsStavka"), rate);
-            // The line's VAT is there from the start, not only after an edit.
-            v.emplace_back(QStringLiteral("ndsSumma"), vatOf(price, rate));
-        }
-    }
-    return v;
-}
-
-db::ColumnValues DocumentRecord::repricedGoods(int goods, double kolvo) const {
-    double price = priceType() > 0 ? GetPrice(goods, priceType(), m_date, m_c) : 0;
-    if (price < 0)
-        price = 0;
-    const double summa = kolvo * price;
-    double rate = 0;
-    double nds = 0;
-    if (m_vatMode == 1) {
-        rate = GetNDSStavka(goods, m_c);
-        nds = vatOf(summa, rate);
-    }
-    return {{QStringLiteral("id_tovar"), goods},
-            {QStringLiteral("cena"), price},
-            {QStringLiteral("summa"), summa},
-            {QStringLiteral("ndsStavka"), rate},
-            {QStringLiteral("ndsSumma"), nds}};
-}
-
 void DocumentRecord::setCashDesk(int id) {
     if (id < 1)
         id = gDefKassa;
@@ -392,6 +350,9 @@ void DocumentRecord::removeAllLines() {
         db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
         return;
     }
+    // Rows under the number of a new document that wrote none belong to
+    // another window: they are left alone, and the document moves off them.
+    lineTargetId();
     db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
                     .arg(m_spec.workTable)
                     .arg(m_id),
@@ -404,6 +365,23 @@ void DocumentRecord::removeAllLines() {
     db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
     m_deleted << stored;
     m_changed = true;
+}
+
+QString DocumentRecord::addGoods(int goods) {
+    addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
+    return {};
+}
+
+QString DocumentRecord::replaceGoods(int key, int goods) {
+    if (line(key))
+        updateLine(key, {{QStringLiteral("id_tovar"), goods}});
+    return {};
+}
+
+QString DocumentRecord::editLine(int key, const QString& field, double value) {
+    if (line(key))
+        updateLine(key, {{field, value}});
+    return {};
 }
 
 int DocumentRecord::lineTargetId() {

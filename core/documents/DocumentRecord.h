@@ -138,6 +138,16 @@ public:
     // taken it meanwhile): call it before writing lines by other means (a
     // multiple choice taken over), then markChanged().
     int lineTargetId();
+    // What the window's picker, quick search and in-grid editor ask, priced
+    // and checked by the kind's rules; "" when done, else the refusal to
+    // show. Plain documents take goods with a quantity of 1, put other goods
+    // on a line keeping the rest, and write a typed number as it is.
+    virtual QString addGoods(int goods);
+    virtual QString replaceGoods(int key, int goods);
+    virtual QString editLine(int key, const QString& field, double value);
+    // A made product (a production-order line) as a new line, where the kind
+    // takes made products; "" when done, else the refusal.
+    virtual QString addProduct(int orderLine) { return {}; }
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;
@@ -192,18 +202,6 @@ protected:
 
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
-
-    // ---- goods lines of a priced document ----
-    // doctext::kProductRefused for a product (it is sold as a made product,
-    // never as goods), else "".
-    QString productRefusal(int goods) const;
-    // A new goods line priced by the document's price type on its date:
-    // quantity, price and sum only when there is a price, the VAT rate and
-    // sum only when the document counts VAT and the goods has a rate.
-    db::ColumnValues pricedGoodsLine(int goods) const;
-    // Other goods on a line of `kolvo`: its price, sum (not rounded), VAT
-    // rate and VAT sum (0 without VAT).
-    db::ColumnValues repricedGoods(int goods, double kolvo) const;
 
 private:
     int drawTempId() const;

@@ -5,7 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/documents/SaleDiscount.h"
+#include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Parts.h"
 #include "core/services/Prices.h"
@@ -13,18 +13,7 @@
 
 namespace lv {
 
-namespace {
-
-// The price among a line's values; 0 when it has none.
-double priceIn(const db::ColumnValues& v) {
-    for (const auto& [column, value] : v)
-        if (column == QLatin1String("cena"))
-            return value.toDouble();
-    return 0;
-}
-
-} // namespace
-
+const QString ReceiptRecord::kProductRefused = doctext::kProductRefused;
 const QString ReceiptRecord::kNoQuantity = QStringLiteral("Сначала укажите количество!");
 const QString ReceiptRecord::kNoPriceType = QStringLiteral("Необходимо указать тип цен!");
 
@@ -93,6 +82,15 @@ db::ParamList ReceiptRecord::plannedPriceParams() const {
     return {{QStringLiteral(":pDate"), date()}};
 }
 
+QString ReceiptRecord::goodsRefusal(int goods) const {
+    return goodsKind(goods, connection()) == vidnom::Product ? kProductRefused : QString();
+}
+
+double ReceiptRecord::plannedPrice(int goods, double price) const {
+    return m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                 : GetPrice(goods, m_planning.saleType.ID, date(), connection());
+}
+
 // ---------------------------------------------------------------------------
 // Planned prices
 
@@ -152,94 +150,52 @@ int ReceiptRecord::setPurchasePrices() {
 }
 
 void ReceiptRecord::ReCalcTablCena() {
-    db::Connection& c = connection();
-    db::Transaction tr(c);
-    db::Query q(QStringLiteral("SELECT ID, id_tovar, kolvo, ndsStavka, cenaR FROM %1 WHERE %2 ORDER BY ID")
-                    .arg(spec().workTable, workWhere()),
-                c);
-    q.exec();
-    struct Row {
-        int key, goods;
-        double kolvo, rate, planned;
-    };
-    std::vector<Row> rows;
-    while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble(),
-                        q.value(4).toDouble()});
-    q.raw().finish();
-    for (const Row& r : rows) {
-        const double price = GetPrice(r.goods, priceType(), date(), c);
-        const double summa = r.kolvo * price;
-        double rate = r.rate;
-        double nds = 0;
-        if (vatMode() == 1) {
-            rate = GetNDSStavka(r.goods, c);
-            nds = vatOf(summa, rate);
-        }
-        const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100) : r.planned;
-        updateLine(r.key, {{QStringLiteral("cena"), price},
-                           {QStringLiteral("summa"), summa},
-                           {QStringLiteral("ndsStavka"), rate},
-                           {QStringLiteral("ndsSumma"), nds},
-                           {QStringLiteral("cenaR"), planned}});
-    }
-    tr.commit();
-    markChanged();
+    // The planned prices follow a markup; without one they stay.
+    repriceLines(*this, [this](const QSqlRecord& line, double price, db::ColumnValues& v) {
+        v.emplace_back(QStringLiteral("cenaR"), m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                                                      : line.value(QStringLiteral("cenaR")).toDouble());
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Lines
 
 QString ReceiptRecord::addGoods(int goods) {
-    if (const QString refusal = productRefusal(goods); !refusal.isEmpty())
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
-    db::ColumnValues v = pricedGoodsLine(goods);
-    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, priceIn(v)));
+    db::ColumnValues v = pricedNewLine(*this, goods);
+    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, documentPrice(*this, goods)));
     addLine(v);
     return {};
 }
 
 QString ReceiptRecord::replaceGoods(int key, int goods) {
-    if (const QString refusal = productRefusal(goods); !refusal.isEmpty())
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
     const auto old = line(key);
     if (!old)
         return {};
-    db::ColumnValues v = repricedGoods(goods, old->value(QStringLiteral("kolvo")).toDouble());
-    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, priceIn(v)));
+    db::ColumnValues v = pricedReplacement(*this, *old, goods);
+    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, documentPrice(*this, goods)));
     updateLine(key, v);
     return {};
-}
-
-double ReceiptRecord::plannedPrice(int goods, double price) const {
-    return m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
-                                 : GetPrice(goods, m_planning.saleType.ID, date(), connection());
 }
 
 QString ReceiptRecord::editLine(int key, const QString& field, double v) {
     const auto old = line(key);
     if (!old)
         return {};
-    const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
-    const double cena = old->value(QStringLiteral("cena")).toDouble();
-    const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
     if (field == QLatin1String("kolvo")) {
-        const double q = v == 0 ? 1 : v;
-        const double summa = cena * q;
-        updateLine(key, {{QStringLiteral("kolvo"), q},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
+        updateLine(key, pricedEdit(*this, *old, field, v == 0 ? 1 : v));
     } else if (field == QLatin1String("cena")) {
-        const double summa = kolvo * v;
-        updateLine(key, {{QStringLiteral("cena"), v},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
+        updateLine(key, pricedEdit(*this, *old, field, v));
     } else if (field == QLatin1String("summa")) {
+        const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
         if (roundTo(kolvo, 4) == 0)
             return kNoQuantity;
         updateLine(key, {{QStringLiteral("cena"), roundTo(v / kolvo, 4)},
                          {QStringLiteral("summa"), v},
-                         {QStringLiteral("ndsSumma"), vatOf(v, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(v, old->value(QStringLiteral("ndsStavka")).toDouble())}});
     } else if (field == QLatin1String("cenaR")) {
         updateLine(key, {{QStringLiteral("cenaR"), v}});
     }

@@ -3,6 +3,7 @@
 #include "core/app/AplConf.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Prices.h"
 #include "core/services/Requisites.h"
@@ -120,9 +121,9 @@ QString ReturnRecord::lineName() {
 }
 
 QString ReturnRecord::addGoods(int goods) {
-    if (const QString refusal = productRefusal(goods); !refusal.isEmpty())
-        return refusal;
-    addLine(pricedGoodsLine(goods));
+    if (goodsKind(goods, connection()) == vidnom::Product)
+        return doctext::kProductRefused;
+    addLine(pricedNewLine(*this, goods));
     return {};
 }
 
@@ -153,12 +154,12 @@ bool ReturnRecord::isProductLine(int key) const {
 }
 
 QString ReturnRecord::replaceGoods(int key, int goods) {
-    if (const QString refusal = productRefusal(goods); !refusal.isEmpty())
-        return refusal;
+    if (goodsKind(goods, connection()) == vidnom::Product)
+        return doctext::kProductRefused;
     const auto old = line(key);
     if (!old || old->value(QStringLiteral("vid_tov")).toInt() == kProductLine)
         return {};
-    updateLine(key, repricedGoods(goods, old->value(QStringLiteral("kolvo")).toDouble()));
+    updateLine(key, pricedReplacement(*this, *old, goods));
     return {};
 }
 

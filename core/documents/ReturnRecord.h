@@ -36,14 +36,14 @@ public:
     // ---- lines ----
     // A goods line priced by the price type on the document's date ("" when
     // added, else the refusal: a product is returned as a made product).
-    QString addGoods(int goods);
+    QString addGoods(int goods) override;
     // One made product (a production-order line), quantity 1.
-    QString addProduct(int orderLine);
+    QString addProduct(int orderLine) override;
     // Other goods on a goods line, keeping its quantity.
-    QString replaceGoods(int key, int goods);
+    QString replaceGoods(int key, int goods) override;
     // What the in-grid editor writes: a quantity (0 counts as 1) or a price;
     // the sum is rounded to kopecks and the VAT follows.
-    QString editLine(int key, const QString& field, double value);
+    QString editLine(int key, const QString& field, double value) override;
     bool isProductLine(int key) const;
     // Prices every line again by the price type, on the sale's date when one
     // is given, else on the document's; made products without a price of the

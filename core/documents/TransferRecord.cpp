@@ -2,21 +2,17 @@
 
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
+#include "core/services/Prices.h"
 
 namespace lv {
 
 const QString TransferRecord::kServiceRefused = QStringLiteral("Нельзя ввести перемещение услуги!");
 const QString TransferRecord::kNegativeQuantity = QStringLiteral("Количество не может быть отрицательным!");
 
-namespace {
-constexpr int kService = 1; // tTovar.vid_nom of a service
-}
-
 TransferRecord::TransferRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Perem), c) {}
 
 bool TransferRecord::isService(int goods) const {
-    return db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt() ==
-           kService;
+    return goodsKind(goods, connection()) == vidnom::Service;
 }
 
 QString TransferRecord::addGoods(int goods) {
@@ -35,12 +31,12 @@ QString TransferRecord::replaceGoods(int key, int goods) {
     return {};
 }
 
-QString TransferRecord::setQuantity(int key, double kolvo) {
-    if (kolvo < 0)
-        return kNegativeQuantity;
-    if (!line(key))
+QString TransferRecord::editLine(int key, const QString& field, double value) {
+    if (field != QLatin1String("kolvo") || !line(key))
         return {};
-    updateLine(key, {{QStringLiteral("kolvo"), kolvo}});
+    if (value < 0)
+        return kNegativeQuantity;
+    updateLine(key, {{QStringLiteral("kolvo"), value}});
     return {};
 }
 
@@ -48,7 +44,7 @@ QString TransferRecord::dropServices(int code) {
     db::Query q(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=%1 AND id_element IN (SELECT ID FROM tTovar WHERE "
                                "vid_nom=%2)")
                     .arg(code)
-                    .arg(kService),
+                    .arg(vidnom::Service),
                 connection());
     q.exec();
     return q.numRowsAffected() > 0 ? kServiceRefused : QString();
@@ -60,7 +56,7 @@ QString TransferRecord::validateKind() const {
                                                    "ORDER BY T.ID LIMIT 1")
                                         .arg(linesTable())
                                         .arg(id())
-                                        .arg(kService),
+                                        .arg(vidnom::Service),
                                     {}, connection())
                              .toString();
     return name.isEmpty() ? QString() : kServiceRefused + QLatin1Char('\r') + name;

@@ -13,12 +13,12 @@ public:
     explicit TransferRecord(db::Connection& c = db::current());
 
     // Appends one goods item with quantity 1. "" when added, else the refusal.
-    QString addGoods(int goods);
+    QString addGoods(int goods) override;
     // Puts other goods on a line; its quantity starts again at 1.
-    QString replaceGoods(int key, int goods);
-    // The quantity typed on a line, stored as typed (0 included); a negative
-    // quantity is refused, as it would move stock backwards unchecked.
-    QString setQuantity(int key, double kolvo);
+    QString replaceGoods(int key, int goods) override;
+    // The quantity typed on a line ("kolvo"), stored as typed (0 included); a
+    // negative quantity is refused, as it would move stock backwards unchecked.
+    QString editLine(int key, const QString& field, double value) override;
     // Drops the services from the rows of a multiple choice (selection
     // `code`); the message to show when there were any, else "".
     QString dropServices(int code);

@@ -3,7 +3,6 @@
 // saving, posting, closing, the price dialogs and the printed forms.
 #include "core/app/AplConf.h"
 #include "core/serial/ScanPort.h"
-#include "documents/PriceBar.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitSetCenaR.h"
@@ -44,7 +43,7 @@ TEST_F(ReceiptWindowTest, EnteredByKeyboardSavedAndPosted) {
     // The defaults fill the header; the lines have the focus.
     EXPECT_EQ(w->refEdit("id_kontra")->text(), QStringLiteral("ООО Поставщик"));
     EXPECT_EQ(w->refEdit("id_sklad")->tag(), sklad);
-    EXPECT_EQ(w->prices()->labTypeCen()->text(), QStringLiteral("Закупочная"));
+    EXPECT_EQ(w->labTypeCen()->text(), QStringLiteral("Закупочная"));
 
     // Insert in the grid opens the goods picker for this window; its choice
     // becomes a line, whose quantity cell is then current.
@@ -254,7 +253,7 @@ TEST_F(ReceiptWindowTest, PriceSettingsRepriceTheLinesOnRequest) {
     key(w->TabDoc(), Qt::Key_Insert);
     chooseInPicker(QStringLiteral("Лак"));
     ASSERT_TRUE(w->btnSaveClick());
-    EXPECT_EQ(w->prices()->labNDS()->text(), QStringLiteral("без НДС"));
+    EXPECT_EQ(w->labNDS()->text(), QStringLiteral("без НДС"));
 
     DialogHook dialogs;
     dialogs.answer([&](QDialog& d) {
@@ -267,7 +266,7 @@ TEST_F(ReceiptWindowTest, PriceSettingsRepriceTheLinesOnRequest) {
     });
     hook.answer(MsgResult::Yes); // "Пересчитать таблицу?"
     w->findChild<QPushButton*>("btnCenaDoc")->click();
-    EXPECT_EQ(w->prices()->labNDS()->text(), QStringLiteral("НДС - сверху"));
+    EXPECT_EQ(w->labNDS()->text(), QStringLiteral("НДС - сверху"));
     EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "ndsSumma").toDouble(), 10.0);
     EXPECT_EQ(w->stWsego()->text(), QStringLiteral("60,00"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Поступление ТМЦ *")); // a price change is a change
@@ -343,13 +342,7 @@ TEST_F(ReceiptWindowTest, PrintsOnlyWhatMayBePrintedAndWhatWasStored) {
     EXPECT_EQ(w->printButton()->index(), 0);
 
     // At the retail prices chosen in the list, and the markup sheet.
-    const auto chooseRetail = [&](QDialog& d) {
-        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
-        const int r = list.grid()->rows()->findRow("ID", retail);
-        list.grid()->selectRow(r);
-        list.btnSelectClick();
-        return list.result();
-    };
+    const auto chooseRetail = chooseRow(retail);
     dialogs.answer(chooseRetail);
     w->printButton()->runItem(0);
     ASSERT_EQ(reports.count(), 2);

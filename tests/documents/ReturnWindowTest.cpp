@@ -6,7 +6,6 @@
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
 #include "documents/PaymentBox.h"
-#include "documents/PriceBar.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitDocVozwrat.h"
 #include "refbooks/UnitSelSpr.h"
@@ -83,8 +82,8 @@ TEST_F(ReturnWindowTest, ANewReturnTakesTheUsersDefaults) {
     EXPECT_EQ(w->refEdit("id_kontra")->text(), QStringLiteral("ИП Покупатель"));
     EXPECT_EQ(w->refEdit("id_sklad")->tag(), sklad);
     EXPECT_EQ(w->refEdit("id_proect")->tag(), project);
-    EXPECT_EQ(w->prices()->labTypeCen()->text(), QStringLiteral("Розничная"));
-    EXPECT_EQ(w->prices()->labNDS()->text(), QStringLiteral("НДС - сверху"));
+    EXPECT_EQ(w->labTypeCen()->text(), QStringLiteral("Розничная"));
+    EXPECT_EQ(w->labNDS()->text(), QStringLiteral("НДС - сверху"));
     EXPECT_FALSE(w->infoDocOsn()->isVisible());
     EXPECT_TRUE(w->leVhDate()->text().isEmpty());
     EXPECT_EQ(w->btnAddSTR()->count(), 3);
@@ -101,7 +100,7 @@ TEST_F(ReturnWindowTest, FilledFromASaleSavedPostedAndReopened) {
     EXPECT_TRUE(w->infoDocOsn()->isVisible());
     EXPECT_EQ(w->infoDocOsn()->text(), QStringLiteral(" РЕАЛИЗАЦИЯ № 1"));
     EXPECT_EQ(w->leVhDate()->text(), formatDate(QDate::currentDate().addDays(-3)));
-    EXPECT_EQ(w->prices()->labNDS()->text(), QStringLiteral("НДС - в сумме"));
+    EXPECT_EQ(w->labNDS()->text(), QStringLiteral("НДС - в сумме"));
     ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 1);
     EXPECT_EQ(w->TabDoc()->rows()->value(0, "summa").toDouble(), 80.0);
     EXPECT_EQ(w->stWsego()->text(), QStringLiteral("80,00"));
@@ -131,7 +130,7 @@ TEST_F(ReturnWindowTest, FilledFromASaleSavedPostedAndReopened) {
     EXPECT_EQ(again->windowTitle(), QStringLiteral("Возврат от покупателя"));
     EXPECT_EQ(again->infoDocOsn()->text(), QStringLiteral(" РЕАЛИЗАЦИЯ № 1"));
     EXPECT_EQ(again->TabDoc()->rows()->value(0, "kolvo").toDouble(), 2.0);
-    EXPECT_EQ(again->prices()->labNDS()->text(), QStringLiteral("НДС - в сумме"));
+    EXPECT_EQ(again->labNDS()->text(), QStringLiteral("НДС - в сумме"));
 
     // A day chosen by hand is no longer the base sale's.
     auto* calendar = again->findChild<QCalendarWidget*>();
@@ -175,7 +174,7 @@ TEST_F(ReturnWindowTest, PricesVatAndThePaymentProposal) {
     TfrmDocVozwrat* w = newReturn();
     key(w->TabDoc(), Qt::Key_Insert);
     chooseInPicker(QStringLiteral("Лак"));
-    EXPECT_EQ(w->prices()->labNDS()->text(), QStringLiteral("без НДС"));
+    EXPECT_EQ(w->labNDS()->text(), QStringLiteral("без НДС"));
 
     DialogHook dialogs;
     dialogs.answer([](QDialog& d) {
@@ -186,7 +185,7 @@ TEST_F(ReturnWindowTest, PricesVatAndThePaymentProposal) {
     });
     hook.answer(MsgResult::Yes); // "Пересчитать таблицу?"
     w->findChild<QPushButton*>("btnCenaDoc")->click();
-    EXPECT_EQ(w->prices()->labNDS()->text(), QStringLiteral("НДС - сверху"));
+    EXPECT_EQ(w->labNDS()->text(), QStringLiteral("НДС - сверху"));
     EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "ndsSumma").toDouble(), 20.0);
     EXPECT_EQ(w->stWsego()->text(), QStringLiteral("120,00"));
 

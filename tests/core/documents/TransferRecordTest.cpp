@@ -76,15 +76,15 @@ TEST_F(TransferRecordTest, QuantitiesAreStoredAsTypedButNeverNegative) {
     auto r = newTransfer();
     r->addGoods(nails);
     const int key = db::scalar(QStringLiteral("SELECT ID FROM tTabPeremTMP WHERE id_doc=%1").arg(r->id())).toInt();
-    EXPECT_EQ(r->setQuantity(key, 5), QString());
+    EXPECT_EQ(r->editLine(key, "kolvo", 5), QString());
     EXPECT_EQ(r->line(key)->value("kolvo").toDouble(), 5.0);
     // Other goods on the line start again at 1.
     const int screws = b.goods(QStringLiteral("Шурупы"));
     r->replaceGoods(key, screws);
     EXPECT_EQ(r->line(key)->value("kolvo").toDouble(), 1.0);
-    EXPECT_EQ(r->setQuantity(key, 0), QString());
+    EXPECT_EQ(r->editLine(key, "kolvo", 0), QString());
     EXPECT_EQ(r->line(key)->value("kolvo").toDouble(), 0.0);
-    EXPECT_EQ(r->setQuantity(key, -3), TransferRecord::kNegativeQuantity);
+    EXPECT_EQ(r->editLine(key, "kolvo", -3), TransferRecord::kNegativeQuantity);
     EXPECT_EQ(r->line(key)->value("kolvo").toDouble(), 0.0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(TransferRecordTest, PostingMovesTheQuantityBatchByBatch) {
     auto r = newTransfer();
     r->addGoods(nails);
     const int key = db::scalar(QStringLiteral("SELECT ID FROM tTabPeremTMP WHERE id_doc=%1").arg(r->id())).toInt();
-    r->setQuantity(key, 7);
+    r->editLine(key, "kolvo", 7);
     ASSERT_TRUE(r->save().ok());
     const PostOutcome p = r->post();
     ASSERT_TRUE(p.ok) << p.message.toStdString();
