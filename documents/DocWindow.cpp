@@ -299,6 +299,18 @@ void TfrmDocWindow::addPrintForm(const QString& caption, std::function<void()> r
     readIniModes();
 }
 
+bool TfrmDocWindow::printAllowed() {
+    if (m_record->isNew() && spec().printGate != PrintGate::PostedOnly) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return false;
+    }
+    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return false;
+    }
+    return true;
+}
+
 void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
     try {
         build().execute(this);
@@ -308,14 +320,8 @@ void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
 }
 
 void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build) {
-    if (m_record->isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
+    if (!printAllowed())
         return;
-    }
-    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
     const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
     runReport([&] { return build(chosen); });
 }

@@ -1,9 +1,11 @@
 #include "documents/DocumentsWindows.h"
 
+#include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitDocSchet.h"
 #include "documents/UnitDocSpisTMC.h"
 #include "documents/UnitDocVozvPost.h"
+#include "documents/UnitDocVozwrat.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -23,6 +25,8 @@ template <class Window> void registerDocument(int kind) {
 
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
+    registerDocument<TfrmDocPeremTMC>(form::DocPeremTMC);
+    registerDocument<TfrmDocVozwrat>(form::DocVozwrat);
     registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
     registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
     // A new invoice asked for on the basis of another document fills itself

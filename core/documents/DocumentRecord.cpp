@@ -11,6 +11,7 @@
 #include "core/posting/PostChecked.h"
 #include "core/services/EventLog.h"
 #include "core/services/Numbering.h"
+#include "core/services/Prices.h"
 #include "core/services/RecordLock.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
