@@ -5,41 +5,25 @@
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"
 
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace lv::documents {
 
-std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date) {
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date, int daysBack) {
     refbooks::TfrmSelSpr dlg(parent);
     if (date.isValid())
         dlg.setDate(date);
+    if (daysBack > 0)
+        dlg.setDaysBack(daysBack);
     dlg.SetKindSpr(listKind);
     if (ui::execDialog(dlg) != QDialog::Accepted || dlg.ChosenID() <= 0)
         return std::nullopt;
     return TElementRef{dlg.ChosenID(), dlg.ChosenText()};
-}
-
-std::vector<ui::QueryRowsModel::Column> pricedLineColumns(bool working, bool vat, int nameWidth, VatCaptions captions) {
-    static const QString money = QStringLiteral("#,##0.00");
-    const bool shortCaptions = captions == VatCaptions::Short;
-    std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
-    if (working)
-        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
-    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), nameWidth});
-    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), shortCaptions ? 9 : 8, QStringLiteral("#0.000")});
-    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, money});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, money});
-    c.push_back({QStringLiteral("ndsStavka"), shortCaptions ? QStringLiteral("НДС,%") : QStringLiteral("НДС, %"),
-                 shortCaptions ? 6 : 10, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), shortCaptions ? QStringLiteral("СуммаНДС") : QStringLiteral("Сумма НДС"),
-                 shortCaptions ? 9 : 10, money, !vat});
-    return c;
 }
 
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent) {
@@ -48,6 +32,23 @@ QToolButton* pickButton(const QString& name, const QString& hint, QWidget* paren
     b->setText(QStringLiteral("..."));
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QToolButton* calendarButton(const QString& name, const QString& hint, QWidget* parent,
+                            std::function<void(const QDate&)> chosen) {
+    QToolButton* b = pickButton(name, hint, parent);
+    auto* menu = new QMenu(b);
+    auto* calendar = new QCalendarWidget(menu);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(calendar);
+    menu->addAction(action);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    QObject::connect(calendar, &QCalendarWidget::clicked, b, [menu, chosen = std::move(chosen)](const QDate& d) {
+        menu->close();
+        chosen(d);
+    });
     return b;
 }
 

@@ -1,7 +1,12 @@
 #include "documents/DocumentsWindows.h"
 
+#include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitDocRealTMC.h"
+#include "documents/UnitDocSchet.h"
+#include "documents/UnitDocSpisTMC.h"
+#include "documents/UnitDocVozvPost.h"
+#include "documents/UnitDocVozwrat.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -21,12 +26,26 @@ template <class Window> void registerDocument(int kind) {
 
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
-    // A sale opened for a base document fills itself from it at once.
+    registerDocument<TfrmDocPeremTMC>(form::DocPeremTMC);
+    registerDocument<TfrmDocVozwrat>(form::DocVozwrat);
+    registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
+    registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
+    // A new sale or invoice asked for on the basis of another document fills
+    // itself from it.
     shell::registerFormKind(form::DocRealTMC, [](const shell::FormRequest& r) -> QWidget* {
         auto* w = new TfrmDocRealTMC;
         w->LoadDoc(r.id);
         if (r.id < 1 && r.baseId > 0)
             w->FillFromDocOsn(r.baseKind, r.baseId);
+        return w;
+    });
+    // A new invoice asked for on the basis of another document fills itself
+    // from it.
+    shell::registerFormKind(form::DocSchet, [](const shell::FormRequest& r) -> QWidget* {
+        auto* w = new TfrmDocSchet;
+        w->LoadDoc(r.id);
+        if (r.baseId > 0)
+            w->FillFromBaseDoc(r.baseKind, r.baseId);
         return w;
     });
 }

@@ -2,13 +2,13 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/documents/BaseDocument.h"
 #include "core/documents/SaleRecord.h"
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
 #include "core/services/MoneyWords.h"
 #include "core/services/Requisites.h"
 #include "core/util/Format.h"
-#include "documents/DocPanels.h"
 
 namespace lv::documents {
 
@@ -41,22 +41,23 @@ bool printsArticle(const SaleRecord& s) {
 // items in the order entered.
 QString receiptLinesSql(const SaleRecord& s, bool vat) {
     return QStringLiteral(
-               "SELECT T1.ID as idStr, G.kod as Kod, (CASE WHEN T1.vid_tov=1 THEN '-' ELSE G.artikul END) as "
-               "Artik, %1 as NameTov, E.name as EdIsm, T1.kolvo, T1.cena, T1.summa%2, %3 as KodArt %4 WHERE "
+               "SELECT T1.ID as idStr, tTovar.kod as Kod, (CASE WHEN T1.vid_tov=1 THEN '-' ELSE tTovar.artikul END) as "
+               "Artik, %1 as NameTov, tOKEI.name as EdIsm, T1.kolvo, T1.cena, T1.summa%2, %3 as KodArt %4 WHERE "
                "T1.id_doc=%5 ORDER BY T1.ID")
-        .arg(SaleRecord::lineNameSql(), vat ? QStringLiteral(", T1.ndsSumma") : QString(),
-             printsArticle(s) ? QStringLiteral("(CASE WHEN T1.vid_tov=1 THEN '-' ELSE G.artikul END)")
-                              : QStringLiteral("G.kod"),
-             SaleRecord::linesFromSql(s.linesTable()))
+        .arg(lineNameSql(), vat ? QStringLiteral(", T1.ndsSumma") : QString(),
+             printsArticle(s) ? QStringLiteral("(CASE WHEN T1.vid_tov=1 THEN '-' ELSE tTovar.artikul END)")
+                              : QStringLiteral("tTovar.kod"),
+             linesWithProductsFrom(s.linesTable()))
         .arg(s.id());
 }
 
 // Goods first, then produced items, then services.
 QString cafeLinesSql(const SaleRecord& s) {
-    return QStringLiteral("SELECT (CASE WHEN T1.vid_tov=1 THEN COALESCE(G.vid_nom,2) WHEN G.vid_nom=1 THEN 3 ELSE 0 "
-                          "END) as VidTovar, %1 as NameTov, T1.kolvo, T1.cena, T1.summa %2 WHERE T1.id_doc=%3 ORDER BY "
-                          "1, T1.ID")
-        .arg(SaleRecord::lineNameSql(), SaleRecord::linesFromSql(s.linesTable()))
+    return QStringLiteral(
+               "SELECT (CASE WHEN T1.vid_tov=1 THEN COALESCE(tTovar.vid_nom,2) WHEN tTovar.vid_nom=1 THEN 3 ELSE 0 "
+               "END) as VidTovar, %1 as NameTov, T1.kolvo, T1.cena, T1.summa %2 WHERE T1.id_doc=%3 ORDER BY "
+               "1, T1.ID")
+        .arg(lineNameSql(), linesWithProductsFrom(s.linesTable()))
         .arg(s.id());
 }
 
@@ -75,11 +76,15 @@ QString waybillLinesSql(const SaleRecord& s) {
     else
         prices = QStringLiteral("T1.cena, T1.summa, T1.ndsSumma as StNDS, T1.ndsSumma as SumNDS, T1.summa as SumAll");
     return QStringLiteral(
-               "SELECT T1.ID as idStr, G.kod as Kod, (CASE WHEN T1.vid_tov=1 THEN '-' ELSE G.artikul END) as "
-               "Artik, %1 as NameTov, E.name as NameEI, E.kod as KodEI, T1.kolvo, %2 %3 WHERE T1.id_doc=%4 "
+               "SELECT T1.ID as idStr, tTovar.kod as Kod, (CASE WHEN T1.vid_tov=1 THEN '-' ELSE tTovar.artikul END) as "
+               "Artik, %1 as NameTov, tOKEI.name as NameEI, tOKEI.kod as KodEI, T1.kolvo, %2 %3 WHERE T1.id_doc=%4 "
                "ORDER BY T1.ID")
-        .arg(SaleRecord::lineNameSql(), prices, SaleRecord::linesFromSql(s.linesTable()))
+        .arg(lineNameSql(), prices, linesWithProductsFrom(s.linesTable()))
         .arg(s.id());
+}
+
+QString kopecks(double v) {
+    return formatFloat(QStringLiteral("0.00"), v);
 }
 
 QString money(double v) {
@@ -125,7 +130,7 @@ void bindWaybillLines(ui::ReportProject& rep, const SaleRecord& s) {
 
 QString discountText(const SaleRecord& s) {
     const double skd = s.totals().sumSkd;
-    return skd > 0 ? QStringLiteral("Скидка: ") + twoPlaces(skd) + QStringLiteral(" руб") : QString();
+    return skd > 0 ? QStringLiteral("Скидка: ") + kopecks(skd) + QStringLiteral(" руб") : QString();
 }
 
 QString buyerName(const SaleRecord& s) {
@@ -267,7 +272,7 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         const double skd = s.totals().sumSkd;
         rep.setParam(QStringLiteral("SkidkaSUM"), skd > 0 ? QStringLiteral("В том числе скидка, ") +
                                                                 gValuta.wNameKurc.left(40) + QStringLiteral(":      ") +
-                                                                twoPlaces(skd)
+                                                                kopecks(skd)
                                                           : QString());
         rep.setParam(QStringLiteral("Itogo"), money(s.totals().summa));
         break;
@@ -286,7 +291,7 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         QString vatLine;
         if (s.vatMode() == 1 && t.ndsSumma > 0)
             vatLine = (s.vatInSum() == 1 ? QStringLiteral("В том числе НДС: ") : QStringLiteral("НДС: ")) +
-                      twoPlaces(t.ndsSumma);
+                      kopecks(t.ndsSumma);
         else
             vatLine = QStringLiteral("Без налога (НДС)");
         rep.setParam(QStringLiteral("NdsLine"), vatLine);

@@ -3,16 +3,17 @@
 #include "core/kinds/Kinds.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
-#include "documents/DocPanels.h"
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
+#include "documents/LineGrids.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitSetCenaR.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/SplitButton.h"
-#include "platform/report/ReportError.h"
 #include "refbooks/SprSelect.h"
 
 #include <QCalendarWidget>
@@ -57,20 +58,12 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     m_leVhDate->setObjectName(QStringLiteral("leVhDate"));
     m_leVhDate->setMaxLength(50);
     m_leVhDate->setMaximumWidth(100);
-    m_btnVhDate = pickButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan);
-    auto* calendarMenu = new QMenu(m_btnVhDate);
-    auto* calendar = new QCalendarWidget(calendarMenu);
-    auto* calendarAction = new QWidgetAction(calendarMenu);
-    calendarAction->setDefaultWidget(calendar);
-    calendarMenu->addAction(calendarAction);
-    m_btnVhDate->setMenu(calendarMenu);
-    m_btnVhDate->setPopupMode(QToolButton::InstantPopup);
-    connect(calendar, &QCalendarWidget::clicked, this, [this, calendarMenu](const QDate& d) {
-        calendarMenu->close();
-        m_leVhDate->setText(formatDate(d));
-        record().markChanged();
-        updateCaption();
-    });
+    m_btnVhDate = calendarButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan,
+                                 [this](const QDate& d) {
+                                     m_leVhDate->setText(formatDate(d));
+                                     record().markChanged();
+                                     updateCaption();
+                                 });
     vh->addWidget(vhLabel);
     vh->addWidget(m_leVhNum, 1);
     vh->addWidget(new QLabel(QStringLiteral("от"), pan));
@@ -80,12 +73,9 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     // Prices: the document's price type and VAT, the planned sale prices and
     // the purchase prices into the price list.
     QHBoxLayout* prices = row(headerGrid(), headerRow(), 0);
-    m_prices = new PricePanel(receipt(), pan);
+    m_prices = new PriceSettings(
+        record(), [this] { receipt().ReCalcTablCena(); }, pan);
     m_prices->btnCenaDoc()->setToolTip(QStringLiteral("Цены прихода"));
-    m_prices->setRepricing([this] {
-        receipt().ReCalcTablCena();
-        refreshTab();
-    });
     m_btnSetCenaPost = ui::toolButton(QStringLiteral("btnSetCenaPost"), QStringLiteral("Установка цены поступления"),
                                       QStyle::SP_ArrowDown, pan);
     m_btnCenaReal = ui::toolButton(QStringLiteral("btnCenaReal"), QStringLiteral("Установка цены реализации"),
@@ -95,14 +85,21 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     prices->addWidget(m_btnCenaReal);
 
     // Payment at receipt from a cash desk.
-    m_payment = new PaymentPanel(receipt(), pan);
+    m_payment = new PaymentBox(record(), pan);
     headerGrid()->addWidget(m_payment, headerRow(), 1);
+    connect(m_payment, &PaymentBox::edited, this, [this] {
+        record().markChanged();
+        updateCaption();
+    });
 
     addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
     addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
 
-    follow(m_prices);
-    follow(m_payment);
+    // The VAT columns, the lines and the totals follow the price settings.
+    connect(m_prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
     connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
     connect(m_btnSetCenaPost, &QToolButton::clicked, this, &TfrmDocPostTMC::btnSetCenaPostClick);
     for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate})
@@ -112,14 +109,6 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
 
 // ---------------------------------------------------------------------------
 // Header
-
-QLabel* TfrmDocPostTMC::labTypeCen() const {
-    return m_prices->labTypeCen();
-}
-
-QLabel* TfrmDocPostTMC::labNDS() const {
-    return m_prices->labNDS();
-}
 
 void TfrmDocPostTMC::showHeader() {
     ReceiptRecord& r = receipt();
@@ -140,6 +129,21 @@ void TfrmDocPostTMC::setKindReadOnly(bool readOnly) {
     m_payment->setReadOnly(readOnly);
     m_btnSetCenaPost->setEnabled(!readOnly);
     m_btnCenaReal->setEnabled(!readOnly);
+}
+
+void TfrmDocPostTMC::cbOplataClick() {
+    m_payment->cbOplataClick();
+}
+
+void TfrmDocPostTMC::stKassaDblClick() {
+    m_payment->stKassaDblClick();
+}
+
+// ---------------------------------------------------------------------------
+// Prices
+
+void TfrmDocPostTMC::btnCenaDocClick() {
+    m_prices->btnCenaDocClick();
 }
 
 void TfrmDocPostTMC::btnCenaRealClick() {
@@ -194,45 +198,23 @@ void TfrmDocPostTMC::btnSetCenaPostClick() {
 // Lines
 
 QString TfrmDocPostTMC::gridSql() const {
-    // Goods without a unit of measure still show their lines.
-    if (record().linesTable() == spec().workTable)
-        return QStringLiteral(
-                   "SELECT T1.ID as idStrTMP, T1.ID_Str_tab, tTovar.ID as idTov, tTovar.kod, tTovar.Name as "
-                   "TovarName, T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, "
-                   "T1.cenaR FROM (tTabPrichodTMP T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN "
-                   "tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%1 ORDER BY T1.ID")
-            .arg(record().id());
-    return QStringLiteral("SELECT T1.ID as idStr, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, T1.kolvo, "
-                          "tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma FROM (tTabPrichod T1 "
-                          "LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID "
-                          "WHERE T1.id_doc=%1 ORDER BY T1.ID")
-        .arg(record().id());
+    const bool working = record().linesTable() == spec().workTable;
+    return linesGridSql(record(), kPricedLineFields + (working ? QStringLiteral(", T1.cenaR") : QString()));
 }
 
-std::vector<ui::QueryRowsModel::Column> TfrmDocPostTMC::gridColumns() const {
+GridColumns TfrmDocPostTMC::gridColumns() const {
     const bool working = record().linesTable() == spec().workTable;
-    auto c = pricedLineColumns(working, record().vatMode() == 1, working ? 32 : 35, VatCaptions::Long);
+    GridColumns c = linesGridKeys(record(), working ? 32 : 35);
+    addPricedColumns(record(), c);
     if (working)
         c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
     return c;
-}
-
-QString TfrmDocPostTMC::addGoods(int goods) {
-    return receipt().addGoods(goods);
-}
-
-QString TfrmDocPostTMC::replaceGoods(int key, int goods) {
-    return receipt().replaceGoods(key, goods);
 }
 
 bool TfrmDocPostTMC::editableField(const QString& field) const {
     static const QStringList editable{QStringLiteral("kolvo"), QStringLiteral("cena"), QStringLiteral("summa"),
                                       QStringLiteral("cenaR")};
     return editable.contains(field);
-}
-
-QString TfrmDocPostTMC::commitCell(int key, const QString& field, double value) {
-    return receipt().editLine(key, field, value);
 }
 
 void TfrmDocPostTMC::selectionContext(refbooks::TSelContext& c) const {
@@ -260,20 +242,7 @@ void TfrmDocPostTMC::N_PRN_F2Click() {
 }
 
 void TfrmDocPostTMC::print(ReceiptForm form) {
-    if (record().isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
-        return;
-    }
-    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
-    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
-    try {
-        receiptReport(receipt(), form, chosen).execute(this);
-    } catch (const ui::ReportError& e) {
-        ShowMessage(e.text());
-    }
+    printAtPriceType([&](const TElementRef& chosen) { return receiptReport(receipt(), form, chosen); });
 }
 
 } // namespace lv::documents

@@ -2,18 +2,17 @@
 
 #include "core/documents/ReceiptRecord.h"
 #include "documents/DocWindow.h"
+#include "documents/PriceSettings.h"
 #include "documents/ReceiptPrint.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace lv::documents {
 
-class PaymentPanel;
-class PricePanel;
+class PaymentBox;
 
 // "Поступление ТМЦ": goods bought from a supplier arriving in one warehouse
 // at purchase prices, into the receipt's own batch. Besides the common
@@ -27,29 +26,31 @@ public:
 
     ReceiptRecord& receipt() { return static_cast<ReceiptRecord&>(record()); }
 
+    // "Цены": price type and VAT of the document.
+    void btnCenaDocClick();
     // "Установка цены реализации": the planned sale prices.
     void btnCenaRealClick();
     // "Установка цены поступления": the purchase prices into the price list.
     void btnSetCenaPostClick();
+    void cbOplataClick();
+    // The cash desk of the payment (double-click on its label, or its button).
+    void stKassaDblClick();
     // The print items: "Поступление" and "Наценка".
     void N_PRN_F1Click();
     void N_PRN_F2Click();
 
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    PaymentPanel* payment() const { return m_payment; }
-    QLabel* labTypeCen() const;
-    QLabel* labNDS() const;
+    PaymentBox* payment() const { return m_payment; }
+    QLabel* labTypeCen() const { return m_prices->labTypeCen(); }
+    QLabel* labNDS() const { return m_prices->labNDS(); }
 
 protected:
     QString gridSql() const override;
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
     void showHeader() override;
     QString readHeader() override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
     void selectionContext(refbooks::TSelContext& context) const override;
     void selectionColumns(QStringList& columns, QStringList& expressions) const override;
     void setKindReadOnly(bool readOnly) override;
@@ -60,8 +61,8 @@ private:
     QLineEdit* m_leVhNum;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
-    PricePanel* m_prices;
-    PaymentPanel* m_payment;
+    PaymentBox* m_payment;
+    PriceSettings* m_prices;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
 };

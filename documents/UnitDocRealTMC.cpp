@@ -7,9 +7,11 @@
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
-#include "documents/DocPanels.h"
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
+#include "documents/LineGrids.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "documents/UnitParamRealDOC.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
@@ -37,26 +39,6 @@ namespace {
 
 const char* const kModeOsn = "ModeButOSN";
 
-// Produced items stand out from goods: a red frame round every cell of
-// their row, where the row is drawn plainly.
-class ProducedItemFrame : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    int vtColumn = -1;
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(p, option, index);
-        if (vtColumn < 0 || option.state & (QStyle::State_Selected | QStyle::State_HasFocus))
-            return;
-        if (index.sibling(index.row(), vtColumn).data(Qt::EditRole).toInt() != 1)
-            return;
-        p->save();
-        p->setPen(QPen(Qt::red, 1));
-        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        p->restore();
-    }
-};
-
 } // namespace
 
 TfrmDocRealTMC::TfrmDocRealTMC(QWidget* parent) : TfrmDocWindow(std::make_unique<SaleRecord>(), parent) {
@@ -69,10 +51,10 @@ TfrmDocRealTMC::TfrmDocRealTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
 
     // Prices and payment.
     const int row = headerRow();
-    m_prices = new PricePanel(sale(), pan);
-    m_prices->setRepricing([this] { sale().ReCalcSkidka(sale().discountPercent()); });
+    m_prices = new PriceSettings(
+        sale(), [this] { sale().ReCalcSkidka(sale().discountPercent()); }, pan);
     headerGrid()->addWidget(m_prices, row, 0);
-    m_payment = new PaymentPanel(sale(), pan);
+    m_payment = new PaymentBox(sale(), pan);
     headerGrid()->addWidget(m_payment, row, 1);
 
     // The discount card and the base document.
@@ -110,8 +92,7 @@ TfrmDocRealTMC::TfrmDocRealTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     headerGrid()->addLayout(base, row + 1, 1);
 
     // Produced items beside goods: from the made products, or by barcode.
-    btnAddSTR()->addItem(QStringLiteral("Продукция"), [this] { N_AddProdClick(); });
-    fastSearch()->setProducedItemsAccepted(true);
+    acceptMadeProducts();
 
     m_btnDopParam = ui::namedButton(QStringLiteral("btnDopParam"), QStringLiteral("Параметры..."), this);
     m_btnDopParam->setToolTip(QStringLiteral("Дополнительные параметры"));
@@ -121,11 +102,15 @@ TfrmDocRealTMC::TfrmDocRealTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     for (int i = 0; i < kSaleFormCount; ++i)
         addPrintForm(saleFormCaption(SaleForm(i)), [this, i] { print(SaleForm(i)); });
 
-    auto* frame = new ProducedItemFrame(TabDoc());
-    TabDoc()->setItemDelegate(frame);
-
-    follow(m_prices);
-    follow(m_payment);
+    // The VAT columns, the lines and the totals follow the price settings.
+    connect(m_prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
+    connect(m_payment, &PaymentBox::edited, this, [this] {
+        record().markChanged();
+        updateCaption();
+    });
     connect(m_leDK, &ui::SelectionEdit::selectRequested, this, &TfrmDocRealTMC::btnDKClick);
     connect(m_leDK->clearButton(), &QToolButton::clicked, this, &TfrmDocRealTMC::dropCard);
     connect(m_btnDelDocOsn, &QToolButton::clicked, this, &TfrmDocRealTMC::btnDelDocOsnClick);
@@ -169,7 +154,8 @@ void TfrmDocRealTMC::setKindReadOnly(bool readOnly) {
 void TfrmDocRealTMC::showTotals(const LineTotals& t) {
     TfrmDocWindow::showTotals(t);
     m_stSumSkidka->setVisible(t.sumSkd > 0);
-    m_stSumSkidka->setText(QStringLiteral("Скидка: ") + twoPlaces(t.sumSkd) + QStringLiteral(" руб"));
+    m_stSumSkidka->setText(QStringLiteral("Скидка: ") + formatFloat(QStringLiteral("0.00"), t.sumSkd) +
+                           QStringLiteral(" руб"));
 }
 
 // ---------------------------------------------------------------------------
@@ -287,49 +273,23 @@ void TfrmDocRealTMC::btnDopParamClick() {
 // Lines
 
 QString TfrmDocRealTMC::gridSql() const {
-    const bool working = record().linesTable() == spec().workTable;
-    return QStringLiteral("SELECT T1.ID as %1, %2T1.id_tovar as idTov, G.kod, %3 as TovarName, T1.kolvo, E.name as "
-                          "NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, COALESCE(T1.vid_tov,0) as VT, "
-                          "T1.sum_skd %4 WHERE T1.id_doc=%5 ORDER BY T1.ID")
-        .arg(working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"),
-             working ? QStringLiteral("T1.ID_Str_tab, ") : QString(), SaleRecord::lineNameSql(),
-             SaleRecord::linesFromSql(record().linesTable()))
-        .arg(record().id());
+    return linesGridSql(record(), kPricedLineFields + QStringLiteral(", T1.sum_skd"));
 }
 
 std::vector<ui::QueryRowsModel::Column> TfrmDocRealTMC::gridColumns() const {
-    const bool vat = record().vatMode() == 1;
-    auto c = pricedLineColumns(record().linesTable() == spec().workTable, vat, vat ? 25 : 42, VatCaptions::Short);
-    c.push_back({QStringLiteral("VT"), {}, 0, {}, true});
+    GridColumns c = linesGridKeys(record(), record().vatMode() == 1 ? 25 : 42);
+    addPricedColumns(record(), c);
     c.push_back({QStringLiteral("sum_skd"), {}, 0, {}, true});
-    if (auto* frame = dynamic_cast<ProducedItemFrame*>(TabDoc()->itemDelegate()))
-        frame->vtColumn = int(c.size()) - 2;
     return c;
 }
 
-bool TfrmDocRealTMC::goodsReplaceable(int key) const {
+bool TfrmDocRealTMC::lineTakesOtherGoods(int key) const {
     const auto l = record().line(key);
     return l && l->value(QStringLiteral("vid_tov")).toInt() != 1;
 }
 
-QString TfrmDocRealTMC::addGoods(int goods) {
-    return sale().addGoods(goods);
-}
-
-QString TfrmDocRealTMC::replaceGoods(int key, int goods) {
-    return sale().replaceGoods(key, goods);
-}
-
-QString TfrmDocRealTMC::addProducedItem(int orderLine) {
-    return sale().addProduct(orderLine, 1);
-}
-
 bool TfrmDocRealTMC::editableField(const QString& field) const {
     return field == QLatin1String("kolvo") || (field == QLatin1String("cena") && sale().mayChangePrice());
-}
-
-QString TfrmDocRealTMC::commitCell(int key, const QString& field, double value) {
-    return sale().editLine(key, field, value);
 }
 
 void TfrmDocRealTMC::selectionContext(refbooks::TSelContext& c) const {
@@ -341,25 +301,6 @@ void TfrmDocRealTMC::selectionContext(refbooks::TSelContext& c) const {
 
 void TfrmDocRealTMC::selectionTaken() {
     sale().selectionTaken();
-}
-
-void TfrmDocRealTMC::N_AddProdClick() {
-    if (record().isReadOnly())
-        return;
-    QLineEdit* target = StrNomEdit();
-    // The made products are listed around the sale's date.
-    target->setToolTip(formatDateTime(record().date()));
-    refbooks::onSelection(target, [this](int tag, const QString&) { ProdChange(tag); });
-    if (!refbooks::askForSelection(target, spr::Product, shell::mode::SelectOne))
-        refbooks::detachSelection(target);
-}
-
-void TfrmDocRealTMC::ProdChange(int tag) {
-    refbooks::detachSelection(StrNomEdit());
-    StrNomEdit()->clear();
-    if (tag <= 0 || record().isReadOnly())
-        return;
-    changeLines([this, tag] { return sale().addProduct(tag, 1); }, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,8 +15,8 @@ class SplitButton;
 
 namespace lv::documents {
 
-class PaymentPanel;
-class PricePanel;
+class PaymentBox;
+class PriceSettings;
 
 // "Реализация ТМЦ": goods and produced items sold to a buyer from a warehouse
 // (produced items from the finished-goods warehouse). Besides the common
@@ -39,8 +39,6 @@ public:
 
     // "Добавить дисконтную карту" (Insert in the card field).
     void btnDKClick();
-    // "Продукция": a produced item from the made products.
-    void N_AddProdClick();
     // The base-document items: "Резерв ТМЦ", "Счет", "Заказ на ПРОИЗВОДСТВО".
     void btnSelReservClick();
     void N_SchetClick();
@@ -55,20 +53,16 @@ public:
     QLabel* stSumSkidka() const { return m_stSumSkidka; }
     QLabel* infoDocOsn() const { return m_infoDocOsn; }
     ui::SplitButton* btnLoadDocOSN() const { return m_btnLoadDocOSN; }
-    PaymentPanel* payment() const { return m_payment; }
-    PricePanel* prices() const { return m_prices; }
+    PaymentBox* payment() const { return m_payment; }
+    PriceSettings* prices() const { return m_prices; }
 
 protected:
     QString gridSql() const override;
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
-    bool goodsReplaceable(int key) const override;
+    bool lineTakesOtherGoods(int key) const override;
     void showHeader() override;
     QString readHeader() override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
-    QString addProducedItem(int orderLine) override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
     void selectionContext(refbooks::TSelContext& context) const override;
     void selectionTaken() override;
     void showTotals(const LineTotals& totals) override;
@@ -79,12 +73,11 @@ protected:
 private:
     void leDKChange(int tag, const QString& text);
     void dropCard();
-    void ProdChange(int tag);
     void chooseBase(int listKind, int mode, const QString& question);
     void showBase();
 
-    PricePanel* m_prices = nullptr;
-    PaymentPanel* m_payment = nullptr;
+    PriceSettings* m_prices = nullptr;
+    PaymentBox* m_payment = nullptr;
     ui::SelectionEdit* m_leDK = nullptr;
     QLabel* m_stSumSkidka = nullptr;
     ui::SplitButton* m_btnLoadDocOSN = nullptr;

@@ -52,7 +52,6 @@ DocSpec receipt() {
     s.lineColumns = kPricedLine;
     s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladPrichod), proect(defopt::ProectPrichod)};
     s.priced = true;
-    s.payment = true;
     s.priceTypeDefault = defopt::TypeCenaPrichod;
     texts(s, s.name);
     s.rights = &gRightsPost;
@@ -114,7 +113,6 @@ DocSpec sale() {
                defopt::SkladPrichod, false},
               proect(defopt::ProectRaschod)};
     s.priced = true;
-    s.payment = true;
     s.priceTypeDefault = defopt::TypeCenaRaschod;
     s.backDatedTime = QTime(23, 59, 0);
     texts(s, s.name);
@@ -178,13 +176,16 @@ DocSpec returnToSupplier() {
     s.lineTable = QStringLiteral("tTabVzrPost");
     s.workTable = QStringLiteral("tTabVzrPostTMP");
     s.lineColumns = kPricedLine;
-    s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
+    s.refs = {kontra(defopt::KontraPrichod, QStringLiteral("Поставщик:")), sklad(defopt::SkladRaschod),
+              proect(defopt::ProectRaschod)};
     s.priced = true;
-    s.payment = true;
+    s.priceTypeDefault = defopt::TypeCenaPrichod;
     s.backDatedTime = QTime(23, 55, 0);
     texts(s, s.name);
     s.editPermission = &gEnVzrPost;
-    s.printGate = PrintGate::PostedOrAllowed;
+    s.saverBecomesUser = true;
+    // The waybill goes with the goods, posted or not.
+    s.printGate = PrintGate::Always;
     s.iniSection = QStringLiteral("ParamVozvPostDOC");
     return s;
 }
@@ -214,7 +215,6 @@ DocSpec returnFromBuyer() {
     s.lineColumns = plus(kPricedLine, {"vid_tov"});
     s.refs = {kontra(defopt::KontraRaschod), sklad(defopt::SkladRaschod), proect(defopt::ProectPrichod)};
     s.priced = true;
-    s.payment = true;
     s.priceTypeDefault = defopt::TypeCenaRaschod;
     texts(s, s.name);
     s.rights = &gRightsVozwrat;

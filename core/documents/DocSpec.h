@@ -69,10 +69,6 @@ struct DocSpec {
     // every save, and the header has a price type and a VAT-inside flag.
     bool priced = false;
     int priceTypeDefault = 0; // user default code of a new document's price type
-    // The header records a payment made with the document (SumOplata) at a
-    // cash desk (id_kassa): the workstation's desk for a new document, and
-    // for a stored one that names none.
-    bool payment = false;
 
     // Time of day of a new document dated other than today; an invalid time
     // keeps the time entered.

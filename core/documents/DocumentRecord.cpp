@@ -5,11 +5,13 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/SaleDiscount.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/EventLog.h"
 #include "core/services/Numbering.h"
+#include "core/services/Prices.h"
 #include "core/services/RecordLock.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -31,6 +33,19 @@ bool isOwnColumn(const QString& c) {
     return own.contains(c, Qt::CaseInsensitive);
 }
 
+// Header columns the record and the kinds address by name, in the spelling
+// they use: older tables spell some of them otherwise (tDocSchet's
+// NDSinSumma), and the values are kept under one name whatever the table says.
+QString canonicalColumn(const QString& c) {
+    static const QStringList names{QStringLiteral("ndsInSumma"),  QStringLiteral("ndsSummaDoc"),
+                                   QStringLiteral("id_typeCena"), QStringLiteral("summadoc"),
+                                   QStringLiteral("typeDocOsn"),  QStringLiteral("id_DocOsn")};
+    for (const QString& n : names)
+        if (n.compare(c, Qt::CaseInsensitive) == 0)
+            return n;
+    return c;
+}
+
 // Quantities, prices and sums are finite and of a size a document can hold.
 bool saneNumber(const QVariant& v) {
     if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
@@ -39,11 +54,6 @@ bool saneNumber(const QVariant& v) {
 }
 
 const QString kBadNumber = QStringLiteral("Недопустимое числовое значение!");
-const QString kKassa = QStringLiteral("id_kassa");
-
-QString kassaName(int id, db::Connection& c) {
-    return db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, c).toString();
-}
 
 DocumentRecord::RandomSource& randomSource() {
     static DocumentRecord::RandomSource source;
@@ -137,10 +147,6 @@ void DocumentRecord::startNew() {
         m_values.insert(QStringLiteral("ndsInSumma"), 0);
         m_vatMode = GetParApl(par::UseNds, m_c).toInt() == 1 ? 1 : 0;
     }
-    if (m_spec.payment) {
-        setRef(kKassa, gDefKassa, kassaName(gDefKassa, m_c));
-        m_values.insert(QStringLiteral("SumOplata"), 0.0);
-    }
     newDefaults();
     m_changed = false;
 }
@@ -163,7 +169,7 @@ bool DocumentRecord::load(int id) {
     q.raw().finish();
     for (int i = 0; i < row.count(); ++i)
         if (!isOwnColumn(row.fieldName(i)))
-            m_values.insert(row.fieldName(i), row.value(i));
+            m_values.insert(canonicalColumn(row.fieldName(i)), row.value(i));
     m_number = row.value(QStringLiteral("numdoc")).toInt();
     m_date = db::fromDbDateTime(row.value(QStringLiteral("dt_doc")));
     m_userId = row.value(QStringLiteral("id_user")).toInt();
@@ -184,11 +190,6 @@ bool DocumentRecord::load(int id) {
                 QStringLiteral("id_typeCena"),
                 db::scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1").arg(type), {}, m_c).toString());
         m_vatMode = m_values.value(QStringLiteral("ndsSummaDoc")).toDouble() > 0 ? 1 : 0;
-    }
-    if (m_spec.payment) {
-        // A document that names no cash desk pays at the workstation's.
-        const int kassa = m_values.value(kKassa).toInt() > 0 ? m_values.value(kKassa).toInt() : gDefKassa;
-        setRef(kKassa, kassa, kassaName(kassa, m_c));
     }
     loaded(row);
 
@@ -252,6 +253,17 @@ QString DocumentRecord::vatText() const {
     if (m_vatMode != 1)
         return QStringLiteral("без НДС");
     return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
+}
+
+double DocumentRecord::vatOf(double summa, double rate) const {
+    return vatOfSum(summa, rate, m_vatMode == 1, vatInSum() == 1);
+}
+
+void DocumentRecord::setCashDesk(int id) {
+    if (id < 1)
+        id = gDefKassa;
+    setRef(QStringLiteral("id_kassa"), id,
+           db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, m_c).toString());
 }
 
 QString DocumentRecord::logText(const QString& text, const QString& word) const {
@@ -345,38 +357,68 @@ void DocumentRecord::removeLine(int key) {
     m_changed = true;
 }
 
-void DocumentRecord::replaceAllLines(const std::function<void(int targetId)>& fill) {
+void DocumentRecord::removeAllLines() {
     checkLineValues({});
-    db::Transaction tr(m_c);
-    QList<int> stored;
     if (m_spec.lines == LineStore::Direct) {
         db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
-    } else {
-        db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
-                        .arg(m_spec.workTable)
-                        .arg(m_id),
-                    m_c);
-        q.exec();
-        while (q.next())
-            stored << q.value(0).toInt();
-        q.raw().finish();
-        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+        return;
     }
-    const bool ownLines = m_ownLines;
+    // Rows under the number of a new document that wrote none belong to
+    // another window: they are left alone, and the document moves off them.
+    lineTargetId();
+    db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
+                    .arg(m_spec.workTable)
+                    .arg(m_id),
+                m_c);
+    q.exec();
+    QList<int> stored;
+    while (q.next())
+        stored << q.value(0).toInt();
+    q.raw().finish();
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    m_deleted << stored;
+    m_changed = true;
+}
+
+void DocumentRecord::replaceAllLines(const std::function<void(int targetId)>& fill) {
+    if (m_spec.lines != LineStore::WorkingCopy) {
+        db::Transaction tr(m_c);
+        removeAllLines();
+        fill(m_id);
+        tr.commit();
+        return;
+    }
+    const QList<int> deleted = m_deleted;
     const int id = m_id;
+    const bool ownLines = m_ownLines;
     try {
-        if (fill)
-            fill(lineTargetId());
+        db::Transaction tr(m_c);
+        removeAllLines();
+        fill(m_id);
         tr.commit();
     } catch (...) {
-        m_ownLines = ownLines;
+        m_deleted = deleted;
         m_id = id;
+        m_ownLines = ownLines;
         throw;
     }
-    // Only now that the change is in do the stored lines count as removed.
-    m_deleted << stored;
-    if (m_spec.lines == LineStore::WorkingCopy)
-        m_changed = true;
+}
+
+QString DocumentRecord::addGoods(int goods) {
+    addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
+    return {};
+}
+
+QString DocumentRecord::replaceGoods(int key, int goods) {
+    if (line(key))
+        updateLine(key, {{QStringLiteral("id_tovar"), goods}});
+    return {};
+}
+
+QString DocumentRecord::editLine(int key, const QString& field, double value) {
+    if (line(key))
+        updateLine(key, {{field, value}});
+    return {};
 }
 
 int DocumentRecord::lineTargetId() {
@@ -389,8 +431,13 @@ int DocumentRecord::lineTargetId() {
 }
 
 std::optional<QSqlRecord> DocumentRecord::line(int key) const {
-    return db::firstRow(
-        QStringLiteral("SELECT * FROM %1 WHERE ID=%2 AND id_doc=%3").arg(linesTable()).arg(key).arg(m_id), {}, m_c);
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2 AND id_doc=%3").arg(linesTable()).arg(key).arg(m_id), m_c);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    QSqlRecord r = q.raw().record();
+    q.raw().finish();
+    return r;
 }
 
 LineTotals DocumentRecord::totals() const {

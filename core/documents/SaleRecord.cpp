@@ -1,9 +1,12 @@
 #include "core/documents/SaleRecord.h"
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/BaseDocument.h"
+#include "core/documents/LinePricing.h"
 #include "core/documents/SaleDiscount.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Rights.h"
@@ -37,6 +40,13 @@ QString nameOf(const char* table, int id, db::Connection& c) {
         return {};
     return db::scalar(QStringLiteral("SELECT name FROM %1 WHERE ID=%2").arg(QLatin1String(table)).arg(id), {}, c)
         .toString();
+}
+
+// A sum computed for a new line or other goods is kept to four places.
+void roundSum(db::ColumnValues& v) {
+    for (auto& [column, value] : v)
+        if (column == QLatin1String("summa"))
+            value = roundTo(value.toDouble(), 4);
 }
 
 } // namespace
@@ -93,6 +103,8 @@ void SaleRecord::newDefaults() {
     setValue(QStringLiteral("DateDocSF"), date());
     setValue(QStringLiteral("ModeSF"), 0);
     setValue(QStringLiteral("PrDOC"), QString());
+    setCashDesk(gDefKassa);
+    setValue(QStringLiteral("SumOplata"), 0.0);
     m_baseText.clear();
 }
 
@@ -105,7 +117,13 @@ void SaleRecord::loaded(const QSqlRecord& row) {
         setValue(QStringLiteral("DateDocSF"), date());
     else
         setValue(QStringLiteral("DateDocSF"), db::fromDbDateTime(row.value(QStringLiteral("DateDocSF"))));
-    readBaseText();
+    setCashDesk(row.value(QStringLiteral("id_kassa")).toInt());
+    // Sales stored before the kind of the base was kept were always made
+    // from a reserve. A base document that is gone is no base any more.
+    const int base = baseKind() == 0 ? int(kind::Reserv) : baseKind();
+    m_baseText = baseDocText(base, baseId(), connection());
+    if (m_baseText.isEmpty() && baseId() > 0)
+        setValue(kBaseId, 0);
 }
 
 void SaleRecord::beforeWrite(QVariantMap& header, const QDateTime&, bool) {
@@ -115,17 +133,6 @@ void SaleRecord::beforeWrite(QVariantMap& header, const QDateTime&, bool) {
 double SaleRecord::shownTotal() const {
     const LineTotals t = totals();
     return vatInSum() == 1 || vatMode() != 1 ? t.summa : t.summa + t.ndsSumma;
-}
-
-QString SaleRecord::linesFromSql(const QString& table) {
-    return QStringLiteral("FROM ((%1 T1 LEFT JOIN tPRMDocSakTab P ON (T1.vid_tov=1 AND T1.id_tovar=P.ID)) LEFT JOIN "
-                          "tTovar G ON G.ID=(CASE WHEN T1.vid_tov=1 THEN P.id_product_bas ELSE T1.id_tovar END)) "
-                          "LEFT JOIN tOKEI E ON G.id_bas_ei=E.ID")
-        .arg(table);
-}
-
-QString SaleRecord::lineNameSql() {
-    return QStringLiteral("(CASE WHEN T1.vid_tov=1 THEN P.name_prod ELSE G.name END)");
 }
 
 QString SaleRecord::modeSFText() const {
@@ -144,19 +151,9 @@ QString SaleRecord::modeSFText() const {
 
 LinePricing SaleRecord::priceOf(int vidTov, int id) const {
     db::Connection& c = connection();
-    if (vidTov == 1) {
-        const int goods = GetProductBaseID(id, c);
-        LinePricing p{priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0, GetNDSStavka(goods, c),
-                      IsDiscountAllowed(goods, c)};
-        if (p.price == 0)
-            p.price = GetProductPrice(id, c);
-        return p;
-    }
-    return {priceType() > 0 ? GetPrice(id, priceType(), date(), c) : 0, GetNDSStavka(id, c), IsDiscountAllowed(id, c)};
-}
-
-double SaleRecord::lineVat(double summa, double rate) const {
-    return vatOfSum(summa, rate, vatMode() == 1, vatInSum() == 1);
+    if (vidTov == 1)
+        return {madeProductPrice(id, priceType(), date(), c), GetProductNDSStavka(id, c), IsDiscountAllowedProd(id, c)};
+    return {documentPrice(*this, id), GetNDSStavka(id, c), IsDiscountAllowed(id, c)};
 }
 
 void SaleRecord::ReCalcSkidka(double percent) {
@@ -244,24 +241,12 @@ void SaleRecord::selectionTaken() {
 // Lines
 
 QString SaleRecord::addGoods(int goods) {
-    db::Connection& c = connection();
-    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, c).toInt() == 2)
+    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt() == 2)
         return kProductRefused;
-    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
-    db::ColumnValues v{
-        {QStringLiteral("id_tovar"), goods}, {QStringLiteral("vid_tov"), 0}, {QStringLiteral("sum_skd"), 0.0}};
-    // Goods without a price come with an empty quantity, price and sum.
-    if (price > 0) {
-        v.emplace_back(QStringLiteral("kolvo"), 1.0);
-        v.emplace_back(QStringLiteral("cena"), price);
-        v.emplace_back(QStringLiteral("summa"), price);
-    }
-    const double rate = GetNDSStavka(goods, c);
-    if (vatMode() == 1 && rate > 0) {
-        v.emplace_back(QStringLiteral("ndsStavka"), rate);
-        v.emplace_back(QStringLiteral("ndsSumma"), lineVat(price, rate));
-    }
-    db::Transaction tr(c);
+    db::ColumnValues v = pricedNewLine(*this, goods);
+    v.emplace_back(QStringLiteral("vid_tov"), 0);
+    v.emplace_back(QStringLiteral("sum_skd"), 0.0);
+    db::Transaction tr(connection());
     addLine(v);
     afterLineChange();
     tr.commit();
@@ -269,41 +254,27 @@ QString SaleRecord::addGoods(int goods) {
 }
 
 QString SaleRecord::replaceGoods(int key, int goods) {
-    db::Connection& c = connection();
-    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, c).toInt() == 2)
+    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt() == 2)
         return kProductRefused;
     const auto old = line(key);
     // A produced item is what its order line made: it has no other goods.
     if (!old || old->value(QStringLiteral("vid_tov")).toInt() == 1)
         return {};
-    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
-    const double summa = roundTo(old->value(QStringLiteral("kolvo")).toDouble() * price, 4);
-    const double rate = GetNDSStavka(goods, c);
-    const bool vat = vatMode() == 1 && rate > 0;
-    db::Transaction tr(c);
-    updateLine(key, {{QStringLiteral("id_tovar"), goods},
-                     {QStringLiteral("cena"), price},
-                     {QStringLiteral("summa"), summa},
-                     {QStringLiteral("ndsStavka"), vat ? rate : 0.0},
-                     {QStringLiteral("ndsSumma"), vat ? lineVat(summa, rate) : 0.0},
-                     {QStringLiteral("sum_skd"), 0.0}});
+    db::ColumnValues v = pricedReplacement(*this, *old, goods);
+    roundSum(v);
+    v.emplace_back(QStringLiteral("sum_skd"), 0.0);
+    db::Transaction tr(connection());
+    updateLine(key, v);
     afterLineChange();
     tr.commit();
     return {};
 }
 
 int SaleRecord::appendProduct(int orderLine, double kolvo) {
-    const LinePricing p = priceOf(1, orderLine);
-    const double rate = p.ndsStavka;
-    const bool vat = vatMode() == 1 && rate > 0;
-    return addLine({{QStringLiteral("id_tovar"), orderLine},
-                    {QStringLiteral("vid_tov"), 1},
-                    {QStringLiteral("kolvo"), kolvo},
-                    {QStringLiteral("cena"), p.price},
-                    {QStringLiteral("summa"), roundTo(kolvo * p.price, 4)},
-                    {QStringLiteral("ndsStavka"), vat ? rate : 0.0},
-                    {QStringLiteral("ndsSumma"), vat ? lineVat(kolvo * p.price, rate) : 0.0},
-                    {QStringLiteral("sum_skd"), 0.0}});
+    db::ColumnValues v = pricedProduct(*this, orderLine, kolvo);
+    roundSum(v);
+    v.emplace_back(QStringLiteral("sum_skd"), 0.0);
+    return addLine(v);
 }
 
 QString SaleRecord::addProduct(int orderLine, double kolvo) {
@@ -331,13 +302,13 @@ QString SaleRecord::editLine(int key, const QString& field, double v) {
         const double summa = roundTo(cena * q, 2);
         updateLine(key, {{QStringLiteral("kolvo"), q},
                          {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
     } else if (field == QLatin1String("cena")) {
         if (!m_mayChangePrice)
             return kPriceLocked;
         updateLine(key, {{QStringLiteral("cena"), v},
                          {QStringLiteral("summa"), roundTo(v * kolvo, 2)},
-                         {QStringLiteral("ndsSumma"), lineVat(v * kolvo, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(v * kolvo, rate)}});
     } else {
         return {};
     }
@@ -349,45 +320,10 @@ QString SaleRecord::editLine(int key, const QString& field, double v) {
 // ---------------------------------------------------------------------------
 // The base document
 
-void SaleRecord::setBase(int docKind, int id, const QString& prefix, int number, const QDateTime& date) {
+void SaleRecord::setBase(int docKind, int id, int number, const QDateTime& date) {
     setValue(kBaseKind, docKind);
     setValue(kBaseId, id);
-    m_baseText = prefix + QString::number(number) + QStringLiteral(" от ") + formatDate(date) + QStringLiteral(" г.");
-}
-
-void SaleRecord::readBaseText() {
-    m_baseText.clear();
-    const int id = baseId();
-    if (id < 1)
-        return;
-    const char* table = nullptr;
-    QString prefix;
-    switch (baseKind()) {
-    case 0: // sales stored before the kind was kept were always made from a reserve
-    case kind::Reserv:
-        table = "tDocReserv";
-        prefix = QStringLiteral(" РЕЗЕРВ № ");
-        break;
-    case kind::Schet:
-        table = "tDocSchet";
-        prefix = QStringLiteral(" СЧЕТ № ");
-        break;
-    case kind::ZakPro:
-        table = "tPRMDocSakaz";
-        prefix = QStringLiteral(" ЗАКАЗ № ");
-        break;
-    default:
-        return;
-    }
-    const auto row =
-        db::firstRow(QStringLiteral("SELECT numdoc, dt_doc FROM %1 WHERE ID=%2").arg(QLatin1String(table)).arg(id), {},
-                     connection());
-    if (!row) {
-        // The base document is gone: the link goes too.
-        setValue(kBaseId, 0);
-        return;
-    }
-    setBase(baseKind(), id, prefix, row->value(0).toInt(), db::fromDbDateTime(row->value(1)));
+    m_baseText = baseDocText(docKind, number, date);
 }
 
 void SaleRecord::dropBase() {
@@ -450,43 +386,27 @@ bool SaleRecord::fillFromReserveOrInvoice(int docKind, int id) {
     const int type = row.value(7).toInt();
     const QString typeName = nameOf("tTypeCena", type, c);
     setRef(QStringLiteral("id_typeCena"), typeName.isEmpty() ? 0 : type, typeName);
-    setBase(docKind, id, reserve ? QStringLiteral(" РЕЗЕРВ № ") : QStringLiteral(" СЧЕТ № "), row.value(9).toInt(),
-            db::fromDbDateTime(row.value(10)));
+    setBase(docKind, id, row.value(9).toInt(), db::fromDbDateTime(row.value(10)));
     return true;
 }
 
 bool SaleRecord::fillFromProductionOrder(int id) {
-    db::Connection& c = connection();
-    const auto found = db::firstRow(
-        QStringLiteral("SELECT T1.numdoc, T1.dt_doc, T1.id_ka, K.name, T1.id_sklad_gp, S.name, T1.id_proect, P.name "
-                       "FROM ((tPRMDocSakaz T1 LEFT JOIN tKontra K ON T1.id_ka=K.ID) LEFT JOIN tSklad S ON "
-                       "T1.id_sklad_gp=S.ID) LEFT JOIN tProect P ON T1.id_proect=P.ID WHERE T1.ID=%1")
-            .arg(id),
-        {}, c);
-    if (!found)
+    const std::optional<ProdOrderHead> order = readProdOrderHead(id, connection());
+    if (!order)
         return false;
-    const QSqlRecord& row = *found;
-
-    db::Query items(QStringLiteral("SELECT ID, kolvo FROM tPRMDocSakTab WHERE id_doc=%1 ORDER BY ID").arg(id), c);
-    items.exec();
-    std::vector<std::pair<int, double>> made;
-    while (items.next())
-        made.emplace_back(items.value(0).toInt(), items.value(1).toDouble());
-    items.raw().finish();
-
+    const auto items = prodOrderItems(id, connection());
     // Each made item is a line of its own, priced as the sale prices it.
     replaceAllLines([&](int) {
-        for (const auto& [item, kolvo] : made)
+        for (const auto& [item, kolvo] : items)
             appendProduct(item, kolvo);
     });
-
-    if (row.value(2).toInt() > 0 && !row.value(3).isNull())
-        setRef(QStringLiteral("id_kontra"), row.value(2).toInt(), row.value(3).toString());
-    if (row.value(4).toInt() > 0 && !row.value(5).isNull())
-        setRef(kSkladGP, row.value(4).toInt(), row.value(5).toString());
-    if (row.value(6).toInt() > 0 && !row.value(7).isNull())
-        setRef(QStringLiteral("id_proect"), row.value(6).toInt(), row.value(7).toString());
-    setBase(kind::ZakPro, id, QStringLiteral(" ЗАКАЗ № "), row.value(0).toInt(), db::fromDbDateTime(row.value(1)));
+    if (order->customer > 0 && !order->customerName.isEmpty())
+        setRef(QStringLiteral("id_kontra"), order->customer, order->customerName);
+    if (order->skladGP > 0 && !order->skladGPName.isEmpty())
+        setRef(kSkladGP, order->skladGP, order->skladGPName);
+    if (order->project > 0 && !order->projectName.isEmpty())
+        setRef(QStringLiteral("id_proect"), order->project, order->projectName);
+    setBase(kind::ZakPro, id, order->number, order->date);
     return true;
 }
 

@@ -52,18 +52,22 @@ public:
     void dropCard();
 
     // ---- lines ----
+    // Each change of a line by hand drops a discount: every line is then
+    // priced from the list again and the card goes.
     // Appends one goods line priced from the sale's price type (quantity 1
     // when it has a price), with its VAT. "" when added, else the refusal (a
     // product is sold only as a produced item).
-    QString addGoods(int goods);
+    QString addGoods(int goods) override;
     // Puts other goods on a goods line, keeping its quantity.
-    QString replaceGoods(int key, int goods);
+    QString replaceGoods(int key, int goods) override;
     // Appends a produced item (a production-order line) of `kolvo` units,
     // priced from its goods' price type, else at its computed price.
-    QString addProduct(int orderLine, double kolvo = 1);
+    QString addProduct(int orderLine) override { return addProduct(orderLine, 1); }
+    QString addProduct(int orderLine, double kolvo);
     // What the in-grid editor writes: a quantity (0 counts as 1) or a price
-    // (only where the user may change sale prices, user default 9).
-    QString editLine(int key, const QString& field, double value);
+    // (only where the user may change sale prices, user default 9); the sum
+    // is rounded to kopecks.
+    QString editLine(int key, const QString& field, double value) override;
     // After lines were taken over from a multiple choice: a discount stays
     // and covers them.
     void selectionTaken();
@@ -90,13 +94,6 @@ public:
     // The totals label: the sum, with the VAT on top added when it is so.
     double shownTotal() const;
 
-    // The lines of a sale in `table` (its line table or working copy) as
-    // alias T1 with what names them: the goods G (for a produced item the
-    // goods it is made as), its unit E and the production-order line P.
-    static QString linesFromSql(const QString& table);
-    // The name of a line: the goods' name, or the produced item's own.
-    static QString lineNameSql();
-
     static const QString kProductRefused;
     static const QString kNoPriceType;
     static const QString kDefaultBasis; // "Основной договор"
@@ -110,15 +107,13 @@ private:
     // Price, VAT rate and discount flag of a line: goods by the sale's price
     // type; a produced item by its goods' price, else its computed price.
     LinePricing priceOf(int vidTov, int id) const;
-    double lineVat(double summa, double rate) const;
     // After a line was added, replaced or edited by hand: a discount is
     // dropped and every line priced from the list again.
     void afterLineChange();
     int appendProduct(int orderLine, double kolvo);
-    void readBaseText();
     bool fillFromReserveOrInvoice(int docKind, int id);
     bool fillFromProductionOrder(int id);
-    void setBase(int docKind, int id, const QString& prefix, int number, const QDateTime& date);
+    void setBase(int docKind, int id, int number, const QDateTime& date);
 
     bool m_mayChangePrice = false;
     QString m_baseText;

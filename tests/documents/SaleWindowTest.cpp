@@ -6,7 +6,8 @@
 #include "core/app/AplConf.h"
 #include "core/app/StartValues.h"
 #include "core/posting/PostDocument.h"
-#include "documents/DocPanels.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitDocRealTMC.h"
 #include "documents/UnitParamRealDOC.h"
@@ -52,6 +53,13 @@ protected:
     }
 
     TfrmDocRealTMC* newSale() { return openDoc<TfrmDocRealTMC>(form::DocRealTMC, -1); }
+    // Makes the cell of `field` in row `row` the current one.
+    static void standOn(TfrmDocRealTMC* w, int row, const char* field) {
+        const auto& columns = w->TabDoc()->rows()->columns();
+        for (int c = 0; c < int(columns.size()); ++c)
+            if (columns[c].field == QLatin1String(field))
+                w->TabDoc()->setCurrentIndex(w->TabDoc()->rows()->index(row, c));
+    }
     static void addByCode(TfrmDocRealTMC* w, int code) {
         if (w->fastSearch()->mode() != documents::FastSearch::Code)
             w->fastSearch()->codeButton()->click();
@@ -113,7 +121,7 @@ TEST_F(SaleWindowTest, TheRoadOfASaleFromTheMenuToItsPostingWithADiscountCard) {
     addByCode(w, 1);
     ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 2);
     EXPECT_EQ(w->stWsego()->text(), QStringLiteral("105,00"));
-    w->TabDoc()->setCurrentIndex(w->TabDoc()->rows()->index(1, 7));
+    standOn(w, 1, "cena");
     ASSERT_EQ(currentField(w), QStringLiteral("cena"));
     key(w->TabDoc(), Qt::Key_Return);
     EXPECT_FALSE(w->EditTXT()->isVisible());
@@ -251,7 +259,7 @@ TEST_F(SaleWindowTest, ProducedItemsFromTheMadeProductsAndByTheirBarcode) {
     ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 2);
     EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(1, "kolvo").toDouble(), 1);
     // Its name opens no goods picker: a produced item is what its order made.
-    w->TabDoc()->setCurrentIndex(w->TabDoc()->rows()->index(1, 4));
+    standOn(w, 1, "TovarName");
     ASSERT_EQ(currentField(w), QStringLiteral("TovarName"));
     const int before = windows();
     key(w->TabDoc(), Qt::Key_Return);
@@ -419,7 +427,7 @@ TEST_F(SalePrintTest, EveryFormPrintsItsLinesTotalsAndAmountInWords) {
     w->sale().setValue("ndsInSumma", 1);
     addByCode(w, 1);
     addByCode(w, 3);
-    w->TabDoc()->setCurrentIndex(w->TabDoc()->rows()->index(1, 5));
+    standOn(w, 1, "kolvo");
     key(w->TabDoc(), Qt::Key_Return);
     typeIntoCell(w, QStringLiteral("2"));
     w->btnProvesty()->click();
