@@ -157,7 +157,7 @@ template <class Window> bool ElementEditorT<Window>::btnSaveClick() {
     try {
         m_record.save([this] { return columnValues(); }, [this, wasNew](int id) { saveAlso(id, wasNew); });
     } catch (const db::DbError& e) {
-        ShowError(e.text());
+        ShowError(saveFailedMessage(wasNew, e.text()));
         return false;
     }
     afterSave(wasNew);

@@ -79,6 +79,8 @@ public:
     }
     // Releases the lock when this record took it.
     void release();
+    // The row asked for is gone: the next save makes a new one.
+    void becomeNew() { m_id = 0; }
 
 private:
     void lock();
@@ -213,6 +215,8 @@ protected:
     virtual void saveAlso(int id, bool wasNew);
     // After a successful save, before the lists are refreshed.
     virtual void afterSave(bool wasNew) {}
+    // What a save the database refused shows (its own text by default).
+    virtual QString saveFailedMessage(bool wasNew, const QString& dbText) const { return dbText; }
     // Closes the window: the MDI frame, or the dialog with its result.
     void closeWindow(bool accepted);
     // The row of buttons at the bottom: `extra` on the left, then
