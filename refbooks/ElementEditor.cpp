@@ -197,6 +197,8 @@ void ElementEditorT<Window>::addButtonRow(QBoxLayout* layout, std::initializer_l
     row->addWidget(m_btnSave);
     row->addWidget(m_btnCancel);
     layout->addLayout(row);
+    // The buttons come last: the form above them is complete.
+    ui::orderTabsByLayout(this);
 }
 
 template <class Window> void ElementEditorT<Window>::setModified(bool modified) {
@@ -209,6 +211,16 @@ template <class Window> void ElementEditorT<Window>::setModified(bool modified) 
 
 template <class Window> void ElementEditorT<Window>::watch(QWidget* w) {
     ui::onEdited(w, this, [this] { setModified(true); });
+}
+
+template <class Window> void ElementEditorT<Window>::setPreferredSize(const QSize& size) {
+    m_preferred = size;
+    this->resize(sizeHint());
+}
+
+template <class Window> QSize ElementEditorT<Window>::sizeHint() const {
+    const QSize own = Window::sizeHint();
+    return m_preferred.isValid() ? m_preferred.expandedTo(own) : own;
 }
 
 template <class Window> void ElementEditorT<Window>::setCaption(const QString& caption) {

@@ -162,6 +162,11 @@ public:
     // The fields described by the editor.
     const ui::FieldSet& fields() const { return m_fields; }
 
+    // The size the window opens with (an MDI frame takes its widget's size
+    // hint), never below what its controls need.
+    void setPreferredSize(const QSize& size);
+    QSize sizeHint() const override;
+
 protected:
     // Describes a field: its control and the column it holds (see above).
     template <typename Control> ui::Field& field(Control* control, const QString& column) {
@@ -237,6 +242,7 @@ private:
     ElementRecord m_record;
     ui::FieldSet m_fields;
     int m_callerTag = 0;
+    QSize m_preferred;
     bool m_readOnly = false;
     bool m_modified = false;
     bool m_loading = false;

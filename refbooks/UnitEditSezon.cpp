@@ -89,7 +89,7 @@ TfrmEditSezon::TfrmEditSezon(QWidget* parent) : TfrmElementEditor(sezonSetup(), 
 
     field(leName, QStringLiteral("name")).required().defaultValue(QStringLiteral("Новый сезон"));
     field(leKomment, QStringLiteral("koment"));
-    resize(380, 420);
+    setPreferredSize({380, 420});
 }
 
 void TfrmEditSezon::clearForNew() {

@@ -83,7 +83,7 @@ TfrmEditVal::TfrmEditVal(QWidget* parent) : TfrmElementDialog(valSetup(), parent
     field(leNameSot, QStringLiteral("wKopIP"));
     field(leRodSot, QStringLiteral("wKopRP"));
     field(leMCSot, QStringLiteral("wKopMC"));
-    resize(560, 260);
+    setPreferredSize({560, 260});
 }
 
 void TfrmEditVal::fillFields(const QSqlRecord& row) {

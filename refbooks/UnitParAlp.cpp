@@ -43,6 +43,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -99,6 +100,18 @@ TfrmParAlp::TfrmParAlp(QWidget* parent, ui::PluginHost* plugins, QMenuBar* bar)
     connect(save, &QPushButton::clicked, this, &TfrmParAlp::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the pages from any control.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    auto* prev = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    connect(next, &QShortcut::activated, this, [this] {
+        PageControlParApl->setCurrentIndex((PageControlParApl->currentIndex() + 1) % PageControlParApl->count());
+    });
+    connect(prev, &QShortcut::activated, this, [this] {
+        const int n = PageControlParApl->count();
+        PageControlParApl->setCurrentIndex((PageControlParApl->currentIndex() + n - 1) % n);
+    });
+
+    ui::orderTabsByLayout(this);
     fill();
     ui::ApplyDefaultFont(this);
     ui::applyLanguage(this);
@@ -123,6 +136,7 @@ QWidget* TfrmParAlp::buildGeneralPage() {
     VLE_ParApl->setSelectionMode(QAbstractItemView::SingleSelection);
     VLE_ParApl->setEditTriggers(QAbstractItemView::AllEditTriggers);
     VLE_ParApl->setTabKeyNavigation(false);
+    VLE_ParApl->verticalHeader()->setDefaultSectionSize(VLE_ParApl->fontMetrics().height() + 8);
     for (int i = 0; i < int(paralp::rows().size()); ++i) {
         auto* key = new QTableWidgetItem(paralp::rows()[size_t(i)].key);
         key->setFlags(Qt::ItemIsEnabled);
@@ -395,7 +409,8 @@ void TfrmParAlp::fill() {
     LoadValuta(gValuta.Kod);
     cbNewNumSakaz->setCurrentIndex(GetParApl(par::ProdOrderNumbering).toInt() == 1 ? 1 : 0);
     cbSkidkaUstanovka->setChecked(GetParApl(par::NoDiscountSetup).toInt() == 1);
-    const QString lang = QFileInfo(LanguageFILE).fileName();
+    // The file in use (the setting may name none, or one that is gone).
+    const QString lang = QFileInfo(languageFilePath(PathApl, LanguageFILE)).fileName();
     stLanguage->setText(lang.size() > 4 ? lang.chopped(4) : lang);
     updateFontInfo();
 }

@@ -40,6 +40,8 @@ TfrmParPrnDocSakaz::TfrmParPrnDocSakaz(QWidget* parent) : QDialog(parent) {
     for (int i = 0; i < 3; ++i) {
         auto* g = new QGroupBox(QStringLiteral("Колонка %1").arg(i + 1), this);
         auto* f = new QFormLayout(g);
+        // Captions and expressions want the group's whole width.
+        f->setRowWrapPolicy(QFormLayout::WrapAllRows);
         edtAF[i] = edit(QStringLiteral("edtAF%1").arg(i + 1), g);
         edtAF_TXT[i] = edit(QStringLiteral("edtAF%1_TXT").arg(i + 1), g);
         edtT[i] = edit(QStringLiteral("edtT%1").arg(i + 1), g);
@@ -82,6 +84,7 @@ TfrmParPrnDocSakaz::TfrmParPrnDocSakaz(QWidget* parent) : QDialog(parent) {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(sel, &QPushButton::clicked, this, &TfrmParPrnDocSakaz::btnSelPeremClick);
 
+    ui::orderTabsByLayout(this);
     // Every field shows its parameter ("0" when there is none).
     for (int i = 0; i < 3; ++i) {
         edtAF[i]->setText(GetParApl(par::F2Col1Caption + i).toString());
