@@ -7,6 +7,7 @@
 #include "core/services/EventLog.h"
 #include "core/util/Messages.h"
 #include "platform/FormParts.h"
+#include "platform/SelectionEdit.h"
 #include "refbooks/EditRights.h"
 #include "shell/Dispatch.h"
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <type_traits>
 
@@ -290,6 +292,27 @@ template <class Window> void ElementEditorT<Window>::keyPressEvent(QKeyEvent* e)
         }
     }
     Window::keyPressEvent(e);
+}
+
+template <class Window> void ElementEditorT<Window>::showEvent(QShowEvent* e) {
+    Window::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The user starts typing in the first field (the first one that takes
+    // the keyboard); a read-only editor offers "Закрыть".
+    QWidget* first = m_readOnly ? static_cast<QWidget*>(m_btnCancel) : nullptr;
+    for (const ui::Field& f : m_fields.fields()) {
+        if (first)
+            break;
+        QWidget* c = f.control();
+        if (auto* pick = qobject_cast<ui::SelectionEdit*>(c))
+            c = pick->edit();
+        if (c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
+            first = c;
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 template class ElementEditorT<QWidget>;

@@ -23,6 +23,7 @@ class QBoxLayout;
 class QPushButton;
 class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 
 namespace lv::refbooks {
 
@@ -234,6 +235,7 @@ protected:
 
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void updateCaption();
@@ -247,6 +249,7 @@ private:
     bool m_modified = false;
     bool m_loading = false;
     bool m_closing = false;
+    bool m_shown = false;
 };
 
 extern template class ElementEditorT<QWidget>;

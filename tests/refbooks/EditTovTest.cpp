@@ -539,6 +539,10 @@ TEST_F(EditTovTest, TheInstructionLabelPrintsTheLinesItHolds) {
     EXPECT_EQ(reports.last().reportName(), "Instr58x40");
     EXPECT_TRUE(reports.last().plainText().contains("строка 14"));
     EXPECT_TRUE(reports.last().plainText().contains("ГОСТ 123-99"));
+    EXPECT_EQ(reports.last().pageCount(), 1) << "15 lines and the standard fit the label";
+    w.cbTypeRep->setCurrentIndex(0);
+    w.btnPrintClick();
+    EXPECT_EQ(reports.last().pageCount(), 1) << "13 lines and the standard fit the small label";
 
     w.btnSaveClick();
     EXPECT_EQ(column(id, "psNum"), "ГОСТ 123-99");
