@@ -5,16 +5,21 @@
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"
 
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace lv::documents {
 
-std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date) {
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date, int daysBack) {
     refbooks::TfrmSelSpr dlg(parent);
     if (date.isValid())
         dlg.setDate(date);
+    if (daysBack > 0)
+        dlg.setDaysBack(daysBack);
     dlg.SetKindSpr(listKind);
     if (ui::execDialog(dlg) != QDialog::Accepted || dlg.ChosenID() <= 0)
         return std::nullopt;
@@ -27,6 +32,23 @@ QToolButton* pickButton(const QString& name, const QString& hint, QWidget* paren
     b->setText(QStringLiteral("..."));
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QToolButton* calendarButton(const QString& name, const QString& hint, QWidget* parent,
+                            std::function<void(const QDate&)> chosen) {
+    QToolButton* b = pickButton(name, hint, parent);
+    auto* menu = new QMenu(b);
+    auto* calendar = new QCalendarWidget(menu);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(calendar);
+    menu->addAction(action);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    QObject::connect(calendar, &QCalendarWidget::clicked, b, [menu, chosen = std::move(chosen)](const QDate& d) {
+        menu->close();
+        chosen(d);
+    });
     return b;
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -17,11 +18,16 @@ namespace lv::documents {
 // Small pieces the document windows and their dialogs share.
 
 // Picks one row of the modal list picker (price types, cash desks, recent
-// documents ...) for a date; nullopt when cancelled.
-std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {});
+// documents ...) for a date (and the days back from it the recent documents
+// reach, where the list kind takes them); nullopt when cancelled.
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {}, int daysBack = 0);
 
 // The "..." button beside a field that opens its picker.
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent);
+
+// A "..." button that drops down a calendar; `chosen` gets the day clicked.
+QToolButton* calendarButton(const QString& name, const QString& hint, QWidget* parent,
+                            std::function<void(const QDate&)> chosen);
 
 // The price type of the price dialogs: the read-only edit leTC (the type's
 // ID in its Tag, its name as text) and btnAddTC, which picks from the price

@@ -9,12 +9,14 @@
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
+#include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/GridCellEditor.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/SelectionEdit.h"
 #include "platform/SplitButton.h"
+#include "platform/report/ReportError.h"
 #include "refbooks/SprSelect.h"
 #include "shell/Dispatch.h"
 
@@ -29,8 +31,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,6 +56,29 @@ QString pickerButtonName(const QString& control) {
         base = base.mid(2);
     return QStringLiteral("btnAdd") + base;
 }
+
+// Made products stand out among the goods: the first shown cell of their line
+// (the grid's field "VT" is 1) has a red frame.
+class MadeProductMark : public QStyledItemDelegate {
+public:
+    explicit MadeProductMark(ui::DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(p, option, index);
+        const ui::QueryRowsModel* rows = m_grid->rows();
+        int first = 0;
+        while (first < rows->columnCount() && m_grid->isColumnHidden(first))
+            ++first;
+        if (index.column() != first || rows->value(index.row(), QStringLiteral("VT")).toInt() != 1)
+            return;
+        p->save();
+        p->setPen(QPen(Qt::red, 1));
+        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        p->restore();
+    }
+
+private:
+    ui::DataGrid* m_grid;
+};
 
 } // namespace
 
@@ -146,9 +173,9 @@ void TfrmDocWindow::buildLines() {
     connect(m_btnDelStr, &QToolButton::clicked, this, &TfrmDocWindow::btnDelStrClick);
     m_search = new FastSearch(this);
     m_search->setDateSource([this] { return m_record->date(); });
-    connect(m_search, &FastSearch::addRequested, this, [this](int id, int, const QString& name) {
+    connect(m_search, &FastSearch::addRequested, this, [this](int id, int kind, const QString&) {
         m_replaceKey = 0;
-        NomChange(id, name);
+        takeLine(id, kind == 1);
     });
     m_lineTools->addWidget(m_btnAdd);
     m_lineTools->addWidget(m_btnDelStr);
@@ -270,6 +297,33 @@ void TfrmDocWindow::addPrintForm(const QString& caption, std::function<void()> r
     m_btnPrint->addItem(caption, std::move(run));
     m_btnPrint->show();
     readIniModes();
+}
+
+bool TfrmDocWindow::printAllowed() {
+    if (m_record->isNew() && spec().printGate != PrintGate::PostedOnly) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return false;
+    }
+    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return false;
+    }
+    return true;
+}
+
+void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
+    try {
+        build().execute(this);
+    } catch (const ui::ReportError& e) {
+        ShowMessage(e.text());
+    }
+}
+
+void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build) {
+    if (!printAllowed())
+        return;
+    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
+    runReport([&] { return build(chosen); });
 }
 
 ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {
@@ -444,6 +498,29 @@ void TfrmDocWindow::N_multy_tovClick() {
     askGoods(shell::mode::SelectMany);
 }
 
+void TfrmDocWindow::acceptMadeProducts() {
+    m_btnAdd->addItem(QStringLiteral("Продукция"), [this] { N_AddProdClick(); });
+    m_search->setProducedItemsAccepted(true);
+    m_grid->setItemDelegate(new MadeProductMark(m_grid));
+    // The remembered item may be the one just added.
+    readIniModes();
+}
+
+void TfrmDocWindow::N_AddProdClick() {
+    if (m_record->isReadOnly())
+        return;
+    m_replaceKey = 0;
+    // The list of made products reads the document's date from the hint.
+    m_strNom->setToolTip(formatDateTime(m_record->date()));
+    refbooks::onSelection(m_strNom, [this](int tag, const QString&) {
+        refbooks::detachSelection(m_strNom);
+        m_strNom->clear();
+        takeLine(tag, true);
+    });
+    if (!refbooks::askForSelection(m_strNom, spr::Product, shell::mode::SelectOne))
+        refbooks::detachSelection(m_strNom);
+}
+
 void TfrmDocWindow::askGoods(int mode) {
     if (m_record->isReadOnly())
         return;
@@ -468,15 +545,19 @@ void TfrmDocWindow::NomChange(int tag, const QString& text) {
     }
     refbooks::detachSelection(m_strNom);
     m_strNom->clear();
-    if (tag <= 0 || m_record->isReadOnly())
+    takeLine(tag, false);
+}
+
+void TfrmDocWindow::takeLine(int id, bool product) {
+    if (id <= 0 || m_record->isReadOnly())
         return;
-    const int key = m_replaceKey;
+    const int key = product ? 0 : m_replaceKey;
     m_replaceKey = 0;
     if (!ensureStored())
         return;
     QString refusal;
     try {
-        refusal = key > 0 ? replaceGoods(key, tag) : addGoods(tag);
+        refusal = product ? addProduct(id) : key > 0 ? replaceGoods(key, id) : addGoods(id);
     } catch (const db::DbError& e) {
         refusal = e.text();
     }
@@ -530,6 +611,7 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     // The rows of the picker's selection become lines of the document: in
     // the working copy under the ID the record writes lines under now, or
     // straight in the line table.
+    const QString dropped = dropRefusedSelection(code);
     const bool working = spec().lines == LineStore::WorkingCopy;
     const int id = m_record->lineTargetId();
     QStringList columns{QStringLiteral("id_doc")};
@@ -548,11 +630,14 @@ void TfrmDocWindow::AddMultyTOV(int code) {
         values << (c == QLatin1String("id_tovar") ? QStringLiteral("T1.id_element") : QStringLiteral("T1.") + c);
     }
     selectionColumns(columns, values);
-    refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
-    if (working)
+    const int taken =
+        refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
+    if (working && taken > 0)
         m_record->markChanged();
     refreshTab();
     updateCaption();
+    if (!dropped.isEmpty())
+        ShowMessage(dropped);
 }
 
 void TfrmDocWindow::btnDelStrClick() {
@@ -576,6 +661,8 @@ void TfrmDocWindow::TabDocDblClick() {
     const QString field = cell.column() < int(columns.size()) ? columns[cell.column()].field : QString();
     const int key = currentKey();
     if (field == goodsColumn()) {
+        if (!lineTakesOtherGoods(key))
+            return;
         m_replaceKey = key;
         askGoods(shell::mode::SelectOne);
         return;

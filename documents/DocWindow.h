@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/documents/DocumentRecord.h"
+#include "core/services/Rights.h"
 #include "platform/DataGrid.h"
+#include "platform/report/ReportProject.h"
 
 #include <QWidget>
 
@@ -66,6 +68,9 @@ public:
     // "Товар" and "Подбор товара" of the add-line button.
     void N_one_tovClick();
     void N_multy_tovClick();
+    // "Продукция" (windows that take made products): one made product from
+    // the list of made products, from the document's date.
+    void N_AddProdClick();
 
     void SetReadOnly(bool readOnly);
     void refreshTab();
@@ -101,6 +106,21 @@ protected:
     QMenu* actionMenu() const { return m_actionMenu; }
     // Adds a print form to the print button (the first one added is item 0).
     void addPrintForm(const QString& caption, std::function<void()> run);
+    // Whether the document may be printed now; else says why (a new one is
+    // saved first, unless only posted ones print; then the kind's print gate).
+    bool printAllowed();
+    // Runs a printed form; a project file that is missing or broken is told.
+    void runReport(const std::function<ui::ReportProject()>& build);
+    // A form of the stored document at a price type the user may choose
+    // (none: ID 0): a new document must be saved first, and the kind's print
+    // gate is asked; a refusal is told.
+    void printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build);
+
+    // The document takes made products (production-order lines) as lines:
+    // the add-line item "Продукция", and made products the quick search
+    // finds by their barcode, go to addProduct(). Lines whose grid field
+    // "VT" is 1 are marked as made products.
+    void acceptMadeProducts();
 
     // Marks the window changed when the user edits the widget (the caption
     // follows).
@@ -109,6 +129,9 @@ protected:
     // changed the record.
     void updateCaption();
     void updateTotals();
+    // Everything shown again from the record: header, kind's controls,
+    // read-only state, lines and caption (after a fill changed the header).
+    void showState();
 
     // ---- what a kind says ----
     // The grid's statement for the current lines table and ID (the key of a
@@ -125,16 +148,29 @@ protected:
     // refuses the save with that message.
     virtual QString readHeader() { return {}; }
     // One goods item (a picker's or the search's) as a new line, or on the
-    // line `key`; "" when done, else the refusal to show.
-    virtual QString addGoods(int goods) = 0;
-    virtual QString replaceGoods(int key, int goods) { return {}; }
-    // The grid fields the in-grid editor edits, and the number typed into one.
+    // line `key`; "" when done, else the refusal to show. The record's line
+    // entry by default.
+    virtual QString addGoods(int goods) { return m_record->addGoods(goods); }
+    virtual QString replaceGoods(int key, int goods) { return m_record->replaceGoods(key, goods); }
+    // One made product (a production-order line) as a new line.
+    virtual QString addProduct(int orderLine) { return m_record->addProduct(orderLine); }
+    // Whether picking on the goods name of the line `key` may put other goods
+    // on it (a made-product line keeps its product).
+    virtual bool lineTakesOtherGoods(int key) const { return true; }
+    // The grid fields the in-grid editor edits, and the number typed into one
+    // (the record's by default).
     virtual bool editableField(const QString& field) const { return false; }
-    virtual QString commitCell(int key, const QString& field, double value) { return {}; }
+    virtual QString commitCell(int key, const QString& field, double value) {
+        return m_record->editLine(key, field, value);
+    }
     // The multi-selection context of "Подбор товара" and the columns its rows
     // fill besides the line's own (the receipt's planned price).
     virtual void selectionContext(refbooks::TSelContext& context) const;
     virtual void selectionColumns(QStringList& columns, QStringList& expressions) const {}
+    // Before the rows of a multiple choice (selection `code` of tTmpSELECT)
+    // become lines: the kind drops the rows it does not take and returns
+    // the message to show about them ("" none).
+    virtual QString dropRefusedSelection(int code) { return {}; }
     // The totals line under the grid.
     virtual void showTotals(const LineTotals& totals);
     // After a successful save (the journals are refreshed afterwards).
@@ -150,7 +186,6 @@ private:
     void buildHeader();
     void buildLines();
     void buildBottom();
-    void showState();
     void openGrid();
     QString keyField() const;
     int firstEditableColumn(int from) const;
@@ -158,6 +193,7 @@ private:
     int currentKey() const;
     void askGoods(int mode);
     void NomChange(int tag, const QString& text);
+    void takeLine(int id, bool product);
     void AddMultyTOV(int code);
     bool ensureStored();
     void EditTXTComit(const QModelIndex& cell, const QString& text);

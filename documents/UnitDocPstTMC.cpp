@@ -5,13 +5,15 @@
 #include "core/util/Messages.h"
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
+#include "documents/LineGrids.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitSetCenaR.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/SplitButton.h"
-#include "platform/report/ReportError.h"
 #include "refbooks/SprSelect.h"
 
 #include <QCalendarWidget>
@@ -32,10 +34,6 @@ namespace {
 
 const QString kRecalc = QStringLiteral("Пересчитать таблицу?");
 const QString kMoney = QStringLiteral("#,##0.00");
-
-QString twoPlaces(double v) {
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
 
 QHBoxLayout* row(QGridLayout* grid, int r, int c) {
     auto* h = new QHBoxLayout;
@@ -60,20 +58,12 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     m_leVhDate->setObjectName(QStringLiteral("leVhDate"));
     m_leVhDate->setMaxLength(50);
     m_leVhDate->setMaximumWidth(100);
-    m_btnVhDate = pickButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan);
-    auto* calendarMenu = new QMenu(m_btnVhDate);
-    auto* calendar = new QCalendarWidget(calendarMenu);
-    auto* calendarAction = new QWidgetAction(calendarMenu);
-    calendarAction->setDefaultWidget(calendar);
-    calendarMenu->addAction(calendarAction);
-    m_btnVhDate->setMenu(calendarMenu);
-    m_btnVhDate->setPopupMode(QToolButton::InstantPopup);
-    connect(calendar, &QCalendarWidget::clicked, this, [this, calendarMenu](const QDate& d) {
-        calendarMenu->close();
-        m_leVhDate->setText(formatDate(d));
-        record().markChanged();
-        updateCaption();
-    });
+    m_btnVhDate = calendarButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan,
+                                 [this](const QDate& d) {
+                                     m_leVhDate->setText(formatDate(d));
+                                     record().markChanged();
+                                     updateCaption();
+                                 });
     vh->addWidget(vhLabel);
     vh->addWidget(m_leVhNum, 1);
     vh->addWidget(new QLabel(QStringLiteral("от"), pan));
@@ -83,50 +73,36 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     // Prices: the document's price type and VAT, the planned sale prices and
     // the purchase prices into the price list.
     QHBoxLayout* prices = row(headerGrid(), headerRow(), 0);
-    m_btnCenaDoc = ui::namedButton(QStringLiteral("btnCenaDoc"), QStringLiteral("Цены"), pan);
-    m_btnCenaDoc->setToolTip(QStringLiteral("Цены прихода"));
-    m_btnCenaDoc->setAutoDefault(false);
-    m_labTypeCen = new QLabel(pan);
-    m_labTypeCen->setObjectName(QStringLiteral("labTypeCen"));
-    m_labNDS = new QLabel(pan);
-    m_labNDS->setObjectName(QStringLiteral("labNDS"));
+    m_prices = new PriceSettings(
+        record(), [this] { receipt().ReCalcTablCena(); }, pan);
+    m_prices->btnCenaDoc()->setToolTip(QStringLiteral("Цены прихода"));
     m_btnSetCenaPost = ui::toolButton(QStringLiteral("btnSetCenaPost"), QStringLiteral("Установка цены поступления"),
                                       QStyle::SP_ArrowDown, pan);
     m_btnCenaReal = ui::toolButton(QStringLiteral("btnCenaReal"), QStringLiteral("Установка цены реализации"),
                                    QStyle::SP_ArrowUp, pan);
-    prices->addWidget(m_btnCenaDoc);
-    prices->addWidget(m_labTypeCen, 1);
-    prices->addWidget(m_labNDS);
+    prices->addWidget(m_prices, 1);
     prices->addWidget(m_btnSetCenaPost);
     prices->addWidget(m_btnCenaReal);
 
     // Payment at receipt from a cash desk.
-    QHBoxLayout* pay = row(headerGrid(), headerRow(), 1);
-    m_cbOplata = new QCheckBox(QStringLiteral("Оплата"), pan);
-    m_cbOplata->setObjectName(QStringLiteral("cbOplata"));
-    m_sOpl = new QLineEdit(QStringLiteral("0"), pan);
-    m_sOpl->setObjectName(QStringLiteral("sOpl"));
-    m_sOpl->setAlignment(Qt::AlignRight);
-    m_sOpl->setMaximumWidth(110);
-    m_stKassa = new QLabel(pan);
-    m_stKassa->setObjectName(QStringLiteral("stKassa"));
-    m_stKassa->setToolTip(QStringLiteral("Выбор кассы: Двойной щелчек мышкой"));
-    m_stKassa->installEventFilter(this);
-    m_btnKassa = pickButton(QStringLiteral("btnKassa"), QStringLiteral("Выбор кассы"), pan);
-    pay->addWidget(m_cbOplata);
-    pay->addWidget(m_sOpl);
-    pay->addWidget(m_stKassa, 1);
-    pay->addWidget(m_btnKassa);
+    m_payment = new PaymentBox(record(), pan);
+    headerGrid()->addWidget(m_payment, headerRow(), 1);
+    connect(m_payment, &PaymentBox::edited, this, [this] {
+        record().markChanged();
+        updateCaption();
+    });
 
     addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
     addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
 
-    connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocPostTMC::btnCenaDocClick);
+    // The VAT columns, the lines and the totals follow the price settings.
+    connect(m_prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
     connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
     connect(m_btnSetCenaPost, &QToolButton::clicked, this, &TfrmDocPostTMC::btnSetCenaPostClick);
-    connect(m_cbOplata, &QCheckBox::clicked, this, &TfrmDocPostTMC::cbOplataClick);
-    connect(m_btnKassa, &QToolButton::clicked, this, &TfrmDocPostTMC::stKassaDblClick);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate, m_cbOplata, m_sOpl})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate})
         watch(w);
     fastSearch()->setProducedItemsAccepted(false);
 }
@@ -138,113 +114,36 @@ void TfrmDocPostTMC::showHeader() {
     ReceiptRecord& r = receipt();
     m_leVhNum->setText(r.value(QStringLiteral("nomvhoddoc")).toString());
     m_leVhDate->setText(r.value(QStringLiteral("datavhoddoc")).toString());
-    const double paid = r.payment();
-    m_cbOplata->setChecked(paid > 0);
-    m_sOpl->setText(paid > 0 ? twoPlaces(paid) : QStringLiteral("0"));
-    m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
-    showKassa();
-    SetModeNDS(r.vatMode());
-    // The cash desk of the payment (the workstation's, or the stored one)
-    // is checked once, when the receipt is opened; the receipt can still be
-    // saved with that desk.
-    if (!m_kassaChecked) {
-        m_kassaChecked = true;
-        if (r.refName(QStringLiteral("id_kassa")).isEmpty())
-            ShowMessage(QStringLiteral("Не определена касса!"));
-    }
-}
-
-void TfrmDocPostTMC::showKassa() {
-    const QString name = receipt().refName(QStringLiteral("id_kassa"));
-    m_stKassa->setText(name.isEmpty() ? QString() : QLatin1Char(' ') + name);
-    m_sOpl->setVisible(m_cbOplata->isChecked());
-    m_stKassa->setVisible(m_cbOplata->isChecked());
-    m_btnKassa->setVisible(m_cbOplata->isChecked());
+    m_prices->showRecord();
+    m_payment->showRecord();
 }
 
 QString TfrmDocPostTMC::readHeader() {
     ReceiptRecord& r = receipt();
     r.setValue(QStringLiteral("nomvhoddoc"), m_leVhNum->text());
     r.setValue(QStringLiteral("datavhoddoc"), m_leVhDate->text());
-    double paid = 0;
-    if (m_cbOplata->isChecked()) {
-        bool ok = false;
-        paid = parseNumber(m_sOpl->text(), &ok);
-        if (!ok) {
-            m_sOpl->setFocus();
-            return QStringLiteral("Сумма оплаты должна быть числом!");
-        }
-    }
-    r.setValue(QStringLiteral("SumOplata"), paid);
-    return {};
-}
-
-void TfrmDocPostTMC::SetModeNDS(int mode) {
-    m_labNDS->setText(receipt().vatText());
-    const auto& columns = TabDoc()->rows()->columns();
-    for (int i = 0; i < int(columns.size()); ++i)
-        if (columns[i].field == QLatin1String("ndsStavka") || columns[i].field == QLatin1String("ndsSumma"))
-            TabDoc()->setColumnHidden(i, mode != 1);
+    return m_payment->readRecord();
 }
 
 void TfrmDocPostTMC::setKindReadOnly(bool readOnly) {
+    m_payment->setReadOnly(readOnly);
     m_btnSetCenaPost->setEnabled(!readOnly);
     m_btnCenaReal->setEnabled(!readOnly);
 }
 
-bool TfrmDocPostTMC::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_stKassa && event->type() == QEvent::MouseButtonDblClick) {
-        stKassaDblClick();
-        return true;
-    }
-    return TfrmDocWindow::eventFilter(watched, event);
-}
-
 void TfrmDocPostTMC::cbOplataClick() {
-    if (m_cbOplata->isChecked())
-        m_sOpl->setText(twoPlaces(receipt().totals().summa));
-    else
-        m_sOpl->setText(QStringLiteral("0"));
-    showKassa();
-    if (m_cbOplata->isChecked())
-        m_sOpl->setFocus();
+    m_payment->cbOplataClick();
 }
 
 void TfrmDocPostTMC::stKassaDblClick() {
-    if (record().isReadOnly())
-        return;
-    if (const auto k = pickFromList(listkind::Kassa, this)) {
-        record().setRef(QStringLiteral("id_kassa"), k->ID, k->Name);
-        showKassa();
-        updateCaption();
-    }
+    m_payment->stKassaDblClick();
 }
 
 // ---------------------------------------------------------------------------
 // Prices
 
 void TfrmDocPostTMC::btnCenaDocClick() {
-    ReceiptRecord& r = receipt();
-    TfrmParCenaDoc dlg(this);
-    dlg.SetNDSinSumma(r.vatInSum());
-    dlg.SetNDSinDOC(r.vatMode());
-    dlg.SetTypeCena({r.priceType(), r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString()});
-    if (ui::execDialog(dlg) != QDialog::Accepted)
-        return;
-    const bool changed =
-        dlg.ndsInSumma() != r.vatInSum() || dlg.ndsInDoc() != r.vatMode() || dlg.GetTypeCena().ID != r.priceType();
-    r.setValue(QStringLiteral("ndsInSumma"), dlg.ndsInSumma());
-    r.setVatMode(dlg.ndsInDoc());
-    const TElementRef type = dlg.GetTypeCena();
-    r.setRef(QStringLiteral("id_typeCena"), type.ID, type.Name);
-    m_labTypeCen->setText(type.ID > 0 ? type.Name : QString());
-    SetModeNDS(r.vatMode());
-    if (changed && AskYesNo(kRecalc, MsgType::Warning)) {
-        r.ReCalcTablCena();
-        refreshTab();
-    }
-    updateTotals();
-    updateCaption();
+    m_prices->btnCenaDocClick();
 }
 
 void TfrmDocPostTMC::btnCenaRealClick() {
@@ -299,58 +198,23 @@ void TfrmDocPostTMC::btnSetCenaPostClick() {
 // Lines
 
 QString TfrmDocPostTMC::gridSql() const {
-    // Goods without a unit of measure still show their lines.
-    if (record().linesTable() == spec().workTable)
-        return QStringLiteral(
-                   "SELECT T1.ID as idStrTMP, T1.ID_Str_tab, tTovar.ID as idTov, tTovar.kod, tTovar.Name as "
-                   "TovarName, T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, "
-                   "T1.cenaR FROM (tTabPrichodTMP T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN "
-                   "tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%1 ORDER BY T1.ID")
-            .arg(record().id());
-    return QStringLiteral("SELECT T1.ID as idStr, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, T1.kolvo, "
-                          "tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma FROM (tTabPrichod T1 "
-                          "LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID "
-                          "WHERE T1.id_doc=%1 ORDER BY T1.ID")
-        .arg(record().id());
+    const bool working = record().linesTable() == spec().workTable;
+    return linesGridSql(record(), kPricedLineFields + (working ? QStringLiteral(", T1.cenaR") : QString()));
 }
 
-std::vector<ui::QueryRowsModel::Column> TfrmDocPostTMC::gridColumns() const {
+GridColumns TfrmDocPostTMC::gridColumns() const {
     const bool working = record().linesTable() == spec().workTable;
-    const bool vat = record().vatMode() == 1;
-    std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
-    if (working)
-        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
-    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), working ? 32 : 35});
-    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, QStringLiteral("#0.000")});
-    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
-    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoney, !vat});
+    GridColumns c = linesGridKeys(record(), working ? 32 : 35);
+    addPricedColumns(record(), c);
     if (working)
         c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
     return c;
-}
-
-QString TfrmDocPostTMC::addGoods(int goods) {
-    return receipt().addGoods(goods);
-}
-
-QString TfrmDocPostTMC::replaceGoods(int key, int goods) {
-    return receipt().replaceGoods(key, goods);
 }
 
 bool TfrmDocPostTMC::editableField(const QString& field) const {
     static const QStringList editable{QStringLiteral("kolvo"), QStringLiteral("cena"), QStringLiteral("summa"),
                                       QStringLiteral("cenaR")};
     return editable.contains(field);
-}
-
-QString TfrmDocPostTMC::commitCell(int key, const QString& field, double value) {
-    return receipt().editLine(key, field, value);
 }
 
 void TfrmDocPostTMC::selectionContext(refbooks::TSelContext& c) const {
@@ -378,20 +242,7 @@ void TfrmDocPostTMC::N_PRN_F2Click() {
 }
 
 void TfrmDocPostTMC::print(ReceiptForm form) {
-    if (record().isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
-        return;
-    }
-    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
-    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
-    try {
-        receiptReport(receipt(), form, chosen).execute(this);
-    } catch (const ui::ReportError& e) {
-        ShowMessage(e.text());
-    }
+    printAtPriceType([&](const TElementRef& chosen) { return receiptReport(receipt(), form, chosen); });
 }
 
 } // namespace lv::documents

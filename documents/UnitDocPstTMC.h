@@ -2,15 +2,17 @@
 
 #include "core/documents/ReceiptRecord.h"
 #include "documents/DocWindow.h"
+#include "documents/PriceSettings.h"
 #include "documents/ReceiptPrint.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace lv::documents {
+
+class PaymentBox;
 
 // "Поступление ТМЦ": goods bought from a supplier arriving in one warehouse
 // at purchase prices, into the receipt's own batch. Besides the common
@@ -39,44 +41,30 @@ public:
 
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    QCheckBox* cbOplata() const { return m_cbOplata; }
-    QLineEdit* sOpl() const { return m_sOpl; }
-    QLabel* stKassa() const { return m_stKassa; }
-    QLabel* labTypeCen() const { return m_labTypeCen; }
-    QLabel* labNDS() const { return m_labNDS; }
+    PaymentBox* payment() const { return m_payment; }
+    QLabel* labTypeCen() const { return m_prices->labTypeCen(); }
+    QLabel* labNDS() const { return m_prices->labNDS(); }
 
 protected:
     QString gridSql() const override;
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
     void showHeader() override;
     QString readHeader() override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
     void selectionContext(refbooks::TSelContext& context) const override;
     void selectionColumns(QStringList& columns, QStringList& expressions) const override;
     void setKindReadOnly(bool readOnly) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetModeNDS(int mode);
-    void showKassa();
     void print(ReceiptForm form);
 
     QLineEdit* m_leVhNum;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
-    QCheckBox* m_cbOplata;
-    QLineEdit* m_sOpl;
-    QLabel* m_stKassa;
-    QToolButton* m_btnKassa;
-    QPushButton* m_btnCenaDoc;
-    QLabel* m_labTypeCen;
-    QLabel* m_labNDS;
+    PaymentBox* m_payment;
+    PriceSettings* m_prices;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
-    bool m_kassaChecked = false;
 };
 
 } // namespace lv::documents

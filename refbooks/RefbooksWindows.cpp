@@ -16,6 +16,7 @@
 #include "refbooks/UnitEditSezon.h"
 #include "refbooks/UnitEditTovar.h"
 #include "refbooks/UnitParAlp.h"
+#include "refbooks/UnitSelSpr.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/Dispatch.h"
 #include "shell/HeardForm.h"
@@ -36,6 +37,14 @@ template <typename Editor> void registerEditor(int kind) {
 } // namespace
 
 void registerWindows() {
+    registerListPicker([](int kind, int baseKind, QWidget* parent) -> std::optional<ListChoice> {
+        TfrmSelSpr dlg(parent);
+        dlg.setTargetKind(baseKind);
+        dlg.SetKindSpr(kind);
+        if (ui::execDialog(dlg) != QDialog::Accepted)
+            return std::nullopt;
+        return ListChoice{dlg.ChosenID(), dlg.ChosenText()};
+    });
     registerEditor<TfrmEditTov>(form::EditTov);
     registerEditor<TfrmEditKA>(form::EditKA);
     registerEditor<TfrmEditSclad>(form::EditSclad);

@@ -42,6 +42,7 @@ const bool registered = registerGlobalsReset(&resetDispatchRoutines);
 }
 
 void resetDispatchRoutines() {
+    gChildCounter = 0;
     gOpenDoc = noOpenDoc;
     gOpenSpr = noOpenSpr;
     gFindSelSpr = noFindSelSpr;
@@ -57,6 +58,7 @@ struct Registry {
     std::map<int, FormFactory> forms;
     std::map<int, SprFactory> sprs;
     std::map<QString, ModalFactory> modals;
+    ListPicker listPicker;
 };
 
 Registry& registry() {
@@ -84,6 +86,16 @@ void registerSprKind(int kind, SprFactory factory) {
 void registerModalWindow(const QString& name, ModalFactory factory) {
     registry().modals[name] = std::move(factory);
     emit windowRegistryNotifier().changed();
+}
+
+void registerListPicker(ListPicker picker) {
+    registry().listPicker = std::move(picker);
+}
+
+std::optional<ListChoice> pickFromList(int kind, int baseKind, QWidget* parent) {
+    if (!registry().listPicker)
+        return std::nullopt;
+    return registry().listPicker(kind, baseKind, parent);
 }
 
 bool isFormKindRegistered(int kind) {
@@ -115,10 +127,6 @@ const ModalFactory* modalFactory(const QString& name) {
 void clearWindowRegistry() {
     registry() = Registry{};
     emit windowRegistryNotifier().changed();
-}
-
-void registerWindows() {
-    // The shell's own MDI windows register here as they are built.
 }
 
 } // namespace lv::shell

@@ -66,7 +66,8 @@ void THeardForm::FormShow() {
     m_plugins.load(menuBar(), gUser, c);
 
     restoreGeometry();
-    // Due reminders are shown here when gShowMsg is on.
+    if (gShowMsg)
+        RefreshMessages();
     openSharedDiscountDatabase();
     if (!gShareDK)
         setItemVisible(QStringLiteral("N_ShareDK"), false);

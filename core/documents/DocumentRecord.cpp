@@ -1,14 +1,17 @@
 #include "core/documents/DocumentRecord.h"
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/SaleDiscount.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/EventLog.h"
 #include "core/services/Numbering.h"
+#include "core/services/Prices.h"
 #include "core/services/RecordLock.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -28,6 +31,19 @@ bool isOwnColumn(const QString& c) {
         QStringLiteral("kod_vid_doc"), QStringLiteral("id_user_creater"), QStringLiteral("id_user"),
         QStringLiteral("fl_proved"),   QStringLiteral("fl_actual")};
     return own.contains(c, Qt::CaseInsensitive);
+}
+
+// Header columns the record and the kinds address by name, in the spelling
+// they use: older tables spell some of them otherwise (tDocSchet's
+// NDSinSumma), and the values are kept under one name whatever the table says.
+QString canonicalColumn(const QString& c) {
+    static const QStringList names{QStringLiteral("ndsInSumma"),  QStringLiteral("ndsSummaDoc"),
+                                   QStringLiteral("id_typeCena"), QStringLiteral("summadoc"),
+                                   QStringLiteral("typeDocOsn"),  QStringLiteral("id_DocOsn")};
+    for (const QString& n : names)
+        if (n.compare(c, Qt::CaseInsensitive) == 0)
+            return n;
+    return c;
 }
 
 // Quantities, prices and sums are finite and of a size a document can hold.
@@ -153,7 +169,7 @@ bool DocumentRecord::load(int id) {
     q.raw().finish();
     for (int i = 0; i < row.count(); ++i)
         if (!isOwnColumn(row.fieldName(i)))
-            m_values.insert(row.fieldName(i), row.value(i));
+            m_values.insert(canonicalColumn(row.fieldName(i)), row.value(i));
     m_number = row.value(QStringLiteral("numdoc")).toInt();
     m_date = db::fromDbDateTime(row.value(QStringLiteral("dt_doc")));
     m_userId = row.value(QStringLiteral("id_user")).toInt();
@@ -231,6 +247,23 @@ void DocumentRecord::setVatMode(int mode) {
     if (mode != m_vatMode)
         m_changed = true;
     m_vatMode = mode;
+}
+
+QString DocumentRecord::vatText() const {
+    if (m_vatMode != 1)
+        return QStringLiteral("без НДС");
+    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
+}
+
+double DocumentRecord::vatOf(double summa, double rate) const {
+    return vatOfSum(summa, rate, m_vatMode == 1, vatInSum() == 1);
+}
+
+void DocumentRecord::setCashDesk(int id) {
+    if (id < 1)
+        id = gDefKassa;
+    setRef(QStringLiteral("id_kassa"), id,
+           db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, m_c).toString());
 }
 
 QString DocumentRecord::logText(const QString& text, const QString& word) const {
@@ -330,6 +363,9 @@ void DocumentRecord::removeAllLines() {
         db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
         return;
     }
+    // Rows under the number of a new document that wrote none belong to
+    // another window: they are left alone, and the document moves off them.
+    lineTargetId();
     db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
                     .arg(m_spec.workTable)
                     .arg(m_id),
@@ -342,6 +378,23 @@ void DocumentRecord::removeAllLines() {
     db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
     m_deleted << stored;
     m_changed = true;
+}
+
+QString DocumentRecord::addGoods(int goods) {
+    addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
+    return {};
+}
+
+QString DocumentRecord::replaceGoods(int key, int goods) {
+    if (line(key))
+        updateLine(key, {{QStringLiteral("id_tovar"), goods}});
+    return {};
+}
+
+QString DocumentRecord::editLine(int key, const QString& field, double value) {
+    if (line(key))
+        updateLine(key, {{field, value}});
+    return {};
 }
 
 int DocumentRecord::lineTargetId() {

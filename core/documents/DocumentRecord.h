@@ -103,6 +103,21 @@ public:
     // stored document counts VAT when its VAT total is above 0.
     int vatMode() const { return m_vatMode; }
     void setVatMode(int mode);
+    // The price type of a priced document (0 none) and where its VAT is: 1
+    // inside the prices, 0 on top.
+    int priceType() const { return refId(QStringLiteral("id_typeCena")); }
+    int vatInSum() const { return value(QStringLiteral("ndsInSumma")).toInt(); }
+    // The VAT label: "НДС - в сумме", "НДС - сверху" or "без НДС".
+    QString vatText() const;
+    // The VAT of a line sum at a rate, as this document counts VAT now.
+    double vatOf(double summa, double rate) const;
+
+    // ---- payment from a cash desk (documents with SumOplata and id_kassa) ----
+    int cashDesk() const { return refId(QStringLiteral("id_kassa")); }
+    double payment() const { return value(QStringLiteral("SumOplata")).toDouble(); }
+    // The desk of the payment: `id`, or the workstation's when it is below 1.
+    // Its name stays empty when no such desk exists.
+    void setCashDesk(int id);
 
     // ---- lines ----
     // The table the lines are read from now: the working copy while the
@@ -123,6 +138,16 @@ public:
     // taken it meanwhile): call it before writing lines by other means (a
     // multiple choice taken over), then markChanged().
     int lineTargetId();
+    // What the window's picker, quick search and in-grid editor ask, priced
+    // and checked by the kind's rules; "" when done, else the refusal to
+    // show. Plain documents take goods with a quantity of 1, put other goods
+    // on a line keeping the rest, and write a typed number as it is.
+    virtual QString addGoods(int goods);
+    virtual QString replaceGoods(int key, int goods);
+    virtual QString editLine(int key, const QString& field, double value);
+    // A made product (a production-order line) as a new line, where the kind
+    // takes made products; "" when done, else the refusal.
+    virtual QString addProduct(int orderLine) { return {}; }
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;

@@ -50,6 +50,7 @@ inline const QString kAskSave = QStringLiteral("Сохранить докуме�
 inline const QString kAskRepost = QStringLiteral("Документ изменен. Перепровести?");
 inline const QString kNoUnpostedPrinting = QStringLiteral("Печать непроведенных документов запрещена!");
 inline const QString kSaveBeforePrinting = QStringLiteral("Сохраните документ перед печатью!");
+inline const QString kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
 inline const QString kNewMark = QStringLiteral(" (новый)");
 inline const QString kChangedMark = QStringLiteral(" *");
 } // namespace doctext

@@ -5,7 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/documents/SaleDiscount.h"
+#include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Parts.h"
 #include "core/services/Prices.h"
@@ -13,42 +13,23 @@
 
 namespace lv {
 
-const QString ReceiptRecord::kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
+const QString ReceiptRecord::kProductRefused = doctext::kProductRefused;
 const QString ReceiptRecord::kNoQuantity = QStringLiteral("Сначала укажите количество!");
 const QString ReceiptRecord::kNoPriceType = QStringLiteral("Необходимо указать тип цен!");
-
-namespace {
-
-const QString kKassa = QStringLiteral("id_kassa");
-
-QString kassaName(int id, db::Connection& c) {
-    return db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, c).toString();
-}
-
-} // namespace
 
 ReceiptRecord::ReceiptRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Prichod), c) {
     m_planning.saleType = GetDefOption(gUser.ID, defopt::TypeCenaRaschod, c);
     m_planning.date = QDateTime::currentDateTime();
 }
 
-QString ReceiptRecord::vatText() const {
-    if (vatMode() != 1)
-        return QStringLiteral("без НДС");
-    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
-}
-
 void ReceiptRecord::newDefaults() {
-    setRef(kKassa, gDefKassa, kassaName(gDefKassa, connection()));
+    setCashDesk(gDefKassa);
     setValue(QStringLiteral("SumOplata"), 0.0);
     setValue(QStringLiteral("NumPart"), 0);
 }
 
 void ReceiptRecord::loaded(const QSqlRecord& row) {
-    int kassa = row.value(kKassa).toInt();
-    if (kassa < 1)
-        kassa = gDefKassa;
-    setRef(kKassa, kassa, kassaName(kassa, connection()));
+    setCashDesk(row.value(QStringLiteral("id_kassa")).toInt());
     m_planning.date = db::dayStart(date().date());
 }
 
@@ -101,14 +82,13 @@ db::ParamList ReceiptRecord::plannedPriceParams() const {
     return {{QStringLiteral(":pDate"), date()}};
 }
 
-double ReceiptRecord::lineVat(double summa, double rate) const {
-    return vatOfSum(summa, rate, vatMode() == 1, vatInSum() == 1);
+QString ReceiptRecord::goodsRefusal(int goods) const {
+    return goodsKind(goods, connection()) == vidnom::Product ? kProductRefused : QString();
 }
 
-QString ReceiptRecord::goodsRefusal(int goods) const {
-    const int vidNom =
-        db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt();
-    return vidNom == 2 ? kProductRefused : QString();
+double ReceiptRecord::plannedPrice(int goods, double price) const {
+    return m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                 : GetPrice(goods, m_planning.saleType.ID, date(), connection());
 }
 
 // ---------------------------------------------------------------------------
@@ -170,39 +150,11 @@ int ReceiptRecord::setPurchasePrices() {
 }
 
 void ReceiptRecord::ReCalcTablCena() {
-    db::Connection& c = connection();
-    db::Transaction tr(c);
-    db::Query q(QStringLiteral("SELECT ID, id_tovar, kolvo, ndsStavka, cenaR FROM %1 WHERE %2 ORDER BY ID")
-                    .arg(spec().workTable, workWhere()),
-                c);
-    q.exec();
-    struct Row {
-        int key, goods;
-        double kolvo, rate, planned;
-    };
-    std::vector<Row> rows;
-    while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble(),
-                        q.value(4).toDouble()});
-    q.raw().finish();
-    for (const Row& r : rows) {
-        const double price = GetPrice(r.goods, priceType(), date(), c);
-        const double summa = r.kolvo * price;
-        double rate = r.rate;
-        double nds = 0;
-        if (vatMode() == 1) {
-            rate = GetNDSStavka(r.goods, c);
-            nds = lineVat(summa, rate);
-        }
-        const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100) : r.planned;
-        updateLine(r.key, {{QStringLiteral("cena"), price},
-                           {QStringLiteral("summa"), summa},
-                           {QStringLiteral("ndsStavka"), rate},
-                           {QStringLiteral("ndsSumma"), nds},
-                           {QStringLiteral("cenaR"), planned}});
-    }
-    tr.commit();
-    markChanged();
+    // The planned prices follow a markup; without one they stay.
+    repriceLines(*this, [this](const QSqlRecord& line, double price, db::ColumnValues& v) {
+        v.emplace_back(QStringLiteral("cenaR"), m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                                                      : line.value(QStringLiteral("cenaR")).toDouble());
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -211,25 +163,8 @@ void ReceiptRecord::ReCalcTablCena() {
 QString ReceiptRecord::addGoods(int goods) {
     if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
-    db::Connection& c = connection();
-    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
-    db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
-    if (price > 0) {
-        v.emplace_back(QStringLiteral("kolvo"), 1.0);
-        v.emplace_back(QStringLiteral("cena"), price);
-        v.emplace_back(QStringLiteral("summa"), price);
-    }
-    if (vatMode() == 1) {
-        const double rate = GetNDSStavka(goods, c);
-        if (rate > 0) {
-            v.emplace_back(QStringLiteral("ndsStavka"), rate);
-            // The line's VAT is there from the start, not only after an edit.
-            v.emplace_back(QStringLiteral("ndsSumma"), lineVat(price, rate));
-        }
-    }
-    const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
-                                                 : GetPrice(goods, m_planning.saleType.ID, date(), c);
-    v.emplace_back(QStringLiteral("cenaR"), planned);
+    db::ColumnValues v = pricedNewLine(*this, goods);
+    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, documentPrice(*this, goods)));
     addLine(v);
     return {};
 }
@@ -240,25 +175,9 @@ QString ReceiptRecord::replaceGoods(int key, int goods) {
     const auto old = line(key);
     if (!old)
         return {};
-    db::Connection& c = connection();
-    double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
-    if (price < 0)
-        price = 0;
-    const double summa = old->value(QStringLiteral("kolvo")).toDouble() * price;
-    double rate = 0;
-    double nds = 0;
-    if (vatMode() == 1) {
-        rate = GetNDSStavka(goods, c);
-        nds = lineVat(summa, rate);
-    }
-    const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
-                                                 : GetPrice(goods, m_planning.saleType.ID, date(), c);
-    updateLine(key, {{QStringLiteral("id_tovar"), goods},
-                     {QStringLiteral("cena"), price},
-                     {QStringLiteral("summa"), summa},
-                     {QStringLiteral("ndsStavka"), rate},
-                     {QStringLiteral("ndsSumma"), nds},
-                     {QStringLiteral("cenaR"), planned}});
+    db::ColumnValues v = pricedReplacement(*this, *old, goods);
+    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, documentPrice(*this, goods)));
+    updateLine(key, v);
     return {};
 }
 
@@ -266,26 +185,17 @@ QString ReceiptRecord::editLine(int key, const QString& field, double v) {
     const auto old = line(key);
     if (!old)
         return {};
-    const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
-    const double cena = old->value(QStringLiteral("cena")).toDouble();
-    const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
     if (field == QLatin1String("kolvo")) {
-        const double q = v == 0 ? 1 : v;
-        const double summa = cena * q;
-        updateLine(key, {{QStringLiteral("kolvo"), q},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+        updateLine(key, pricedEdit(*this, *old, field, v == 0 ? 1 : v));
     } else if (field == QLatin1String("cena")) {
-        const double summa = kolvo * v;
-        updateLine(key, {{QStringLiteral("cena"), v},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+        updateLine(key, pricedEdit(*this, *old, field, v));
     } else if (field == QLatin1String("summa")) {
+        const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
         if (roundTo(kolvo, 4) == 0)
             return kNoQuantity;
         updateLine(key, {{QStringLiteral("cena"), roundTo(v / kolvo, 4)},
                          {QStringLiteral("summa"), v},
-                         {QStringLiteral("ndsSumma"), lineVat(v, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(v, old->value(QStringLiteral("ndsStavka")).toDouble())}});
     } else if (field == QLatin1String("cenaR")) {
         updateLine(key, {{QStringLiteral("cenaR"), v}});
     }

@@ -45,6 +45,11 @@ void GetTypeCenaName(int priceTypeID, QString& name, db::Connection& c) {
         name = v.toString();
 }
 
+int goodsKind(int goodsID, db::Connection& c) {
+    const QVariant v = db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goodsID), {}, c);
+    return v.isValid() ? v.toInt() : vidnom::Missing;
+}
+
 double GetNDSStavka(int goodsID, db::Connection& c) {
     return lookup(QStringLiteral("SELECT ndsStavka FROM tTovar WHERE ID=%1").arg(goodsID), c).toDouble();
 }
@@ -74,6 +79,11 @@ double GetProductNDSStavka(int orderLineID, db::Connection& c) {
 
 bool IsDiscountAllowedProd(int orderLineID, db::Connection& c) {
     return IsDiscountAllowed(GetProductBaseID(orderLineID, c), c);
+}
+
+double madeProductPrice(int orderLineID, int priceTypeID, const QDateTime& moment, db::Connection& c) {
+    const double price = GetPrice(GetProductBaseID(orderLineID, c), priceTypeID, moment, c);
+    return price != 0 ? price : GetProductPrice(orderLineID, c);
 }
 
 LinePricing priceOfLine(int vidTov, int id, int priceTypeID, const QDateTime& moment, db::Connection& c) {

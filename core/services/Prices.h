@@ -21,6 +21,13 @@ void SetPrice(int goodsID, int priceTypeID, double price, const QDateTime& date,
 // less or a missing row.
 void GetTypeCenaName(int priceTypeID, QString& name, db::Connection& c = db::current());
 
+// What a goods item of the goods book is (tTovar.vid_nom).
+namespace vidnom {
+enum : int { Missing = -1, Goods = 0, Service = 1, Product = 2 };
+}
+// The item's kind; vidnom::Missing when there is no such item.
+int goodsKind(int goodsID, db::Connection& c = db::current());
+
 // VAT rate of goods in percent; 0 when the goods is missing.
 double GetNDSStavka(int goodsID, db::Connection& c = db::current());
 
@@ -34,6 +41,11 @@ int GetProductBaseID(int orderLineID, db::Connection& c = db::current());
 double GetProductPrice(int orderLineID, db::Connection& c = db::current());
 double GetProductNDSStavka(int orderLineID, db::Connection& c = db::current());
 bool IsDiscountAllowedProd(int orderLineID, db::Connection& c = db::current());
+
+// The price of a made product in a document priced by a price type: the
+// price of the goods it is made as, by that type at the moment, or, where
+// that goods has none, the product's own computed price.
+double madeProductPrice(int orderLineID, int priceTypeID, const QDateTime& moment, db::Connection& c = db::current());
 
 // Price, VAT rate and discount flag of a document line: goods (vid_tov 0) by
 // price type and moment, made products (vid_tov 1) from their order line.
