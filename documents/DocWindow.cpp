@@ -12,6 +12,8 @@
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/GridCellEditor.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/SelectionEdit.h"
@@ -324,6 +326,20 @@ void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const
         return;
     const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
     runReport([&] { return build(chosen); });
+}
+
+void TfrmDocWindow::follow(PriceSettings* prices) {
+    connect(prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
+}
+
+void TfrmDocWindow::follow(PaymentBox* payment) {
+    connect(payment, &PaymentBox::edited, this, [this] {
+        m_record->markChanged();
+        updateCaption();
+    });
 }
 
 ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {

@@ -32,6 +32,8 @@ namespace lv::documents {
 
 class FastSearch;
 class GridCellEditor;
+class PaymentBox;
+class PriceSettings;
 
 // ---------------------------------------------------------------------------
 // The base of every document window: the header (number, date, the kind's
@@ -125,6 +127,11 @@ protected:
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
+    // The window follows the shared header parts: the VAT columns, lines,
+    // totals and caption follow the price settings; an edited payment marks
+    // the document changed.
+    void follow(PriceSettings* prices);
+    void follow(PaymentBox* payment);
     // The caption, the totals and the enabled state again, after the kind
     // changed the record.
     void updateCaption();

@@ -102,15 +102,8 @@ TfrmDocRealTMC::TfrmDocRealTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     for (int i = 0; i < kSaleFormCount; ++i)
         addPrintForm(saleFormCaption(SaleForm(i)), [this, i] { print(SaleForm(i)); });
 
-    // The VAT columns, the lines and the totals follow the price settings.
-    connect(m_prices, &PriceSettings::applied, this, [this] {
-        refreshTab();
-        updateCaption();
-    });
-    connect(m_payment, &PaymentBox::edited, this, [this] {
-        record().markChanged();
-        updateCaption();
-    });
+    follow(m_prices);
+    follow(m_payment);
     connect(m_leDK, &ui::SelectionEdit::selectRequested, this, &TfrmDocRealTMC::btnDKClick);
     connect(m_leDK->clearButton(), &QToolButton::clicked, this, &TfrmDocRealTMC::dropCard);
     connect(m_btnDelDocOsn, &QToolButton::clicked, this, &TfrmDocRealTMC::btnDelDocOsnClick);
@@ -280,6 +273,7 @@ std::vector<ui::QueryRowsModel::Column> TfrmDocRealTMC::gridColumns() const {
     GridColumns c = linesGridKeys(record(), record().vatMode() == 1 ? 25 : 42);
     addPricedColumns(record(), c);
     c.push_back({QStringLiteral("sum_skd"), {}, 0, {}, true});
+    addMadeProductColumn(c);
     return c;
 }
 

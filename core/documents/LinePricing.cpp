@@ -4,6 +4,7 @@
 #include "core/db/Transaction.h"
 #include "core/documents/DocumentRecord.h"
 #include "core/services/Prices.h"
+#include "core/util/Rounding.h"
 
 #include <vector>
 
@@ -72,6 +73,22 @@ db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, con
     else
         return {};
     return {{field, value}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+}
+
+db::ColumnValues pricedHandEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value) {
+    const double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
+    if (field == QLatin1String("kolvo")) {
+        const double q = value == 0 ? 1 : value;
+        const double summa = roundTo(line.value(QStringLiteral("cena")).toDouble() * q, 2);
+        return {{field, q}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+    }
+    if (field == QLatin1String("cena")) {
+        const double summa = line.value(QStringLiteral("kolvo")).toDouble() * value;
+        return {{field, value},
+                {QStringLiteral("summa"), roundTo(summa, 2)},
+                {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+    }
+    return {};
 }
 
 void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {

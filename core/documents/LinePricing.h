@@ -42,6 +42,11 @@ db::ColumnValues pricedProduct(const DocumentRecord& r, int orderLine, double ko
 // follows, its VAT at the line's own rate. Empty for any other field.
 db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value);
 
+// The same as the sale and the return from buyer edit a line by hand: a
+// quantity of 0 counts as 1, and the sum is rounded to kopecks (its VAT
+// from the sum a typed price gives before rounding).
+db::ColumnValues pricedHandEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value);
+
 // Prices every working line again, in one transaction: the price of the
 // price type on the document's moment (0 without one; a made product's own
 // price where its goods have none), the sum, and the goods' VAT rate when

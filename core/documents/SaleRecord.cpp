@@ -293,25 +293,13 @@ QString SaleRecord::editLine(int key, const QString& field, double v) {
         return {};
     if (v < 0)
         return kNegative;
-    const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
-    const double cena = old->value(QStringLiteral("cena")).toDouble();
-    const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
-    db::Transaction tr(connection());
-    if (field == QLatin1String("kolvo")) {
-        const double q = v == 0 ? 1 : v;
-        const double summa = roundTo(cena * q, 2);
-        updateLine(key, {{QStringLiteral("kolvo"), q},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
-    } else if (field == QLatin1String("cena")) {
-        if (!m_mayChangePrice)
-            return kPriceLocked;
-        updateLine(key, {{QStringLiteral("cena"), v},
-                         {QStringLiteral("summa"), roundTo(v * kolvo, 2)},
-                         {QStringLiteral("ndsSumma"), vatOf(v * kolvo, rate)}});
-    } else {
+    if (field == QLatin1String("cena") && !m_mayChangePrice)
+        return kPriceLocked;
+    const db::ColumnValues values = pricedHandEdit(*this, *old, field, v);
+    if (values.empty())
         return {};
-    }
+    db::Transaction tr(connection());
+    updateLine(key, values);
     afterLineChange();
     tr.commit();
     return {};
