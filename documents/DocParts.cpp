@@ -1,6 +1,8 @@
 #include "documents/DocParts.h"
 
+#include "core/documents/DocumentRecord.h"
 #include "core/kinds/Kinds.h"
+#include "documents/UnitCenaDoc.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"
@@ -19,6 +21,24 @@ std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDa
     if (ui::execDialog(dlg) != QDialog::Accepted || dlg.ChosenID() <= 0)
         return std::nullopt;
     return TElementRef{dlg.ChosenID(), dlg.ChosenText()};
+}
+
+std::optional<bool> editDocPrices(DocumentRecord& r, QWidget* parent) {
+    const QString typeColumn = QStringLiteral("id_typeCena");
+    const int vatInSum = r.value(QStringLiteral("ndsInSumma")).toInt();
+    const int type = r.refId(typeColumn);
+    TfrmParCenaDoc dlg(parent);
+    dlg.SetNDSinSumma(vatInSum);
+    dlg.SetNDSinDOC(r.vatMode());
+    dlg.SetTypeCena({type, type > 0 ? r.refName(typeColumn) : QString()});
+    if (ui::execDialog(dlg) != QDialog::Accepted)
+        return std::nullopt;
+    const TElementRef chosen = dlg.GetTypeCena();
+    const bool changed = dlg.ndsInSumma() != vatInSum || dlg.ndsInDoc() != r.vatMode() || chosen.ID != type;
+    r.setValue(QStringLiteral("ndsInSumma"), dlg.ndsInSumma());
+    r.setVatMode(dlg.ndsInDoc());
+    r.setRef(typeColumn, chosen.ID, chosen.Name);
+    return changed;
 }
 
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent) {

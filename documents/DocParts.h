@@ -12,6 +12,10 @@ class QToolButton;
 
 #include <QWidget>
 
+namespace lv {
+class DocumentRecord;
+}
+
 namespace lv::documents {
 
 // Small pieces the document windows and their dialogs share.
@@ -19,6 +23,11 @@ namespace lv::documents {
 // Picks one row of the modal list picker (price types, cash desks, recent
 // documents ...) for a date; nullopt when cancelled.
 std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {});
+
+// "Цены" of a priced document: the price dialog preset with the document's
+// price type, VAT mode and VAT-inside flag, which go into the record on OK.
+// Returns whether any of the three changed; nullopt when cancelled.
+std::optional<bool> editDocPrices(DocumentRecord& record, QWidget* parent);
 
 // The "..." button beside a field that opens its picker.
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent);

@@ -64,10 +64,15 @@ TfrmDocWindow::TfrmDocWindow(std::unique_ptr<DocumentRecord> record, QWidget* pa
     m_actionMenu = menuBar->addMenu(QStringLiteral("&Действие"));
     m_actionMenu->setObjectName(QStringLiteral("N_WorkMenu"));
     lay->setMenuBar(menuBar);
+    // The menu holds line commands: a document that is its header has none.
+    menuBar->setVisible(spec().hasLines());
     buildHeader();
     buildLines();
     buildBottom();
-    setMinimumSize(880, 520);
+    if (spec().hasLines())
+        setMinimumSize(880, 520);
+    else
+        setMinimumWidth(640);
     readIniModes();
 }
 
@@ -127,6 +132,16 @@ void TfrmDocWindow::buildHeader() {
         m_record->setDate(dt);
         updateCaption();
     });
+}
+
+QWidget* TfrmDocWindow::startField() const {
+    return spec().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
+}
+
+QSize TfrmDocWindow::sizeHint() const {
+    if (spec().hasLines())
+        return {1040, 640};
+    return {760, minimumSizeHint().height()};
 }
 
 int TfrmDocWindow::headerRow() const {
@@ -310,9 +325,13 @@ void TfrmDocWindow::LoadDoc(int id) {
         ShowMessage(QStringLiteral("Документ не найден!"));
     }
     showState();
+    // The cash desk (the workstation's, or the stored one) is checked once,
+    // when the document opens; the document can still be saved with it.
+    if (m_record->kassaUnknown())
+        ShowMessage(QStringLiteral("Не определена касса!"));
     // The user starts where the document needs him: at a reference the
-    // defaults left empty, else at the lines.
-    QWidget* first = spec().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
+    // defaults left empty, else at the lines (or the kind's first field).
+    QWidget* first = startField();
     for (const RefField& f : spec().refs)
         if (f.required && m_record->refId(f.column) < 1 && !m_record->isReadOnly()) {
             first = refEdit(f.column)->edit();
@@ -404,6 +423,13 @@ void TfrmDocWindow::refreshTab() {
     if (r < 0 && rows > 0)
         r = qBound(0, row, rows - 1);
     focusCell(r, column, false);
+}
+
+void TfrmDocWindow::setFieldsHidden(const QStringList& fields, bool hidden) {
+    const auto& columns = m_grid->rows()->columns();
+    for (int i = 0; i < int(columns.size()); ++i)
+        if (fields.contains(columns[i].field))
+            m_grid->setColumnHidden(i, hidden);
 }
 
 void TfrmDocWindow::updateTotals() {
@@ -595,7 +621,7 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
     bool ok = false;
     const double v = parseNumber(text, &ok);
     if (!ok) {
-        ShowMessage(QStringLiteral("Значение \"") + text + QStringLiteral("\" не является числом!"));
+        ShowMessage(doctext::notANumber(text));
         return;
     }
     QString refusal;

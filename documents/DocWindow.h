@@ -109,6 +109,9 @@ protected:
     // changed the record.
     void updateCaption();
     void updateTotals();
+    // Hides or shows the grid's columns of these fields (the VAT columns of
+    // a document without VAT).
+    void setFieldsHidden(const QStringList& fields, bool hidden);
 
     // ---- what a kind says ----
     // The grid's statement for the current lines table and ID (the key of a
@@ -142,7 +145,11 @@ protected:
     // The kind's own controls follow the read-only state.
     virtual void setKindReadOnly(bool readOnly) {}
 
-    QSize sizeHint() const override { return {1040, 640}; }
+    // The field a new or opened document starts at when its references are
+    // filled: the lines, or the number of a document without lines.
+    virtual QWidget* startField() const;
+
+    QSize sizeHint() const override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,6 +1,9 @@
 #include "documents/DocumentsWindows.h"
 
+#include "documents/UnitDocKasOrd.h"
 #include "documents/UnitDocPstTMC.h"
+#include "documents/UnitDocReservTMC.h"
+#include "documents/UnitDocVipBank.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -20,6 +23,9 @@ template <class Window> void registerDocument(int kind) {
 
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
+    registerDocument<TfrmDocReservTMC>(form::DocReservTMC);
+    registerDocument<TfrmDocVipBank>(form::DocVipBank);
+    registerDocument<TfrmDocKasOrd>(form::DocKasOrd);
 }
 
 } // namespace lv::documents

@@ -30,7 +30,6 @@ namespace lv::documents {
 
 namespace {
 
-const QString kRecalc = QStringLiteral("Пересчитать таблицу?");
 const QString kMoney = QStringLiteral("#,##0.00");
 
 QString twoPlaces(double v) {
@@ -144,14 +143,6 @@ void TfrmDocPostTMC::showHeader() {
     m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
     showKassa();
     SetModeNDS(r.vatMode());
-    // The cash desk of the payment (the workstation's, or the stored one)
-    // is checked once, when the receipt is opened; the receipt can still be
-    // saved with that desk.
-    if (!m_kassaChecked) {
-        m_kassaChecked = true;
-        if (r.refName(QStringLiteral("id_kassa")).isEmpty())
-            ShowMessage(QStringLiteral("Не определена касса!"));
-    }
 }
 
 void TfrmDocPostTMC::showKassa() {
@@ -181,10 +172,7 @@ QString TfrmDocPostTMC::readHeader() {
 
 void TfrmDocPostTMC::SetModeNDS(int mode) {
     m_labNDS->setText(receipt().vatText());
-    const auto& columns = TabDoc()->rows()->columns();
-    for (int i = 0; i < int(columns.size()); ++i)
-        if (columns[i].field == QLatin1String("ndsStavka") || columns[i].field == QLatin1String("ndsSumma"))
-            TabDoc()->setColumnHidden(i, mode != 1);
+    setFieldsHidden({QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma")}, mode != 1);
 }
 
 void TfrmDocPostTMC::setKindReadOnly(bool readOnly) {
@@ -225,21 +213,12 @@ void TfrmDocPostTMC::stKassaDblClick() {
 
 void TfrmDocPostTMC::btnCenaDocClick() {
     ReceiptRecord& r = receipt();
-    TfrmParCenaDoc dlg(this);
-    dlg.SetNDSinSumma(r.vatInSum());
-    dlg.SetNDSinDOC(r.vatMode());
-    dlg.SetTypeCena({r.priceType(), r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString()});
-    if (ui::execDialog(dlg) != QDialog::Accepted)
+    const std::optional<bool> changed = editDocPrices(r, this);
+    if (!changed)
         return;
-    const bool changed =
-        dlg.ndsInSumma() != r.vatInSum() || dlg.ndsInDoc() != r.vatMode() || dlg.GetTypeCena().ID != r.priceType();
-    r.setValue(QStringLiteral("ndsInSumma"), dlg.ndsInSumma());
-    r.setVatMode(dlg.ndsInDoc());
-    const TElementRef type = dlg.GetTypeCena();
-    r.setRef(QStringLiteral("id_typeCena"), type.ID, type.Name);
-    m_labTypeCen->setText(type.ID > 0 ? type.Name : QString());
+    m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
     SetModeNDS(r.vatMode());
-    if (changed && AskYesNo(kRecalc, MsgType::Warning)) {
+    if (*changed && AskYesNo(doctext::kAskRecalc, MsgType::Warning)) {
         r.ReCalcTablCena();
         refreshTab();
     }
@@ -276,7 +255,7 @@ void TfrmDocPostTMC::btnCenaRealClick() {
     p.saleType = dlg.GetTypeCena();
     p.markup = markup;
     p.date = db::dayStart(dlg.DateSetCena()->date());
-    if ((markup == 0 || changed) && AskYesNo(kRecalc, MsgType::Warning)) {
+    if ((markup == 0 || changed) && AskYesNo(doctext::kAskRecalc, MsgType::Warning)) {
         p.purchaseOnce = markup == 0;
         r.CalcCenaR(digits);
         r.markChanged();

@@ -76,7 +76,6 @@ private:
     QLabel* m_labNDS;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
-    bool m_kassaChecked = false;
 };
 
 } // namespace lv::documents

@@ -1,5 +1,6 @@
 #include "core/documents/DocumentRecord.h"
 
+#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -38,6 +39,10 @@ bool saneNumber(const QVariant& v) {
 }
 
 const QString kBadNumber = QStringLiteral("Недопустимое числовое значение!");
+
+QString kassaName(int id, db::Connection& c) {
+    return db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, c).toString();
+}
 
 DocumentRecord::RandomSource& randomSource() {
     static DocumentRecord::RandomSource source;
@@ -131,6 +136,7 @@ void DocumentRecord::startNew() {
         m_values.insert(QStringLiteral("ndsInSumma"), 0);
         m_vatMode = GetParApl(par::UseNds, m_c).toInt() == 1 ? 1 : 0;
     }
+    takeWorkstationKassa();
     newDefaults();
     m_changed = false;
 }
@@ -175,6 +181,7 @@ bool DocumentRecord::load(int id) {
                 db::scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1").arg(type), {}, m_c).toString());
         m_vatMode = m_values.value(QStringLiteral("ndsSummaDoc")).toDouble() > 0 ? 1 : 0;
     }
+    takeWorkstationKassa();
     loaded(row);
 
     EditFacts f;
@@ -185,6 +192,8 @@ bool DocumentRecord::load(int id) {
     f.banOnPastMovements = GetParApl(par::BanDeleteDocs, m_c).toInt() == 1;
     f.posted = m_posted;
     m_reason = editBlock(m_spec, f);
+    if (m_reason == ReadOnlyReason::None)
+        m_reason = kindBlock();
     if (m_reason == ReadOnlyReason::None && m_spec.lockWhileOpen && !takeLock())
         m_reason = ReadOnlyReason::LockedElsewhere;
 
@@ -225,6 +234,28 @@ void DocumentRecord::setValue(const QString& column, const QVariant& v) {
 void DocumentRecord::setRef(const QString& column, int id, const QString& name) {
     setValue(column, id);
     m_refNames.insert(column, id > 0 ? name : QString());
+}
+
+void DocumentRecord::takeWorkstationKassa() {
+    const QString& column = m_spec.kassaColumn;
+    if (column.isEmpty())
+        return;
+    int kassa = m_values.value(column).toInt();
+    if (kassa < 1)
+        kassa = gDefKassa;
+    m_values.insert(column, kassa);
+    m_refNames.insert(column, kassaName(kassa, m_c));
+}
+
+bool DocumentRecord::kassaUnknown() const {
+    return !m_spec.kassaColumn.isEmpty() && refName(m_spec.kassaColumn).isEmpty();
+}
+
+QString DocumentRecord::vatText() const {
+    if (m_vatMode != 1)
+        return QStringLiteral("без НДС");
+    return m_values.value(QStringLiteral("ndsInSumma")).toInt() == 1 ? QStringLiteral("НДС - в сумме")
+                                                                     : QStringLiteral("НДС - сверху");
 }
 
 void DocumentRecord::setVatMode(int mode) {

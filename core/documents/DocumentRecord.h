@@ -103,6 +103,12 @@ public:
     // stored document counts VAT when its VAT total is above 0.
     int vatMode() const { return m_vatMode; }
     void setVatMode(int mode);
+    // The VAT label of a priced document: "НДС - в сумме", "НДС - сверху" or
+    // "без НДС".
+    QString vatText() const;
+    // The kind's cash desk (DocSpec::kassaColumn) names no desk that exists:
+    // the window tells the user once when the document opens.
+    bool kassaUnknown() const;
 
     // ---- lines ----
     // The table the lines are read from now: the working copy while the
@@ -160,6 +166,9 @@ protected:
     virtual void newDefaults() {}
     // After the header row of a stored document was read.
     virtual void loaded(const QSqlRecord& row) {}
+    // The kind's own reason to open a stored document read-only (asked after
+    // the common rules, before the lock); None: no reason.
+    virtual ReadOnlyReason kindBlock() const { return ReadOnlyReason::None; }
     // The kind's own reason to refuse a save; "" none.
     virtual QString validateKind() const { return {}; }
     // Inside the save's transaction, before the header is written: the
@@ -182,6 +191,7 @@ private:
     int drawTempId() const;
     int freeTempId(int candidate) const;
     bool workRowsExist(int id) const;
+    void takeWorkstationKassa();
     void rebuildWorkingCopy();
     bool takeLock();
     void releaseLock();

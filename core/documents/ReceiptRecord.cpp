@@ -17,38 +17,17 @@ const QString ReceiptRecord::kProductRefused = QStringLiteral("Нельзя вы
 const QString ReceiptRecord::kNoQuantity = QStringLiteral("Сначала укажите количество!");
 const QString ReceiptRecord::kNoPriceType = QStringLiteral("Необходимо указать тип цен!");
 
-namespace {
-
-const QString kKassa = QStringLiteral("id_kassa");
-
-QString kassaName(int id, db::Connection& c) {
-    return db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, c).toString();
-}
-
-} // namespace
-
 ReceiptRecord::ReceiptRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Prichod), c) {
     m_planning.saleType = GetDefOption(gUser.ID, defopt::TypeCenaRaschod, c);
     m_planning.date = QDateTime::currentDateTime();
 }
 
-QString ReceiptRecord::vatText() const {
-    if (vatMode() != 1)
-        return QStringLiteral("без НДС");
-    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
-}
-
 void ReceiptRecord::newDefaults() {
-    setRef(kKassa, gDefKassa, kassaName(gDefKassa, connection()));
     setValue(QStringLiteral("SumOplata"), 0.0);
     setValue(QStringLiteral("NumPart"), 0);
 }
 
-void ReceiptRecord::loaded(const QSqlRecord& row) {
-    int kassa = row.value(kKassa).toInt();
-    if (kassa < 1)
-        kassa = gDefKassa;
-    setRef(kKassa, kassa, kassaName(kassa, connection()));
+void ReceiptRecord::loaded(const QSqlRecord&) {
     m_planning.date = db::dayStart(date().date());
 }
 

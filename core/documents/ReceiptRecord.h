@@ -23,8 +23,6 @@ public:
     int cashDesk() const { return refId(QStringLiteral("id_kassa")); }
     double payment() const { return value(QStringLiteral("SumOplata")).toDouble(); }
     int batch() const { return value(QStringLiteral("NumPart")).toInt(); }
-    // The VAT label: "НДС - в сумме", "НДС - сверху" or "без НДС".
-    QString vatText() const;
 
     // ---- planned sale prices (kept in the working copy only) ----
     struct Planning {

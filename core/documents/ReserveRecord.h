@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/documents/DocumentRecord.h"
+#include "core/documents/ReserveOwner.h"
+
+#include <optional>
+
+namespace lv {
+
+// A reserve (kind 5) without a screen: goods of one warehouse set aside for
+// a buyer at sale prices. Its line sums are quantity × price as they come
+// (never rounded); only the VAT amounts are rounded to kopecks. Once a sale
+// made from it posts, the reserve belongs to that sale: it opens read-only,
+// no save changes it, and a save never clears the sale it names.
+class ReserveRecord : public DocumentRecord {
+public:
+    explicit ReserveRecord(db::Connection& c = db::current());
+
+    int priceType() const { return refId(QStringLiteral("id_typeCena")); }
+    int vatInSum() const { return value(QStringLiteral("ndsInSumma")).toInt(); }
+
+    // ---- the owning sale ----
+    // The sale the stored reserve names (id_DocReal); 0 none.
+    int ownerSaleId() const { return value(QStringLiteral("id_DocReal")).toInt(); }
+    // That sale as found when the reserve was opened; nullopt when the
+    // reserve names none, or names one that is gone.
+    const std::optional<ReserveOwner>& owner() const { return m_owner; }
+    // The owner label: empty when the reserve names no sale.
+    QString ownerText() const;
+
+    // ---- lines ----
+    // Appends goods (a service is refused) at the price of the document's
+    // price type on its date and with the goods' VAT rate when VAT is
+    // counted; the quantity is entered afterwards. "" when added, else the
+    // refusal.
+    QString addGoods(int goods);
+    // Puts other goods on a line, priced anew, keeping its quantity.
+    QString replaceGoods(int key, int goods);
+    // The in-grid editor's quantity or price: the sum and its VAT follow.
+    QString editLine(int key, const QString& field, double value);
+    // Prices every line again from the price type and the VAT settings.
+    void ReCalcTablCena();
+
+    static const QString kServiceRefused;
+    static const QString kOwned;
+
+protected:
+    void newDefaults() override;
+    void loaded(const QSqlRecord& row) override;
+    ReadOnlyReason kindBlock() const override;
+    QString validateKind() const override;
+    void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) override;
+
+private:
+    QString goodsRefusal(int goods) const;
+    double lineVat(double summa, double rate) const;
+    double priceOf(int goods) const;
+
+    std::optional<ReserveOwner> m_owner;
+};
+
+} // namespace lv
