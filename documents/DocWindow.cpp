@@ -401,6 +401,38 @@ void TfrmDocWindow::openGrid() {
     updateTotals();
 }
 
+QString TfrmDocWindow::pricedGridSql(const QString& workExtra) const {
+    // Goods without a unit of measure still show their lines.
+    const bool working = m_record->linesTable() == spec().workTable;
+    return QStringLiteral("SELECT %1, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, T1.kolvo, tOKEI.Name "
+                          "as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma%2 FROM (%3 T1 LEFT JOIN tTovar ON "
+                          "T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%4 "
+                          "ORDER BY T1.ID")
+        .arg(working ? QStringLiteral("T1.ID as idStrTMP, T1.ID_Str_tab") : QStringLiteral("T1.ID as idStr"),
+             working && !workExtra.isEmpty() ? QStringLiteral(", ") + workExtra : QString(), m_record->linesTable())
+        .arg(m_record->id());
+}
+
+std::vector<ui::QueryRowsModel::Column> TfrmDocWindow::pricedGridColumns(const QString& quantityFormat) const {
+    const bool working = m_record->linesTable() == spec().workTable;
+    const bool vat = m_record->vatMode() == 1;
+    const QString money = QStringLiteral("#,##0.00");
+    std::vector<ui::QueryRowsModel::Column> c;
+    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
+    if (working)
+        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
+    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
+    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
+    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), 32});
+    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, quantityFormat});
+    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
+    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, money});
+    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, money});
+    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
+    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, money, !vat});
+    return c;
+}
+
 QString TfrmDocWindow::keyField() const {
     return m_record->linesTable() == spec().workTable ? QStringLiteral("idStrTMP") : QStringLiteral("idStr");
 }
@@ -643,6 +675,10 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
 // Save, post, close
 
 bool TfrmDocWindow::btnSaveClick() {
+    return saveDocument(true);
+}
+
+bool TfrmDocWindow::saveDocument(bool offerRepost) {
     if (m_record->isReadOnly())
         return false;
     if (const QString problem = readHeader(); !problem.isEmpty()) {
@@ -657,7 +693,7 @@ bool TfrmDocWindow::btnSaveClick() {
         return false;
     }
     showState();
-    if (o.offerRepost && AskYesNo(doctext::kAskRepost, MsgType::Warning)) {
+    if (offerRepost && o.offerRepost && AskYesNo(doctext::kAskRepost, MsgType::Warning)) {
         const PostOutcome p = m_record->post();
         if (!p.ok && !p.message.isEmpty())
             ShowMessage(p.refused ? p.message : doctext::kNotPosted + p.message);
@@ -676,8 +712,9 @@ void TfrmDocWindow::btnProvestyClick() {
             return;
         }
         // A never-saved document is saved first, changed or not: a temporary
-        // ID never reaches posting.
-        if (!btnSaveClick()) {
+        // ID never reaches posting. A posted one is posted again below
+        // without being asked whether to.
+        if (!saveDocument(false)) {
             ShowMessage(doctext::kSaveFailed);
             return;
         }

@@ -119,6 +119,12 @@ protected:
     // its columns.
     virtual QString gridSql() const = 0;
     virtual std::vector<ui::QueryRowsModel::Column> gridColumns() const = 0;
+    // The grid of a priced document's lines, for its gridSql/gridColumns:
+    // goods code and name, quantity, unit, price, sum, VAT rate and VAT sum
+    // over the record's lines table (the VAT columns hidden without VAT);
+    // `workExtra` adds working-copy columns at the end ("T1.cenaR").
+    QString pricedGridSql(const QString& workExtra = {}) const;
+    std::vector<ui::QueryRowsModel::Column> pricedGridColumns(const QString& quantityFormat) const;
     // The column whose in-grid editing picks other goods for the line.
     virtual QString goodsColumn() const { return QStringLiteral("TovarName"); }
     // The record's values shown in the kind's own controls (after a load, a
@@ -167,6 +173,9 @@ private:
     void NomChange(int tag, const QString& text);
     void AddMultyTOV(int code);
     bool ensureStored();
+    // The save; a posted document that the save unposted is offered for
+    // posting again when `offerRepost`.
+    bool saveDocument(bool offerRepost);
     void EditTXTComit(const QModelIndex& cell, const QString& text);
     void edtNumDocExit();
     void readIniModes();

@@ -278,38 +278,12 @@ void TfrmDocPostTMC::btnSetCenaPostClick() {
 // Lines
 
 QString TfrmDocPostTMC::gridSql() const {
-    // Goods without a unit of measure still show their lines.
-    if (record().linesTable() == spec().workTable)
-        return QStringLiteral(
-                   "SELECT T1.ID as idStrTMP, T1.ID_Str_tab, tTovar.ID as idTov, tTovar.kod, tTovar.Name as "
-                   "TovarName, T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma, "
-                   "T1.cenaR FROM (tTabPrichodTMP T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN "
-                   "tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%1 ORDER BY T1.ID")
-            .arg(record().id());
-    return QStringLiteral("SELECT T1.ID as idStr, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, T1.kolvo, "
-                          "tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma FROM (tTabPrichod T1 "
-                          "LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID "
-                          "WHERE T1.id_doc=%1 ORDER BY T1.ID")
-        .arg(record().id());
+    return pricedGridSql(QStringLiteral("T1.cenaR"));
 }
 
 std::vector<ui::QueryRowsModel::Column> TfrmDocPostTMC::gridColumns() const {
-    const bool working = record().linesTable() == spec().workTable;
-    const bool vat = record().vatMode() == 1;
-    std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
-    if (working)
-        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
-    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), working ? 32 : 35});
-    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, QStringLiteral("#0.000")});
-    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
-    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoney, !vat});
-    if (working)
+    std::vector<ui::QueryRowsModel::Column> c = pricedGridColumns(QStringLiteral("#0.000"));
+    if (record().linesTable() == spec().workTable)
         c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
     return c;
 }

@@ -14,7 +14,6 @@
 namespace lv::documents {
 
 namespace {
-const QString kMoney = QStringLiteral("#,##0.00");
 const QStringList kVatFields{QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma")};
 } // namespace
 
@@ -87,36 +86,11 @@ void TfrmDocReservTMC::btnCenaDocClick() {
 // Lines
 
 QString TfrmDocReservTMC::gridSql() const {
-    // Goods without a unit of measure still show their lines.
-    if (record().linesTable() == spec().workTable)
-        return QStringLiteral("SELECT T1.ID as idStrTMP, T1.ID_Str_tab, tTovar.ID as idTov, tTovar.Name as TovarName, "
-                              "T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma FROM "
-                              "(tTabReservTMP T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON "
-                              "tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%1 ORDER BY T1.ID")
-            .arg(record().id());
-    return QStringLiteral("SELECT T1.ID as idStr, tTovar.ID as idTov, tTovar.Name as TovarName, T1.kolvo, tOKEI.Name "
-                          "as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma FROM (tTabReserv T1 LEFT JOIN "
-                          "tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE "
-                          "T1.id_doc=%1 ORDER BY T1.ID")
-        .arg(record().id());
+    return pricedGridSql();
 }
 
 std::vector<ui::QueryRowsModel::Column> TfrmDocReservTMC::gridColumns() const {
-    const bool working = record().linesTable() == spec().workTable;
-    const bool vat = record().vatMode() == 1;
-    std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
-    if (working)
-        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), vat ? 27 : 48});
-    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, QStringLiteral("#0.00")});
-    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
-    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoney, !vat});
-    return c;
+    return pricedGridColumns(QStringLiteral("#0.00"));
 }
 
 QString TfrmDocReservTMC::addGoods(int goods) {

@@ -5,6 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/SaleDiscount.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostChecked.h"
@@ -251,6 +252,10 @@ bool DocumentRecord::kassaUnknown() const {
     return !m_spec.kassaColumn.isEmpty() && refName(m_spec.kassaColumn).isEmpty();
 }
 
+double DocumentRecord::lineVat(double summa, double rate) const {
+    return vatOfSum(summa, rate, m_vatMode == 1, m_values.value(QStringLiteral("ndsInSumma")).toInt() == 1);
+}
+
 QString DocumentRecord::vatText() const {
     if (m_vatMode != 1)
         return QStringLiteral("без НДС");
@@ -277,6 +282,28 @@ QString DocumentRecord::saveLogText(bool created) const {
 
 QString DocumentRecord::workWhere() const {
     return QStringLiteral("id_doc=%1").arg(m_id);
+}
+
+void DocumentRecord::updateEachLine(const std::function<db::ColumnValues(const QSqlRecord&)>& values) {
+    db::Transaction tr(m_c);
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE id_doc=%2 ORDER BY ID").arg(linesTable()).arg(m_id), m_c);
+    q.exec();
+    std::vector<QSqlRecord> rows;
+    while (q.next())
+        rows.push_back(q.raw().record());
+    q.raw().finish();
+    for (const QSqlRecord& row : rows)
+        updateLine(row.value(QStringLiteral("ID")).toInt(), values(row));
+    tr.commit();
+    m_changed = true;
+}
+
+void DocumentRecord::setQuantityAndPrice(int key, const QSqlRecord& line, double kolvo, double cena) {
+    const double summa = kolvo * cena;
+    updateLine(key, {{QStringLiteral("kolvo"), kolvo},
+                     {QStringLiteral("cena"), cena},
+                     {QStringLiteral("summa"), summa},
+                     {QStringLiteral("ndsSumma"), lineVat(summa, line.value(QStringLiteral("ndsStavka")).toDouble())}});
 }
 
 QString DocumentRecord::linesTable() const {

@@ -103,6 +103,9 @@ public:
     // stored document counts VAT when its VAT total is above 0.
     int vatMode() const { return m_vatMode; }
     void setVatMode(int mode);
+    // The VAT of a line sum at a rate in this priced document: inside the
+    // sum or on top, to the kopeck; 0 without VAT.
+    double lineVat(double summa, double rate) const;
     // The VAT label of a priced document: "НДС - в сумме", "НДС - сверху" or
     // "без НДС".
     QString vatText() const;
@@ -186,6 +189,13 @@ protected:
 
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
+    // Writes new values into every line, in line order, as one unit:
+    // `values` gives a line's new columns from its current row. The
+    // document counts as changed (repricing, refilling).
+    void updateEachLine(const std::function<db::ColumnValues(const QSqlRecord& line)>& values);
+    // A priced line's new quantity and price, with the sum they make (as it
+    // comes, not rounded) and its VAT at the line's rate.
+    void setQuantityAndPrice(int key, const QSqlRecord& line, double kolvo, double cena);
 
 private:
     int drawTempId() const;

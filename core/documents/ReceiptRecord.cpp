@@ -80,10 +80,6 @@ db::ParamList ReceiptRecord::plannedPriceParams() const {
     return {{QStringLiteral(":pDate"), date()}};
 }
 
-double ReceiptRecord::lineVat(double summa, double rate) const {
-    return vatOfSum(summa, rate, vatMode() == 1, vatInSum() == 1);
-}
-
 QString ReceiptRecord::goodsRefusal(int goods) const {
     const int vidNom =
         db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt();
@@ -150,38 +146,24 @@ int ReceiptRecord::setPurchasePrices() {
 
 void ReceiptRecord::ReCalcTablCena() {
     db::Connection& c = connection();
-    db::Transaction tr(c);
-    db::Query q(QStringLiteral("SELECT ID, id_tovar, kolvo, ndsStavka, cenaR FROM %1 WHERE %2 ORDER BY ID")
-                    .arg(spec().workTable, workWhere()),
-                c);
-    q.exec();
-    struct Row {
-        int key, goods;
-        double kolvo, rate, planned;
-    };
-    std::vector<Row> rows;
-    while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble(),
-                        q.value(4).toDouble()});
-    q.raw().finish();
-    for (const Row& r : rows) {
-        const double price = GetPrice(r.goods, priceType(), date(), c);
-        const double summa = r.kolvo * price;
-        double rate = r.rate;
+    updateEachLine([&](const QSqlRecord& line) {
+        const int goods = line.value(QStringLiteral("id_tovar")).toInt();
+        const double price = GetPrice(goods, priceType(), date(), c);
+        const double summa = line.value(QStringLiteral("kolvo")).toDouble() * price;
+        double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
         double nds = 0;
         if (vatMode() == 1) {
-            rate = GetNDSStavka(r.goods, c);
+            rate = GetNDSStavka(goods, c);
             nds = lineVat(summa, rate);
         }
-        const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100) : r.planned;
-        updateLine(r.key, {{QStringLiteral("cena"), price},
-                           {QStringLiteral("summa"), summa},
-                           {QStringLiteral("ndsStavka"), rate},
-                           {QStringLiteral("ndsSumma"), nds},
-                           {QStringLiteral("cenaR"), planned}});
-    }
-    tr.commit();
-    markChanged();
+        const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                                     : line.value(QStringLiteral("cenaR")).toDouble();
+        return db::ColumnValues{{QStringLiteral("cena"), price},
+                                {QStringLiteral("summa"), summa},
+                                {QStringLiteral("ndsStavka"), rate},
+                                {QStringLiteral("ndsSumma"), nds},
+                                {QStringLiteral("cenaR"), planned}};
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -249,16 +231,9 @@ QString ReceiptRecord::editLine(int key, const QString& field, double v) {
     const double cena = old->value(QStringLiteral("cena")).toDouble();
     const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
     if (field == QLatin1String("kolvo")) {
-        const double q = v == 0 ? 1 : v;
-        const double summa = cena * q;
-        updateLine(key, {{QStringLiteral("kolvo"), q},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+        setQuantityAndPrice(key, *old, v == 0 ? 1 : v, cena);
     } else if (field == QLatin1String("cena")) {
-        const double summa = kolvo * v;
-        updateLine(key, {{QStringLiteral("cena"), v},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+        setQuantityAndPrice(key, *old, kolvo, v);
     } else if (field == QLatin1String("summa")) {
         if (roundTo(kolvo, 4) == 0)
             return kNoQuantity;

@@ -79,7 +79,6 @@ private:
     // the planning says, and the statement's parameters for it.
     QString plannedPriceOf(const QString& row, int digit) const;
     db::ParamList plannedPriceParams() const;
-    double lineVat(double summa, double rate) const;
     QString goodsRefusal(int goods) const;
 
     Planning m_planning;

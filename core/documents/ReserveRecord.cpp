@@ -1,12 +1,8 @@
 #include "core/documents/ReserveRecord.h"
 
 #include "core/db/Query.h"
-#include "core/db/Transaction.h"
-#include "core/documents/SaleDiscount.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Prices.h"
-
-#include <vector>
 
 namespace lv {
 
@@ -59,10 +55,6 @@ QString ReserveRecord::goodsRefusal(int goods) const {
     return vidNom == 1 ? kServiceRefused : QString();
 }
 
-double ReserveRecord::lineVat(double summa, double rate) const {
-    return vatOfSum(summa, rate, vatMode() == 1, vatInSum() == 1);
-}
-
 double ReserveRecord::priceOf(int goods) const {
     const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), connection()) : 0;
     return price > 0 ? price : 0;
@@ -104,50 +96,26 @@ QString ReserveRecord::editLine(int key, const QString& field, double v) {
     const auto old = line(key);
     if (!old)
         return {};
-    const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
-    const double cena = old->value(QStringLiteral("cena")).toDouble();
-    const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
-    if (field == QLatin1String("kolvo")) {
-        const double summa = v * cena;
-        updateLine(key, {{QStringLiteral("kolvo"), v},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
-    } else if (field == QLatin1String("cena")) {
-        const double summa = kolvo * v;
-        updateLine(key, {{QStringLiteral("cena"), v},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
-    }
+    if (field == QLatin1String("kolvo"))
+        setQuantityAndPrice(key, *old, v, old->value(QStringLiteral("cena")).toDouble());
+    else if (field == QLatin1String("cena"))
+        setQuantityAndPrice(key, *old, old->value(QStringLiteral("kolvo")).toDouble(), v);
     return {};
 }
 
 void ReserveRecord::ReCalcTablCena() {
-    db::Connection& c = connection();
-    db::Transaction tr(c);
-    db::Query q(QStringLiteral("SELECT ID, id_tovar, kolvo, ndsStavka FROM %1 WHERE %2 ORDER BY ID")
-                    .arg(linesTable(), workWhere()),
-                c);
-    q.exec();
-    struct Row {
-        int key, goods;
-        double kolvo, rate;
-    };
-    std::vector<Row> rows;
-    while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble()});
-    q.raw().finish();
-    for (const Row& r : rows) {
-        const double price = priceOf(r.goods);
-        const double summa = r.kolvo * price;
+    updateEachLine([&](const QSqlRecord& line) {
+        const int goods = line.value(QStringLiteral("id_tovar")).toInt();
+        const double price = priceOf(goods);
+        const double summa = line.value(QStringLiteral("kolvo")).toDouble() * price;
         // Without VAT a line keeps its rate, so that VAT counted again finds it.
-        const double rate = vatMode() == 1 ? GetNDSStavka(r.goods, c) : r.rate;
-        updateLine(r.key, {{QStringLiteral("cena"), price},
-                           {QStringLiteral("summa"), summa},
-                           {QStringLiteral("ndsStavka"), rate},
-                           {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
-    }
-    tr.commit();
-    markChanged();
+        const double rate =
+            vatMode() == 1 ? GetNDSStavka(goods, connection()) : line.value(QStringLiteral("ndsStavka")).toDouble();
+        return db::ColumnValues{{QStringLiteral("cena"), price},
+                                {QStringLiteral("summa"), summa},
+                                {QStringLiteral("ndsStavka"), rate},
+                                {QStringLiteral("ndsSumma"), lineVat(summa, rate)}};
+    });
 }
 
 } // namespace lv

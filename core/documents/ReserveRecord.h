@@ -53,7 +53,6 @@ protected:
 
 private:
     QString goodsRefusal(int goods) const;
-    double lineVat(double summa, double rate) const;
     double priceOf(int goods) const;
 
     std::optional<ReserveOwner> m_owner;
