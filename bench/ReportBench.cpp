@@ -1,8 +1,11 @@
 // The stock report on the last day of a synthetic year: the time from
 // "Сформировать" to the first page drawn, beside the stock snapshot alone in
-// the same run.
+// the same run. Then the balance of every counterparty over a settlement
+// register of a million rows, beside the bare statement.
 //
 //   build/bench/lv_report_bench [--size=7] [Google Benchmark flags]
+//   build/bench/lv_report_bench --benchmark_filter=Saldo   # the balances alone
+//   LV_BENCH_KEEP=1 build/bench/lv_report_bench              # keeps the databases and names their folder
 //
 // Size 7 gives about a million register rows.
 #include "bench/SyntheticData.h"
@@ -19,47 +22,80 @@
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+
+#include <sqlite3.h>
 
 namespace lv::bench {
 namespace {
 
 SyntheticShape g_shape;
+SettlementShape g_settlements;
 std::unique_ptr<QTemporaryDir> g_dir;
+QString g_open; // the data set the shared connection is on
 qint64 g_registerRows = 0;
 double g_reportSeconds = 0;
 double g_snapshotSeconds = 0;
 int g_pages = 0;
+double g_pdfSeconds = 0;
+int g_pdfPages = 0;
+double g_pdfBaseMb = 0;
+double g_pdfPeakMb = 0;
+double g_saldoSeconds = 0;
+double g_bareSeconds = 0;
 
-double best(double sofar, double now) { return sofar > 0 && sofar < now ? sofar : now; }
+double best(double sofar, double now) {
+    return sofar > 0 && sofar < now ? sofar : now;
+}
 
 // Draws the first page of every report the window runs, in place of the
-// preview, and notes when it was done.
+// preview and as it does: laid out alone, the page count not yet known.
 class FirstPage final : public ui::ReportPresenter {
 public:
     void present(std::shared_ptr<const ui::RenderedReport> report, QWidget*, int) override {
-        const QImage page = report->pageImage(0);
+        const QPageLayout layout = report->pageLayout();
+        QImage page(layout.fullRectPixels(96).size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        auto pages = report->pages(layout);
+        QPainter p(&page);
+        p.translate(layout.paintRectPixels(96).topLeft());
+        report->paintPage(p, *pages, 0, 1.0, 0);
+        p.end();
         benchmark::DoNotOptimize(page.constBits());
-        pages = report->pageCount();
-        drawn = true;
+        last = std::move(report);
     }
-    bool drawn = false;
-    int pages = 0;
+    std::shared_ptr<const ui::RenderedReport> last;
 };
 
-void prepare(int scale) {
-    g_shape.scale = scale;
-    g_dir = std::make_unique<QTemporaryDir>();
-    const QString path = g_dir->path() + QStringLiteral("/year.db");
-    generateSyntheticDatabase(path, g_shape);
+// Opens a data set as the shared connection, generating it the first time.
+bool openDataSet(const QString& name, const std::function<void(const QString&)>& generate) {
+    if (g_open == name)
+        return false;
+    db::closeShared();
+    const QString path = g_dir->filePath(name);
+    const bool fresh = !QFile::exists(path);
+    if (fresh)
+        generate(path);
     db::openShared(path);
+    g_open = name;
+    return fresh;
+}
+
+// The posted year of the stock report.
+void openYear() {
+    if (!openDataSet(QStringLiteral("year.db"), [](const QString& path) { generateSyntheticDatabase(path, g_shape); }))
+        return;
     // Posted in date order (untimed), in transactions of a thousand postings.
     db::Query q(QStringLiteral("SELECT ID, kod_vid_doc, dt_doc FROM tDocPrichod UNION ALL "
                                "SELECT ID, kod_vid_doc, dt_doc FROM tDocRaschod ORDER BY 3, 2, 1"));
@@ -79,6 +115,7 @@ void prepare(int scale) {
 }
 
 void BM_StockSnapshot(benchmark::State& state) {
+    openYear();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -91,26 +128,143 @@ void BM_StockSnapshot(benchmark::State& state) {
 }
 
 void BM_StockReportFirstPage(benchmark::State& state) {
+    openYear();
     FirstPage presenter;
     ui::ReportPresenter* previous = ui::setReportPresenter(&presenter);
     reports::TfrmRepOst w;
     w.dtRepOstTMC->setDate(g_shape.lastDay());
     for (auto _ : state) {
-        presenter.drawn = false;
+        presenter.last.reset();
         QElapsedTimer t;
         t.start();
         w.btnMakeRepClick();
         const double seconds = t.nsecsElapsed() / 1e9;
-        if (!presenter.drawn) {
+        if (!presenter.last) {
             state.SkipWithError("no report was shown");
             break;
         }
         g_reportSeconds = best(g_reportSeconds, seconds);
-        g_pages = presenter.pages;
         state.SetIterationTime(seconds);
     }
+    if (presenter.last)
+        g_pages = presenter.last->pageCount();
     ui::setReportPresenter(previous);
     state.counters["pages"] = g_pages;
+}
+
+// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double memoryMb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The whole stock report written as PDF, page after page, with the peak of
+// memory over what the program held before.
+void BM_StockReportPdf(benchmark::State& state) {
+    openYear();
+    FirstPage presenter;
+    ui::ReportPresenter* previous = ui::setReportPresenter(&presenter);
+    reports::TfrmRepOst w;
+    w.dtRepOstTMC->setDate(g_shape.lastDay());
+    w.btnMakeRepClick();
+    ui::setReportPresenter(previous);
+    if (!presenter.last) {
+        state.SkipWithError("no report was shown");
+        return;
+    }
+    const QString path = g_dir->filePath(QStringLiteral("stock.pdf"));
+    for (auto _ : state) {
+        // The peak is counted from here (the kernel's high-water mark reset).
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const double base = memoryMb("VmRSS:");
+        QElapsedTimer t;
+        t.start();
+        if (!presenter.last->exportPdf(path)) {
+            state.SkipWithError("the PDF was not written");
+            break;
+        }
+        const double seconds = t.nsecsElapsed() / 1e9;
+        if (g_pdfSeconds == 0 || seconds < g_pdfSeconds) {
+            g_pdfSeconds = seconds;
+            g_pdfBaseMb = base;
+            g_pdfPeakMb = memoryMb("VmHWM:");
+        }
+        state.SetIterationTime(seconds);
+    }
+    g_pdfPages = presenter.last->pageCount();
+    state.counters["pages"] = g_pdfPages;
+    state.counters["pages_per_s"] = g_pdfSeconds > 0 ? g_pdfPages / g_pdfSeconds : 0;
+}
+
+std::vector<int> counterparties() {
+    openDataSet(QStringLiteral("settlements.db"),
+                [](const QString& path) { generateSettlementDatabase(path, g_settlements); });
+    db::Query q(QStringLiteral("SELECT ID FROM tKontra ORDER BY ID"));
+    q.exec();
+    std::vector<int> ids;
+    while (q.next())
+        ids.push_back(q.value(0).toInt());
+    return ids;
+}
+
+// The balance of every counterparty on the last day, as a settlements report
+// asks for them: one GetSaldoKA each.
+void BM_SaldoEveryCounterparty(benchmark::State& state) {
+    const std::vector<int> ids = counterparties();
+    const QDateTime end = db::dayEnd(g_settlements.lastDay());
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        double total = 0;
+        for (int id : ids)
+            total += GetSaldoKA(id, -2, false, end);
+        benchmark::DoNotOptimize(total);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        g_saldoSeconds = best(g_saldoSeconds, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["counterparties"] = static_cast<double>(ids.size());
+}
+
+// The floor: the same statement, prepared once on the SQLite handle, bound
+// and stepped for each counterparty.
+void BM_SaldoBareStatement(benchmark::State& state) {
+    const std::vector<int> ids = counterparties();
+    const QVariant h = db::shared().qdb().driver()->handle();
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT SUM(T1.summa) FROM tRegDvigBabos T1, tKontra WHERE ((T1.dt_record<=?1) "
+                      "AND (T1.id_ka=tKontra.ID) AND (T1.id_ka=?2))";
+    if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(handle));
+        return;
+    }
+    const QByteArray end = db::toDbDateTime(db::dayEnd(g_settlements.lastDay())).toUtf8();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        double total = 0;
+        for (int id : ids) {
+            sqlite3_bind_text(st, 1, end.constData(), int(end.size()), SQLITE_STATIC);
+            sqlite3_bind_int(st, 2, id);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                total += sqlite3_column_double(st, 0);
+            sqlite3_reset(st);
+        }
+        benchmark::DoNotOptimize(total);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        g_bareSeconds = best(g_bareSeconds, seconds);
+        state.SetIterationTime(seconds);
+    }
+    sqlite3_finalize(st);
 }
 
 int parseSize(int& argc, char** argv) {
@@ -136,8 +290,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    const int size = parseSize(argc, argv);
-    prepare(size);
+    g_shape.scale = parseSize(argc, argv);
+    g_dir = std::make_unique<QTemporaryDir>();
     benchmark::RegisterBenchmark("StockSnapshot", BM_StockSnapshot)
         ->UseManualTime()
         ->Iterations(5)
@@ -146,15 +300,41 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StockReportPdf", BM_StockReportPdf)
+        ->UseManualTime()
+        ->Iterations(2)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SaldoEveryCounterparty", BM_SaldoEveryCounterparty)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SaldoBareStatement", BM_SaldoBareStatement)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nSummary (%d cores): size %d, %lld register rows\n", QThread::idealThreadCount(), size,
-                static_cast<long long>(g_registerRows));
-    std::printf("  stock snapshot (FillOstTMP)            %8.1f ms\n", 1e3 * g_snapshotSeconds);
-    std::printf("  stock report to its first page          %8.1f ms (%d pages)  / snapshot %.2f (target <= 2)\n",
-                1e3 * g_reportSeconds, g_pages, g_snapshotSeconds > 0 ? g_reportSeconds / g_snapshotSeconds : 0.0);
+    std::printf("\nSummary (%d cores):\n", QThread::idealThreadCount());
+    if (g_snapshotSeconds > 0) {
+        std::printf("  size %d, %lld register rows\n", g_shape.scale, static_cast<long long>(g_registerRows));
+        std::printf("  stock snapshot (FillOstTMP)            %8.1f ms\n", 1e3 * g_snapshotSeconds);
+        std::printf("  stock report to its first page          %8.1f ms (%d pages)  / snapshot %.2f (target <= 2)\n",
+                    1e3 * g_reportSeconds, g_pages, g_reportSeconds / g_snapshotSeconds);
+    }
+    if (g_pdfSeconds > 0)
+        std::printf("  the whole report to PDF                 %8.1f ms (%d pages, %.0f pages/s), memory %.0f MB "
+                    "before, peak %.0f MB\n",
+                    1e3 * g_pdfSeconds, g_pdfPages, g_pdfPages / g_pdfSeconds, g_pdfBaseMb, g_pdfPeakMb);
+    if (g_saldoSeconds > 0)
+        std::printf("  %d balances over %d settlement rows: GetSaldoKA %.1f ms (target <= 350), bare statement "
+                    "%.1f ms\n",
+                    g_settlements.counterparties, g_settlements.rows, 1e3 * g_saldoSeconds, 1e3 * g_bareSeconds);
     lv::db::closeShared();
+    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
+        std::printf("kept %s\n", qPrintable(g_dir->path()));
+        g_dir->setAutoRemove(false);
+    }
     g_dir.reset();
     return 0;
 }

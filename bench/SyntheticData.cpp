@@ -122,9 +122,10 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSha
                 lines.push_back({goodsIds[g], qty, price, vatInside(qty * price)});
                 stock[w].add(g, -qty);
             }
-            if (rnd.bounded(5) == 0)
+            const bool headersOnly = shape.maxLines == 0;
+            if (rnd.bounded(5) == 0 && !headersOnly)
                 lines.push_back({services[between(0, static_cast<int>(services.size()) - 1)], 1, 300, 50});
-            if (lines.empty())
+            if (lines.empty() && !headersOnly)
                 continue;
             double total = 0;
             for (const test::Line& l : lines)
@@ -139,6 +140,35 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSha
     tr.commit();
     db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, c);
     return stats;
+}
+
+void generateSettlementDatabase(const QString& path, const SettlementShape& shape) {
+    db::createDeliveredDatabase(path);
+    auto conn = db::openSeparate(path);
+    db::Connection& c = *conn;
+    QRandomGenerator rnd(shape.seed);
+    db::Transaction tr(c);
+    test::Builder b(c);
+    std::vector<int> ids;
+    for (int i = 0; i < shape.counterparties; ++i)
+        ids.push_back(b.counterparty(QStringLiteral("Контрагент %1").arg(i + 1)));
+    db::Query ins(c);
+    ins.prepare(QStringLiteral("INSERT INTO tRegDvigBabos (dt_record, type_mhd, id_ka, kod_vid_doc, id_doc, summa, "
+                               "id_user_doc, id_proj_doc) VALUES (?, ?, ?, ?, ?, ?, 1, 1)"));
+    const qint64 span = qint64(shape.days) * 86400;
+    const QDateTime start(shape.firstDay, QTime(8, 0));
+    for (int r = 0; r < shape.rows; ++r) {
+        const QDateTime at = start.addSecs(span * r / shape.rows);
+        const int ka = ids[rnd.bounded(static_cast<quint32>(ids.size()))];
+        const quint32 kind = rnd.bounded(100);
+        // Debts of receipts (+) and sales (-), then payments by bank and at the desks.
+        const int place = kind < 60 ? 0 : kind < 85 ? -1 : 1 + static_cast<int>(rnd.bounded(3));
+        const int docKind = kind < 30 ? 1 : kind < 60 ? 4 : kind < 85 ? 8 : 7;
+        const double summa = (kind < 30 || kind >= 60 ? 1 : -1) * (100 + rnd.bounded(1000000)) / 100.0;
+        ins.execValues({at, place, ka, docKind, r + 1, summa});
+    }
+    tr.commit();
+    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, c);
 }
 
 } // namespace lv::bench

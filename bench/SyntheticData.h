@@ -13,7 +13,7 @@ struct SyntheticShape {
     int days = 365;
     QDate firstDay = QDate(2023, 1, 1);
     int minLines = 5;
-    int maxLines = 20;
+    int maxLines = 20; // 0: documents without lines (the journal's benchmark needs headers only)
     quint32 seed = 20230101;
 
     int goods() const { return 400 * scale; }
@@ -38,5 +38,21 @@ struct SyntheticStats {
 // only ask for what the warehouse holds at their moment, so posting every
 // document in date order never runs short.
 SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticShape& shape);
+
+// A settlement register alone: `rows` money movements of `counterparties`
+// counterparties spread evenly over a year in date order, most of them
+// documents' debts, the rest bank and cash-desk payments.
+struct SettlementShape {
+    int counterparties = 1000;
+    int rows = 1000000;
+    int days = 365;
+    QDate firstDay = QDate(2023, 1, 1);
+    quint32 seed = 20230102;
+    QDate lastDay() const { return firstDay.addDays(days - 1); }
+};
+
+// Writes a new database at `path` (which must not exist): the delivered rows,
+// the counterparties and their settlement register.
+void generateSettlementDatabase(const QString& path, const SettlementShape& shape);
 
 } // namespace lv::bench

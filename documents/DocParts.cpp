@@ -1,15 +1,16 @@
 #include "documents/DocParts.h"
 
-#include "core/documents/DocumentRecord.h"
 #include "core/kinds/Kinds.h"
-#include "documents/UnitCenaDoc.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"
 
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace lv::documents {
 
@@ -23,30 +24,29 @@ std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDa
     return TElementRef{dlg.ChosenID(), dlg.ChosenText()};
 }
 
-std::optional<bool> editDocPrices(DocumentRecord& r, QWidget* parent) {
-    const QString typeColumn = QStringLiteral("id_typeCena");
-    const int vatInSum = r.value(QStringLiteral("ndsInSumma")).toInt();
-    const int type = r.refId(typeColumn);
-    TfrmParCenaDoc dlg(parent);
-    dlg.SetNDSinSumma(vatInSum);
-    dlg.SetNDSinDOC(r.vatMode());
-    dlg.SetTypeCena({type, type > 0 ? r.refName(typeColumn) : QString()});
-    if (ui::execDialog(dlg) != QDialog::Accepted)
-        return std::nullopt;
-    const TElementRef chosen = dlg.GetTypeCena();
-    const bool changed = dlg.ndsInSumma() != vatInSum || dlg.ndsInDoc() != r.vatMode() || chosen.ID != type;
-    r.setValue(QStringLiteral("ndsInSumma"), dlg.ndsInSumma());
-    r.setVatMode(dlg.ndsInDoc());
-    r.setRef(typeColumn, chosen.ID, chosen.Name);
-    return changed;
-}
-
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(QStringLiteral("..."));
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QToolButton* calendarButton(const QString& name, const QString& hint, QWidget* parent,
+                            std::function<void(const QDate&)> chosen) {
+    QToolButton* b = pickButton(name, hint, parent);
+    auto* menu = new QMenu(b);
+    auto* calendar = new QCalendarWidget(menu);
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(calendar);
+    menu->addAction(action);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    QObject::connect(calendar, &QCalendarWidget::clicked, b, [menu, chosen = std::move(chosen)](const QDate& d) {
+        menu->close();
+        chosen(d);
+    });
     return b;
 }
 

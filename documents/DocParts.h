@@ -5,16 +5,13 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
 class QToolButton;
 
 #include <QWidget>
-
-namespace lv {
-class DocumentRecord;
-}
 
 namespace lv::documents {
 
@@ -24,13 +21,12 @@ namespace lv::documents {
 // documents ...) for a date; nullopt when cancelled.
 std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {});
 
-// "Цены" of a priced document: the price dialog preset with the document's
-// price type, VAT mode and VAT-inside flag, which go into the record on OK.
-// Returns whether any of the three changed; nullopt when cancelled.
-std::optional<bool> editDocPrices(DocumentRecord& record, QWidget* parent);
-
 // The "..." button beside a field that opens its picker.
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent);
+
+// A "..." button that drops down a calendar; `chosen` gets the day clicked.
+QToolButton* calendarButton(const QString& name, const QString& hint, QWidget* parent,
+                            std::function<void(const QDate&)> chosen);
 
 // The price type of the price dialogs: the read-only edit leTC (the type's
 // ID in its Tag, its name as text) and btnAddTC, which picks from the price

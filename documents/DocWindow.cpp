@@ -161,9 +161,9 @@ void TfrmDocWindow::buildLines() {
     connect(m_btnDelStr, &QToolButton::clicked, this, &TfrmDocWindow::btnDelStrClick);
     m_search = new FastSearch(this);
     m_search->setDateSource([this] { return m_record->date(); });
-    connect(m_search, &FastSearch::addRequested, this, [this](int id, int, const QString& name) {
+    connect(m_search, &FastSearch::addRequested, this, [this](int id, int kind, const QString&) {
         m_replaceKey = 0;
-        NomChange(id, name);
+        takeLine(id, kind == 1);
     });
     m_lineTools->addWidget(m_btnAdd);
     m_lineTools->addWidget(m_btnDelStr);
@@ -325,10 +325,6 @@ void TfrmDocWindow::LoadDoc(int id) {
         ShowMessage(QStringLiteral("Документ не найден!"));
     }
     showState();
-    // The cash desk (the workstation's, or the stored one) is checked once,
-    // when the document opens; the document can still be saved with it.
-    if (m_record->kassaUnknown())
-        ShowMessage(QStringLiteral("Не определена касса!"));
     // The user starts where the document needs him: at a reference the
     // defaults left empty, else at the lines (or the kind's first field).
     QWidget* first = startField();
@@ -502,6 +498,28 @@ void TfrmDocWindow::N_multy_tovClick() {
     askGoods(shell::mode::SelectMany);
 }
 
+void TfrmDocWindow::acceptMadeProducts() {
+    m_btnAdd->addItem(QStringLiteral("Продукция"), [this] { N_AddProdClick(); });
+    m_search->setProducedItemsAccepted(true);
+    // The remembered item may be the one just added.
+    readIniModes();
+}
+
+void TfrmDocWindow::N_AddProdClick() {
+    if (m_record->isReadOnly())
+        return;
+    m_replaceKey = 0;
+    // The list of made products reads the document's date from the hint.
+    m_strNom->setToolTip(formatDateTime(m_record->date()));
+    refbooks::onSelection(m_strNom, [this](int tag, const QString&) {
+        refbooks::detachSelection(m_strNom);
+        m_strNom->clear();
+        takeLine(tag, true);
+    });
+    if (!refbooks::askForSelection(m_strNom, spr::Product, shell::mode::SelectOne))
+        refbooks::detachSelection(m_strNom);
+}
+
 void TfrmDocWindow::askGoods(int mode) {
     if (m_record->isReadOnly())
         return;
@@ -526,15 +544,19 @@ void TfrmDocWindow::NomChange(int tag, const QString& text) {
     }
     refbooks::detachSelection(m_strNom);
     m_strNom->clear();
-    if (tag <= 0 || m_record->isReadOnly())
+    takeLine(tag, false);
+}
+
+void TfrmDocWindow::takeLine(int id, bool product) {
+    if (id <= 0 || m_record->isReadOnly())
         return;
-    const int key = m_replaceKey;
+    const int key = product ? 0 : m_replaceKey;
     m_replaceKey = 0;
     if (!ensureStored())
         return;
     QString refusal;
     try {
-        refusal = key > 0 ? replaceGoods(key, tag) : addGoods(tag);
+        refusal = product ? addProduct(id) : key > 0 ? replaceGoods(key, id) : addGoods(id);
     } catch (const db::DbError& e) {
         refusal = e.text();
     }
@@ -588,6 +610,7 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     // The rows of the picker's selection become lines of the document: in
     // the working copy under the ID the record writes lines under now, or
     // straight in the line table.
+    const QString dropped = dropRefusedSelection(code);
     const bool working = spec().lines == LineStore::WorkingCopy;
     const int id = m_record->lineTargetId();
     QStringList columns{QStringLiteral("id_doc")};
@@ -606,11 +629,14 @@ void TfrmDocWindow::AddMultyTOV(int code) {
         values << (c == QLatin1String("id_tovar") ? QStringLiteral("T1.id_element") : QStringLiteral("T1.") + c);
     }
     selectionColumns(columns, values);
-    refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
-    if (working)
+    const int taken =
+        refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
+    if (working && taken > 0)
         m_record->markChanged();
     refreshTab();
     updateCaption();
+    if (!dropped.isEmpty())
+        ShowMessage(dropped);
 }
 
 void TfrmDocWindow::btnDelStrClick() {
@@ -634,6 +660,8 @@ void TfrmDocWindow::TabDocDblClick() {
     const QString field = cell.column() < int(columns.size()) ? columns[cell.column()].field : QString();
     const int key = currentKey();
     if (field == goodsColumn()) {
+        if (!lineTakesOtherGoods(key))
+            return;
         m_replaceKey = key;
         askGoods(shell::mode::SelectOne);
         return;

@@ -66,6 +66,9 @@ public:
     // "Товар" and "Подбор товара" of the add-line button.
     void N_one_tovClick();
     void N_multy_tovClick();
+    // "Продукция" (windows that take made products): one made product from
+    // the list of made products, from the document's date.
+    void N_AddProdClick();
 
     void SetReadOnly(bool readOnly);
     void refreshTab();
@@ -102,6 +105,11 @@ protected:
     // Adds a print form to the print button (the first one added is item 0).
     void addPrintForm(const QString& caption, std::function<void()> run);
 
+    // The document takes made products (production-order lines) as lines:
+    // the add-line item "Продукция", and made products the quick search
+    // finds by their barcode, go to addProduct().
+    void acceptMadeProducts();
+
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
@@ -137,6 +145,11 @@ protected:
     // line `key`; "" when done, else the refusal to show.
     virtual QString addGoods(int goods) = 0;
     virtual QString replaceGoods(int key, int goods) { return {}; }
+    // One made product (a production-order line) as a new line.
+    virtual QString addProduct(int orderLine) { return {}; }
+    // Whether picking on the goods name of the line `key` may put other goods
+    // on it (a made-product line keeps its product).
+    virtual bool lineTakesOtherGoods(int key) const { return true; }
     // The grid fields the in-grid editor edits, and the number typed into one.
     virtual bool editableField(const QString& field) const { return false; }
     virtual QString commitCell(int key, const QString& field, double value) { return {}; }
@@ -144,6 +157,10 @@ protected:
     // fill besides the line's own (the receipt's planned price).
     virtual void selectionContext(refbooks::TSelContext& context) const;
     virtual void selectionColumns(QStringList& columns, QStringList& expressions) const {}
+    // Before the rows of a multiple choice (selection `code` of tTmpSELECT)
+    // become lines: the kind drops the rows it does not take and returns
+    // the message to show about them ("" none).
+    virtual QString dropRefusedSelection(int code) { return {}; }
     // The totals line under the grid.
     virtual void showTotals(const LineTotals& totals);
     // After a successful save (the journals are refreshed afterwards).
@@ -171,6 +188,7 @@ private:
     int currentKey() const;
     void askGoods(int mode);
     void NomChange(int tag, const QString& text);
+    void takeLine(int id, bool product);
     void AddMultyTOV(int code);
     bool ensureStored();
     // The save; a posted document that the save unposted is offered for

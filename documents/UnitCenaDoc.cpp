@@ -1,7 +1,10 @@
 #include "documents/UnitCenaDoc.h"
 
+#include "core/documents/DocumentRecord.h"
+#include "core/util/Messages.h"
 #include "documents/DocParts.h"
 #include "platform/FormParts.h"
+#include "platform/ModalRun.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -83,6 +86,21 @@ void TfrmParCenaDoc::btnSaveClick() {
 
 void TfrmParCenaDoc::btnAddTCClick() {
     m_type->pick();
+}
+
+bool editDocPrices(DocumentRecord& r, QWidget* parent) {
+    TfrmParCenaDoc dlg(parent);
+    dlg.SetNDSinSumma(r.vatInSum());
+    dlg.SetNDSinDOC(r.vatMode());
+    dlg.SetTypeCena({r.priceType(), r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString()});
+    if (ui::execDialog(dlg) != QDialog::Accepted)
+        return false;
+    const TElementRef type = dlg.GetTypeCena();
+    const bool changed = dlg.ndsInSumma() != r.vatInSum() || dlg.ndsInDoc() != r.vatMode() || type.ID != r.priceType();
+    r.setValue(QStringLiteral("ndsInSumma"), dlg.ndsInSumma());
+    r.setVatMode(dlg.ndsInDoc());
+    r.setRef(QStringLiteral("id_typeCena"), type.ID > 0 ? type.ID : 0, type.Name);
+    return changed && AskYesNo(doctext::kAskRecalc, MsgType::Warning);
 }
 
 } // namespace lv::documents

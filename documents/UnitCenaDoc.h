@@ -6,6 +6,10 @@
 
 class QCheckBox;
 
+namespace lv {
+class DocumentRecord;
+}
+
 namespace lv::documents {
 
 class PriceTypeField;
@@ -39,5 +43,10 @@ private:
     int m_ndsInDoc = 0;
     int m_ndsInSumma = 0;
 };
+
+// "Цены" of a priced document: the dialog preset from the record and, after
+// OK, its choice kept in the record. True when the choice changed something
+// and the user wants the lines priced again ("Пересчитать таблицу?").
+bool editDocPrices(DocumentRecord& record, QWidget* parent);
 
 } // namespace lv::documents

@@ -44,6 +44,7 @@ private:
     QLineEdit* m_leOsn;
     QLineEdit* m_lePril;
     QLineEdit* m_leDocPol;
+    bool m_kassaChecked = false;
 };
 
 } // namespace lv::documents

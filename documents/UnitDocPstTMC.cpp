@@ -5,6 +5,7 @@
 #include "core/util/Messages.h"
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
+#include "documents/PaymentBox.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitSetCenaR.h"
 #include "platform/DateEdit.h"
@@ -32,10 +33,6 @@ namespace {
 
 const QString kMoney = QStringLiteral("#,##0.00");
 
-QString twoPlaces(double v) {
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QHBoxLayout* row(QGridLayout* grid, int r, int c) {
     auto* h = new QHBoxLayout;
     grid->addLayout(h, r, c);
@@ -59,20 +56,12 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     m_leVhDate->setObjectName(QStringLiteral("leVhDate"));
     m_leVhDate->setMaxLength(50);
     m_leVhDate->setMaximumWidth(100);
-    m_btnVhDate = pickButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan);
-    auto* calendarMenu = new QMenu(m_btnVhDate);
-    auto* calendar = new QCalendarWidget(calendarMenu);
-    auto* calendarAction = new QWidgetAction(calendarMenu);
-    calendarAction->setDefaultWidget(calendar);
-    calendarMenu->addAction(calendarAction);
-    m_btnVhDate->setMenu(calendarMenu);
-    m_btnVhDate->setPopupMode(QToolButton::InstantPopup);
-    connect(calendar, &QCalendarWidget::clicked, this, [this, calendarMenu](const QDate& d) {
-        calendarMenu->close();
-        m_leVhDate->setText(formatDate(d));
-        record().markChanged();
-        updateCaption();
-    });
+    m_btnVhDate = calendarButton(QStringLiteral("VhDateDoc"), QStringLiteral("Дата входящего документа"), pan,
+                                 [this](const QDate& d) {
+                                     m_leVhDate->setText(formatDate(d));
+                                     record().markChanged();
+                                     updateCaption();
+                                 });
     vh->addWidget(vhLabel);
     vh->addWidget(m_leVhNum, 1);
     vh->addWidget(new QLabel(QStringLiteral("от"), pan));
@@ -100,22 +89,12 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     prices->addWidget(m_btnCenaReal);
 
     // Payment at receipt from a cash desk.
-    QHBoxLayout* pay = row(headerGrid(), headerRow(), 1);
-    m_cbOplata = new QCheckBox(QStringLiteral("Оплата"), pan);
-    m_cbOplata->setObjectName(QStringLiteral("cbOplata"));
-    m_sOpl = new QLineEdit(QStringLiteral("0"), pan);
-    m_sOpl->setObjectName(QStringLiteral("sOpl"));
-    m_sOpl->setAlignment(Qt::AlignRight);
-    m_sOpl->setMaximumWidth(110);
-    m_stKassa = new QLabel(pan);
-    m_stKassa->setObjectName(QStringLiteral("stKassa"));
-    m_stKassa->setToolTip(QStringLiteral("Выбор кассы: Двойной щелчек мышкой"));
-    m_stKassa->installEventFilter(this);
-    m_btnKassa = pickButton(QStringLiteral("btnKassa"), QStringLiteral("Выбор кассы"), pan);
-    pay->addWidget(m_cbOplata);
-    pay->addWidget(m_sOpl);
-    pay->addWidget(m_stKassa, 1);
-    pay->addWidget(m_btnKassa);
+    m_payment = new PaymentBox(record(), pan);
+    headerGrid()->addWidget(m_payment, headerRow(), 1);
+    connect(m_payment, &PaymentBox::edited, this, [this] {
+        record().markChanged();
+        updateCaption();
+    });
 
     addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
     addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
@@ -123,9 +102,7 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocPostTMC::btnCenaDocClick);
     connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
     connect(m_btnSetCenaPost, &QToolButton::clicked, this, &TfrmDocPostTMC::btnSetCenaPostClick);
-    connect(m_cbOplata, &QCheckBox::clicked, this, &TfrmDocPostTMC::cbOplataClick);
-    connect(m_btnKassa, &QToolButton::clicked, this, &TfrmDocPostTMC::stKassaDblClick);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate, m_cbOplata, m_sOpl})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate})
         watch(w);
     fastSearch()->setProducedItemsAccepted(false);
 }
@@ -137,37 +114,16 @@ void TfrmDocPostTMC::showHeader() {
     ReceiptRecord& r = receipt();
     m_leVhNum->setText(r.value(QStringLiteral("nomvhoddoc")).toString());
     m_leVhDate->setText(r.value(QStringLiteral("datavhoddoc")).toString());
-    const double paid = r.payment();
-    m_cbOplata->setChecked(paid > 0);
-    m_sOpl->setText(paid > 0 ? twoPlaces(paid) : QStringLiteral("0"));
     m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
-    showKassa();
     SetModeNDS(r.vatMode());
-}
-
-void TfrmDocPostTMC::showKassa() {
-    const QString name = receipt().refName(QStringLiteral("id_kassa"));
-    m_stKassa->setText(name.isEmpty() ? QString() : QLatin1Char(' ') + name);
-    m_sOpl->setVisible(m_cbOplata->isChecked());
-    m_stKassa->setVisible(m_cbOplata->isChecked());
-    m_btnKassa->setVisible(m_cbOplata->isChecked());
+    m_payment->showRecord();
 }
 
 QString TfrmDocPostTMC::readHeader() {
     ReceiptRecord& r = receipt();
     r.setValue(QStringLiteral("nomvhoddoc"), m_leVhNum->text());
     r.setValue(QStringLiteral("datavhoddoc"), m_leVhDate->text());
-    double paid = 0;
-    if (m_cbOplata->isChecked()) {
-        bool ok = false;
-        paid = parseNumber(m_sOpl->text(), &ok);
-        if (!ok) {
-            m_sOpl->setFocus();
-            return QStringLiteral("Сумма оплаты должна быть числом!");
-        }
-    }
-    r.setValue(QStringLiteral("SumOplata"), paid);
-    return {};
+    return m_payment->readRecord();
 }
 
 void TfrmDocPostTMC::SetModeNDS(int mode) {
@@ -176,36 +132,17 @@ void TfrmDocPostTMC::SetModeNDS(int mode) {
 }
 
 void TfrmDocPostTMC::setKindReadOnly(bool readOnly) {
+    m_payment->setReadOnly(readOnly);
     m_btnSetCenaPost->setEnabled(!readOnly);
     m_btnCenaReal->setEnabled(!readOnly);
 }
 
-bool TfrmDocPostTMC::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_stKassa && event->type() == QEvent::MouseButtonDblClick) {
-        stKassaDblClick();
-        return true;
-    }
-    return TfrmDocWindow::eventFilter(watched, event);
-}
-
 void TfrmDocPostTMC::cbOplataClick() {
-    if (m_cbOplata->isChecked())
-        m_sOpl->setText(twoPlaces(receipt().totals().summa));
-    else
-        m_sOpl->setText(QStringLiteral("0"));
-    showKassa();
-    if (m_cbOplata->isChecked())
-        m_sOpl->setFocus();
+    m_payment->cbOplataClick();
 }
 
 void TfrmDocPostTMC::stKassaDblClick() {
-    if (record().isReadOnly())
-        return;
-    if (const auto k = pickFromList(listkind::Kassa, this)) {
-        record().setRef(QStringLiteral("id_kassa"), k->ID, k->Name);
-        showKassa();
-        updateCaption();
-    }
+    m_payment->stKassaDblClick();
 }
 
 // ---------------------------------------------------------------------------
@@ -213,12 +150,10 @@ void TfrmDocPostTMC::stKassaDblClick() {
 
 void TfrmDocPostTMC::btnCenaDocClick() {
     ReceiptRecord& r = receipt();
-    const std::optional<bool> changed = editDocPrices(r, this);
-    if (!changed)
-        return;
-    m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
+    const bool recalc = editDocPrices(r, this);
+    m_labTypeCen->setText(r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString());
     SetModeNDS(r.vatMode());
-    if (*changed && AskYesNo(doctext::kAskRecalc, MsgType::Warning)) {
+    if (recalc) {
         r.ReCalcTablCena();
         refreshTab();
     }

@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace lv::documents {
 
+class PaymentBox;
+
 // "Поступление ТМЦ": goods bought from a supplier arriving in one warehouse
 // at purchase prices, into the receipt's own batch. Besides the common
 // document window: the supplier's number and date, the payment from a cash
@@ -39,9 +41,7 @@ public:
 
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
-    QCheckBox* cbOplata() const { return m_cbOplata; }
-    QLineEdit* sOpl() const { return m_sOpl; }
-    QLabel* stKassa() const { return m_stKassa; }
+    PaymentBox* payment() const { return m_payment; }
     QLabel* labTypeCen() const { return m_labTypeCen; }
     QLabel* labNDS() const { return m_labNDS; }
 
@@ -57,20 +57,15 @@ protected:
     void selectionContext(refbooks::TSelContext& context) const override;
     void selectionColumns(QStringList& columns, QStringList& expressions) const override;
     void setKindReadOnly(bool readOnly) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetModeNDS(int mode);
-    void showKassa();
     void print(ReceiptForm form);
 
     QLineEdit* m_leVhNum;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
-    QCheckBox* m_cbOplata;
-    QLineEdit* m_sOpl;
-    QLabel* m_stKassa;
-    QToolButton* m_btnKassa;
+    PaymentBox* m_payment;
     QPushButton* m_btnCenaDoc;
     QLabel* m_labTypeCen;
     QLabel* m_labNDS;

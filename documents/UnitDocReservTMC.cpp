@@ -1,10 +1,8 @@
 #include "documents/UnitDocReservTMC.h"
 
-#include "core/util/Messages.h"
-#include "documents/DocParts.h"
 #include "documents/FastSearch.h"
+#include "documents/UnitCenaDoc.h"
 #include "platform/FormParts.h"
-#include "platform/SplitButton.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,10 +44,6 @@ TfrmDocReservTMC::TfrmDocReservTMC(QWidget* parent) : TfrmDocWindow(std::make_un
     lineTools()->addWidget(m_infoDocOsn);
 
     connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocReservTMC::btnCenaDocClick);
-    // A reserve takes goods one by one: a choice of several would bring in
-    // services, which are never reserved.
-    btnAddSTR()->itemAction(1)->setVisible(false);
-    btnAddSTR()->setIndex(0);
     fastSearch()->setProducedItemsAccepted(false);
 }
 
@@ -69,12 +63,10 @@ void TfrmDocReservTMC::btnCenaDocClick() {
     ReserveRecord& r = reserve();
     if (r.isReadOnly())
         return;
-    const std::optional<bool> changed = editDocPrices(r, this);
-    if (!changed)
-        return;
+    const bool recalc = editDocPrices(r, this);
     m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
     SetNDSMode();
-    if (*changed && AskYesNo(doctext::kAskRecalc, MsgType::Warning)) {
+    if (recalc) {
         r.ReCalcTablCena();
         refreshTab();
     }
@@ -103,6 +95,10 @@ QString TfrmDocReservTMC::replaceGoods(int key, int goods) {
 
 bool TfrmDocReservTMC::editableField(const QString& field) const {
     return field == QLatin1String("kolvo") || field == QLatin1String("cena");
+}
+
+QString TfrmDocReservTMC::dropRefusedSelection(int code) {
+    return reserve().dropServices(code);
 }
 
 QString TfrmDocReservTMC::commitCell(int key, const QString& field, double value) {

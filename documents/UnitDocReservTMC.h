@@ -34,6 +34,7 @@ protected:
     QString replaceGoods(int key, int goods) override;
     bool editableField(const QString& field) const override;
     QString commitCell(int key, const QString& field, double value) override;
+    QString dropRefusedSelection(int code) override;
 
 private:
     void SetNDSMode();

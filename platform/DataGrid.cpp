@@ -141,15 +141,7 @@ QString QueryRowsModel::displayText(const QVariant& v, const Column& c) {
     return v.toString();
 }
 
-QVariant QueryRowsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size()))
-        return {};
-    const int f = fieldOfColumn(index.column());
-    if (f < 0)
-        return {};
-    const QVariant& v = m_rows[index.row()][f];
-    static const Column plain;
-    const Column& col = m_columns.empty() ? plain : m_columns[index.column()];
+QVariant QueryRowsModel::cellData(const QVariant& v, const Column& col, int role) {
     switch (role) {
     case Qt::DisplayRole:
         return col.icon ? QVariant() : QVariant(displayText(v, col));
@@ -171,6 +163,16 @@ QVariant QueryRowsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant QueryRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size()))
+        return {};
+    const int f = fieldOfColumn(index.column());
+    if (f < 0)
+        return {};
+    static const Column plain;
+    return cellData(m_rows[index.row()][f], m_columns.empty() ? plain : m_columns[index.column()], role);
+}
+
 QVariant QueryRowsModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);
@@ -178,8 +180,7 @@ QVariant QueryRowsModel::headerData(int section, Qt::Orientation o, int role) co
         return section < m_fields.size() ? m_fields.at(section) : QVariant();
     if (section < 0 || section >= static_cast<int>(m_columns.size()))
         return {};
-    const Column& c = m_columns[section];
-    return c.caption.isEmpty() ? c.field : c.caption;
+    return caption(m_columns[section]);
 }
 
 QVariant QueryRowsModel::value(int row, const QString& field) const {
@@ -201,14 +202,18 @@ int QueryRowsModel::findRow(const QString& field, const QVariant& v) const {
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryRowsModel(this)) {
     setModel(m_model);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAlternatingRowColors(true);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->hide();
-    horizontalHeader()->setHighlightSections(false);
+    setUpListView(this);
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { emit rowActivated(i.row()); });
+}
+
+void DataGrid::setUpListView(QTableView* view) {
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setHighlightSections(false);
 }
 
 void DataGrid::setColumns(std::vector<QueryRowsModel::Column> columns) {
@@ -217,14 +222,18 @@ void DataGrid::setColumns(std::vector<QueryRowsModel::Column> columns) {
 }
 
 void DataGrid::applyColumns() {
-    const auto& cols = m_model->columns();
-    const int charW = fontMetrics().averageCharWidth();
-    const QFontMetrics header = horizontalHeader()->fontMetrics();
+    applyColumns(this, m_model->columns());
+}
+
+void DataGrid::applyColumns(QTableView* view, const std::vector<QueryRowsModel::Column>& cols) {
+    const int charW = view->fontMetrics().averageCharWidth();
+    const QFontMetrics header = view->horizontalHeader()->fontMetrics();
     for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
-        setColumnHidden(i, cols[i].hidden);
+        view->setColumnHidden(i, cols[i].hidden);
         // A column is never narrower than its caption.
         if (cols[i].width > 0)
-            setColumnWidth(i, std::max(cols[i].width * charW + 8, header.horizontalAdvance(cols[i].caption) + 16));
+            view->setColumnWidth(i,
+                                 std::max(cols[i].width * charW + 8, header.horizontalAdvance(cols[i].caption) + 16));
     }
 }
 
@@ -240,12 +249,17 @@ void DataGrid::refresh() {
         return;
     const QVariant key = currentValue(m_keyField);
     const int oldRow = currentRowIndex();
+    const int oldColumn = currentIndex().isValid() ? currentIndex().column() : -1;
     m_model->setQuery(m_sql, m_params, *m_conn);
     applyColumns();
-    if (!key.isNull() && locateId(key))
-        return;
-    if (m_model->rowCount() > 0)
+    if (key.isNull() || !locateId(key)) {
+        if (m_model->rowCount() == 0)
+            return;
         selectRow(qBound(0, oldRow, m_model->rowCount() - 1));
+    }
+    // A user who edits cell after cell stays in the column he was in.
+    if (oldColumn >= 0 && oldColumn < m_model->columnCount() && !isColumnHidden(oldColumn))
+        setCurrentIndex(m_model->index(currentRowIndex(), oldColumn));
 }
 
 int DataGrid::currentRowIndex() const {

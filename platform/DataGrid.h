@@ -66,6 +66,10 @@ public:
 
     // Text of a value as the grid shows it in a column.
     static QString displayText(const QVariant& v, const Column& c);
+    // What a grid's model answers for a value in a column, by role; the
+    // caption of a column. Shared by every model the grids show.
+    static QVariant cellData(const QVariant& v, const Column& c, int role);
+    static QString caption(const Column& c) { return c.caption.isEmpty() ? c.field : c.caption; }
 
 private:
     int fieldOfColumn(int column) const;
@@ -115,6 +119,12 @@ public:
     bool findInField(const QString& field, const QString& text);
     // Shows only the rows whose field contains the text; empty shows all.
     void setFilter(const QString& field, const QString& text);
+
+    // The look every list grid shares (whole rows selected, read-only,
+    // alternating rows, no row numbers), and the declared columns' widths and
+    // hidden flags applied to a view: for views over models of their own.
+    static void setUpListView(QTableView* view);
+    static void applyColumns(QTableView* view, const std::vector<QueryRowsModel::Column>& columns);
 
 signals:
     void rowActivated(int row);

@@ -4,6 +4,7 @@
 #include "core/util/Format.h"
 #include "platform/FormParts.h"
 #include "platform/RadioGroup.h"
+#include "platform/SelectionEdit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -20,6 +21,10 @@ namespace lv::ui {
 
 QString requiredFieldsMessage() {
     return QStringLiteral("Не заполнены обязательные поля!");
+}
+
+QString numberFieldsMessage() {
+    return QStringLiteral("Ошибка при заполнении числовых полей!");
 }
 
 // ---------------------------------------------------------------------------
@@ -77,6 +82,13 @@ void Field::show(const QVariant& stored) const {
         m_access.show(formatNumber(stored.toDouble()));
     else
         m_access.show(stored);
+}
+
+void Field::fill(const QSqlRecord& row) const {
+    if (m_access.fill)
+        m_access.fill(row);
+    else
+        show(row.value(m_column));
 }
 
 bool Field::isEmpty() const {
@@ -205,6 +217,21 @@ Field& FieldSet::add(QDoubleSpinBox* b, const QString& column) {
     return added(b, column, spinValue(b));
 }
 
+Field& FieldSet::add(SelectionEdit* e, const QString& column, const QString& nameColumn) {
+    Field::Access a{[e] { return QVariant(e->elementId()); },
+                    [e](const QVariant& v) { e->choose(v.isNull() ? 0 : v.toInt(), QString()); },
+                    [e] { return e->elementId() <= 0; },
+                    {},
+                    [e](bool ro) { e->setReadOnly(ro); }};
+    a.fill = [e, column, nameColumn](const QSqlRecord& row) {
+        const int id = row.value(column).toInt();
+        e->choose(id > 0 ? id : 0, id > 0 ? row.value(nameColumn).toString() : QString());
+    };
+    m_fields.emplace_back(e, column, std::move(a));
+    connect(e, &SelectionEdit::changed, this, [this] { emit edited(); });
+    return m_fields.back();
+}
+
 Field& FieldSet::add(QWidget* control, const QString& column, Field::Access access) {
     m_fields.emplace_back(control, column, std::move(access));
     return m_fields.back();
@@ -225,7 +252,7 @@ void FieldSet::clear() const {
 void FieldSet::fill(const QSqlRecord& row) const {
     for (const Field& f : m_fields)
         if (!f.column().isEmpty() && row.contains(f.column()))
-            f.show(row.value(f.column()));
+            f.fill(row);
 }
 
 QString FieldSet::check() const {

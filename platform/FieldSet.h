@@ -22,6 +22,7 @@ class QWidget;
 namespace lv::ui {
 
 class RadioGroup;
+class SelectionEdit;
 
 // One field of a form, described once: its control, the column of the row it
 // holds, and whether it must be filled. From that the form fills it from a
@@ -38,6 +39,10 @@ public:
         std::function<bool()> isEmpty;             // nothing entered
         std::function<QString()> problem;          // "" or why the entry cannot be written
         std::function<void(bool)> setReadOnly;
+        // Fills the control from the whole row, for a control that shows
+        // more than its own column (an element's ID and its name); `show`
+        // then serves only the defaults.
+        std::function<void(const QSqlRecord&)> fill = {};
     };
 
     Field(QWidget* control, QString column, Access access);
@@ -67,6 +72,8 @@ public:
     QVariant value() const;
     void show(const QVariant& stored) const;
     void showDefault() const { show(m_default); }
+    // Shows the field's value from a stored row that has its column.
+    void fill(const QSqlRecord& row) const;
     bool isEmpty() const;
     // "" when the value can be written, else the message to show.
     QString problem() const;
@@ -102,6 +109,9 @@ public:
     Field& add(QDateTimeEdit* edit, const QString& column);
     Field& add(QSpinBox* box, const QString& column);
     Field& add(QDoubleSpinBox* box, const QString& column);
+    // An element chosen in a picker: its ID (0: none) is written to
+    // `column`; a stored row shows the name from `nameColumn`.
+    Field& add(SelectionEdit* edit, const QString& column, const QString& nameColumn);
     // Any other control: what it shows and reads is said in `access`; edits
     // are signalled through edited() by the caller (notifyEdited()).
     Field& add(QWidget* control, const QString& column, Field::Access access);
@@ -136,6 +146,8 @@ private:
 
 // The message of a required field left empty.
 QString requiredFieldsMessage();
+// The message of a number field that holds no number.
+QString numberFieldsMessage();
 
 // Runs `onChange` whenever the value of a control of a known kind (line and
 // text edits, combo and check boxes, radio groups, spin boxes, date edits)

@@ -116,6 +116,21 @@ void closeMdiWindow(QWidget* w) {
         w->close();
 }
 
+void redWhenLonger(QLineEdit* edit, int maxLength, std::function<void(bool tooLong)> changed) {
+    const QPalette normal = edit->palette();
+    auto update = [edit, maxLength, normal, changed = std::move(changed)] {
+        const bool tooLong = edit->text().size() > maxLength;
+        QPalette p = normal;
+        if (tooLong)
+            p.setColor(QPalette::Text, Qt::red);
+        edit->setPalette(p);
+        if (changed)
+            changed(tooLong);
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, edit, update);
+    update();
+}
+
 QString invalidCodeMessage() {
     return QStringLiteral("Код должен быть целым числом!");
 }

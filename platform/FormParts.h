@@ -53,6 +53,11 @@ void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);
 // the close handlers run and may refuse.
 void closeMdiWindow(QWidget* w);
 
+// Shows the edit's text in red while it is longer than `maxLength`
+// characters; `changed` then runs after every change of the text with
+// whether it is too long.
+void redWhenLonger(QLineEdit* edit, int maxLength, std::function<void(bool tooLong)> changed = {});
+
 // Shown when a code typed by the user is not a whole number.
 QString invalidCodeMessage();
 

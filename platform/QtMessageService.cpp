@@ -8,7 +8,9 @@
 namespace lv::ui {
 
 namespace {
-QWidget* parentWindow() { return QApplication::activeWindow(); }
+QWidget* parentWindow() {
+    return QApplication::activeWindow();
+}
 
 QString defaultCaption(MsgType type) {
     switch (type) {

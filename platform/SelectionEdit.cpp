@@ -2,7 +2,9 @@
 
 #include "platform/FormParts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -35,6 +37,7 @@ SelectionEdit::SelectionEdit(const QString& caption, const QString& noChoiceText
     lay->addWidget(m_clear);
     connect(m_select, &QToolButton::clicked, this, &SelectionEdit::selectRequested);
     connect(m_clear, &QToolButton::clicked, this, &SelectionEdit::clear);
+    m_edit->installEventFilter(this);
     // A picker opened through the dispatcher delivers into the line edit:
     // its Tag first, then its text.
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
@@ -50,6 +53,13 @@ void SelectionEdit::setNames(const QString& edit, const QString& selectButton, c
     m_edit->setObjectName(edit);
     m_select->setObjectName(selectButton);
     m_clear->setObjectName(clearButton);
+}
+
+SelectionEdit* SelectionEdit::field(const QString& edit, QWidget* parent) {
+    auto* e = new SelectionEdit(QString(), QString(), parent);
+    const QString stem = edit.startsWith(QLatin1String("le")) ? edit.mid(2) : edit;
+    e->setNames(edit, QStringLiteral("btn") + stem, QStringLiteral("btnDel") + stem);
+    return e;
 }
 
 QString SelectionEdit::text() const {
@@ -69,6 +79,34 @@ void SelectionEdit::choose(int tag, const QString& name) {
 
 void SelectionEdit::clear() {
     choose(0, QString());
+}
+
+void SelectionEdit::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    m_select->setEnabled(!readOnly);
+    m_clear->setEnabled(!readOnly);
+}
+
+void SelectionEdit::setClearable(bool on) {
+    m_clearable = on;
+    m_clear->setVisible(on);
+}
+
+bool SelectionEdit::eventFilter(QObject* o, QEvent* e) {
+    if (o == m_edit && e->type() == QEvent::KeyPress && !m_readOnly) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
+            if (k->key() == Qt::Key_Insert) {
+                emit selectRequested();
+                return true;
+            }
+            if ((k->key() == Qt::Key_Delete || k->key() == Qt::Key_Backspace) && m_clearable) {
+                clear();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 } // namespace lv::ui

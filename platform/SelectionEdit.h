@@ -15,6 +15,8 @@ namespace lv::ui {
 // ID, 0 nothing chosen; the text is then the edit's no-choice text ("По всем").
 // The line edit carries the choice as the program's controls do (property
 // "Tag" and its text), so any picker of the program can deliver into it.
+// Keys in the edit: Insert asks for the picker, Delete and Backspace clear
+// the choice (while the "X" button is usable).
 class SelectionEdit : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +24,10 @@ public:
 
     // objectNames of the edit, the select button and the "X" button.
     void setNames(const QString& edit, const QString& selectButton, const QString& clearButton);
+    // The field of an editor: no caption, nothing shown for no choice, the
+    // edit named `edit` ("leBank") and its buttons after it ("btnBank",
+    // "btnDelBank").
+    static SelectionEdit* field(const QString& edit, QWidget* parent);
 
     int tag() const { return m_tag; }
     QString text() const;
@@ -36,11 +42,19 @@ public:
     void choose(int tag, const QString& name);
     // The "X" button: no choice.
     void clear();
+    // Read-only: neither a picker nor clearing (the edit stays readable).
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    // Whether the choice may be cleared at all ("X" shown); true by default.
+    void setClearable(bool on);
 
     QLabel* captionLabel() const { return m_caption; }
     QLineEdit* edit() const { return m_edit; }
     QToolButton* selectButton() const { return m_select; }
     QToolButton* clearButton() const { return m_clear; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 signals:
     // After every choice and every clearing.
@@ -56,6 +70,8 @@ private:
     QString m_noChoice;
     int m_tag = 0;
     bool m_delivering = false;
+    bool m_readOnly = false;
+    bool m_clearable = true;
 };
 
 } // namespace lv::ui

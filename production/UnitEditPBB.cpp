@@ -90,11 +90,6 @@ void TfrmEditPerBB::loadGrids() {
     connect(tabVS->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { LoadPeremZnach(); });
 }
 
-void TfrmEditPerBB::showEvent(QShowEvent* event) {
-    VarGroupDialog::showEvent(event);
-    TabParName->setFocus();
-}
-
 int TfrmEditPerBB::currentParam() const {
     return TabParName->isEmpty() ? 0 : TabParName->currentId();
 }

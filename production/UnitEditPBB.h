@@ -27,7 +27,6 @@ public:
 
 protected:
     void loadGrids() override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     int currentParam() const;

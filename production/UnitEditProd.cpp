@@ -17,6 +17,7 @@
 #include "production/VarGroups.h"
 #include "refbooks/EditRights.h"
 #include "refbooks/SprSelect.h"
+#include "refbooks/UnitEdCena.h"
 #include "shell/Dispatch.h"
 
 #include <QCloseEvent>
@@ -105,10 +106,10 @@ TfrmEditProd::TfrmEditProd(const QString& captionBase, QWidget* parent)
         "Справочник цен (при значении отличном от нуля данные цены используются в документе РЕАЛИЗАЦИЯ)"));
     btnCalcCena = ui::namedButton(QStringLiteral("btnCalcCena"), QStringLiteral("Калькуляция"), this);
     btnCalcCena->setToolTip(QStringLiteral("Расчет себестоимости"));
-    // The price window of goods and the cost calculation come with their own
-    // windows; until then the buttons stay disabled.
-    btnCena->setEnabled(false);
+    // The cost calculation comes with its own window; until then its button
+    // stays disabled.
     btnCalcCena->setEnabled(false);
+    connect(btnCena, &QPushButton::clicked, this, &TfrmEditProd::btnCenaClick);
     StrCena = hintedLabel(QStringLiteral("StrCena"), QStringLiteral("Себестоимость изделия"), this);
     bottom->addWidget(btnCena);
     bottom->addWidget(btnCalcCena);
@@ -291,6 +292,21 @@ void TfrmEditProd::SetCost(double cost) {
     m_cost = cost;
     StrCena->setText(cost > 0 ? formatFloat(QStringLiteral("0.00"), cost) + QLatin1Char(' ') + gValuta.wNameKurc
                               : QString());
+}
+
+void TfrmEditProd::btnNewGrAAClick() {
+    editGroup(m_groupA);
+}
+void TfrmEditProd::BitBtn1Click() {
+    editGroup(m_groupB);
+}
+
+void TfrmEditProd::btnCenaClick() {
+    if (elementId() <= 0 || m_rowMissing)
+        return;
+    refbooks::TfrmSetCena dlg(this);
+    dlg.SetTovar(elementId());
+    ui::execDialog(dlg);
 }
 
 // ---------------------------------------------------------------------------

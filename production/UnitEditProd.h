@@ -59,6 +59,7 @@ public:
     void btnDownClick();
     void btnNewGrAAClick();
     void BitBtn1Click();
+    void btnCenaClick();
 
     QComboBox* cbCroupPerA;
     QComboBox* cbCroupPerB;

@@ -110,6 +110,12 @@ void VarGroupDialog::btnNameGroupClick() {
     }
 }
 
+void VarGroupDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_grids.empty())
+        m_grids.front().grid->setFocus();
+}
+
 void VarGroupDialog::done(int r) {
     // An edit still open is stored before the group is let go.
     for (ui::CellEditor* e : m_editors)
@@ -189,10 +195,14 @@ bool VarGroupDialog::eventFilter(QObject* watched, QEvent* event) {
                     editCurrentCell(a->grid);
                 return true;
             }
+            // Insert adds wherever "Добавить" would, an empty grid included,
+            // so that a keyboard user can start a list.
             if (key == Qt::Key_Insert || key == Qt::Key_Delete) {
                 m_activeGrid = a->grid;
-                if (acts && !m_readOnly)
-                    key == Qt::Key_Insert ? a->add() : a->remove();
+                if (!m_readOnly && key == Qt::Key_Insert)
+                    a->add();
+                else if (!m_readOnly && acts)
+                    a->remove();
                 return true;
             }
         }

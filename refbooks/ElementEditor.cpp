@@ -10,9 +10,17 @@
 #include "refbooks/EditRights.h"
 #include "shell/Dispatch.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+
+#include <type_traits>
 
 namespace lv::refbooks {
 
@@ -20,21 +28,32 @@ namespace lv::refbooks {
 // ElementRecord
 
 ElementRecord::ElementRecord(QString table, int lockKind, db::Connection& c)
-    : m_c(c), m_table(std::move(table)), m_lockKind(lockKind), m_lock(lock::Reference, lockKind, c) {}
+    : m_c(c), m_rows(&c), m_table(std::move(table)), m_lockKind(lockKind),
+      m_lock(std::make_unique<RecordLock>(lock::Reference, lockKind, c)) {}
 
 ElementRecord::~ElementRecord() = default;
 
-void ElementRecord::lock() {
-    if (m_lockKind > 0)
-        m_lock.take(m_id);
+void ElementRecord::configure(int lockKind, db::Connection& rows) {
+    m_lock->release();
+    m_lockKind = lockKind;
+    m_rows = &rows;
+    m_lock = std::make_unique<RecordLock>(lock::Reference, lockKind, m_c);
 }
 
-std::optional<QSqlRecord> ElementRecord::load(int id) {
+void ElementRecord::lock() {
+    if (m_lockKind > 0)
+        m_lock->take(m_id);
+}
+
+std::optional<QSqlRecord> ElementRecord::load(int id, const QString& sql) {
     release();
     m_id = id;
     if (id <= 0)
         return std::nullopt;
-    db::Query q(QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ID=") + QString::number(id), m_c);
+    db::Query q(sql.isEmpty()
+                    ? QStringLiteral("SELECT * FROM ") + m_table + QStringLiteral(" WHERE ID=") + QString::number(id)
+                    : sql,
+                *m_rows);
     q.exec();
     if (!q.next())
         return std::nullopt;
@@ -44,52 +63,67 @@ std::optional<QSqlRecord> ElementRecord::load(int id) {
     return row;
 }
 
-void ElementRecord::save(const ColumnValues& values, const std::function<void(int id)>& alsoWithin) {
-    db::Transaction tr(m_c);
+void ElementRecord::save(const std::function<ColumnValues()>& values, const std::function<void(int id)>& alsoWithin) {
+    // The event log and further rows are written on the program's own
+    // database; with the row in another file both transactions are open
+    // together and the row's is committed first.
+    std::optional<db::Transaction> mainTr;
+    if (m_rows != &m_c)
+        mainTr.emplace(m_c);
+    db::Transaction tr(*m_rows);
     int id = m_id;
+    const ColumnValues v = values();
     if (isNew())
-        id = static_cast<int>(db::insertRow(m_table, values, m_c));
+        id = static_cast<int>(db::insertRow(m_table, v, *m_rows));
     else
-        db::updateRow(m_table, m_id, values, m_c);
+        db::updateRow(m_table, m_id, v, *m_rows);
     if (alsoWithin)
         alsoWithin(id);
     tr.commit();
+    if (mainTr)
+        mainTr->commit();
     // From now on the window edits this row: a further save updates it.
     m_id = id;
     lock();
 }
 
 void ElementRecord::release() {
-    m_lock.release();
+    m_lock->release();
 }
 
 // ---------------------------------------------------------------------------
-// TfrmElementEditor
+// ElementEditorT
 
-TfrmElementEditor::TfrmElementEditor(Setup setup, QWidget* parent)
-    : QWidget(parent), m_setup(std::move(setup)), m_record(m_setup.table, m_setup.lockKind) {
+namespace {
+template <class Window> constexpr bool isDialog = std::is_base_of_v<QDialog, Window>;
+} // namespace
+
+template <class Window>
+ElementEditorT<Window>::ElementEditorT(Setup setup, QWidget* parent)
+    : Window(parent), m_setup(std::move(setup)), m_record(m_setup.table, m_setup.lockKind) {
     m_btnSave = ui::namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
     m_btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
-    connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-    connect(m_btnCancel, &QPushButton::clicked, this, &TfrmElementEditor::btnCancelClick);
-    connect(&m_fields, &ui::FieldSet::edited, this, [this] { setModified(true); });
+    m_btnSave->setDefault(true);
+    QObject::connect(m_btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    QObject::connect(m_btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    QObject::connect(&m_fields, &ui::FieldSet::edited, this, [this] { setModified(true); });
     updateCaption();
 }
 
-void TfrmElementEditor::openFor(const shell::FormRequest& request) {
+template <class Window> ElementEditorT<Window>::~ElementEditorT() = default;
+
+template <class Window> void ElementEditorT<Window>::openFor(const shell::FormRequest& request) {
     setCallerTag(request.callerTag);
     prepare(request);
     LoadElement(request.id);
 }
 
-TfrmElementEditor::~TfrmElementEditor() = default;
-
-void TfrmElementEditor::LoadElement(int id) {
+template <class Window> void ElementEditorT<Window>::LoadElement(int id) {
     m_loading = true;
     if (id <= 0) {
         m_record.load(id);
         clearForNew();
-    } else if (const auto row = m_record.load(id)) {
+    } else if (const auto row = m_record.load(id, selectSql(id))) {
         fillFields(*row);
     } else {
         rowMissing();
@@ -97,15 +131,18 @@ void TfrmElementEditor::LoadElement(int id) {
     m_loading = false;
     SetReadOnly(m_record.lockedElsewhere());
     setModified(false);
+    afterLoad();
 }
 
-void TfrmElementEditor::SetReadOnly(bool readOnly) {
-    m_readOnly = readOnly;
-    m_btnSave->setEnabled(!readOnly);
-    setFieldsReadOnly(readOnly);
+template <class Window> void ElementEditorT<Window>::SetReadOnly(bool lockedElsewhere) {
+    m_readOnly = lockedElsewhere || !canSave();
+    m_btnSave->setEnabled(!m_readOnly);
+    setFieldsReadOnly(m_readOnly);
 }
 
-bool TfrmElementEditor::btnSaveClick() {
+template <class Window> bool ElementEditorT<Window>::btnSaveClick() {
+    // A read-only editor has nothing to save ("Сохранить" is disabled); one
+    // whose user lost the right meanwhile is told so.
     if (m_readOnly)
         return false;
     if (!canSave()) {
@@ -118,7 +155,7 @@ bool TfrmElementEditor::btnSaveClick() {
     }
     const bool wasNew = m_record.isNew();
     try {
-        m_record.save(columnValues(), [this, wasNew](int id) { saveAlso(id, wasNew); });
+        m_record.save([this] { return columnValues(); }, [this, wasNew](int id) { saveAlso(id, wasNew); });
     } catch (const db::DbError& e) {
         ShowError(e.text());
         return false;
@@ -130,37 +167,62 @@ bool TfrmElementEditor::btnSaveClick() {
     else if (m_callerTag > 0)
         shell::gRefreshSprByTag(m_callerTag);
     if (m_setup.closeAfterSave && !m_closing)
-        ui::closeMdiWindow(this);
+        closeWindow(true);
     return true;
 }
 
-void TfrmElementEditor::saveAlso(int id, bool) {
+template <class Window> void ElementEditorT<Window>::saveAlso(int id, bool) {
     if (m_setup.logAction > 0)
-        LogAction(m_setup.logAction, id, m_setup.caption);
+        LogAction(m_setup.logAction, id, m_setup.caption, {}, m_record.main());
 }
 
-void TfrmElementEditor::btnCancelClick() {
-    ui::closeMdiWindow(this);
+template <class Window> void ElementEditorT<Window>::btnCancelClick() {
+    closeWindow(false);
 }
 
-void TfrmElementEditor::setModified(bool modified) {
+template <class Window> void ElementEditorT<Window>::closeWindow(bool accepted) {
+    if constexpr (isDialog<Window>) {
+        this->done(accepted ? QDialog::Accepted : QDialog::Rejected);
+    } else {
+        ui::closeMdiWindow(this);
+    }
+}
+
+template <class Window>
+void ElementEditorT<Window>::addButtonRow(QBoxLayout* layout, std::initializer_list<QWidget*> extra) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : extra)
+        row->addWidget(w);
+    row->addStretch();
+    row->addWidget(m_btnSave);
+    row->addWidget(m_btnCancel);
+    layout->addLayout(row);
+}
+
+template <class Window> void ElementEditorT<Window>::setModified(bool modified) {
     if (m_loading)
         return;
     m_modified = modified;
     updateCaption();
+    modifiedChanged();
 }
 
-void TfrmElementEditor::watch(QWidget* w) {
+template <class Window> void ElementEditorT<Window>::watch(QWidget* w) {
     ui::onEdited(w, this, [this] { setModified(true); });
 }
 
-void TfrmElementEditor::updateCaption() {
-    setWindowTitle(m_setup.caption + (m_setup.markModified && m_modified ? QStringLiteral(" *") : QString()));
+template <class Window> void ElementEditorT<Window>::setCaption(const QString& caption) {
+    m_setup.caption = caption;
+    updateCaption();
 }
 
-void TfrmElementEditor::closeEvent(QCloseEvent* e) {
+template <class Window> void ElementEditorT<Window>::updateCaption() {
+    this->setWindowTitle(m_setup.caption + (m_setup.markModified && m_modified ? QStringLiteral(" *") : QString()));
+}
+
+template <class Window> void ElementEditorT<Window>::closeEvent(QCloseEvent* e) {
     if (m_modified && !m_readOnly && !m_setup.closeQuestion.isEmpty()) {
-        switch (AskYesNoCancel(m_setup.closeQuestion)) {
+        switch (AskYesNoCancel(m_setup.closeQuestion, MsgType::Warning)) {
         case MsgResult::Yes: {
             // A save that fails or is refused keeps the window, and its lock.
             m_closing = true;
@@ -185,6 +247,55 @@ void TfrmElementEditor::closeEvent(QCloseEvent* e) {
         ShowError(err.text());
     }
     e->accept();
+}
+
+template <class Window> void ElementEditorT<Window>::keyPressEvent(QKeyEvent* e) {
+    // A dialog has these keys of its own (the default button, Esc rejects).
+    if constexpr (!isDialog<Window>) {
+        if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+            Window::keyPressEvent(e);
+            return;
+        }
+        QWidget* focus = this->focusWidget();
+        switch (e->key()) {
+        case Qt::Key_Escape:
+            btnCancelClick();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter on a button presses it; elsewhere it saves, as the
+            // default button of a dialog would.
+            if (auto* b = qobject_cast<QAbstractButton*>(focus);
+                b && !qobject_cast<QCheckBox*>(b) && b->isVisibleTo(this)) {
+                if (b->isEnabled())
+                    b->click();
+            } else if (!m_btnSave->isHidden() && m_btnSave->isEnabled()) {
+                btnSaveClick();
+            }
+            return;
+        default:
+            break;
+        }
+    }
+    Window::keyPressEvent(e);
+}
+
+template class ElementEditorT<QWidget>;
+template class ElementEditorT<QDialog>;
+
+// ---------------------------------------------------------------------------
+// TfrmElementDialog
+
+TfrmElementDialog::TfrmElementDialog(Setup setup, QWidget* parent)
+    : ElementEditorT<QDialog>(std::move(setup), parent) {}
+
+void TfrmElementDialog::done(int result) {
+    try {
+        elementRecord().release();
+    } catch (const db::DbError& err) {
+        ShowError(err.text());
+    }
+    QDialog::done(result);
 }
 
 } // namespace lv::refbooks

@@ -1,8 +1,19 @@
 #include "refbooks/RefbooksWindows.h"
 
+#include "platform/ModalRun.h"
+#include "core/app/StartValues.h"
+#include "core/services/SharedDiscounts.h"
+#include "core/util/Messages.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitDblSpr.h"
+#include "refbooks/UnitEditBank.h"
+#include "refbooks/UnitEditDiskont.h"
+#include "refbooks/UnitEditKA.h"
+#include "refbooks/UnitEditKassa.h"
 #include "refbooks/UnitEditSclad.h"
+#include "refbooks/UnitSelSpr.h"
+#include "refbooks/UnitEditSezon.h"
+#include "refbooks/UnitEditTovar.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/Dispatch.h"
 
@@ -22,7 +33,30 @@ template <typename Editor> void registerEditor(int kind) {
 } // namespace
 
 void registerWindows() {
+    registerListPicker([](int kind, int baseKind, QWidget* parent) -> std::optional<ListChoice> {
+        TfrmSelSpr dlg(parent);
+        dlg.setTargetKind(baseKind);
+        dlg.SetKindSpr(kind);
+        if (ui::execDialog(dlg) != QDialog::Accepted)
+            return std::nullopt;
+        return ListChoice{dlg.ChosenID(), dlg.ChosenText()};
+    });
+    registerEditor<TfrmEditTov>(form::EditTov);
+    registerEditor<TfrmEditKA>(form::EditKA);
     registerEditor<TfrmEditSclad>(form::EditSclad);
+    registerFormKind(form::EditDiskont, [](const FormRequest& r) -> QWidget* {
+        // The shared cards are reached only while their database is open.
+        if (r.baseKind == form::diskontBase::Shared && !discountConnection()) {
+            ShowMessage(sharedDiscountDbMessage());
+            return nullptr;
+        }
+        auto* e = new TfrmEditDiskont;
+        e->openFor(r);
+        return e;
+    });
+    registerEditor<TfrmEditBank>(form::EditBank);
+    registerEditor<TfrmEditKassa>(form::EditKassa);
+    registerEditor<TfrmEditSezon>(form::EditSezon);
     for (int kind : sprKinds())
         registerSprKind(kind, [](const SprRequest& r) -> QWidget* {
             auto* w = new TfrmSpr;

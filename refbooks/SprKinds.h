@@ -50,7 +50,6 @@ DateRange productDateRange(const QDateTime& docDate);
 // now when there is none or it is no date.
 QDateTime dateFromHint(const QString& hint);
 
-
 // Deletes a discount card (kind 14 from the main database, 34 from the shared
 // discount database) and logs it with the reason (empty when none was asked).
 void deleteDiscountCard(int kind, int id, const QString& reason, db::Connection& main = db::current());

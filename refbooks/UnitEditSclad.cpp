@@ -15,11 +15,8 @@ namespace lv::refbooks {
 
 namespace {
 TfrmElementEditor::Setup scladSetup() {
-    TfrmElementEditor::Setup s;
-    s.table = QStringLiteral("tSklad");
-    s.lockKind = spr::Sklad;
-    s.caption = QStringLiteral("Редактирование склада");
-    return s;
+    return {
+        .table = QStringLiteral("tSklad"), .lockKind = spr::Sklad, .caption = QStringLiteral("Редактирование склада")};
 }
 } // namespace
 

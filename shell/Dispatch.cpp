@@ -42,6 +42,7 @@ const bool registered = registerGlobalsReset(&resetDispatchRoutines);
 }
 
 void resetDispatchRoutines() {
+    gChildCounter = 0;
     gOpenDoc = noOpenDoc;
     gOpenSpr = noOpenSpr;
     gFindSelSpr = noFindSelSpr;
@@ -57,6 +58,7 @@ struct Registry {
     std::map<int, FormFactory> forms;
     std::map<int, SprFactory> sprs;
     std::map<QString, ModalFactory> modals;
+    ListPicker listPicker;
 };
 
 Registry& registry() {
@@ -86,6 +88,16 @@ void registerModalWindow(const QString& name, ModalFactory factory) {
     emit windowRegistryNotifier().changed();
 }
 
+void registerListPicker(ListPicker picker) {
+    registry().listPicker = std::move(picker);
+}
+
+std::optional<ListChoice> pickFromList(int kind, int baseKind, QWidget* parent) {
+    if (!registry().listPicker)
+        return std::nullopt;
+    return registry().listPicker(kind, baseKind, parent);
+}
+
 bool isFormKindRegistered(int kind) {
     return formFactory(kind) != nullptr;
 }
@@ -97,8 +109,9 @@ bool isModalWindowRegistered(const QString& name) {
 }
 
 const FormFactory* formFactory(int kind) {
+    // An empty factory is none: registering one takes a window away (tests).
     auto it = registry().forms.find(kind);
-    return it == registry().forms.end() ? nullptr : &it->second;
+    return it == registry().forms.end() || !it->second ? nullptr : &it->second;
 }
 
 const SprFactory* sprFactory(int kind) {
@@ -114,10 +127,6 @@ const ModalFactory* modalFactory(const QString& name) {
 void clearWindowRegistry() {
     registry() = Registry{};
     emit windowRegistryNotifier().changed();
-}
-
-void registerWindows() {
-    // The shell's own MDI windows register here as they are built.
 }
 
 } // namespace lv::shell

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -60,7 +61,7 @@ extern std::function<void(int kind, int code)> gRefreshDblSpr;
 // The running counter behind every dispatched window's Tag; never reused.
 extern int gChildCounter;
 
-// Puts the five routines back to their do-nothing state.
+// Puts the routines back to their do-nothing state and the counter to 0.
 void resetDispatchRoutines();
 
 // ---------------------------------------------------------------------------
@@ -137,9 +138,24 @@ inline const QString ParAlp = QStringLiteral("TfrmParAlp"); // "Параметр
 inline const QString ExpImp = QStringLiteral("TfrmExpImp"); // "Выгрузить/Загрузить .."
 } // namespace modal
 
+// The small modal list picker (TfrmSelSpr), which windows of this library
+// cannot name: the library that builds it registers it. `baseKind` is what a
+// kind's list depends on (the kind of the document a new one is based on,
+// for the list of document kinds).
+struct ListChoice {
+    int id = 0;
+    QString text;
+};
+using ListPicker = std::function<std::optional<ListChoice>(int kind, int baseKind, QWidget* parent)>;
+
+// An empty factory takes the kind's window away again.
 void registerFormKind(int kind, FormFactory factory);
 void registerSprKind(int kind, SprFactory factory);
 void registerModalWindow(const QString& name, ModalFactory factory);
+void registerListPicker(ListPicker picker);
+// The row chosen in the list picker of `kind`; nullopt when the user cancels
+// or no picker is registered.
+std::optional<ListChoice> pickFromList(int kind, int baseKind, QWidget* parent);
 
 bool isFormKindRegistered(int kind);
 bool isSprKindRegistered(int kind);

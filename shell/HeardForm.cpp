@@ -9,6 +9,7 @@
 #include "core/plugins/PlugIn.h"
 #include "core/services/EventLog.h"
 #include "core/services/Sessions.h"
+#include "core/services/SharedDiscounts.h"
 #include "core/ui/LangApply.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
@@ -46,6 +47,7 @@ THeardForm::THeardForm(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiAre
     buildMenus();
     buildToolBars();
     buildStatusBar();
+    buildMessagePanel();
 
     m_tmrCON->setObjectName(QStringLiteral("tmrCON"));
     m_tmrCON->setInterval(kHeartbeatMs);
@@ -133,7 +135,7 @@ void THeardForm::buildMenus() {
     addCommand(doc, QStringLiteral("N_DopGurnal"), QStringLiteral("Дополнительный журнал"), key("Ctrl+J"), Source::Spr,
                spr::DopGurnal);
     addCommand(doc, QStringLiteral("N_New_MES"), QStringLiteral("Добавить новое сообщение"), key("Ctrl+U"),
-               Source::None);
+               Source::Own);
     doc->addSeparator();
     addCommand(doc, QStringLiteral("N_PostDoc"), QStringLiteral("Поступление"), key("Ctrl+G"), Source::Form,
                form::DocPostTMC);
@@ -390,6 +392,8 @@ void THeardForm::runCommand(const Command& c) {
         N_SaveDBClick();
     else if (name == QLatin1String("N_ClearCloseMES"))
         N_ClearCloseMESClick();
+    else if (name == QLatin1String("N_New_MES"))
+        N_New_MESClick();
     else if (name == QLatin1String("N9"))
         N9Click();
     else if (name == QLatin1String("N_About"))
@@ -435,6 +439,14 @@ void THeardForm::FormCreate() {
     m_tmrCON->start();
 }
 
+bool THeardForm::closeChildren() {
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (!sub->close())
+            return false;
+    }
+    return true;
+}
+
 bool THeardForm::FormCloseQuery() {
     if (!gQueryClose)
         return true;
@@ -442,7 +454,10 @@ bool THeardForm::FormCloseQuery() {
 }
 
 void THeardForm::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
+    // Every working window closes first, as if the user closed it: a document
+    // may ask to be saved, a journal writes its place. One that stays keeps
+    // the program running.
+    if (!FormCloseQuery() || !closeChildren()) {
         event->ignore();
         return;
     }
@@ -489,11 +504,11 @@ void THeardForm::FormClose() {
             EndWorkSession(m_sessionId);
         }
         m_sessionId = 0;
-        setDiscountConnection(nullptr);
+        closeSharedDiscountDb();
         db::closeShared();
     } catch (const db::DbError&) {
         ShowMessage(QStringLiteral("Ошибка доступа к БД!"));
-        setDiscountConnection(nullptr);
+        closeSharedDiscountDb();
         db::closeShared();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/ui/PluginHost.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -9,13 +10,22 @@
 #include <map>
 
 class QAction;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class QToolBar;
 class QToolButton;
+
+namespace lv::ui {
+class DateEdit;
+}
 
 namespace lv::shell {
 
@@ -66,6 +76,22 @@ public:
     void tileHorizontally();
     void tileVertically();
 
+    // ---- reminders ----------------------------------------------------------
+    // Rebuilds the labels of the open reminders that are due.
+    void RefreshMessages();
+    // A label double-clicked: its reminder in the panel, to read and close.
+    void LabelMessageClick(int messageId);
+    // The panel emptied for a new reminder.
+    void N_New_MESClick();
+    void btnSaveMESClick();
+    void btnCloseMESClick();
+    void btnFontMESClick();
+    void cpMyMESButtonClick();
+    const QList<QLabel*>& messageLabels() const { return m_messageLabels; }
+    QFrame* messagePanel() const { return m_cpMyMES; }
+    // The reminder the panel shows; 0 for a new one.
+    int shownMessage() const { return m_shownMessage; }
+
     // How the help file is opened (the desktop's viewer); tests replace it.
     static std::function<bool(const QString& path)>& helpOpener();
 
@@ -112,6 +138,14 @@ private:
     QWidget* addChild(QWidget* form);
     void bringForward(QWidget* form);
     void setStatus(const QString& text);
+    bool closeChildren();
+    void buildMessagePanel();
+    void placeMessages();
+    void placeMessagePanel();
+    void openMessagePanel(const QString& caption, bool editable);
+    // The reminder labels' double clicks and the work area's resizing.
+    bool messageEvent(QObject* o, QEvent* e);
+    void setMessageFont(const QFont& font, const QColor& color);
 
     QMdiArea* m_mdi;
     QToolBar* m_cbTop = nullptr;
@@ -125,6 +159,19 @@ private:
     int m_sessionId = 0;
     int m_tick = 0;
     bool m_shown = false;
+
+    QList<QLabel*> m_messageLabels;
+    QFrame* m_cpMyMES = nullptr;
+    QLabel* m_cpCaption = nullptr;
+    ui::DateEdit* m_dtDateNES = nullptr;
+    QSpinBox* m_edtRdMES = nullptr;
+    QLineEdit* m_edtLiteMyMes = nullptr;
+    QPlainTextEdit* m_mMyMessage = nullptr;
+    QPushButton* m_btnFontMES = nullptr;
+    QPushButton* m_btnSaveMES = nullptr;
+    QPushButton* m_btnCloseMES = nullptr;
+    QColor m_mesColor;
+    int m_shownMessage = 0;
 };
 
 } // namespace lv::shell

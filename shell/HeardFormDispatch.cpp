@@ -123,6 +123,8 @@ QWidget* THeardForm::addChild(QWidget* form) {
 }
 
 bool THeardForm::eventFilter(QObject* watched, QEvent* event) {
+    if (messageEvent(watched, event))
+        return true;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // A key no control of the window took comes up to the window itself.

@@ -11,6 +11,7 @@
 #include "core/services/EventLog.h"
 #include "core/services/Rights.h"
 #include "core/services/Sessions.h"
+#include "core/services/SharedDiscounts.h"
 #include "core/upgrade/Upgrade.h"
 #include "core/util/Messages.h"
 #include "shell/MainStart.h"
@@ -65,7 +66,8 @@ void THeardForm::FormShow() {
     m_plugins.load(menuBar(), gUser, c);
 
     restoreGeometry();
-    // Due reminders are shown here when gShowMsg is on.
+    if (gShowMsg)
+        RefreshMessages();
     openSharedDiscountDatabase();
     if (!gShareDK)
         setItemVisible(QStringLiteral("N_ShareDK"), false);
@@ -87,23 +89,7 @@ void THeardForm::restoreGeometry() {
 }
 
 void THeardForm::openSharedDiscountDatabase() {
-    QString path = GetParApl(par::SharedDiscountDb).toString();
-    if (path == QLatin1String("0"))
-        path.clear();
-    gShareDK = !path.isEmpty();
-    if (!gShareDK)
-        return;
-    setDiscountConnection(nullptr);
-    if (!QFileInfo(path).isFile()) {
-        gShareDK = false;
-        return;
-    }
-    try {
-        setDiscountConnection(db::openSeparate(path, db::OpenMode::Shared));
-    } catch (const db::DbError&) {
-        ShowMessage(QStringLiteral("Ошибка при доступе к базе данных скидок!"));
-        gShareDK = false;
-    }
+    openSharedDiscountDb(db::shared());
 }
 
 void THeardForm::SetUserLevel(int level) {

@@ -183,6 +183,22 @@ QString ci(const QString& expr) {
     return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
 }
 
+QString likeSql(const QString& expr, const QString& param) {
+    return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
+}
+
+QString likePattern(const QString& text, LikeMatch how) {
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += ch;
+    }
+    escaped += QLatin1Char('%');
+    return how == LikeMatch::Contains ? QLatin1Char('%') + escaped : escaped;
+}
+
 QString notSaneNumber(const QString& expr, const QString& limitParam) {
     // SQLite keeps whatever is written into a REAL column: a text that does
     // not read as a number stays a text.

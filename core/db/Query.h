@@ -114,6 +114,13 @@ QDateTime engineNow(Connection& c = current());
 // "name" -> "name COLLATE RU_NOCASE".
 QString ci(const QString& expr);
 
+// A search typed by a user: a condition "expr LIKE :param" (case-insensitive
+// in every alphabet) and the value to bind to :param, in which the user's own
+// '%', '_' and '\' stand for themselves.
+enum class LikeMatch { Prefix, Contains };
+QString likeSql(const QString& expr, const QString& param);
+QString likePattern(const QString& text, LikeMatch how);
+
 // A condition that holds when a number column's expression holds what no
 // number may be: something that is not a number (a text, a blob) or a number
 // beyond ±`limitParam` (the name of a bound parameter), infinities included.

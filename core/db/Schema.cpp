@@ -328,6 +328,8 @@ std::vector<Index> buildIndexes() {
         // and date (stock, batches, balances).
         ix("tRegDvigTMC", {"kod_vid_doc", "id_doc"}),
         ix("tRegDvigTMC", {"id_tovar", "id_sklad", "dt_record"}),
+        // The day of the last movement, read before every guarded posting.
+        ix("tRegDvigTMC", {"dt_record"}),
         ix("tRegDvigToROL", {"kod_vid_doc", "id_doc"}),
         // The batches of one goods item in one warehouse are read for every
         // line a posting takes out: from this index alone, already in batch
@@ -337,15 +339,18 @@ std::vector<Index> buildIndexes() {
         ix("tRegRealTov", {"kod_vid_doc", "id_doc"}),
         ix("tRegRealTov", {"id_tovar", "id_sklad", "dt_record"}),
         ix("tRegReservTov", {"id_doc"}),
-        ix("tRegReservTov", {"id_tovar", "id_sklad", "dt_record"}),
+        // Reserved, produced-item and settlement balances are sums of one
+        // column over one element up to a moment: each index holds that
+        // column, so the sum is read from the index alone.
+        ix("tRegReservTov", {"id_tovar", "id_sklad", "dt_record", "kolvo"}),
         ix("tRegUslug", {"kod_vid_doc", "id_doc"}),
         ix("tRegUslug", {"id_tovar", "dt_record"}),
         ix("tRegDvigBabos", {"kod_vid_doc", "id_doc"}),
-        ix("tRegDvigBabos", {"id_ka", "dt_record"}),
+        ix("tRegDvigBabos", {"id_ka", "dt_record", "type_mhd", "summa"}),
         ix("tPRMRegDvigProd", {"kod_vid_doc", "id_doc"}),
         ix("tPRMRegDvigProd", {"id_produkt", "id_sklad", "dt_record"}),
         ix("tPRMRegDvigToROL", {"kod_vid_doc", "id_doc"}),
-        ix("tPRMRegDvigToROL", {"id_produkt", "id_sklad", "dt_record"}),
+        ix("tPRMRegDvigToROL", {"id_produkt", "id_sklad", "dt_record", "kolvo"}),
         ix("tPRMRegRealProd", {"kod_vid_doc", "id_doc"}),
         ix("tPRMRegRealProd", {"id_produkt", "id_sklad", "dt_record"}),
 
@@ -421,6 +426,15 @@ const std::vector<Index>& indexes() {
     return v;
 }
 
+const std::vector<Index>& supersededIndexes() {
+    static const std::vector<Index> v = {
+        ix("tRegReservTov", {"id_tovar", "id_sklad", "dt_record"}),
+        ix("tRegDvigBabos", {"id_ka", "dt_record"}),
+        ix("tPRMRegDvigToROL", {"id_produkt", "id_sklad", "dt_record"}),
+    };
+    return v;
+}
+
 QString Index::name() const { return QStringLiteral("ix_%1_%2").arg(table, columns.join(QLatin1Char('_'))); }
 
 QString sqlType(const Column& c) {
@@ -461,6 +475,10 @@ QString addColumnSql(const Table& t, const Column& c) {
 QString createIndexSql(const Index& i) {
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
         .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name(), i.table, i.columns.join(QStringLiteral(", ")));
+}
+
+QString dropIndexSql(const Index& i) {
+    return QStringLiteral("DROP INDEX IF EXISTS %1").arg(i.name());
 }
 
 } // namespace lv::db::schema

@@ -50,6 +50,9 @@ const std::vector<Table>& tables();
 const Table* table(const QString& name);
 // Indexes and unique natural keys (created with their table).
 const std::vector<Index>& indexes();
+// Indexes earlier builds created that a wider one of indexes() now serves:
+// dropped wherever a database's indexes are brought up to date.
+const std::vector<Index>& supersededIndexes();
 
 // SQLite declaration of a column ("REAL", "INTEGER DEFAULT 0", ...).
 QString sqlType(const Column& c);
@@ -58,5 +61,6 @@ QString createTableSql(const Table& t, int version = kVersion);
 // "ALTER TABLE ... ADD ..." for one column.
 QString addColumnSql(const Table& t, const Column& c);
 QString createIndexSql(const Index& ix);
+QString dropIndexSql(const Index& ix);
 
 } // namespace lv::db::schema

@@ -53,7 +53,6 @@ DocSpec receipt() {
     s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladPrichod), proect(defopt::ProectPrichod)};
     s.priced = true;
     s.priceTypeDefault = defopt::TypeCenaPrichod;
-    s.kassaColumn = QStringLiteral("id_kassa");
     texts(s, s.name);
     s.rights = &gRightsPost;
     s.printGate = PrintGate::PostedOrAllowed;
@@ -163,7 +162,6 @@ DocSpec cashOrder() {
     s.refs = {kontra(defopt::KontraPrichod),
               proect(defopt::ProectPrichod),
               {QStringLiteral("id_kassa"), QStringLiteral("leKassa"), QStringLiteral("Касса:"), kKassa, 0, false}};
-    s.kassaColumn = QStringLiteral("id_kassa");
     texts(s, QStringLiteral("КО"));
     s.editPermission = &gEnKasOrder;
     s.printGate = PrintGate::SavedOnly;

@@ -65,11 +65,6 @@ struct DocSpec {
     QStringList lineColumns;
 
     std::vector<RefField> refs;
-    // The column of the cash desk the money goes through, where 0 or less
-    // stands for the workstation's desk (gDefKassa): a new document takes
-    // that desk, and so does a stored one without a desk of its own. Empty:
-    // the kind has none.
-    QString kassaColumn;
     // Priced documents: summadoc and ndsSummaDoc are the sums of the lines at
     // every save, and the header has a price type and a VAT-inside flag.
     bool priced = false;

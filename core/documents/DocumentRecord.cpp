@@ -41,10 +41,6 @@ bool saneNumber(const QVariant& v) {
 
 const QString kBadNumber = QStringLiteral("Недопустимое числовое значение!");
 
-QString kassaName(int id, db::Connection& c) {
-    return db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, c).toString();
-}
-
 DocumentRecord::RandomSource& randomSource() {
     static DocumentRecord::RandomSource source;
     return source;
@@ -137,7 +133,6 @@ void DocumentRecord::startNew() {
         m_values.insert(QStringLiteral("ndsInSumma"), 0);
         m_vatMode = GetParApl(par::UseNds, m_c).toInt() == 1 ? 1 : 0;
     }
-    takeWorkstationKassa();
     newDefaults();
     m_changed = false;
 }
@@ -182,7 +177,6 @@ bool DocumentRecord::load(int id) {
                 db::scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1").arg(type), {}, m_c).toString());
         m_vatMode = m_values.value(QStringLiteral("ndsSummaDoc")).toDouble() > 0 ? 1 : 0;
     }
-    takeWorkstationKassa();
     loaded(row);
 
     EditFacts f;
@@ -237,36 +231,27 @@ void DocumentRecord::setRef(const QString& column, int id, const QString& name) 
     m_refNames.insert(column, id > 0 ? name : QString());
 }
 
-void DocumentRecord::takeWorkstationKassa() {
-    const QString& column = m_spec.kassaColumn;
-    if (column.isEmpty())
-        return;
-    int kassa = m_values.value(column).toInt();
-    if (kassa < 1)
-        kassa = gDefKassa;
-    m_values.insert(column, kassa);
-    m_refNames.insert(column, kassaName(kassa, m_c));
-}
-
-bool DocumentRecord::kassaUnknown() const {
-    return !m_spec.kassaColumn.isEmpty() && refName(m_spec.kassaColumn).isEmpty();
-}
-
-double DocumentRecord::lineVat(double summa, double rate) const {
-    return vatOfSum(summa, rate, m_vatMode == 1, m_values.value(QStringLiteral("ndsInSumma")).toInt() == 1);
+void DocumentRecord::setVatMode(int mode) {
+    if (mode != m_vatMode)
+        m_changed = true;
+    m_vatMode = mode;
 }
 
 QString DocumentRecord::vatText() const {
     if (m_vatMode != 1)
         return QStringLiteral("без НДС");
-    return m_values.value(QStringLiteral("ndsInSumma")).toInt() == 1 ? QStringLiteral("НДС - в сумме")
-                                                                     : QStringLiteral("НДС - сверху");
+    return vatInSum() == 1 ? QStringLiteral("НДС - в сумме") : QStringLiteral("НДС - сверху");
 }
 
-void DocumentRecord::setVatMode(int mode) {
-    if (mode != m_vatMode)
-        m_changed = true;
-    m_vatMode = mode;
+double DocumentRecord::vatOf(double summa, double rate) const {
+    return vatOfSum(summa, rate, m_vatMode == 1, vatInSum() == 1);
+}
+
+void DocumentRecord::setCashDesk(int id) {
+    if (id < 1)
+        id = gDefKassa;
+    setRef(QStringLiteral("id_kassa"), id,
+           db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, m_c).toString());
 }
 
 QString DocumentRecord::logText(const QString& text, const QString& word) const {
@@ -303,7 +288,7 @@ void DocumentRecord::setQuantityAndPrice(int key, const QSqlRecord& line, double
     updateLine(key, {{QStringLiteral("kolvo"), kolvo},
                      {QStringLiteral("cena"), cena},
                      {QStringLiteral("summa"), summa},
-                     {QStringLiteral("ndsSumma"), lineVat(summa, line.value(QStringLiteral("ndsStavka")).toDouble())}});
+                     {QStringLiteral("ndsSumma"), vatOf(summa, line.value(QStringLiteral("ndsStavka")).toDouble())}});
 }
 
 QString DocumentRecord::linesTable() const {

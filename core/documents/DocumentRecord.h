@@ -103,15 +103,21 @@ public:
     // stored document counts VAT when its VAT total is above 0.
     int vatMode() const { return m_vatMode; }
     void setVatMode(int mode);
-    // The VAT of a line sum at a rate in this priced document: inside the
-    // sum or on top, to the kopeck; 0 without VAT.
-    double lineVat(double summa, double rate) const;
-    // The VAT label of a priced document: "НДС - в сумме", "НДС - сверху" or
-    // "без НДС".
+    // The price type of a priced document (0 none) and where its VAT is: 1
+    // inside the prices, 0 on top.
+    int priceType() const { return refId(QStringLiteral("id_typeCena")); }
+    int vatInSum() const { return value(QStringLiteral("ndsInSumma")).toInt(); }
+    // The VAT label: "НДС - в сумме", "НДС - сверху" or "без НДС".
     QString vatText() const;
-    // The kind's cash desk (DocSpec::kassaColumn) names no desk that exists:
-    // the window tells the user once when the document opens.
-    bool kassaUnknown() const;
+    // The VAT of a line sum at a rate, as this document counts VAT now.
+    double vatOf(double summa, double rate) const;
+
+    // ---- payment from a cash desk (documents with SumOplata and id_kassa) ----
+    int cashDesk() const { return refId(QStringLiteral("id_kassa")); }
+    double payment() const { return value(QStringLiteral("SumOplata")).toDouble(); }
+    // The desk of the payment: `id`, or the workstation's when it is below 1.
+    // Its name stays empty when no such desk exists.
+    void setCashDesk(int id);
 
     // ---- lines ----
     // The table the lines are read from now: the working copy while the
@@ -201,7 +207,6 @@ private:
     int drawTempId() const;
     int freeTempId(int candidate) const;
     bool workRowsExist(int id) const;
-    void takeWorkstationKassa();
     void rebuildWorkingCopy();
     bool takeLock();
     void releaseLock();

@@ -15,10 +15,21 @@ bool MoneyRecord::hasDirection() const {
     return spec().kind == kind::VipBank || spec().kind == kind::KasOrder;
 }
 
+bool MoneyRecord::hasCashDesk() const {
+    return spec().kind == kind::KasOrder;
+}
+
 void MoneyRecord::newDefaults() {
     setValue(QStringLiteral("summadoc"), 0.0);
     if (hasDirection())
         setValue(QStringLiteral("typeDoc"), 0);
+    if (hasCashDesk())
+        setCashDesk(0);
+}
+
+void MoneyRecord::loaded(const QSqlRecord& row) {
+    if (hasCashDesk())
+        setCashDesk(row.value(QStringLiteral("id_kassa")).toInt());
 }
 
 void MoneyRecord::setAmount(double amount) {

@@ -20,6 +20,9 @@ public:
     QString setAmountText(const QString& text);
 
     bool hasDirection() const;
+    // The cash order goes through a cash desk: the workstation's, unless it
+    // names another.
+    bool hasCashDesk() const;
     int direction() const { return value(QStringLiteral("typeDoc")).toInt() > 0 ? 1 : 0; }
     void setDirection(int direction);
 
@@ -27,6 +30,7 @@ public:
 
 protected:
     void newDefaults() override;
+    void loaded(const QSqlRecord& row) override;
     QString validateKind() const override;
 };
 

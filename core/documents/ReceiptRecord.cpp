@@ -23,11 +23,13 @@ ReceiptRecord::ReceiptRecord(db::Connection& c) : DocumentRecord(docSpec(kind::P
 }
 
 void ReceiptRecord::newDefaults() {
+    setCashDesk(gDefKassa);
     setValue(QStringLiteral("SumOplata"), 0.0);
     setValue(QStringLiteral("NumPart"), 0);
 }
 
-void ReceiptRecord::loaded(const QSqlRecord&) {
+void ReceiptRecord::loaded(const QSqlRecord& row) {
+    setCashDesk(row.value(QStringLiteral("id_kassa")).toInt());
     m_planning.date = db::dayStart(date().date());
 }
 
@@ -154,7 +156,7 @@ void ReceiptRecord::ReCalcTablCena() {
         double nds = 0;
         if (vatMode() == 1) {
             rate = GetNDSStavka(goods, c);
-            nds = lineVat(summa, rate);
+            nds = vatOf(summa, rate);
         }
         const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
                                                      : line.value(QStringLiteral("cenaR")).toDouble();
@@ -185,7 +187,7 @@ QString ReceiptRecord::addGoods(int goods) {
         if (rate > 0) {
             v.emplace_back(QStringLiteral("ndsStavka"), rate);
             // The line's VAT is there from the start, not only after an edit.
-            v.emplace_back(QStringLiteral("ndsSumma"), lineVat(price, rate));
+            v.emplace_back(QStringLiteral("ndsSumma"), vatOf(price, rate));
         }
     }
     const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
@@ -210,7 +212,7 @@ QString ReceiptRecord::replaceGoods(int key, int goods) {
     double nds = 0;
     if (vatMode() == 1) {
         rate = GetNDSStavka(goods, c);
-        nds = lineVat(summa, rate);
+        nds = vatOf(summa, rate);
     }
     const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
                                                  : GetPrice(goods, m_planning.saleType.ID, date(), c);
@@ -239,7 +241,7 @@ QString ReceiptRecord::editLine(int key, const QString& field, double v) {
             return kNoQuantity;
         updateLine(key, {{QStringLiteral("cena"), roundTo(v / kolvo, 4)},
                          {QStringLiteral("summa"), v},
-                         {QStringLiteral("ndsSumma"), lineVat(v, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(v, rate)}});
     } else if (field == QLatin1String("cenaR")) {
         updateLine(key, {{QStringLiteral("cenaR"), v}});
     }

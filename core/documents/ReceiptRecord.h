@@ -17,11 +17,6 @@ public:
     explicit ReceiptRecord(db::Connection& c = db::current());
 
     // ---- header ----
-    int priceType() const { return refId(QStringLiteral("id_typeCena")); }
-    // 1 VAT inside the prices, 0 on top.
-    int vatInSum() const { return value(QStringLiteral("ndsInSumma")).toInt(); }
-    int cashDesk() const { return refId(QStringLiteral("id_kassa")); }
-    double payment() const { return value(QStringLiteral("SumOplata")).toDouble(); }
     int batch() const { return value(QStringLiteral("NumPart")).toInt(); }
 
     // ---- planned sale prices (kept in the working copy only) ----

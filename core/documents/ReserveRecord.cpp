@@ -88,7 +88,7 @@ QString ReserveRecord::replaceGoods(int key, int goods) {
                      {QStringLiteral("cena"), price},
                      {QStringLiteral("summa"), summa},
                      {QStringLiteral("ndsStavka"), rate},
-                     {QStringLiteral("ndsSumma"), lineVat(summa, rate)}});
+                     {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
     return {};
 }
 
@@ -103,6 +103,15 @@ QString ReserveRecord::editLine(int key, const QString& field, double v) {
     return {};
 }
 
+QString ReserveRecord::dropServices(int code) {
+    db::Query q(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=%1 AND id_element IN (SELECT ID FROM tTovar WHERE "
+                               "vid_nom=1)")
+                    .arg(code),
+                connection());
+    q.exec();
+    return q.numRowsAffected() > 0 ? kServiceRefused : QString();
+}
+
 void ReserveRecord::ReCalcTablCena() {
     updateEachLine([&](const QSqlRecord& line) {
         const int goods = line.value(QStringLiteral("id_tovar")).toInt();
@@ -114,7 +123,7 @@ void ReserveRecord::ReCalcTablCena() {
         return db::ColumnValues{{QStringLiteral("cena"), price},
                                 {QStringLiteral("summa"), summa},
                                 {QStringLiteral("ndsStavka"), rate},
-                                {QStringLiteral("ndsSumma"), lineVat(summa, rate)}};
+                                {QStringLiteral("ndsSumma"), vatOf(summa, rate)}};
     });
 }
 

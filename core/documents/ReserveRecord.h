@@ -16,9 +16,6 @@ class ReserveRecord : public DocumentRecord {
 public:
     explicit ReserveRecord(db::Connection& c = db::current());
 
-    int priceType() const { return refId(QStringLiteral("id_typeCena")); }
-    int vatInSum() const { return value(QStringLiteral("ndsInSumma")).toInt(); }
-
     // ---- the owning sale ----
     // The sale the stored reserve names (id_DocReal); 0 none.
     int ownerSaleId() const { return value(QStringLiteral("id_DocReal")).toInt(); }
@@ -40,6 +37,10 @@ public:
     QString editLine(int key, const QString& field, double value);
     // Prices every line again from the price type and the VAT settings.
     void ReCalcTablCena();
+    // A picker's multiple choice (selection `code` of tTmpSELECT) about to
+    // become lines: its services are taken out. The refusal to show when
+    // there were any, else "".
+    QString dropServices(int code);
 
     static const QString kServiceRefused;
     static const QString kOwned;

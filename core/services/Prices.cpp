@@ -76,6 +76,11 @@ bool IsDiscountAllowedProd(int orderLineID, db::Connection& c) {
     return IsDiscountAllowed(GetProductBaseID(orderLineID, c), c);
 }
 
+double madeProductPrice(int orderLineID, int priceTypeID, const QDateTime& moment, db::Connection& c) {
+    const double price = GetPrice(GetProductBaseID(orderLineID, c), priceTypeID, moment, c);
+    return price != 0 ? price : GetProductPrice(orderLineID, c);
+}
+
 LinePricing priceOfLine(int vidTov, int id, int priceTypeID, const QDateTime& moment, db::Connection& c) {
     if (vidTov == 1)
         return {GetProductPrice(id, c), GetProductNDSStavka(id, c), IsDiscountAllowedProd(id, c)};

@@ -35,6 +35,11 @@ double GetProductPrice(int orderLineID, db::Connection& c = db::current());
 double GetProductNDSStavka(int orderLineID, db::Connection& c = db::current());
 bool IsDiscountAllowedProd(int orderLineID, db::Connection& c = db::current());
 
+// The price of a made product in a document priced by a price type: the
+// price of the goods it is made as, by that type at the moment, or, where
+// that goods has none, the product's own computed price.
+double madeProductPrice(int orderLineID, int priceTypeID, const QDateTime& moment, db::Connection& c = db::current());
+
 // Price, VAT rate and discount flag of a document line: goods (vid_tov 0) by
 // price type and moment, made products (vid_tov 1) from their order line.
 struct LinePricing {

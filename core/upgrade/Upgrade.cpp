@@ -118,6 +118,19 @@ void runAction(UpgradeRun& r, int step, const UpgradeAction& a) {
     }
 }
 
+void refreshIndexes(db::Connection& c) {
+    UpgradeRun run(c);
+    db::Transaction tr(c);
+    try {
+        bringIndexesUpToDate(run);
+    } catch (const StepFailed& f) {
+        tr.rollback();
+        ShowUpgradeError(f.label);
+        return;
+    }
+    tr.commit();
+}
+
 } // namespace
 
 } // namespace upgrade
@@ -131,8 +144,16 @@ void UpgradeDatabase(db::Connection& c) {
     int version = static_cast<int>(GetParApl(par::DbVersion, c).toDouble());
     // A newer structure is none of this program's business: nothing to do and
     // nothing to ask the user for.
-    if (version >= db::schema::kVersion)
+    if (version > db::schema::kVersion)
         return;
+    if (version == db::schema::kVersion) {
+        // A database of this structure made by an earlier build may lack an
+        // index a reader now relies on: brought up to date at an exclusive
+        // start, silently (no structure changes).
+        if (c.isExclusive())
+            refreshIndexes(c);
+        return;
+    }
     if (!c.isExclusive()) {
         ShowWarning(needExclusiveText());
         return;

@@ -15,7 +15,9 @@ namespace lv {
 // step runs in a transaction of its own together with the version it stores,
 // so a failed step leaves the database at the last completed one and the next
 // exclusive start resumes there. Reports to the user through the message
-// interface.
+// interface. A database already at this version, opened exclusively, only
+// gets the indexes of this build (created where missing, superseded ones
+// dropped), without a word.
 void UpgradeDatabase(db::Connection& c = db::shared());
 
 // "Ошибка при обновлении структуры БД до версии " + label.

@@ -197,20 +197,6 @@ void addVersionReminder(UpgradeRun& r) {
     }
 }
 
-// Indexes and unique keys every reader relies on, for whatever is still
-// missing them.
-void createMissingIndexes(UpgradeRun& r) {
-    for (const db::schema::Index& ix : db::schema::indexes()) {
-        if (!r.hasTable(ix.table))
-            continue;
-        bool allThere = true;
-        for (const QString& col : ix.columns)
-            allThere = allThere && r.hasColumn(ix.table, col);
-        if (allThere)
-            r.run(db::schema::createIndexSql(ix), QStringLiteral("21 (%1)").arg(ix.name()));
-    }
-}
-
 std::vector<UpgradeStep> buildSteps() {
     std::vector<UpgradeStep> s;
 
@@ -315,11 +301,25 @@ std::vector<UpgradeStep> buildSteps() {
                  {add("tTabRaschodTMP", "sum_skd", "21_1"),
                   addThen("tTabRaschod", "sum_skd", "21_2", "UPDATE tTabRaschod SET sum_skd=0 WHERE sum_skd IS NULL",
                           "21_2_1", false),
-                  custom(createMissingIndexes)}});
+                  custom(bringIndexesUpToDate)}});
     return s;
 }
 
 } // namespace
+
+void bringIndexesUpToDate(UpgradeRun& r) {
+    for (const db::schema::Index& ix : db::schema::supersededIndexes())
+        r.run(db::schema::dropIndexSql(ix), QStringLiteral("21 (%1)").arg(ix.name()));
+    for (const db::schema::Index& ix : db::schema::indexes()) {
+        if (!r.hasTable(ix.table))
+            continue;
+        bool allThere = true;
+        for (const QString& col : ix.columns)
+            allThere = allThere && r.hasColumn(ix.table, col);
+        if (allThere)
+            r.run(db::schema::createIndexSql(ix), QStringLiteral("21 (%1)").arg(ix.name()));
+    }
+}
 
 const std::vector<UpgradeStep>& upgradeSteps() {
     static const std::vector<UpgradeStep> s = buildSteps();

@@ -46,4 +46,8 @@ struct UpgradeStep {
 // The steps from structure version 0 to the current one, in order.
 const std::vector<UpgradeStep>& upgradeSteps();
 
+// The indexes and unique keys every reader relies on, for whatever is still
+// missing them; indexes a wider one now serves are dropped.
+void bringIndexesUpToDate(UpgradeRun& r);
+
 } // namespace lv::upgrade

@@ -69,12 +69,6 @@ public:
     QStringList connectionNames() const;
     void clear();
 
-    // The report body with the data filled in: the mustache body of `def`
-    // rendered with these parameters and rows. For a label report, one HTML
-    // fragment per label. Throws ReportError on broken templates or links.
-    QString renderBody(const ReportProjectFile& project, const ReportDefinition& def) const;
-    QStringList renderLabels(const ReportProjectFile& project, const ReportDefinition& def) const;
-
     struct Connection {
         QStringList columns;
         QVector<int> widths;
@@ -100,5 +94,7 @@ private:
 // fraction as percent), stored date-times as "dd.MM.yyyy" (or the format),
 // null as empty.
 QString reportValueText(const QVariant& v, const QString& format = {});
+// True for a value that holds a number (summed, formatted as one).
+bool isReportNumber(const QVariant& v);
 
 } // namespace lv::ui

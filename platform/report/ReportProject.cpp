@@ -1,11 +1,12 @@
 #include "platform/report/ReportProject.h"
 
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportStyle.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QRegularExpression>
 
 namespace lv::ui {
@@ -13,19 +14,6 @@ namespace lv::ui {
 namespace {
 
 ReportPresenter* gPresenter = nullptr;
-
-QString wrapHtml(const QString& style, QString body) {
-    // Styles written inside a report body apply to the whole report.
-    static const QRegularExpression styleRe(QStringLiteral(R"(<style\b[^>]*>(.*?)</style>)"),
-                                            QRegularExpression::DotMatchesEverythingOption |
-                                                QRegularExpression::CaseInsensitiveOption);
-    QString css = style;
-    for (auto it = styleRe.globalMatch(body); it.hasNext();)
-        css += it.next().captured(1);
-    body.remove(styleRe);
-    return QStringLiteral("<html><head><meta charset=\"utf-8\"><style>") + css +
-           QStringLiteral("</style></head><body>") + body + QStringLiteral("</body></html>");
-}
 
 } // namespace
 
@@ -91,15 +79,35 @@ std::shared_ptr<const RenderedReport> ReportProject::render() const {
             pictures.insert(it.key(), img);
     }
     const QString folder = QFileInfo(m_file).absolutePath();
+    RenderedReport::Source src;
+    const QString body = replaceReportBlocks(def.body, m_data.blockTexts());
+    src.tmpl = std::make_shared<const ReportTemplate>(body, m_project->partials(), def.name);
+    src.model = std::make_shared<const ReportModel>(m_data, def.formats);
+    // Styles of the project, and those written inside the report's body.
+    static const QRegularExpression styleRe(QStringLiteral(R"(<style\b[^>]*>(.*?)</style>)"),
+                                            QRegularExpression::DotMatchesEverythingOption |
+                                                QRegularExpression::CaseInsensitiveOption);
+    src.css = m_project->style();
+    for (auto it = styleRe.globalMatch(body); it.hasNext();)
+        src.css += it.next().captured(1);
+    auto sheet = std::make_shared<report::StyleSheet>();
+    sheet->parse(src.css);
+    src.sheet = sheet;
     if (def.label.enabled) {
-        QStringList labels = m_data.renderLabels(*m_project, def);
-        const QString all = wrapHtml(m_project->style(), labels.join(QLatin1Char('\n')));
-        for (QString& l : labels)
-            l = wrapHtml(m_project->style(), l);
-        return std::make_shared<RenderedReport>(def, all, labels, pictures, folder);
+        // The labels are the rows of the named connection, or of the first
+        // one bound that is no detail of another.
+        QString source = def.label.source;
+        if (source.isEmpty())
+            for (const QString& name : m_data.connectionNames())
+                if (const ReportData::Connection* c = m_data.connection(name); c && c->master.isEmpty()) {
+                    source = name;
+                    break;
+                }
+        const int index = src.model->connectionIndex(source);
+        if (index >= 0 && src.model->connections()[size_t(index)].master < 0)
+            src.labelSource = index;
     }
-    return std::make_shared<RenderedReport>(def, wrapHtml(m_project->style(), m_data.renderBody(*m_project, def)),
-                                            QStringList(), pictures, folder);
+    return std::make_shared<RenderedReport>(def, std::move(src), std::move(pictures), folder);
 }
 
 void ReportProject::execute(QWidget* parent, int zoomPercent) const {
@@ -111,13 +119,7 @@ void ReportProject::execute(QWidget* parent, int zoomPercent) const {
 }
 
 bool ReportProject::print(QWidget* parent) const {
-    auto report = render();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(report->pageLayout());
-    QPrintDialog dlg(&printer, parent);
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    return report->paint(printer);
+    return printReport(render(), parent);
 }
 
 bool ReportProject::exportPdf(const QString& path) const {

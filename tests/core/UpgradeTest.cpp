@@ -238,6 +238,26 @@ TEST_F(UpgradeTest, CurrentOrNewerVersionRunsNothingAndSaysNothing) {
     EXPECT_FALSE(db::columnNames(QStringLiteral("tTabRaschod"), *c).contains(QStringLiteral("sum_skd")));
 }
 
+// A database of the current structure that an earlier build made: the
+// indexes are brought up to date at an exclusive start and at no other.
+TEST_F(UpgradeTest, CurrentVersionGetsTheIndexesOfThisBuildWhenExclusive) {
+    const auto makeOld = [](Connection& c) {
+        for (const db::schema::Index& ix : db::schema::supersededIndexes())
+            db::exec(db::schema::createIndexSql(ix), {}, c);
+        db::exec(QStringLiteral("DROP INDEX ix_tRegDvigBabos_id_ka_dt_record_type_mhd_summa"), {}, c);
+    };
+    open(21, OpenMode::Shared, makeOld);
+    UpgradeDatabase();
+    EXPECT_NE(schemaOf(db::shared()), deliveredSchema());
+    db::closeShared();
+    QFile::remove(m_dir.path() + QStringLiteral("/old.db"));
+
+    open(21, OpenMode::Exclusive, makeOld);
+    UpgradeDatabase();
+    EXPECT_TRUE(m_hook.texts().isEmpty());
+    EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
+}
+
 TEST_F(UpgradeTest, SharedOpenOnlyWarns) {
     open(10, OpenMode::Shared);
     UpgradeDatabase();

@@ -72,8 +72,6 @@ TEST_F(ReserveWindowTest, GoodsAreReservedForABuyerAtSalePrices) {
     EXPECT_EQ(w->refEdit("id_sklad")->tag(), sklad);
     EXPECT_EQ(w->labTypeCen()->text(), QStringLiteral("Розничная"));
     EXPECT_EQ(w->infoDocOsn()->text(), QString());
-    // One goods item at a time: a choice of several would bring services in.
-    EXPECT_FALSE(w->btnAddSTR()->itemAction(1)->isVisible());
 
     addGoods(w, 0, QStringLiteral("3"));
     addGoods(w, 2, QStringLiteral("1.5")); // a point on a comma workstation
@@ -122,6 +120,19 @@ TEST_F(ReserveWindowTest, AServiceIsNeverReserved) {
     EXPECT_EQ(hook.last(), ReserveRecord::kServiceRefused);
     EXPECT_EQ(w->TabDoc()->rows()->rowCount(), 0);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Резерв ТМЦ (новый)"));
+
+    // Chosen with goods in one go, the service stays out and the goods come in.
+    w->btnAddSTR()->runItem(1);
+    auto* book = dynamic_cast<refbooks::TfrmDblSpr*>(active());
+    ASSERT_TRUE(book);
+    refbooks::DblSprPane* p = book->pane();
+    p->grid()->selectAll();
+    p->btnAddSelClick();
+    p->btnSelectClick();
+    settle();
+    EXPECT_EQ(hook.texts(), QStringList(2, ReserveRecord::kServiceRefused));
+    EXPECT_EQ(w->TabDoc()->rows()->rowCount(), 3);
+    EXPECT_EQ(w->TabDoc()->rows()->findRow(QStringLiteral("TovarName"), QStringLiteral("Доставка")), -1);
 }
 
 TEST_F(ReserveWindowTest, ThePriceTypeAndVatRepriceTheLinesOnlyWhenAsked) {

@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "platform/report/Ean13.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportPreview.h"
 #include "platform/report/ReportProject.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
@@ -13,8 +14,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -299,13 +298,13 @@ TEST(ReportProject, RunWithoutHookOpensThePreview) {
     for (int i = 0; i < 150; ++i)
         rep.data().addRow(QStringLiteral("M"), {i});
     rep.execute(nullptr, 74);
-    QPrintPreviewDialog* dlg = nullptr;
+    ReportPreview* dlg = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible())
+        if (auto* d = qobject_cast<ReportPreview*>(w); d && d->isVisible())
             dlg = d;
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Отчет"));
-    auto* view = dlg->findChild<QPrintPreviewWidget*>();
+    auto* view = dlg->findChild<ReportPageView*>();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->pageCount(), rep.render()->pageCount());
     EXPECT_NEAR(view->zoomFactor(), 0.74, 0.01);

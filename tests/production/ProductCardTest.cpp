@@ -12,6 +12,8 @@
 #include "platform/ModalRun.h"
 #include "refbooks/SelectionBuilder.h"
 #include "refbooks/SprSelect.h"
+#include "refbooks/UnitEdCena.h"
+#include "refbooks/UnitEditTovar.h"
 #include "tests/fixtures/GridInput.h"
 #include "tests/fixtures/MainWindowFixture.h"
 
@@ -85,6 +87,32 @@ TEST_F(ProductCard, OpensFromTheDispatcherWithItsColumns) {
     EXPECT_NE(missing, card);
     missing->btnAddTovar->click();
     EXPECT_EQ(windows(), 2) << "no picker for a card without a product";
+}
+
+// The way a user gets here: the goods card of a product, "Комплектация";
+// the card's prices open the goods' price window.
+TEST_F(ProductCard, FromTheGoodsCard) {
+    const int sht = b.unit(QStringLiteral("шт"), 796);
+    db::exec(
+        QStringLiteral("UPDATE tTovar SET id_bas_ei=%1, id_osn_ei=%1, koef_ei=1 WHERE ID=%2").arg(sht).arg(product));
+    auto* goods = dynamic_cast<refbooks::TfrmEditTov*>(shell::gOpenDoc(form::EditTov, product, {}, 0, 0));
+    ASSERT_TRUE(goods);
+    ASSERT_TRUE(goods->btnSostav->isEnabled());
+    goods->btnSostav->click();
+    auto* card = dynamic_cast<TfrmEditProd*>(active());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Состав изделия: Шкаф"));
+    EXPECT_EQ(card->elementId(), product);
+
+    int shown = 0;
+    ui::setDialogRunner([&](QDialog& d) {
+        auto* prices = dynamic_cast<refbooks::TfrmSetCena*>(&d);
+        EXPECT_TRUE(prices);
+        shown += prices != nullptr;
+        return int(QDialog::Rejected);
+    });
+    card->btnCena->click();
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(ProductCard, MaterialsAddedOneByOneAndPickedTogether) {
@@ -164,6 +192,7 @@ TEST_F(ProductCard, CellsAreCheckedAndStored) {
 
     test::typeIntoCell(card->TabDoc, 0, QStringLiteral("kolvoSTR"), QStringLiteral("a*0.5"));
     EXPECT_EQ(card->TabDoc->rows()->value(0, "kolvoSTR").toString(), QStringLiteral("a*0,5"));
+    EXPECT_EQ(card->TabDoc->currentIndex().column(), 5) << "the refresh keeps the column edited";
 
     test::typeIntoCell(card->TabDoc, 0, QStringLiteral("tochnost"), QStringLiteral("3"));
     EXPECT_EQ(column("tochnost", row).toInt(), 3);

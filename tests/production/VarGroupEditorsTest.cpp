@@ -49,12 +49,10 @@ TEST_F(VarGroupEditors, SimpleGroupCreatedEditedAndReleased) {
         EXPECT_TRUE(IsBlocked(lock::Reference, spr::PRMGroupA, group));
         showOn(dlg);
 
-        // Names are proposed by the row count; Insert on an empty grid does nothing.
-        test::pressKey(dlg.TabPAA, Qt::Key_Insert);
-        EXPECT_TRUE(hook.shown().size() == 1);
+        // Names are proposed by the row count; Insert adds to an empty grid too.
         hook.answerInput(QStringLiteral("Длина")).answerInput(QStringLiteral("Ширина"));
-        dlg.btnAdd->click();
         test::pressKey(dlg.TabPAA, Qt::Key_Insert);
+        dlg.btnAdd->click();
         EXPECT_EQ(hook.shown().at(1).value, QStringLiteral("Параметр 1"));
         EXPECT_EQ(hook.shown().at(2).value, QStringLiteral("Параметр 2"));
         ASSERT_EQ(dlg.TabPAA->rows()->rowCount(), 2);

@@ -567,6 +567,7 @@ TEST_F(DSprMRTest, ModalMultipleChoiceForTheTill) {
 TEST_F(DblSprTest, EditingAnElementIsOfferedOnlyOnceItsEditorExists) {
     const int g = createGroup("tGroupTovar", 0, 1, "Молочные", {});
     b.goods("Молоко", {{"ParentID", g}});
+    registerFormKind(form::EditTov, {}); // as before the goods card existed
     DblSprPane* p = openBook(spr::Tovar)->pane();
     auto* edit = p->findChild<QToolButton*>("btnEdit");
     auto* editAction = p->grid()->findChild<QAction*>("N_Edit");

@@ -83,6 +83,7 @@ TEST_F(SprTest, EveryKindOfTheMenuOpensWithItsCaption) {
 
 TEST_F(SprTest, EditorsThatDoNotExistYetLeaveNewAndEditDisabled) {
     b.insert("tBank", {{"name", "Северный"}});
+    registerFormKind(form::EditBank, {}); // as before the bank editor existed
     TfrmSpr* w = openList(spr::Bank);
     EXPECT_FALSE(w->findChild<QToolButton*>("btnNew")->isEnabled());
     EXPECT_FALSE(w->findChild<QToolButton*>("btnEdit")->isEnabled());

@@ -9,6 +9,7 @@
 #include "core/params/ParApl.h"
 #include "core/plugins/PlugIn.h"
 #include "core/services/Rights.h"
+#include "core/services/SharedDiscounts.h"
 #include "core/util/IniFile.h"
 #include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"
@@ -171,7 +172,9 @@ TEST_F(HeardFormTest, OldStructureInSharedModeIsReported) {
 
 TEST_F(HeardFormTest, SharedDiscountDatabase) {
     const QString good = folder.path() + "skd.db";
-    db::createDeliveredDatabase(good);
+    createSharedDiscountDb(good);
+    const QString other = folder.path() + "other.db";
+    db::createDeliveredDatabase(other);
     QFile junk(folder.path() + "junk.db");
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'z'));
@@ -183,9 +186,12 @@ TEST_F(HeardFormTest, SharedDiscountDatabase) {
         QStringList messages;
     } cases[] = {
         {"0", false, {}},
-        {folder.path() + "none.db", false, {}},
         {good, true, {}},
+        // A file that is not there, not a database, or holds no shared cards:
+        // said, and the program goes on with its own cards.
+        {folder.path() + "none.db", false, {"Ошибка при доступе к базе данных скидок!"}},
         {folder.path() + "junk.db", false, {"Ошибка при доступе к базе данных скидок!"}},
+        {other, false, {"Ошибка при доступе к базе данных скидок!"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.param.toStdString());

@@ -55,7 +55,7 @@ TEST_F(MoneyRecordTest, ACashOrderGoesThroughTheWorkstationsCashDeskUnlessItName
     fresh.startNew();
     EXPECT_EQ(fresh.refId(QStringLiteral("id_kassa")), desk);
     EXPECT_EQ(fresh.refName(QStringLiteral("id_kassa")), QStringLiteral("Касса магазина"));
-    EXPECT_FALSE(fresh.kassaUnknown());
+
     EXPECT_EQ(fresh.direction(), 0);
     EXPECT_FALSE(fresh.isChanged());
 
@@ -75,11 +75,11 @@ TEST_F(MoneyRecordTest, ACashOrderGoesThroughTheWorkstationsCashDeskUnlessItName
     MoneyRecord lost(kind::KasOrder);
     lost.startNew();
     EXPECT_EQ(lost.refId(QStringLiteral("id_kassa")), 77);
-    EXPECT_TRUE(lost.kassaUnknown());
+    EXPECT_EQ(lost.refName(QStringLiteral("id_kassa")), QString());
     // The bank line has no cash desk at all.
     MoneyRecord bank(kind::VipBank);
     bank.startNew();
-    EXPECT_FALSE(bank.kassaUnknown());
+    EXPECT_FALSE(bank.value(QStringLiteral("id_kassa")).isValid());
     a.close();
     c.close();
 }

@@ -1,0 +1,311 @@
+#include "platform/report/ReportLayout.h"
+
+#include <algorithm>
+
+// Tables: columns set from a table's first rows, rows laid out in groups
+// joined by rowspan, a whole table inside a cell.
+
+namespace lv::ui::report {
+
+// ---------------------------------------------------------------- tables
+
+bool BlockLayout::columnsSettled(const TableSpec& spec, const std::vector<const Row*>& sample) {
+    if (spec.style->width.isAuto())
+        return false;
+    std::vector<bool> set;
+    for (const Length& l : spec.columns)
+        set.push_back(!l.isAuto());
+    for (const Row* r : sample) {
+        size_t c = 0;
+        for (const Cell& cell : r->cells) {
+            if (c >= set.size())
+                set.resize(c + size_t(cell.colspan), false);
+            if (cell.colspan == 1 && !cell.style->width.isAuto())
+                set[c] = true;
+            c += size_t(cell.colspan);
+        }
+    }
+    return std::count(set.begin(), set.end(), false) <= 1;
+}
+
+TableGeom BlockLayout::geometry(const TableSpec& spec, const std::vector<const Row*>& sample, double available) {
+    TableGeom g;
+    const Style& ts = *spec.style;
+    const double B = spec.border;
+    g.collapsed = spec.spacing <= 0 || spec.collapse;
+    const double S = g.collapsed ? 0 : spec.spacing;
+    g.border = B;
+    g.gap = S;
+    g.edge = g.collapsed ? B / 2 : B + S;
+    g.cellLine = B > 0 ? 1 : 0;
+    g.inset = g.cellLine + spec.padding;
+    g.borderColor = spec.borderColor;
+    g.background = ts.background;
+
+    size_t n = spec.columns.size();
+    for (const Row* r : sample) {
+        size_t cols = 0;
+        for (const Cell& c : r->cells)
+            cols += size_t(c.colspan);
+        n = std::max(n, cols);
+    }
+    n = std::max<size_t>(n, 1);
+    std::vector<Length> specW(n);
+    std::copy(spec.columns.begin(), spec.columns.end(), specW.begin());
+    std::vector<double> minW(n, 2 * g.inset), maxW(n, 2 * g.inset);
+    for (const Row* r : sample) {
+        size_t c = 0;
+        for (const Cell& cell : r->cells) {
+            if (c >= n)
+                break;
+            if (cell.colspan == 1) {
+                if (specW[c].isAuto() && !cell.style->width.isAuto())
+                    specW[c] = cell.style->width;
+                const Widths w = flowWidths(cell.flow);
+                minW[c] = std::max(minW[c], w.min + 2 * g.inset);
+                maxW[c] = std::max(maxW[c], w.max + 2 * g.inset);
+            }
+            c += size_t(cell.colspan);
+        }
+    }
+    const double chrome = g.collapsed ? B : 2 * B + double(n + 1) * S;
+    double tableW;
+    if (!ts.width.isAuto()) {
+        tableW = ts.width.resolve(available);
+    } else {
+        tableW = chrome;
+        for (size_t i = 0; i < n; ++i)
+            tableW += specW[i].isAuto() ? maxW[i] : specW[i].resolve(std::max(0.0, available - chrome));
+        tableW = std::min(tableW, available);
+    }
+    tableW = std::max(tableW, chrome + double(n));
+    const double cols = tableW - chrome;
+
+    g.colW.assign(n, 0);
+    double fixed = 0, autoMin = 0, autoMax = 0;
+    std::vector<size_t> autos;
+    for (size_t i = 0; i < n; ++i) {
+        if (specW[i].isAuto()) {
+            autos.push_back(i);
+            autoMin += minW[i];
+            autoMax += maxW[i];
+        } else {
+            g.colW[i] = specW[i].resolve(cols);
+            fixed += g.colW[i];
+        }
+    }
+    if (autos.empty()) {
+        // Only fixed widths: they share the table's width in proportion.
+        if (fixed > 0 && (!ts.width.isAuto() || fixed > cols))
+            for (double& w : g.colW)
+                w *= cols / fixed;
+    } else {
+        double remaining = cols - fixed;
+        if (remaining < autoMin) {
+            // Not even the longest words fit: the fixed columns give way.
+            const double room = std::max(0.0, cols - autoMin);
+            if (fixed > 0)
+                for (size_t i = 0; i < n; ++i)
+                    if (!specW[i].isAuto())
+                        g.colW[i] *= room / fixed;
+            remaining = autoMin;
+            for (size_t i : autos)
+                g.colW[i] = minW[i];
+            if (room <= 0 && autoMin > cols)
+                for (size_t i : autos)
+                    g.colW[i] = minW[i] * cols / autoMin;
+        } else {
+            // In proportion to their content, none below its longest word.
+            std::vector<size_t> left = autos;
+            double rest = remaining;
+            for (bool changed = true; changed && !left.empty();) {
+                changed = false;
+                double sumMax = 0;
+                for (size_t i : left)
+                    sumMax += maxW[i];
+                for (auto it = left.begin(); it != left.end(); ++it) {
+                    const double share = sumMax > 0 ? rest * maxW[*it] / sumMax : rest / double(left.size());
+                    if (share < minW[*it]) {
+                        g.colW[*it] = minW[*it];
+                        rest -= minW[*it];
+                        left.erase(it);
+                        changed = true;
+                        break;
+                    }
+                }
+                if (!changed) {
+                    for (size_t i : left)
+                        g.colW[i] = sumMax > 0 ? rest * maxW[i] / sumMax : rest / double(left.size());
+                }
+            }
+        }
+    }
+    g.colX.assign(n, 0);
+    double x = g.edge;
+    for (size_t i = 0; i < n; ++i) {
+        g.colX[i] = x;
+        x += g.colW[i] + S;
+    }
+    g.width = g.colX[n - 1] + g.colW[n - 1] + (g.collapsed ? B / 2 : S + B);
+    if (spec.placement == Align::Center)
+        g.x = std::max(0.0, (available - g.width) / 2);
+    else if (spec.placement == Align::Right)
+        g.x = std::max(0.0, available - g.width);
+    return g;
+}
+
+LaidRows BlockLayout::rows(const TableGeom& g, const std::vector<std::shared_ptr<const Row>>& group) {
+    const int n = int(g.colW.size());
+    const int R = int(group.size());
+    struct PlacedCell {
+        const Cell* cell;
+        int r, c, cs, rs;
+        Ops ops;
+        double h;
+    };
+    std::vector<std::vector<bool>> taken(size_t(R), std::vector<bool>(size_t(n), false));
+    std::vector<PlacedCell> cells;
+    const auto cellLeft = [&](int c) { return g.colX[size_t(c)]; };
+    const auto cellRight = [&](int c) { return g.colX[size_t(c)] + g.colW[size_t(c)]; };
+    for (int r = 0; r < R; ++r) {
+        int c = 0;
+        for (const Cell& cell : group[size_t(r)]->cells) {
+            while (c < n && taken[size_t(r)][size_t(c)])
+                ++c;
+            if (c >= n)
+                break;
+            const int cs = std::min(cell.colspan, n - c);
+            const int rs = std::min(cell.rowspan, R - r);
+            for (int i = r; i < r + rs; ++i)
+                for (int j = c; j < c + cs; ++j)
+                    taken[size_t(i)][size_t(j)] = true;
+            const double cw = std::max(1.0, cellRight(c + cs - 1) - cellLeft(c) - 2 * g.inset);
+            double h = 0;
+            Ops ops = flow(cell.flow, cw, h);
+            double minH = 0;
+            if (cell.style->height.unit == Length::Px)
+                minH = cell.style->height.value;
+            cells.push_back({&cell, r, c, cs, rs, std::move(ops), std::max(h + 2 * g.inset, minH)});
+            c += cs;
+        }
+        // Places the row leaves empty still get their borders.
+        for (int j = 0; j < n; ++j)
+            if (!taken[size_t(r)][size_t(j)]) {
+                taken[size_t(r)][size_t(j)] = true;
+                cells.push_back({nullptr, r, j, 1, 1, {}, 2 * g.inset});
+            }
+    }
+    std::vector<double> rowH(size_t(R), 0);
+    for (int r = 0; r < R; ++r) {
+        const Style& rs = *group[size_t(r)]->style;
+        if (rs.height.unit == Length::Px)
+            rowH[size_t(r)] = rs.height.value;
+    }
+    for (const PlacedCell& pc : cells)
+        if (pc.rs == 1)
+            rowH[size_t(pc.r)] = std::max(rowH[size_t(pc.r)], pc.h);
+    for (const PlacedCell& pc : cells) {
+        if (pc.rs == 1)
+            continue;
+        double have = double(pc.rs - 1) * g.gap;
+        for (int i = pc.r; i < pc.r + pc.rs; ++i)
+            have += rowH[size_t(i)];
+        if (pc.h > have)
+            rowH[size_t(pc.r + pc.rs - 1)] += pc.h - have;
+    }
+    std::vector<double> rowY(size_t(R), 0);
+    for (int r = 1; r < R; ++r)
+        rowY[size_t(r)] = rowY[size_t(r - 1)] + rowH[size_t(r - 1)] + g.gap;
+
+    LaidRows out;
+    out.height = rowY[size_t(R - 1)] + rowH[size_t(R - 1)];
+    out.head = std::all_of(group.begin(), group.end(), [](const auto& row) { return row->head; });
+    const double left = cellLeft(0), right = cellRight(n - 1);
+    for (int r = 0; r < R; ++r)
+        if (const QColor bg = group[size_t(r)]->style->background; bg.isValid())
+            out.ops.push_back(
+                {DrawOp::Fill, {}, QRectF(left, rowY[size_t(r)], right - left, rowH[size_t(r)]), {}, {}, {}, bg});
+    const auto box = [&](const PlacedCell& pc) {
+        const double top = rowY[size_t(pc.r)];
+        const double bottom = rowY[size_t(pc.r + pc.rs - 1)] + rowH[size_t(pc.r + pc.rs - 1)];
+        return QRectF(cellLeft(pc.c), top, cellRight(pc.c + pc.cs - 1) - cellLeft(pc.c), bottom - top);
+    };
+    for (const PlacedCell& pc : cells)
+        if (pc.cell && pc.cell->style->background.isValid())
+            out.ops.push_back({DrawOp::Fill, {}, box(pc), {}, {}, {}, pc.cell->style->background});
+    for (PlacedCell& pc : cells) {
+        if (!pc.cell || pc.ops.empty())
+            continue;
+        const QRectF b = box(pc);
+        double off = 0;
+        if (pc.cell->style->valign == VAlign::Middle)
+            off = (b.height() - pc.h) / 2;
+        else if (pc.cell->style->valign == VAlign::Bottom)
+            off = b.height() - pc.h;
+        appendOps(out.ops, std::move(pc.ops), QPointF(b.left() + g.inset, b.top() + g.inset + std::max(0.0, off)));
+    }
+    if (g.cellLine > 0) {
+        const QColor c = g.borderColor;
+        const double w = g.cellLine;
+        for (const PlacedCell& pc : cells) {
+            const QRectF b = box(pc);
+            if (!g.collapsed) {
+                out.ops.push_back({DrawOp::Frame, {}, b.adjusted(w / 2, w / 2, -w / 2, -w / 2), {}, {}, {}, c, w});
+                continue;
+            }
+            // Shared edges: each cell draws its top and left one, the last
+            // column and the group's last row the rest.
+            out.ops.push_back({DrawOp::Line, {}, {}, QLineF(b.topLeft(), b.topRight()), {}, {}, c, w});
+            out.ops.push_back({DrawOp::Line, {}, {}, QLineF(b.topLeft(), b.bottomLeft()), {}, {}, c, w});
+            if (pc.c + pc.cs == n)
+                out.ops.push_back({DrawOp::Line, {}, {}, QLineF(b.topRight(), b.bottomRight()), {}, {}, c, w});
+            if (pc.r + pc.rs == R)
+                out.ops.push_back({DrawOp::Line, {}, {}, QLineF(b.bottomLeft(), b.bottomRight()), {}, {}, c, w});
+        }
+    }
+    return out;
+}
+
+Ops BlockLayout::table(const TableData& t, double width, double& height) {
+    std::vector<const Row*> sample;
+    for (const Row& r : t.rows)
+        sample.push_back(&r);
+    const TableGeom g = geometry(t.spec, sample, width);
+    Ops ops;
+    double y = g.edge;
+    std::vector<std::shared_ptr<const Row>> group;
+    int spanLeft = 0;
+    for (size_t i = 0; i < t.rows.size(); ++i) {
+        const Row& r = t.rows[i];
+        group.push_back(std::shared_ptr<const Row>(std::shared_ptr<const Row>(), &r));
+        int span = 1;
+        for (const Cell& c : r.cells)
+            span = std::max(span, c.rowspan);
+        spanLeft = std::max(spanLeft - 1, span - 1);
+        if (spanLeft > 0 && i + 1 < t.rows.size())
+            continue;
+        LaidRows laid = rows(g, group);
+        appendOps(ops, std::move(laid.ops), QPointF(g.x, y));
+        y += laid.height + g.gap;
+        group.clear();
+        spanLeft = 0;
+    }
+    y += g.collapsed ? g.border / 2 : g.border;
+    Ops framed;
+    if (g.background.isValid())
+        framed.push_back({DrawOp::Fill, {}, QRectF(g.x, 0, g.width, y), {}, {}, {}, g.background});
+    framed.insert(framed.end(), ops.begin(), ops.end());
+    if (g.border > 0)
+        framed.push_back({DrawOp::Frame,
+                          {},
+                          QRectF(g.x + g.border / 2, g.border / 2, g.width - g.border, y - g.border),
+                          {},
+                          {},
+                          {},
+                          g.borderColor,
+                          g.border});
+    height = y;
+    return framed;
+}
+
+} // namespace lv::ui::report
