@@ -14,10 +14,12 @@
 
 namespace lv::documents {
 
-std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date) {
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date, int daysBack) {
     refbooks::TfrmSelSpr dlg(parent);
     if (date.isValid())
         dlg.setDate(date);
+    if (daysBack > 0)
+        dlg.setDaysBack(daysBack);
     dlg.SetKindSpr(listKind);
     if (ui::execDialog(dlg) != QDialog::Accepted || dlg.ChosenID() <= 0)
         return std::nullopt;

@@ -18,8 +18,9 @@ namespace lv::documents {
 // Small pieces the document windows and their dialogs share.
 
 // Picks one row of the modal list picker (price types, cash desks, recent
-// documents ...) for a date; nullopt when cancelled.
-std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {});
+// documents ...) for a date (and the days back from it the recent documents
+// reach, where the list kind takes them); nullopt when cancelled.
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {}, int daysBack = 0);
 
 // The "..." button beside a field that opens its picker.
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent);

@@ -9,12 +9,14 @@
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
+#include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/GridCellEditor.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/SelectionEdit.h"
 #include "platform/SplitButton.h"
+#include "platform/report/ReportError.h"
 #include "refbooks/SprSelect.h"
 #include "shell/Dispatch.h"
 
@@ -287,6 +289,27 @@ void TfrmDocWindow::addPrintForm(const QString& caption, std::function<void()> r
     readIniModes();
 }
 
+void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
+    try {
+        build().execute(this);
+    } catch (const ui::ReportError& e) {
+        ShowMessage(e.text());
+    }
+}
+
+void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build) {
+    if (m_record->isNew()) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return;
+    }
+    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
+    runReport([&] { return build(chosen); });
+}
+
 ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {
     for (const auto& [c, se] : m_refs)
         if (c == column)
@@ -397,38 +420,6 @@ void TfrmDocWindow::openGrid() {
     updateTotals();
 }
 
-QString TfrmDocWindow::pricedGridSql(const QString& workExtra) const {
-    // Goods without a unit of measure still show their lines.
-    const bool working = m_record->linesTable() == spec().workTable;
-    return QStringLiteral("SELECT %1, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, T1.kolvo, tOKEI.Name "
-                          "as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma%2 FROM (%3 T1 LEFT JOIN tTovar ON "
-                          "T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE T1.id_doc=%4 "
-                          "ORDER BY T1.ID")
-        .arg(working ? QStringLiteral("T1.ID as idStrTMP, T1.ID_Str_tab") : QStringLiteral("T1.ID as idStr"),
-             working && !workExtra.isEmpty() ? QStringLiteral(", ") + workExtra : QString(), m_record->linesTable())
-        .arg(m_record->id());
-}
-
-std::vector<ui::QueryRowsModel::Column> TfrmDocWindow::pricedGridColumns(const QString& quantityFormat) const {
-    const bool working = m_record->linesTable() == spec().workTable;
-    const bool vat = m_record->vatMode() == 1;
-    const QString money = QStringLiteral("#,##0.00");
-    std::vector<ui::QueryRowsModel::Column> c;
-    c.push_back({working ? QStringLiteral("idStrTMP") : QStringLiteral("idStr"), {}, 0, {}, true});
-    if (working)
-        c.push_back({QStringLiteral("ID_Str_tab"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("idTov"), {}, 0, {}, true});
-    c.push_back({QStringLiteral("kod"), QStringLiteral("Код"), 8});
-    c.push_back({QStringLiteral("TovarName"), QStringLiteral("Наименование товара"), 32});
-    c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, quantityFormat});
-    c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, money});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, money});
-    c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, money, !vat});
-    return c;
-}
-
 QString TfrmDocWindow::keyField() const {
     return m_record->linesTable() == spec().workTable ? QStringLiteral("idStrTMP") : QStringLiteral("idStr");
 }
@@ -451,13 +442,6 @@ void TfrmDocWindow::refreshTab() {
     if (r < 0 && rows > 0)
         r = qBound(0, row, rows - 1);
     focusCell(r, column, false);
-}
-
-void TfrmDocWindow::setFieldsHidden(const QStringList& fields, bool hidden) {
-    const auto& columns = m_grid->rows()->columns();
-    for (int i = 0; i < int(columns.size()); ++i)
-        if (fields.contains(columns[i].field))
-            m_grid->setColumnHidden(i, hidden);
 }
 
 void TfrmDocWindow::updateTotals() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/documents/DocumentRecord.h"
+#include "core/services/Rights.h"
 #include "platform/DataGrid.h"
+#include "platform/report/ReportProject.h"
 
 #include <QWidget>
 
@@ -104,6 +106,12 @@ protected:
     QMenu* actionMenu() const { return m_actionMenu; }
     // Adds a print form to the print button (the first one added is item 0).
     void addPrintForm(const QString& caption, std::function<void()> run);
+    // Runs a printed form; a project file that is missing or broken is told.
+    void runReport(const std::function<ui::ReportProject()>& build);
+    // A form of the stored document at a price type the user may choose
+    // (none: ID 0): a new document must be saved first, and the kind's print
+    // gate is asked; a refusal is told.
+    void printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build);
 
     // The document takes made products (production-order lines) as lines:
     // the add-line item "Продукция", and made products the quick search
@@ -117,9 +125,9 @@ protected:
     // changed the record.
     void updateCaption();
     void updateTotals();
-    // Hides or shows the grid's columns of these fields (the VAT columns of
-    // a document without VAT).
-    void setFieldsHidden(const QStringList& fields, bool hidden);
+    // Everything shown again from the record: header, kind's controls,
+    // read-only state, lines and caption (after a fill changed the header).
+    void showState();
 
     // ---- what a kind says ----
     // The grid's statement for the current lines table and ID (the key of a
@@ -127,12 +135,6 @@ protected:
     // its columns.
     virtual QString gridSql() const = 0;
     virtual std::vector<ui::QueryRowsModel::Column> gridColumns() const = 0;
-    // The grid of a priced document's lines, for its gridSql/gridColumns:
-    // goods code and name, quantity, unit, price, sum, VAT rate and VAT sum
-    // over the record's lines table (the VAT columns hidden without VAT);
-    // `workExtra` adds working-copy columns at the end ("T1.cenaR").
-    QString pricedGridSql(const QString& workExtra = {}) const;
-    std::vector<ui::QueryRowsModel::Column> pricedGridColumns(const QString& quantityFormat) const;
     // The column whose in-grid editing picks other goods for the line.
     virtual QString goodsColumn() const { return QStringLiteral("TovarName"); }
     // The record's values shown in the kind's own controls (after a load, a
@@ -142,17 +144,21 @@ protected:
     // refuses the save with that message.
     virtual QString readHeader() { return {}; }
     // One goods item (a picker's or the search's) as a new line, or on the
-    // line `key`; "" when done, else the refusal to show.
-    virtual QString addGoods(int goods) = 0;
-    virtual QString replaceGoods(int key, int goods) { return {}; }
+    // line `key`; "" when done, else the refusal to show. The record's line
+    // entry by default.
+    virtual QString addGoods(int goods) { return m_record->addGoods(goods); }
+    virtual QString replaceGoods(int key, int goods) { return m_record->replaceGoods(key, goods); }
     // One made product (a production-order line) as a new line.
     virtual QString addProduct(int orderLine) { return {}; }
     // Whether picking on the goods name of the line `key` may put other goods
     // on it (a made-product line keeps its product).
     virtual bool lineTakesOtherGoods(int key) const { return true; }
-    // The grid fields the in-grid editor edits, and the number typed into one.
+    // The grid fields the in-grid editor edits, and the number typed into one
+    // (the record's by default).
     virtual bool editableField(const QString& field) const { return false; }
-    virtual QString commitCell(int key, const QString& field, double value) { return {}; }
+    virtual QString commitCell(int key, const QString& field, double value) {
+        return m_record->editLine(key, field, value);
+    }
     // The multi-selection context of "Подбор товара" and the columns its rows
     // fill besides the line's own (the receipt's planned price).
     virtual void selectionContext(refbooks::TSelContext& context) const;
@@ -180,7 +186,6 @@ private:
     void buildHeader();
     void buildLines();
     void buildBottom();
-    void showState();
     void openGrid();
     QString keyField() const;
     int firstEditableColumn(int from) const;

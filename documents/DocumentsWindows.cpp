@@ -3,7 +3,9 @@
 #include "documents/UnitDocKasOrd.h"
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitDocReservTMC.h"
+#include "documents/UnitDocSpisTMC.h"
 #include "documents/UnitDocVipBank.h"
+#include "documents/UnitDocVozvPost.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -26,6 +28,8 @@ void registerWindows() {
     registerDocument<TfrmDocReservTMC>(form::DocReservTMC);
     registerDocument<TfrmDocVipBank>(form::DocVipBank);
     registerDocument<TfrmDocKasOrd>(form::DocKasOrd);
+    registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
+    registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
 }
 
 } // namespace lv::documents

@@ -136,8 +136,10 @@ void FastSearch::btnAddFastSearchClick() {
     if (m_foundId <= 0)
         return;
     // A produced item found by its barcode is never added as a goods line.
-    if (m_foundKind == 1 && !m_producedAccepted)
+    if (m_foundKind == 1 && !m_producedAccepted) {
+        ShowMessage(kProducedRefused);
         return;
+    }
     emit addRequested(m_foundId, m_foundKind, m_foundName);
 }
 

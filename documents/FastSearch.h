@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,9 @@ public:
     // What the last search found: its ID (-1 none) and kind (0 goods, 1 produced item).
     int foundId() const { return m_foundId; }
     int foundKind() const { return m_foundKind; }
+
+    static inline const QString kProducedRefused =
+        QStringLiteral("Изделие производства нельзя добавить в этот документ!");
 
     void btnSearchClick();
     void btnAddFastSearchClick();

@@ -46,7 +46,6 @@ protected:
     // No lines.
     QString gridSql() const override { return {}; }
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override { return {}; }
-    QString addGoods(int) override { return {}; }
 
 private:
     QGridLayout* m_fields;

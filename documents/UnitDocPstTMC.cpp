@@ -5,14 +5,15 @@
 #include "core/util/Messages.h"
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
+#include "documents/LineGrids.h"
 #include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "documents/UnitCenaDoc.h"
 #include "documents/UnitSetCenaR.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/SplitButton.h"
-#include "platform/report/ReportError.h"
 #include "refbooks/SprSelect.h"
 
 #include <QCalendarWidget>
@@ -71,20 +72,14 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     // Prices: the document's price type and VAT, the planned sale prices and
     // the purchase prices into the price list.
     QHBoxLayout* prices = row(headerGrid(), headerRow(), 0);
-    m_btnCenaDoc = ui::namedButton(QStringLiteral("btnCenaDoc"), QStringLiteral("Цены"), pan);
-    m_btnCenaDoc->setToolTip(QStringLiteral("Цены прихода"));
-    m_btnCenaDoc->setAutoDefault(false);
-    m_labTypeCen = new QLabel(pan);
-    m_labTypeCen->setObjectName(QStringLiteral("labTypeCen"));
-    m_labNDS = new QLabel(pan);
-    m_labNDS->setObjectName(QStringLiteral("labNDS"));
+    m_prices = new PriceSettings(
+        record(), [this] { receipt().ReCalcTablCena(); }, pan);
+    m_prices->btnCenaDoc()->setToolTip(QStringLiteral("Цены прихода"));
     m_btnSetCenaPost = ui::toolButton(QStringLiteral("btnSetCenaPost"), QStringLiteral("Установка цены поступления"),
                                       QStyle::SP_ArrowDown, pan);
     m_btnCenaReal = ui::toolButton(QStringLiteral("btnCenaReal"), QStringLiteral("Установка цены реализации"),
                                    QStyle::SP_ArrowUp, pan);
-    prices->addWidget(m_btnCenaDoc);
-    prices->addWidget(m_labTypeCen, 1);
-    prices->addWidget(m_labNDS);
+    prices->addWidget(m_prices, 1);
     prices->addWidget(m_btnSetCenaPost);
     prices->addWidget(m_btnCenaReal);
 
@@ -99,7 +94,11 @@ TfrmDocPostTMC::TfrmDocPostTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     addPrintForm(QStringLiteral("Поступление"), [this] { N_PRN_F1Click(); });
     addPrintForm(QStringLiteral("Наценка"), [this] { N_PRN_F2Click(); });
 
-    connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocPostTMC::btnCenaDocClick);
+    // The VAT columns, the lines and the totals follow the price settings.
+    connect(m_prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
     connect(m_btnCenaReal, &QToolButton::clicked, this, &TfrmDocPostTMC::btnCenaRealClick);
     connect(m_btnSetCenaPost, &QToolButton::clicked, this, &TfrmDocPostTMC::btnSetCenaPostClick);
     for (QWidget* w : std::initializer_list<QWidget*>{m_leVhNum, m_leVhDate})
@@ -114,8 +113,7 @@ void TfrmDocPostTMC::showHeader() {
     ReceiptRecord& r = receipt();
     m_leVhNum->setText(r.value(QStringLiteral("nomvhoddoc")).toString());
     m_leVhDate->setText(r.value(QStringLiteral("datavhoddoc")).toString());
-    m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
-    SetModeNDS(r.vatMode());
+    m_prices->showRecord();
     m_payment->showRecord();
 }
 
@@ -124,11 +122,6 @@ QString TfrmDocPostTMC::readHeader() {
     r.setValue(QStringLiteral("nomvhoddoc"), m_leVhNum->text());
     r.setValue(QStringLiteral("datavhoddoc"), m_leVhDate->text());
     return m_payment->readRecord();
-}
-
-void TfrmDocPostTMC::SetModeNDS(int mode) {
-    m_labNDS->setText(receipt().vatText());
-    setFieldsHidden({QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma")}, mode != 1);
 }
 
 void TfrmDocPostTMC::setKindReadOnly(bool readOnly) {
@@ -149,16 +142,7 @@ void TfrmDocPostTMC::stKassaDblClick() {
 // Prices
 
 void TfrmDocPostTMC::btnCenaDocClick() {
-    ReceiptRecord& r = receipt();
-    const bool recalc = editDocPrices(r, this);
-    m_labTypeCen->setText(r.priceType() > 0 ? r.refName(QStringLiteral("id_typeCena")) : QString());
-    SetModeNDS(r.vatMode());
-    if (recalc) {
-        r.ReCalcTablCena();
-        refreshTab();
-    }
-    updateTotals();
-    updateCaption();
+    m_prices->btnCenaDocClick();
 }
 
 void TfrmDocPostTMC::btnCenaRealClick() {
@@ -213,32 +197,23 @@ void TfrmDocPostTMC::btnSetCenaPostClick() {
 // Lines
 
 QString TfrmDocPostTMC::gridSql() const {
-    return pricedGridSql(QStringLiteral("T1.cenaR"));
+    const bool working = record().linesTable() == spec().workTable;
+    return linesGridSql(record(), kPricedLineFields + (working ? QStringLiteral(", T1.cenaR") : QString()));
 }
 
-std::vector<ui::QueryRowsModel::Column> TfrmDocPostTMC::gridColumns() const {
-    std::vector<ui::QueryRowsModel::Column> c = pricedGridColumns(QStringLiteral("#0.000"));
-    if (record().linesTable() == spec().workTable)
+GridColumns TfrmDocPostTMC::gridColumns() const {
+    const bool working = record().linesTable() == spec().workTable;
+    GridColumns c = linesGridKeys(record(), working ? 32 : 35);
+    addPricedColumns(record(), c);
+    if (working)
         c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
     return c;
-}
-
-QString TfrmDocPostTMC::addGoods(int goods) {
-    return receipt().addGoods(goods);
-}
-
-QString TfrmDocPostTMC::replaceGoods(int key, int goods) {
-    return receipt().replaceGoods(key, goods);
 }
 
 bool TfrmDocPostTMC::editableField(const QString& field) const {
     static const QStringList editable{QStringLiteral("kolvo"), QStringLiteral("cena"), QStringLiteral("summa"),
                                       QStringLiteral("cenaR")};
     return editable.contains(field);
-}
-
-QString TfrmDocPostTMC::commitCell(int key, const QString& field, double value) {
-    return receipt().editLine(key, field, value);
 }
 
 void TfrmDocPostTMC::selectionContext(refbooks::TSelContext& c) const {
@@ -266,20 +241,7 @@ void TfrmDocPostTMC::N_PRN_F2Click() {
 }
 
 void TfrmDocPostTMC::print(ReceiptForm form) {
-    if (record().isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
-        return;
-    }
-    if (const QString refusal = record().printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
-    const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
-    try {
-        receiptReport(receipt(), form, chosen).execute(this);
-    } catch (const ui::ReportError& e) {
-        ShowMessage(e.text());
-    }
+    printAtPriceType([&](const TElementRef& chosen) { return receiptReport(receipt(), form, chosen); });
 }
 
 } // namespace lv::documents

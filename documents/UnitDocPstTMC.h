@@ -2,12 +2,12 @@
 
 #include "core/documents/ReceiptRecord.h"
 #include "documents/DocWindow.h"
+#include "documents/PriceSettings.h"
 #include "documents/ReceiptPrint.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace lv::documents {
@@ -42,33 +42,27 @@ public:
     QLineEdit* leVhNum() const { return m_leVhNum; }
     QLineEdit* leVhDate() const { return m_leVhDate; }
     PaymentBox* payment() const { return m_payment; }
-    QLabel* labTypeCen() const { return m_labTypeCen; }
-    QLabel* labNDS() const { return m_labNDS; }
+    QLabel* labTypeCen() const { return m_prices->labTypeCen(); }
+    QLabel* labNDS() const { return m_prices->labNDS(); }
 
 protected:
     QString gridSql() const override;
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
     void showHeader() override;
     QString readHeader() override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
     void selectionContext(refbooks::TSelContext& context) const override;
     void selectionColumns(QStringList& columns, QStringList& expressions) const override;
     void setKindReadOnly(bool readOnly) override;
 
 private:
-    void SetModeNDS(int mode);
     void print(ReceiptForm form);
 
     QLineEdit* m_leVhNum;
     QLineEdit* m_leVhDate;
     QToolButton* m_btnVhDate;
     PaymentBox* m_payment;
-    QPushButton* m_btnCenaDoc;
-    QLabel* m_labTypeCen;
-    QLabel* m_labNDS;
+    PriceSettings* m_prices;
     QToolButton* m_btnSetCenaPost;
     QToolButton* m_btnCenaReal;
 };

@@ -1,8 +1,8 @@
 #include "documents/UnitDocReservTMC.h"
 
 #include "documents/FastSearch.h"
-#include "documents/UnitCenaDoc.h"
-#include "platform/FormParts.h"
+#include "documents/LineGrids.h"
+#include "documents/PriceSettings.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,27 +11,18 @@
 
 namespace lv::documents {
 
-namespace {
-const QStringList kVatFields{QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma")};
-} // namespace
-
 TfrmDocReservTMC::TfrmDocReservTMC(QWidget* parent) : TfrmDocWindow(std::make_unique<ReserveRecord>(), parent) {
     setObjectName(QStringLiteral("frmDocReservTMC"));
     QWidget* pan = headerGrid()->parentWidget();
 
     // The price type and VAT beside the project.
-    auto* prices = new QHBoxLayout;
-    m_btnCenaDoc = ui::namedButton(QStringLiteral("btnCenaDoc"), QStringLiteral("Цены"), pan);
-    m_btnCenaDoc->setToolTip(QStringLiteral("Тип цен и НДС резерва"));
-    m_btnCenaDoc->setAutoDefault(false);
-    m_labTypeCen = new QLabel(pan);
-    m_labTypeCen->setObjectName(QStringLiteral("labTypeCen"));
-    m_labNDS = new QLabel(pan);
-    m_labNDS->setObjectName(QStringLiteral("labNDS"));
-    prices->addWidget(m_btnCenaDoc);
-    prices->addWidget(m_labTypeCen, 1);
-    prices->addWidget(m_labNDS);
-    headerGrid()->addLayout(prices, headerRow() - 1, 1);
+    m_prices = new PriceSettings(
+        record(), [this] { reserve().ReCalcTablCena(); }, pan);
+    headerGrid()->addWidget(m_prices, headerRow() - 1, 1);
+    connect(m_prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
 
     // The sale that realised the reserve.
     m_infoDocOsn = new QLabel(this);
@@ -43,54 +34,42 @@ TfrmDocReservTMC::TfrmDocReservTMC(QWidget* parent) : TfrmDocWindow(std::make_un
     lineTools()->addSpacing(16);
     lineTools()->addWidget(m_infoDocOsn);
 
-    connect(m_btnCenaDoc, &QPushButton::clicked, this, &TfrmDocReservTMC::btnCenaDocClick);
     fastSearch()->setProducedItemsAccepted(false);
 }
 
-void TfrmDocReservTMC::showHeader() {
-    ReserveRecord& r = reserve();
-    m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
-    m_infoDocOsn->setText(r.ownerText());
-    SetNDSMode();
+QLabel* TfrmDocReservTMC::labTypeCen() const {
+    return m_prices->labTypeCen();
 }
 
-void TfrmDocReservTMC::SetNDSMode() {
-    m_labNDS->setText(reserve().vatText());
-    setFieldsHidden(kVatFields, reserve().vatMode() != 1);
+QLabel* TfrmDocReservTMC::labNDS() const {
+    return m_prices->labNDS();
+}
+
+QPushButton* TfrmDocReservTMC::btnCenaDoc() const {
+    return m_prices->btnCenaDoc();
+}
+
+void TfrmDocReservTMC::showHeader() {
+    m_prices->showRecord();
+    m_infoDocOsn->setText(reserve().ownerText());
 }
 
 void TfrmDocReservTMC::btnCenaDocClick() {
-    ReserveRecord& r = reserve();
-    if (r.isReadOnly())
-        return;
-    const bool recalc = editDocPrices(r, this);
-    m_labTypeCen->setText(r.refName(QStringLiteral("id_typeCena")));
-    SetNDSMode();
-    if (recalc) {
-        r.ReCalcTablCena();
-        refreshTab();
-    }
-    updateTotals();
-    updateCaption();
+    if (!record().isReadOnly())
+        m_prices->btnCenaDocClick();
 }
 
 // ---------------------------------------------------------------------------
 // Lines
 
 QString TfrmDocReservTMC::gridSql() const {
-    return pricedGridSql();
+    return linesGridSql(record(), kPricedLineFields);
 }
 
-std::vector<ui::QueryRowsModel::Column> TfrmDocReservTMC::gridColumns() const {
-    return pricedGridColumns(QStringLiteral("#0.00"));
-}
-
-QString TfrmDocReservTMC::addGoods(int goods) {
-    return reserve().addGoods(goods);
-}
-
-QString TfrmDocReservTMC::replaceGoods(int key, int goods) {
-    return reserve().replaceGoods(key, goods);
+GridColumns TfrmDocReservTMC::gridColumns() const {
+    GridColumns c = linesGridKeys(record());
+    addPricedColumns(record(), c);
+    return c;
 }
 
 bool TfrmDocReservTMC::editableField(const QString& field) const {
@@ -99,10 +78,6 @@ bool TfrmDocReservTMC::editableField(const QString& field) const {
 
 QString TfrmDocReservTMC::dropRefusedSelection(int code) {
     return reserve().dropServices(code);
-}
-
-QString TfrmDocReservTMC::commitCell(int key, const QString& field, double value) {
-    return reserve().editLine(key, field, value);
 }
 
 } // namespace lv::documents

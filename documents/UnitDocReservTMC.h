@@ -8,6 +8,8 @@ class QPushButton;
 
 namespace lv::documents {
 
+class PriceSettings;
+
 // "Резерв ТМЦ": goods of one warehouse set aside for a buyer at sale prices.
 // Besides the common document window: the price type and VAT ("Цены") and
 // the sale that realised the reserve (infoDocOsn), which makes it read-only.
@@ -21,27 +23,20 @@ public:
     // "Цены": price type and VAT of the reserve.
     void btnCenaDocClick();
 
-    QLabel* labTypeCen() const { return m_labTypeCen; }
-    QLabel* labNDS() const { return m_labNDS; }
+    QLabel* labTypeCen() const;
+    QLabel* labNDS() const;
+    QPushButton* btnCenaDoc() const;
     QLabel* infoDocOsn() const { return m_infoDocOsn; }
-    QPushButton* btnCenaDoc() const { return m_btnCenaDoc; }
 
 protected:
     QString gridSql() const override;
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
     void showHeader() override;
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
     bool editableField(const QString& field) const override;
-    QString commitCell(int key, const QString& field, double value) override;
     QString dropRefusedSelection(int code) override;
 
 private:
-    void SetNDSMode();
-
-    QPushButton* m_btnCenaDoc;
-    QLabel* m_labTypeCen;
-    QLabel* m_labNDS;
+    PriceSettings* m_prices;
     QLabel* m_infoDocOsn;
 };
 

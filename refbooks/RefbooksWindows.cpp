@@ -1,9 +1,9 @@
 #include "refbooks/RefbooksWindows.h"
 
-#include "platform/ModalRun.h"
 #include "core/app/StartValues.h"
 #include "core/services/SharedDiscounts.h"
 #include "core/util/Messages.h"
+#include "platform/ModalRun.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitEditBank.h"
@@ -11,9 +11,9 @@
 #include "refbooks/UnitEditKA.h"
 #include "refbooks/UnitEditKassa.h"
 #include "refbooks/UnitEditSclad.h"
-#include "refbooks/UnitSelSpr.h"
 #include "refbooks/UnitEditSezon.h"
 #include "refbooks/UnitEditTovar.h"
+#include "refbooks/UnitSelSpr.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/Dispatch.h"
 

@@ -176,12 +176,16 @@ DocSpec returnToSupplier() {
     s.lineTable = QStringLiteral("tTabVzrPost");
     s.workTable = QStringLiteral("tTabVzrPostTMP");
     s.lineColumns = kPricedLine;
-    s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
+    s.refs = {kontra(defopt::KontraPrichod, QStringLiteral("Поставщик:")), sklad(defopt::SkladRaschod),
+              proect(defopt::ProectRaschod)};
     s.priced = true;
+    s.priceTypeDefault = defopt::TypeCenaPrichod;
     s.backDatedTime = QTime(23, 55, 0);
     texts(s, s.name);
     s.editPermission = &gEnVzrPost;
-    s.printGate = PrintGate::PostedOrAllowed;
+    s.saverBecomesUser = true;
+    // The waybill goes with the goods, posted or not.
+    s.printGate = PrintGate::Always;
     s.iniSection = QStringLiteral("ParamVozvPostDOC");
     return s;
 }

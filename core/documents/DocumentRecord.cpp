@@ -269,28 +269,6 @@ QString DocumentRecord::workWhere() const {
     return QStringLiteral("id_doc=%1").arg(m_id);
 }
 
-void DocumentRecord::updateEachLine(const std::function<db::ColumnValues(const QSqlRecord&)>& values) {
-    db::Transaction tr(m_c);
-    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE id_doc=%2 ORDER BY ID").arg(linesTable()).arg(m_id), m_c);
-    q.exec();
-    std::vector<QSqlRecord> rows;
-    while (q.next())
-        rows.push_back(q.raw().record());
-    q.raw().finish();
-    for (const QSqlRecord& row : rows)
-        updateLine(row.value(QStringLiteral("ID")).toInt(), values(row));
-    tr.commit();
-    m_changed = true;
-}
-
-void DocumentRecord::setQuantityAndPrice(int key, const QSqlRecord& line, double kolvo, double cena) {
-    const double summa = kolvo * cena;
-    updateLine(key, {{QStringLiteral("kolvo"), kolvo},
-                     {QStringLiteral("cena"), cena},
-                     {QStringLiteral("summa"), summa},
-                     {QStringLiteral("ndsSumma"), vatOf(summa, line.value(QStringLiteral("ndsStavka")).toDouble())}});
-}
-
 QString DocumentRecord::linesTable() const {
     if (m_spec.lines == LineStore::WorkingCopy && !isReadOnly())
         return m_spec.workTable;
@@ -373,6 +351,9 @@ void DocumentRecord::removeAllLines() {
         db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
         return;
     }
+    // Rows under the number of a new document that wrote none belong to
+    // another window: they are left alone, and the document moves off them.
+    lineTargetId();
     db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
                     .arg(m_spec.workTable)
                     .arg(m_id),
@@ -385,6 +366,23 @@ void DocumentRecord::removeAllLines() {
     db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
     m_deleted << stored;
     m_changed = true;
+}
+
+QString DocumentRecord::addGoods(int goods) {
+    addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
+    return {};
+}
+
+QString DocumentRecord::replaceGoods(int key, int goods) {
+    if (line(key))
+        updateLine(key, {{QStringLiteral("id_tovar"), goods}});
+    return {};
+}
+
+QString DocumentRecord::editLine(int key, const QString& field, double value) {
+    if (line(key))
+        updateLine(key, {{field, value}});
+    return {};
 }
 
 int DocumentRecord::lineTargetId() {

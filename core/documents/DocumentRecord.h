@@ -138,6 +138,13 @@ public:
     // taken it meanwhile): call it before writing lines by other means (a
     // multiple choice taken over), then markChanged().
     int lineTargetId();
+    // What the window's picker, quick search and in-grid editor ask, priced
+    // and checked by the kind's rules; "" when done, else the refusal to
+    // show. Plain documents take goods with a quantity of 1, put other goods
+    // on a line keeping the rest, and write a typed number as it is.
+    virtual QString addGoods(int goods);
+    virtual QString replaceGoods(int key, int goods);
+    virtual QString editLine(int key, const QString& field, double value);
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;
@@ -195,13 +202,6 @@ protected:
 
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
-    // Writes new values into every line, in line order, as one unit:
-    // `values` gives a line's new columns from its current row. The
-    // document counts as changed (repricing, refilling).
-    void updateEachLine(const std::function<db::ColumnValues(const QSqlRecord& line)>& values);
-    // A priced line's new quantity and price, with the sum they make (as it
-    // comes, not rounded) and its VAT at the line's rate.
-    void setQuantityAndPrice(int key, const QSqlRecord& line, double kolvo, double cena);
 
 private:
     int drawTempId() const;

@@ -52,6 +52,7 @@ inline const QString kAskRepost = QStringLiteral("Документ измене�
 inline const QString kAskRecalc = QStringLiteral("Пересчитать таблицу?");
 inline const QString kNoUnpostedPrinting = QStringLiteral("Печать непроведенных документов запрещена!");
 inline const QString kSaveBeforePrinting = QStringLiteral("Сохраните документ перед печатью!");
+inline const QString kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
 inline const QString kNewMark = QStringLiteral(" (новый)");
 inline QString notANumber(const QString& text) {
     return QStringLiteral("Значение \"") + text + QStringLiteral("\" не является числом!");

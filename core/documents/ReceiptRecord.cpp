@@ -5,7 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/documents/SaleDiscount.h"
+#include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Parts.h"
 #include "core/services/Prices.h"
@@ -13,7 +13,7 @@
 
 namespace lv {
 
-const QString ReceiptRecord::kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
+const QString ReceiptRecord::kProductRefused = doctext::kProductRefused;
 const QString ReceiptRecord::kNoQuantity = QStringLiteral("Сначала укажите количество!");
 const QString ReceiptRecord::kNoPriceType = QStringLiteral("Необходимо указать тип цен!");
 
@@ -83,9 +83,12 @@ db::ParamList ReceiptRecord::plannedPriceParams() const {
 }
 
 QString ReceiptRecord::goodsRefusal(int goods) const {
-    const int vidNom =
-        db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt();
-    return vidNom == 2 ? kProductRefused : QString();
+    return goodsKind(goods, connection()) == vidnom::Product ? kProductRefused : QString();
+}
+
+double ReceiptRecord::plannedPrice(int goods, double price) const {
+    return m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                 : GetPrice(goods, m_planning.saleType.ID, date(), connection());
 }
 
 // ---------------------------------------------------------------------------
@@ -147,24 +150,10 @@ int ReceiptRecord::setPurchasePrices() {
 }
 
 void ReceiptRecord::ReCalcTablCena() {
-    db::Connection& c = connection();
-    updateEachLine([&](const QSqlRecord& line) {
-        const int goods = line.value(QStringLiteral("id_tovar")).toInt();
-        const double price = GetPrice(goods, priceType(), date(), c);
-        const double summa = line.value(QStringLiteral("kolvo")).toDouble() * price;
-        double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
-        double nds = 0;
-        if (vatMode() == 1) {
-            rate = GetNDSStavka(goods, c);
-            nds = vatOf(summa, rate);
-        }
-        const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
-                                                     : line.value(QStringLiteral("cenaR")).toDouble();
-        return db::ColumnValues{{QStringLiteral("cena"), price},
-                                {QStringLiteral("summa"), summa},
-                                {QStringLiteral("ndsStavka"), rate},
-                                {QStringLiteral("ndsSumma"), nds},
-                                {QStringLiteral("cenaR"), planned}};
+    // The planned prices follow a markup; without one they stay.
+    repriceLines(*this, [this](const QSqlRecord& line, double price, db::ColumnValues& v) {
+        v.emplace_back(QStringLiteral("cenaR"), m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
+                                                                      : line.value(QStringLiteral("cenaR")).toDouble());
     });
 }
 
@@ -174,25 +163,8 @@ void ReceiptRecord::ReCalcTablCena() {
 QString ReceiptRecord::addGoods(int goods) {
     if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
-    db::Connection& c = connection();
-    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
-    db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
-    if (price > 0) {
-        v.emplace_back(QStringLiteral("kolvo"), 1.0);
-        v.emplace_back(QStringLiteral("cena"), price);
-        v.emplace_back(QStringLiteral("summa"), price);
-    }
-    if (vatMode() == 1) {
-        const double rate = GetNDSStavka(goods, c);
-        if (rate > 0) {
-            v.emplace_back(QStringLiteral("ndsStavka"), rate);
-            // The line's VAT is there from the start, not only after an edit.
-            v.emplace_back(QStringLiteral("ndsSumma"), vatOf(price, rate));
-        }
-    }
-    const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
-                                                 : GetPrice(goods, m_planning.saleType.ID, date(), c);
-    v.emplace_back(QStringLiteral("cenaR"), planned);
+    db::ColumnValues v = pricedNewLine(*this, goods);
+    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, documentPrice(*this, goods)));
     addLine(v);
     return {};
 }
@@ -203,25 +175,9 @@ QString ReceiptRecord::replaceGoods(int key, int goods) {
     const auto old = line(key);
     if (!old)
         return {};
-    db::Connection& c = connection();
-    double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), c) : 0;
-    if (price < 0)
-        price = 0;
-    const double summa = old->value(QStringLiteral("kolvo")).toDouble() * price;
-    double rate = 0;
-    double nds = 0;
-    if (vatMode() == 1) {
-        rate = GetNDSStavka(goods, c);
-        nds = vatOf(summa, rate);
-    }
-    const double planned = m_planning.markup > 0 ? price * (1 + m_planning.markup / 100)
-                                                 : GetPrice(goods, m_planning.saleType.ID, date(), c);
-    updateLine(key, {{QStringLiteral("id_tovar"), goods},
-                     {QStringLiteral("cena"), price},
-                     {QStringLiteral("summa"), summa},
-                     {QStringLiteral("ndsStavka"), rate},
-                     {QStringLiteral("ndsSumma"), nds},
-                     {QStringLiteral("cenaR"), planned}});
+    db::ColumnValues v = pricedReplacement(*this, *old, goods);
+    v.emplace_back(QStringLiteral("cenaR"), plannedPrice(goods, documentPrice(*this, goods)));
+    updateLine(key, v);
     return {};
 }
 
@@ -229,19 +185,17 @@ QString ReceiptRecord::editLine(int key, const QString& field, double v) {
     const auto old = line(key);
     if (!old)
         return {};
-    const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
-    const double cena = old->value(QStringLiteral("cena")).toDouble();
-    const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
     if (field == QLatin1String("kolvo")) {
-        setQuantityAndPrice(key, *old, v == 0 ? 1 : v, cena);
+        updateLine(key, pricedEdit(*this, *old, field, v == 0 ? 1 : v));
     } else if (field == QLatin1String("cena")) {
-        setQuantityAndPrice(key, *old, kolvo, v);
+        updateLine(key, pricedEdit(*this, *old, field, v));
     } else if (field == QLatin1String("summa")) {
+        const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
         if (roundTo(kolvo, 4) == 0)
             return kNoQuantity;
         updateLine(key, {{QStringLiteral("cena"), roundTo(v / kolvo, 4)},
                          {QStringLiteral("summa"), v},
-                         {QStringLiteral("ndsSumma"), vatOf(v, rate)}});
+                         {QStringLiteral("ndsSumma"), vatOf(v, old->value(QStringLiteral("ndsStavka")).toDouble())}});
     } else if (field == QLatin1String("cenaR")) {
         updateLine(key, {{QStringLiteral("cenaR"), v}});
     }

@@ -50,13 +50,13 @@ public:
     // Appends one goods line priced from the document's price type, with its
     // VAT (rate and sum) and its planned price. "" when added, else the
     // refusal (a product is never a receipt line).
-    QString addGoods(int goods);
+    QString addGoods(int goods) override;
     // Puts other goods on a line, keeping its quantity.
-    QString replaceGoods(int key, int goods);
+    QString replaceGoods(int key, int goods) override;
     // What the in-grid editor writes: a quantity (0 counts as 1), a price, a
     // sum (the price follows it; refused on a line without quantity) or a
     // planned price. "" when written, else the refusal.
-    QString editLine(int key, const QString& field, double value);
+    QString editLine(int key, const QString& field, double value) override;
 
     static const QString kProductRefused;
     static const QString kNoQuantity;
@@ -75,6 +75,7 @@ private:
     QString plannedPriceOf(const QString& row, int digit) const;
     db::ParamList plannedPriceParams() const;
     QString goodsRefusal(int goods) const;
+    double plannedPrice(int goods, double price) const;
 
     Planning m_planning;
 };

@@ -1,8 +1,8 @@
 #include "core/documents/ReserveRecord.h"
 
 #include "core/db/Query.h"
+#include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
-#include "core/services/Prices.h"
 
 namespace lv {
 
@@ -55,51 +55,26 @@ QString ReserveRecord::goodsRefusal(int goods) const {
     return vidNom == 1 ? kServiceRefused : QString();
 }
 
-double ReserveRecord::priceOf(int goods) const {
-    const double price = priceType() > 0 ? GetPrice(goods, priceType(), date(), connection()) : 0;
-    return price > 0 ? price : 0;
-}
-
 QString ReserveRecord::addGoods(int goods) {
     if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
-    const double rate = vatMode() == 1 ? GetNDSStavka(goods, connection()) : 0;
-    addLine({{QStringLiteral("id_tovar"), goods},
-             {QStringLiteral("kolvo"), 0.0},
-             {QStringLiteral("cena"), priceOf(goods)},
-             {QStringLiteral("summa"), 0.0},
-             {QStringLiteral("ndsStavka"), rate > 0 ? rate : 0.0},
-             {QStringLiteral("ndsSumma"), 0.0}});
+    addLine(pricedNewLine(*this, goods));
     return {};
 }
 
 QString ReserveRecord::replaceGoods(int key, int goods) {
     if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
-    const auto old = line(key);
-    if (!old)
-        return {};
-    const double price = priceOf(goods);
-    const double summa = old->value(QStringLiteral("kolvo")).toDouble() * price;
-    double rate = vatMode() == 1 ? GetNDSStavka(goods, connection()) : 0;
-    if (rate < 0)
-        rate = 0;
-    updateLine(key, {{QStringLiteral("id_tovar"), goods},
-                     {QStringLiteral("cena"), price},
-                     {QStringLiteral("summa"), summa},
-                     {QStringLiteral("ndsStavka"), rate},
-                     {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
+    if (const auto old = line(key))
+        updateLine(key, pricedReplacement(*this, *old, goods));
     return {};
 }
 
 QString ReserveRecord::editLine(int key, const QString& field, double v) {
     const auto old = line(key);
-    if (!old)
-        return {};
-    if (field == QLatin1String("kolvo"))
-        setQuantityAndPrice(key, *old, v, old->value(QStringLiteral("cena")).toDouble());
-    else if (field == QLatin1String("cena"))
-        setQuantityAndPrice(key, *old, old->value(QStringLiteral("kolvo")).toDouble(), v);
+    const db::ColumnValues values = old ? pricedEdit(*this, *old, field, v) : db::ColumnValues{};
+    if (!values.empty())
+        updateLine(key, values);
     return {};
 }
 
@@ -113,18 +88,7 @@ QString ReserveRecord::dropServices(int code) {
 }
 
 void ReserveRecord::ReCalcTablCena() {
-    updateEachLine([&](const QSqlRecord& line) {
-        const int goods = line.value(QStringLiteral("id_tovar")).toInt();
-        const double price = priceOf(goods);
-        const double summa = line.value(QStringLiteral("kolvo")).toDouble() * price;
-        // Without VAT a line keeps its rate, so that VAT counted again finds it.
-        const double rate =
-            vatMode() == 1 ? GetNDSStavka(goods, connection()) : line.value(QStringLiteral("ndsStavka")).toDouble();
-        return db::ColumnValues{{QStringLiteral("cena"), price},
-                                {QStringLiteral("summa"), summa},
-                                {QStringLiteral("ndsStavka"), rate},
-                                {QStringLiteral("ndsSumma"), vatOf(summa, rate)}};
-    });
+    repriceLines(*this);
 }
 
 } // namespace lv

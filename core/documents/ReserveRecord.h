@@ -26,15 +26,12 @@ public:
     QString ownerText() const;
 
     // ---- lines ----
-    // Appends goods (a service is refused) at the price of the document's
-    // price type on its date and with the goods' VAT rate when VAT is
-    // counted; the quantity is entered afterwards. "" when added, else the
-    // refusal.
-    QString addGoods(int goods);
-    // Puts other goods on a line, priced anew, keeping its quantity.
-    QString replaceGoods(int key, int goods);
-    // The in-grid editor's quantity or price: the sum and its VAT follow.
-    QString editLine(int key, const QString& field, double value);
+    // Goods are priced as the documents of a supplier price them (the price
+    // type's price, sums never rounded, VAT to kopecks); a service is never
+    // reserved. "" when done, else the refusal.
+    QString addGoods(int goods) override;
+    QString replaceGoods(int key, int goods) override;
+    QString editLine(int key, const QString& field, double value) override;
     // Prices every line again from the price type and the VAT settings.
     void ReCalcTablCena();
     // A picker's multiple choice (selection `code` of tTmpSELECT) about to
@@ -54,7 +51,6 @@ protected:
 
 private:
     QString goodsRefusal(int goods) const;
-    double priceOf(int goods) const;
 
     std::optional<ReserveOwner> m_owner;
 };

@@ -45,6 +45,11 @@ void GetTypeCenaName(int priceTypeID, QString& name, db::Connection& c) {
         name = v.toString();
 }
 
+int goodsKind(int goodsID, db::Connection& c) {
+    const QVariant v = db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goodsID), {}, c);
+    return v.isValid() ? v.toInt() : vidnom::Missing;
+}
+
 double GetNDSStavka(int goodsID, db::Connection& c) {
     return lookup(QStringLiteral("SELECT ndsStavka FROM tTovar WHERE ID=%1").arg(goodsID), c).toDouble();
 }

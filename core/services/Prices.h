@@ -21,6 +21,13 @@ void SetPrice(int goodsID, int priceTypeID, double price, const QDateTime& date,
 // less or a missing row.
 void GetTypeCenaName(int priceTypeID, QString& name, db::Connection& c = db::current());
 
+// What a goods item of the goods book is (tTovar.vid_nom).
+namespace vidnom {
+enum : int { Missing = -1, Goods = 0, Service = 1, Product = 2 };
+}
+// The item's kind; vidnom::Missing when there is no such item.
+int goodsKind(int goodsID, db::Connection& c = db::current());
+
 // VAT rate of goods in percent; 0 when the goods is missing.
 double GetNDSStavka(int goodsID, db::Connection& c = db::current());
 

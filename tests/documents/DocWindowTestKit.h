@@ -12,6 +12,7 @@
 #include "platform/SplitButton.h"
 #include "refbooks/DblSprPane.h"
 #include "refbooks/UnitDblSpr.h"
+#include "refbooks/UnitSelSpr.h"
 #include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/MainWindowFixture.h"
 #include "tests/fixtures/Users.h"
@@ -85,6 +86,19 @@ protected:
         p->grid()->selectRow(r);
         p->btnSelectClick();
         settle();
+    }
+
+    // The list picker's answer that chooses the row of an ID (a price type,
+    // a receipt, a transfer ...).
+    static DialogHook::Answer chooseRow(int id) {
+        return [id](QDialog& d) {
+            auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
+            const int r = list.grid()->rows()->findRow(QStringLiteral("ID"), id);
+            EXPECT_GE(r, 0) << "no row " << id << " in the list";
+            list.grid()->selectRow(r);
+            list.btnSelectClick();
+            return list.result();
+        };
     }
 
     static inline const QString kNames[3] = {QStringLiteral("Гвозди"), QStringLiteral("Шурупы"),

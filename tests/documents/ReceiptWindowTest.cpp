@@ -342,13 +342,7 @@ TEST_F(ReceiptWindowTest, PrintsOnlyWhatMayBePrintedAndWhatWasStored) {
     EXPECT_EQ(w->printButton()->index(), 0);
 
     // At the retail prices chosen in the list, and the markup sheet.
-    const auto chooseRetail = [&](QDialog& d) {
-        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
-        const int r = list.grid()->rows()->findRow("ID", retail);
-        list.grid()->selectRow(r);
-        list.btnSelectClick();
-        return list.result();
-    };
+    const auto chooseRetail = chooseRow(retail);
     dialogs.answer(chooseRetail);
     w->printButton()->runItem(0);
     ASSERT_EQ(reports.count(), 2);

@@ -99,7 +99,7 @@ TEST_F(ReserveRecordTest, LineSumsAreNeverRoundedButTheirVatIs) {
         ASSERT_EQ(r->addGoods(nails), QString());
         const QSqlRecord added = onlyLine(*r);
         EXPECT_DOUBLE_EQ(added.value("cena").toDouble(), 33.335);
-        EXPECT_DOUBLE_EQ(added.value("kolvo").toDouble(), 0); // the quantity is typed afterwards
+        EXPECT_DOUBLE_EQ(added.value("kolvo").toDouble(), 1); // one at the price, until typed
         EXPECT_DOUBLE_EQ(added.value("ndsStavka").toDouble(), c.vatMode == 1 ? 18 : 0);
         ASSERT_EQ(r->editLine(onlyKey(*r), QStringLiteral("kolvo"), c.kolvo), QString());
         const QSqlRecord l = onlyLine(*r);

@@ -1,0 +1,87 @@
+#include "core/documents/LinePricing.h"
+
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/documents/DocumentRecord.h"
+#include "core/services/Prices.h"
+
+#include <vector>
+
+namespace lv {
+
+double documentPrice(const DocumentRecord& r, int goods) {
+    const double price = r.priceType() > 0 ? GetPrice(goods, r.priceType(), r.date(), r.connection()) : 0;
+    return price > 0 ? price : 0;
+}
+
+db::ColumnValues pricedNewLine(const DocumentRecord& r, int goods) {
+    const double price = documentPrice(r, goods);
+    db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
+    if (price > 0) {
+        v.emplace_back(QStringLiteral("kolvo"), 1.0);
+        v.emplace_back(QStringLiteral("cena"), price);
+        v.emplace_back(QStringLiteral("summa"), price);
+    }
+    if (r.vatMode() == 1) {
+        const double rate = GetNDSStavka(goods, r.connection());
+        if (rate > 0) {
+            v.emplace_back(QStringLiteral("ndsStavka"), rate);
+            // The line's VAT is there from the start, not only after an edit.
+            v.emplace_back(QStringLiteral("ndsSumma"), r.vatOf(price, rate));
+        }
+    }
+    return v;
+}
+
+db::ColumnValues pricedReplacement(const DocumentRecord& r, const QSqlRecord& line, int goods) {
+    const double price = documentPrice(r, goods);
+    const double summa = line.value(QStringLiteral("kolvo")).toDouble() * price;
+    const double rate = r.vatMode() == 1 ? GetNDSStavka(goods, r.connection()) : 0;
+    return {{QStringLiteral("id_tovar"), goods},
+            {QStringLiteral("cena"), price},
+            {QStringLiteral("summa"), summa},
+            {QStringLiteral("ndsStavka"), rate},
+            {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+}
+
+db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value) {
+    const double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
+    double summa = 0;
+    if (field == QLatin1String("kolvo"))
+        summa = value * line.value(QStringLiteral("cena")).toDouble();
+    else if (field == QLatin1String("cena"))
+        summa = line.value(QStringLiteral("kolvo")).toDouble() * value;
+    else
+        return {};
+    return {{field, value}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+}
+
+void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
+    db::Connection& c = r.connection();
+    db::Transaction tr(c);
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE id_doc=%2 ORDER BY ID").arg(r.spec().workTable).arg(r.id()), c);
+    q.exec();
+    std::vector<QSqlRecord> rows;
+    while (q.next())
+        rows.push_back(q.raw().record());
+    q.raw().finish();
+    for (const QSqlRecord& line : rows) {
+        const int goods = line.value(QStringLiteral("id_tovar")).toInt();
+        const double price = GetPrice(goods, r.priceType(), r.date(), c);
+        const double summa = line.value(QStringLiteral("kolvo")).toDouble() * price;
+        double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
+        if (r.vatMode() == 1)
+            rate = GetNDSStavka(goods, c);
+        db::ColumnValues v{{QStringLiteral("cena"), price},
+                           {QStringLiteral("summa"), summa},
+                           {QStringLiteral("ndsStavka"), rate},
+                           {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+        if (extra)
+            extra(line, price, v);
+        r.updateLine(line.value(QStringLiteral("ID")).toInt(), v);
+    }
+    tr.commit();
+    r.markChanged();
+}
+
+} // namespace lv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/DataGrid.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace lv {
+class DocumentRecord;
+}
+
+namespace lv::documents {
+
+// The lines grid of the goods documents: what its statement reads and the
+// columns it shows, for the working copy (keys idStrTMP and ID_Str_tab) and
+// for stored lines (key idStr) alike.
+
+using GridColumns = std::vector<ui::QueryRowsModel::Column>;
+
+// The lines of the record's lines table now: the key, the goods' ID (idTov),
+// code and name (TovarName), then `columns` over the line T1 and the unit
+// tOKEI, in the order the lines were entered. Lines whose goods or unit is
+// gone still show.
+QString linesGridSql(const DocumentRecord& r, const QString& columns);
+// The key and goods columns of that statement: code and name shown.
+GridColumns linesGridKeys(const DocumentRecord& r, int nameWidth = 40);
+
+// The priced lines: quantity, unit, price, sum, VAT rate and VAT sum (the
+// last two shown only while the document counts VAT).
+inline const QString kPricedLineFields =
+    QStringLiteral("T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma");
+void addPricedColumns(const DocumentRecord& r, GridColumns& columns);
+
+// The quantity lines (transfer, write-off): quantity and unit.
+inline const QString kQuantityLineFields = QStringLiteral("T1.kolvo, tOKEI.Name as NameEI");
+void addQuantityColumns(GridColumns& columns);
+
+} // namespace lv::documents
