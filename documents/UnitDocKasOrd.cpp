@@ -3,6 +3,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/util/Messages.h"
 #include "documents/CashOrderPrint.h"
+#include "documents/DocParts.h"
 #include "platform/SplitButton.h"
 #include "platform/report/ReportError.h"
 
@@ -70,13 +71,7 @@ void TfrmDocKasOrd::showHeader() {
     m_lePril->setText(r.value(QStringLiteral("prilog")).toString());
     m_leDocPol->setText(r.value(QStringLiteral("document")).toString());
     showDirection();
-    // The cash desk is checked once, when the order is opened; the order can
-    // still be saved with it.
-    if (!m_kassaChecked) {
-        m_kassaChecked = true;
-        if (r.refName(QStringLiteral("id_kassa")).isEmpty())
-            ShowMessage(QStringLiteral("Не определена касса!"));
-    }
+    checkCashDeskOnce(r, m_kassaChecked);
 }
 
 QString TfrmDocKasOrd::readHeader() {

@@ -1,8 +1,8 @@
 #include "core/documents/ReserveRecord.h"
 
 #include "core/db/Query.h"
-#include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
+#include "core/services/Prices.h"
 
 namespace lv {
 
@@ -13,7 +13,7 @@ namespace {
 const QString kOwnerColumn = QStringLiteral("id_DocReal");
 }
 
-ReserveRecord::ReserveRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Reserv), c) {}
+ReserveRecord::ReserveRecord(db::Connection& c) : PricedRecord(docSpec(kind::Reserv), c) {}
 
 void ReserveRecord::newDefaults() {
     m_owner.reset();
@@ -50,32 +50,7 @@ void ReserveRecord::beforeWrite(QVariantMap& header, const QDateTime&, bool isNe
 }
 
 QString ReserveRecord::goodsRefusal(int goods) const {
-    const int vidNom =
-        db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt();
-    return vidNom == 1 ? kServiceRefused : QString();
-}
-
-QString ReserveRecord::addGoods(int goods) {
-    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
-        return refusal;
-    addLine(pricedNewLine(*this, goods));
-    return {};
-}
-
-QString ReserveRecord::replaceGoods(int key, int goods) {
-    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
-        return refusal;
-    if (const auto old = line(key))
-        updateLine(key, pricedReplacement(*this, *old, goods));
-    return {};
-}
-
-QString ReserveRecord::editLine(int key, const QString& field, double v) {
-    const auto old = line(key);
-    const db::ColumnValues values = old ? pricedEdit(*this, *old, field, v) : db::ColumnValues{};
-    if (!values.empty())
-        updateLine(key, values);
-    return {};
+    return goodsKind(goods, connection()) == vidnom::Service ? kServiceRefused : QString();
 }
 
 QString ReserveRecord::dropServices(int code) {
@@ -85,10 +60,6 @@ QString ReserveRecord::dropServices(int code) {
                 connection());
     q.exec();
     return q.numRowsAffected() > 0 ? kServiceRefused : QString();
-}
-
-void ReserveRecord::ReCalcTablCena() {
-    repriceLines(*this);
 }
 
 } // namespace lv

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/documents/DocumentRecord.h"
+#include "core/documents/LinePricing.h"
 #include "core/documents/ReserveOwner.h"
 
 #include <optional>
@@ -12,7 +12,7 @@ namespace lv {
 // (never rounded); only the VAT amounts are rounded to kopecks. Once a sale
 // made from it posts, the reserve belongs to that sale: it opens read-only,
 // no save changes it, and a save never clears the sale it names.
-class ReserveRecord : public DocumentRecord {
+class ReserveRecord : public PricedRecord {
 public:
     explicit ReserveRecord(db::Connection& c = db::current());
 
@@ -26,14 +26,8 @@ public:
     QString ownerText() const;
 
     // ---- lines ----
-    // Goods are priced as the documents of a supplier price them (the price
-    // type's price, sums never rounded, VAT to kopecks); a service is never
-    // reserved. "" when done, else the refusal.
-    QString addGoods(int goods) override;
-    QString replaceGoods(int key, int goods) override;
-    QString editLine(int key, const QString& field, double value) override;
-    // Prices every line again from the price type and the VAT settings.
-    void ReCalcTablCena();
+    // Priced as the documents of a supplier are (the price type's price,
+    // sums never rounded, VAT to kopecks); a service is never reserved.
     // A picker's multiple choice (selection `code` of tTmpSELECT) about to
     // become lines: its services are taken out. The refusal to show when
     // there were any, else "".
@@ -48,10 +42,9 @@ protected:
     ReadOnlyReason kindBlock() const override;
     QString validateKind() const override;
     void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) override;
+    QString goodsRefusal(int goods) const override;
 
 private:
-    QString goodsRefusal(int goods) const;
-
     std::optional<ReserveOwner> m_owner;
 };
 
