@@ -1,11 +1,14 @@
 #include "documents/DocumentsWindows.h"
 
 #include "documents/UnitDocKasOrd.h"
+#include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitDocReservTMC.h"
+#include "documents/UnitDocSchet.h"
 #include "documents/UnitDocSpisTMC.h"
 #include "documents/UnitDocVipBank.h"
 #include "documents/UnitDocVozvPost.h"
+#include "documents/UnitDocVozwrat.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -28,8 +31,19 @@ void registerWindows() {
     registerDocument<TfrmDocReservTMC>(form::DocReservTMC);
     registerDocument<TfrmDocVipBank>(form::DocVipBank);
     registerDocument<TfrmDocKasOrd>(form::DocKasOrd);
+    registerDocument<TfrmDocPeremTMC>(form::DocPeremTMC);
+    registerDocument<TfrmDocVozwrat>(form::DocVozwrat);
     registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
     registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
+    // A new invoice asked for on the basis of another document fills itself
+    // from it.
+    shell::registerFormKind(form::DocSchet, [](const shell::FormRequest& r) -> QWidget* {
+        auto* w = new TfrmDocSchet;
+        w->LoadDoc(r.id);
+        if (r.baseId > 0)
+            w->FillFromBaseDoc(r.baseKind, r.baseId);
+        return w;
+    });
 }
 
 } // namespace lv::documents

@@ -21,7 +21,10 @@ using GridColumns = std::vector<ui::QueryRowsModel::Column>;
 // The lines of the record's lines table now: the key, the goods' ID (idTov),
 // code and name (TovarName), then `columns` over the line T1 and the unit
 // tOKEI, in the order the lines were entered. Lines whose goods or unit is
-// gone still show.
+// gone still show. Where the kind's lines may be made products (vid_tov),
+// idTov is the line's id_tovar, VT its vid_tov (0 for goods), and a made
+// product shows its own name with the code and unit of the goods it is made
+// as.
 QString linesGridSql(const DocumentRecord& r, const QString& columns);
 // The key and goods columns of that statement: code and name shown.
 GridColumns linesGridKeys(const DocumentRecord& r, int nameWidth = 40);

@@ -145,6 +145,9 @@ public:
     virtual QString addGoods(int goods);
     virtual QString replaceGoods(int key, int goods);
     virtual QString editLine(int key, const QString& field, double value);
+    // A made product (a production-order line) as a new line, where the kind
+    // takes made products; "" when done, else the refusal.
+    virtual QString addProduct(int orderLine) { return {}; }
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;
