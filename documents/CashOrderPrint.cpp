@@ -13,7 +13,8 @@ namespace lv::documents {
 
 namespace {
 
-// "Основание: ..." for a text, nothing at all for none.
+// "Основание: ..." for a text, nothing at all for none (a form prints no
+// bare caption).
 QString captioned(const QString& caption, const QString& text) {
     return text.isEmpty() ? QString() : caption + text;
 }
@@ -23,7 +24,12 @@ QString captioned(const QString& caption, const QString& text) {
 ui::ReportProject cashOrderReport(const MoneyRecord& order) {
     db::Connection& c = order.connection();
     ui::ReportProject rep(PathApl + QStringLiteral("KassaOrd.html"));
-    rep.selectReport(order.direction() == 1 ? QStringLiteral("RKO") : QStringLiteral("PKO"));
+    const bool out = order.direction() == 1;
+    rep.selectReport(out ? QStringLiteral("RKO") : QStringLiteral("PKO"));
+    rep.setParam(QStringLiteral("FormKO"), out ? QStringLiteral("КО-2") : QStringLiteral("КО-1"));
+    rep.setParam(QStringLiteral("FormOKUD"), out ? QStringLiteral("0310002") : QStringLiteral("0310001"));
+    rep.setParam(QStringLiteral("FormTitle"),
+                 out ? QStringLiteral("РАСХОДНЫЙ КАССОВЫЙ ОРДЕР") : QStringLiteral("ПРИХОДНЫЙ КАССОВЫЙ ОРДЕР"));
     const double amount = order.amount();
     const QString istPol = order.value(QStringLiteral("istpol")).toString();
     const QString osnov = order.value(QStringLiteral("osnov")).toString();
@@ -47,7 +53,7 @@ ui::ReportProject cashOrderReport(const MoneyRecord& order) {
     rep.setParam(QStringLiteral("GlBuch"), parAplText(par::ChiefAccountant, c));
     rep.setParam(QStringLiteral("DocPoluch"), order.value(QStringLiteral("document")).toString());
     rep.setParam(QStringLiteral("Kassir"), parAplText(par::Cashier, c));
-    rep.setParam(QStringLiteral("InnOrg"), QStringLiteral("ИНН ") + parAplText(par::OrgINN, c));
+    rep.setParam(QStringLiteral("InnOrg"), captioned(QStringLiteral("ИНН "), parAplText(par::OrgINN, c)));
     rep.setParam(QStringLiteral("DataPropis"), formatLongDate(order.date().date()));
     rep.setParam(QStringLiteral("ValRub"), gValuta.wNameKurc);
     rep.setParam(QStringLiteral("ValKop"), gValuta.wSokrKopName);

@@ -14,7 +14,9 @@ namespace lv::documents {
 // fields as the project always had them ("Vidat", "Osnov", "Prilog" carry
 // their captions), "IstPol", "OsnovText" and "PrilogText" give the bare
 // texts for forms that print the captions themselves, "SummaRub" and
-// "SummaKop" the sum's roubles and kopecks apart.
+// "SummaKop" the sum's roubles and kopecks apart, "FormKO", "FormOKUD" and
+// "FormTitle" the unified form's number, code and title. "InnOrg" is empty
+// when the organisation has no ИНН.
 ui::ReportProject cashOrderReport(const MoneyRecord& order);
 
 } // namespace lv::documents
