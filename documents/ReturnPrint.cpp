@@ -2,6 +2,7 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/documents/BaseDocument.h"
 #include "core/documents/ReturnRecord.h"
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
@@ -14,8 +15,8 @@ ui::ReportProject returnReceipt(const ReturnRecord& r) {
     rep.selectReport(QStringLiteral("RepVozwrat"));
     db::Query q(QStringLiteral("SELECT T1.ID as idStr, tTovar.kod as Kod, (CASE WHEN T1.vid_tov=1 THEN '-' ELSE "
                                "tTovar.artikul END) as Artik, %1 as NameTov, tOKEI.name as BEI, T1.kolvo, T1.cena, "
-                               "T1.summa FROM %2 WHERE T1.id_doc=%3 ORDER BY T1.ID")
-                    .arg(ReturnRecord::lineName(), ReturnRecord::linesFrom(r.spec().lineTable))
+                               "T1.summa %2 WHERE T1.id_doc=%3 ORDER BY T1.ID")
+                    .arg(lineNameSql(), linesWithProductsFrom(r.spec().lineTable))
                     .arg(r.id()),
                 r.connection());
     q.exec();

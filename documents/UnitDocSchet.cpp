@@ -91,6 +91,7 @@ std::vector<ui::QueryRowsModel::Column> TfrmDocSchet::gridColumns() const {
     // The name takes the room the VAT columns leave.
     GridColumns c = linesGridKeys(record(), record().vatMode() == 1 ? 25 : 42);
     addPricedColumns(record(), c);
+    addMadeProductColumn(c);
     return c;
 }
 

@@ -14,34 +14,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 
 namespace lv::documents {
-
-namespace {
-
-// Frames the code cell of a made-product line in red.
-class ProductLineMark : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(p, option, index);
-        const auto* rows = qobject_cast<const ui::QueryRowsModel*>(index.model());
-        if (!rows || index.column() >= int(rows->columns().size()) ||
-            rows->columns()[index.column()].field != QLatin1String("kod") ||
-            rows->value(index.row(), QStringLiteral("VT")).toInt() != 1)
-            return;
-        p->save();
-        p->setPen(QPen(Qt::red, 2));
-        p->drawRect(option.rect.adjusted(1, 1, -2, -2));
-        p->restore();
-    }
-};
-
-} // namespace
 
 TfrmDocVozwrat::TfrmDocVozwrat(QWidget* parent) : TfrmDocWindow(std::make_unique<ReturnRecord>(), parent) {
     setObjectName(QStringLiteral("frmDocVozwrat"));
@@ -89,7 +65,6 @@ TfrmDocVozwrat::TfrmDocVozwrat(QWidget* parent) : TfrmDocWindow(std::make_unique
 
     acceptMadeProducts();
     addPrintForm(QStringLiteral("Возвратный чек"), [this] { N_PRN_F1Click(); });
-    TabDoc()->setItemDelegate(new ProductLineMark(TabDoc()));
 
     connect(m_btnAddDocOsn, &QToolButton::clicked, this, &TfrmDocVozwrat::btnAddDocOsnClick);
     connect(m_btnDelDocOsn, &QToolButton::clicked, this, &TfrmDocVozwrat::btnDelDocOsnClick);
@@ -181,18 +156,13 @@ void TfrmDocVozwrat::btnDelDocOsnClick() {
 // Lines
 
 QString TfrmDocVozwrat::gridSql() const {
-    const bool working = record().linesTable() == spec().workTable;
-    return QStringLiteral("SELECT %1, T1.id_tovar as idTov, tTovar.kod, %2 as TovarName, %3, COALESCE(T1.vid_tov, 0) "
-                          "as VT FROM %4 WHERE T1.id_doc=%5 ORDER BY T1.ID")
-        .arg(working ? QStringLiteral("T1.ID as idStrTMP, T1.ID_Str_tab") : QStringLiteral("T1.ID as idStr"),
-             ReturnRecord::lineName(), kPricedLineFields, ReturnRecord::linesFrom(record().linesTable()))
-        .arg(record().id());
+    return linesGridSql(record(), kPricedLineFields);
 }
 
 std::vector<ui::QueryRowsModel::Column> TfrmDocVozwrat::gridColumns() const {
     GridColumns c = linesGridKeys(record(), record().vatMode() == 1 ? 25 : 42);
     addPricedColumns(record(), c);
-    c.push_back({QStringLiteral("VT"), {}, 0, {}, true});
+    addMadeProductColumn(c);
     return c;
 }
 

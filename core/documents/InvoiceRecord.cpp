@@ -5,10 +5,9 @@
 #include "core/documents/BaseDocument.h"
 #include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
+#include "core/services/Prices.h"
 
 namespace lv {
-
-const QString InvoiceRecord::kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
 
 namespace {
 const QString kBaseKind = QStringLiteral("typeDocOsn");
@@ -76,9 +75,7 @@ bool InvoiceRecord::FillFromProdOrder(int orderId) {
 // Lines
 
 QString InvoiceRecord::goodsRefusal(int goods) const {
-    const int vidNom =
-        db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt();
-    return vidNom == 2 ? kProductRefused : QString();
+    return goodsKind(goods, connection()) == vidnom::Product ? doctext::kProductRefused : QString();
 }
 
 QString InvoiceRecord::addGoods(int goods) {

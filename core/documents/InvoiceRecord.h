@@ -51,8 +51,6 @@ public:
     // top.
     double payable() const;
 
-    static const QString kProductRefused;
-
 protected:
     void newDefaults() override;
     void loaded(const QSqlRecord& row) override;

@@ -107,19 +107,6 @@ bool ReturnRecord::fillFromSale(int saleId) {
 // ---------------------------------------------------------------------------
 // Lines
 
-QString ReturnRecord::linesFrom(const QString& table) {
-    // Lines whose goods or unit are gone still show.
-    return QStringLiteral("((%1 T1 LEFT JOIN tPRMDocSakTab P ON (T1.vid_tov=%2 AND P.ID=T1.id_tovar)) LEFT JOIN "
-                          "tTovar ON tTovar.ID=(CASE WHEN T1.vid_tov=%2 THEN P.id_product_bas ELSE T1.id_tovar END)) "
-                          "LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID")
-        .arg(table)
-        .arg(kProductLine);
-}
-
-QString ReturnRecord::lineName() {
-    return QStringLiteral("(CASE WHEN T1.vid_tov=%1 THEN P.name_prod ELSE tTovar.Name END)").arg(kProductLine);
-}
-
 QString ReturnRecord::addGoods(int goods) {
     if (goodsKind(goods, connection()) == vidnom::Product)
         return doctext::kProductRefused;
@@ -128,23 +115,10 @@ QString ReturnRecord::addGoods(int goods) {
 }
 
 QString ReturnRecord::addProduct(int orderLine) {
-    db::Connection& c = connection();
-    if (!db::scalar(QStringLiteral("SELECT 1 FROM tPRMDocSakTab WHERE ID=%1").arg(orderLine), {}, c).isValid())
+    if (!db::scalar(QStringLiteral("SELECT 1 FROM tPRMDocSakTab WHERE ID=%1").arg(orderLine), {}, connection())
+             .isValid())
         return {};
-    const double price = madeProductPrice(orderLine, priceType(), date(), c);
-    db::ColumnValues v{{QStringLiteral("id_tovar"), orderLine},
-                       {QStringLiteral("vid_tov"), kProductLine},
-                       {QStringLiteral("kolvo"), 1.0},
-                       {QStringLiteral("cena"), price},
-                       {QStringLiteral("summa"), price}};
-    if (vatMode() == 1) {
-        const double rate = GetProductNDSStavka(orderLine, c);
-        if (rate > 0) {
-            v.emplace_back(QStringLiteral("ndsStavka"), rate);
-            v.emplace_back(QStringLiteral("ndsSumma"), vatOf(price, rate));
-        }
-    }
-    addLine(v);
+    addLine(pricedProduct(*this, orderLine, 1.0));
     return {};
 }
 

@@ -52,13 +52,6 @@ public:
 
     static const QString kNegativeQuantity;
 
-    // For statements over the lines of `table` (the line table or the working
-    // copy) as alias T1, goods and made products alike: the FROM part, which
-    // joins each line's goods as tTovar (a made product's base goods) with its
-    // unit tOKEI and a made product's order line as P, and the line's name.
-    static QString linesFrom(const QString& table);
-    static QString lineName();
-
 protected:
     void newDefaults() override;
     void loaded(const QSqlRecord& row) override;

@@ -142,7 +142,7 @@ TEST_F(InvoiceRecordTest, TheOrdersCustomerBecomesTheBuyerAndAMissingOrderFillsN
 TEST_F(InvoiceRecordTest, GoodsCarryTheirVatFromTheStartAndTheBuyerPaysItOnTop) {
     auto r = newInvoice(1, 0);
     ASSERT_EQ(r->addGoods(nails), QString());
-    EXPECT_EQ(r->addGoods(table), InvoiceRecord::kProductRefused);
+    EXPECT_EQ(r->addGoods(table), doctext::kProductRefused);
     const auto l = lines(QStringLiteral("tTabSchetTMP"), r->id());
     ASSERT_EQ(l.size(), 1u);
     EXPECT_DOUBLE_EQ(l[0].value("ndsStavka").toDouble(), 18);
