@@ -1,6 +1,8 @@
 #include "documents/DocumentsWindows.h"
 
+#include "documents/UnitDocDisPRM.h"
 #include "documents/UnitDocPstTMC.h"
+#include "documents/UnitDocSakPost.h"
 #include "documents/UnitDocSpisTMC.h"
 #include "documents/UnitDocVozvPost.h"
 #include "shell/Dispatch.h"
@@ -24,6 +26,8 @@ void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
     registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
     registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
+    registerDocument<TfrmDocSakPost>(form::DocSakPost);
+    registerDocument<TfrmDocDisassPRM>(form::DocDisassPRM);
 }
 
 } // namespace lv::documents

@@ -145,6 +145,10 @@ public:
     virtual QString addGoods(int goods);
     virtual QString replaceGoods(int key, int goods);
     virtual QString editLine(int key, const QString& field, double value);
+    // Lines were written under lineTargetId() by other means (a multiple
+    // choice taken over): the working copy counts as changed, and a posted
+    // document with direct lines as changed and no longer current.
+    void linesTakenOver();
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;
@@ -208,6 +212,7 @@ private:
     bool takeLock();
     void releaseLock();
     void checkLineValues(const db::ColumnValues& values) const;
+    void changeDirectLines(const std::function<void()>& write);
     SaveOutcome write(bool unposted);
     void writeLines(int fromId, int id, bool created);
 
