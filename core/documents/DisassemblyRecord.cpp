@@ -26,12 +26,7 @@ QString DisassemblyRecord::replaceGoods(int, int) {
 }
 
 QString DisassemblyRecord::editLine(int key, const QString& field, double value) {
-    if (field != QLatin1String("kolvo") || !line(key))
-        return {};
-    if (value < 0)
-        return doctext::kNegativeQuantity;
-    updateLine(key, {{QStringLiteral("kolvo"), value}});
-    return {};
+    return field == QLatin1String("kolvo") ? setQuantity(key, value) : QString();
 }
 
 QString DisassemblyRecord::saveLogText(bool created) const {

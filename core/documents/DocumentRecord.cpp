@@ -389,6 +389,15 @@ QString DocumentRecord::editLine(int key, const QString& field, double value) {
     return {};
 }
 
+QString DocumentRecord::setQuantity(int key, double kolvo) {
+    if (!line(key))
+        return {};
+    if (kolvo < 0)
+        return doctext::kNegativeQuantity;
+    updateLine(key, {{QStringLiteral("kolvo"), kolvo}});
+    return {};
+}
+
 void DocumentRecord::changeDirectLines(const std::function<void()>& write) {
     // Lines in the line table are stored as they change. A posted document
     // no longer matches its register rows then: it is marked changed (its

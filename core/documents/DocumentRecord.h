@@ -201,6 +201,11 @@ protected:
     // The text of the save's event-log line.
     virtual QString saveLogText(bool created) const;
 
+    // The typed quantity of the line `key`: below 0 refused
+    // (doctext::kNegativeQuantity), else written; "" when written or when the
+    // key is not one of its lines.
+    QString setQuantity(int key, double kolvo);
+
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
 

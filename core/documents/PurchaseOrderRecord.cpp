@@ -40,12 +40,7 @@ QString PurchaseOrderRecord::replaceGoods(int key, int goods) {
 }
 
 QString PurchaseOrderRecord::editLine(int key, const QString& field, double value) {
-    if (field != QLatin1String("kolvo") || !line(key))
-        return {};
-    if (value < 0)
-        return doctext::kNegativeQuantity;
-    updateLine(key, {{QStringLiteral("kolvo"), value}});
-    return {};
+    return field == QLatin1String("kolvo") ? setQuantity(key, value) : QString();
 }
 
 QString PurchaseOrderRecord::switchUnit(int key) {
