@@ -31,8 +31,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +56,29 @@ QString pickerButtonName(const QString& control) {
         base = base.mid(2);
     return QStringLiteral("btnAdd") + base;
 }
+
+// Made products stand out among the goods: the first shown cell of their line
+// (the grid's field "VT" is 1) has a red frame.
+class MadeProductMark : public QStyledItemDelegate {
+public:
+    explicit MadeProductMark(ui::DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(p, option, index);
+        const ui::QueryRowsModel* rows = m_grid->rows();
+        int first = 0;
+        while (first < rows->columnCount() && m_grid->isColumnHidden(first))
+            ++first;
+        if (index.column() != first || rows->value(index.row(), QStringLiteral("VT")).toInt() != 1)
+            return;
+        p->save();
+        p->setPen(QPen(Qt::red, 1));
+        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        p->restore();
+    }
+
+private:
+    ui::DataGrid* m_grid;
+};
 
 } // namespace
 
@@ -283,6 +308,18 @@ void TfrmDocWindow::addPrintForm(const QString& caption, std::function<void()> r
     readIniModes();
 }
 
+bool TfrmDocWindow::printAllowed() {
+    if (m_record->isNew() && spec().printGate != PrintGate::PostedOnly) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return false;
+    }
+    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return false;
+    }
+    return true;
+}
+
 void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
     try {
         build().execute(this);
@@ -292,14 +329,8 @@ void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
 }
 
 void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build) {
-    if (m_record->isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
+    if (!printAllowed())
         return;
-    }
-    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
     const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
     runReport([&] { return build(chosen); });
 }
@@ -479,6 +510,7 @@ void TfrmDocWindow::N_multy_tovClick() {
 void TfrmDocWindow::acceptMadeProducts() {
     m_btnAdd->addItem(QStringLiteral("Продукция"), [this] { N_AddProdClick(); });
     m_search->setProducedItemsAccepted(true);
+    m_grid->setItemDelegate(new MadeProductMark(m_grid));
     // The remembered item may be the one just added.
     readIniModes();
 }

@@ -107,6 +107,9 @@ protected:
     QMenu* actionMenu() const { return m_actionMenu; }
     // Adds a print form to the print button (the first one added is item 0).
     void addPrintForm(const QString& caption, std::function<void()> run);
+    // Whether the document may be printed now; else says why (a new one is
+    // saved first, unless only posted ones print; then the kind's print gate).
+    bool printAllowed();
     // Runs a printed form; a project file that is missing or broken is told.
     void runReport(const std::function<ui::ReportProject()>& build);
     // A form of the stored document at a price type the user may choose
@@ -116,7 +119,8 @@ protected:
 
     // The document takes made products (production-order lines) as lines:
     // the add-line item "Продукция", and made products the quick search
-    // finds by their barcode, go to addProduct().
+    // finds by their barcode, go to addProduct(). Lines whose grid field
+    // "VT" is 1 are marked as made products.
     void acceptMadeProducts();
 
     // Documents with direct lines are saved before lines are written to
@@ -155,7 +159,7 @@ protected:
     virtual QString addGoods(int goods) { return m_record->addGoods(goods); }
     virtual QString replaceGoods(int key, int goods) { return m_record->replaceGoods(key, goods); }
     // One made product (a production-order line) as a new line.
-    virtual QString addProduct(int orderLine) { return {}; }
+    virtual QString addProduct(int orderLine) { return m_record->addProduct(orderLine); }
     // Whether picking on the goods name of the line `key` may put other goods
     // on it (a made-product line keeps its product).
     virtual bool lineTakesOtherGoods(int key) const { return true; }

@@ -1,10 +1,13 @@
 #include "documents/DocumentsWindows.h"
 
 #include "documents/UnitDocDisPRM.h"
+#include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitDocSakPost.h"
+#include "documents/UnitDocSchet.h"
 #include "documents/UnitDocSpisTMC.h"
 #include "documents/UnitDocVozvPost.h"
+#include "documents/UnitDocVozwrat.h"
 #include "shell/Dispatch.h"
 
 namespace lv::documents {
@@ -24,10 +27,21 @@ template <class Window> void registerDocument(int kind) {
 
 void registerWindows() {
     registerDocument<TfrmDocPostTMC>(form::DocPostTMC);
+    registerDocument<TfrmDocPeremTMC>(form::DocPeremTMC);
+    registerDocument<TfrmDocVozwrat>(form::DocVozwrat);
     registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
     registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
     registerDocument<TfrmDocSakPost>(form::DocSakPost);
     registerDocument<TfrmDocDisassPRM>(form::DocDisassPRM);
+    // A new invoice asked for on the basis of another document fills itself
+    // from it.
+    shell::registerFormKind(form::DocSchet, [](const shell::FormRequest& r) -> QWidget* {
+        auto* w = new TfrmDocSchet;
+        w->LoadDoc(r.id);
+        if (r.baseId > 0)
+            w->FillFromBaseDoc(r.baseKind, r.baseId);
+        return w;
+    });
 }
 
 } // namespace lv::documents

@@ -36,10 +36,6 @@ GridColumns TfrmDocDisassPRM::gridColumns() const {
             {QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 9, QStringLiteral("#0.000")}};
 }
 
-QString TfrmDocDisassPRM::addProduct(int orderLine) {
-    return disassembly().addProduct(orderLine);
-}
-
 bool TfrmDocDisassPRM::editableField(const QString& field) const {
     return field == QLatin1String("kolvo");
 }

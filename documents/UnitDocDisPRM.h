@@ -22,7 +22,6 @@ protected:
     std::vector<ui::QueryRowsModel::Column> gridColumns() const override;
     QString goodsColumn() const override { return QStringLiteral("NamePROD"); }
     bool lineTakesOtherGoods(int) const override { return false; }
-    QString addProduct(int orderLine) override;
     bool editableField(const QString& field) const override;
 };
 

@@ -166,10 +166,8 @@ void TfrmDocSakPost::btnWORKClick() {
 
 void TfrmDocSakPost::N_SakazP_F1Click() {
     // The form is of the stored lines; a new order has none yet.
-    if (record().isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
+    if (!printAllowed())
         return;
-    }
     runReport([this] { return purchaseOrderForm(record()); });
 }
 

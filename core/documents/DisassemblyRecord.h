@@ -15,7 +15,7 @@ public:
     explicit DisassemblyRecord(db::Connection& c = db::current());
 
     // A made product (a tPRMDocSakTab row) as a new line of quantity 1.
-    QString addProduct(int orderLine);
+    QString addProduct(int orderLine) override;
     // Goods are never lines of a disassembly.
     QString addGoods(int goods) override;
     QString replaceGoods(int key, int goods) override;

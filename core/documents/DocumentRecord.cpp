@@ -11,6 +11,7 @@
 #include "core/posting/PostChecked.h"
 #include "core/services/EventLog.h"
 #include "core/services/Numbering.h"
+#include "core/services/Prices.h"
 #include "core/services/RecordLock.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -30,6 +31,19 @@ bool isOwnColumn(const QString& c) {
         QStringLiteral("kod_vid_doc"), QStringLiteral("id_user_creater"), QStringLiteral("id_user"),
         QStringLiteral("fl_proved"),   QStringLiteral("fl_actual")};
     return own.contains(c, Qt::CaseInsensitive);
+}
+
+// Header columns the record and the kinds address by name, in the spelling
+// they use: older tables spell some of them otherwise (tDocSchet's
+// NDSinSumma), and the values are kept under one name whatever the table says.
+QString canonicalColumn(const QString& c) {
+    static const QStringList names{QStringLiteral("ndsInSumma"),  QStringLiteral("ndsSummaDoc"),
+                                   QStringLiteral("id_typeCena"), QStringLiteral("summadoc"),
+                                   QStringLiteral("typeDocOsn"),  QStringLiteral("id_DocOsn")};
+    for (const QString& n : names)
+        if (n.compare(c, Qt::CaseInsensitive) == 0)
+            return n;
+    return c;
 }
 
 // Quantities, prices and sums are finite and of a size a document can hold.
@@ -155,7 +169,7 @@ bool DocumentRecord::load(int id) {
     q.raw().finish();
     for (int i = 0; i < row.count(); ++i)
         if (!isOwnColumn(row.fieldName(i)))
-            m_values.insert(row.fieldName(i), row.value(i));
+            m_values.insert(canonicalColumn(row.fieldName(i)), row.value(i));
     m_number = row.value(QStringLiteral("numdoc")).toInt();
     m_date = db::fromDbDateTime(row.value(QStringLiteral("dt_doc")));
     m_userId = row.value(QStringLiteral("id_user")).toInt();

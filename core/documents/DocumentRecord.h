@@ -149,6 +149,9 @@ public:
     // choice taken over): the working copy counts as changed, and a posted
     // document with direct lines as changed and no longer current.
     void linesTakenOver();
+    // A made product (a production-order line) as a new line, where the kind
+    // takes made products; "" when done, else the refusal.
+    virtual QString addProduct(int orderLine) { return {}; }
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;

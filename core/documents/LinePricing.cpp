@@ -44,6 +44,24 @@ db::ColumnValues pricedReplacement(const DocumentRecord& r, const QSqlRecord& li
             {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
 }
 
+db::ColumnValues pricedProduct(const DocumentRecord& r, int orderLine, double kolvo) {
+    const double price = madeProductPrice(orderLine, r.priceType(), r.date(), r.connection());
+    const double summa = kolvo * price;
+    db::ColumnValues v{{QStringLiteral("id_tovar"), orderLine},
+                       {QStringLiteral("kolvo"), kolvo},
+                       {QStringLiteral("cena"), price},
+                       {QStringLiteral("summa"), summa},
+                       {QStringLiteral("vid_tov"), 1}};
+    if (r.vatMode() == 1) {
+        const double rate = GetProductNDSStavka(orderLine, r.connection());
+        if (rate > 0) {
+            v.emplace_back(QStringLiteral("ndsStavka"), rate);
+            v.emplace_back(QStringLiteral("ndsSumma"), r.vatOf(summa, rate));
+        }
+    }
+    return v;
+}
+
 db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value) {
     const double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
     double summa = 0;
@@ -67,11 +85,14 @@ void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
     q.raw().finish();
     for (const QSqlRecord& line : rows) {
         const int goods = line.value(QStringLiteral("id_tovar")).toInt();
-        const double price = GetPrice(goods, r.priceType(), r.date(), c);
+        // A made product's id_tovar names its production-order line.
+        const bool product = line.value(QStringLiteral("vid_tov")).toInt() == 1;
+        const double price =
+            product ? madeProductPrice(goods, r.priceType(), r.date(), c) : GetPrice(goods, r.priceType(), r.date(), c);
         const double summa = line.value(QStringLiteral("kolvo")).toDouble() * price;
         double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
         if (r.vatMode() == 1)
-            rate = GetNDSStavka(goods, c);
+            rate = product ? GetProductNDSStavka(goods, c) : GetNDSStavka(goods, c);
         db::ColumnValues v{{QStringLiteral("cena"), price},
                            {QStringLiteral("summa"), summa},
                            {QStringLiteral("ndsStavka"), rate},

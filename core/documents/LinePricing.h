@@ -32,15 +32,21 @@ db::ColumnValues pricedNewLine(const DocumentRecord& r, int goods);
 // rate and VAT when VAT is counted, else none.
 db::ColumnValues pricedReplacement(const DocumentRecord& r, const QSqlRecord& line, int goods);
 
+// A new line of a made product (a production-order line, vid_tov 1) of
+// `kolvo` units: priced from the goods it is made as by the price type, else
+// at its own computed price; its goods' VAT rate and VAT when VAT is counted
+// and the rate is above 0.
+db::ColumnValues pricedProduct(const DocumentRecord& r, int orderLine, double kolvo);
+
 // A quantity or a price typed into a line ("kolvo" or "cena"): the sum
 // follows, its VAT at the line's own rate. Empty for any other field.
 db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value);
 
 // Prices every working line again, in one transaction: the price of the
-// price type on the document's moment (0 without one), the sum, and the
-// goods' VAT rate when VAT is counted (else the line keeps its rate and has
-// no VAT). `extra` adds a kind's own columns for a line at its new price.
-// The document counts as changed.
+// price type on the document's moment (0 without one; a made product's own
+// price where its goods have none), the sum, and the goods' VAT rate when
+// VAT is counted (else the line keeps its rate and has no VAT). `extra` adds a kind's own columns for a line at its new
+// price. The document counts as changed.
 using RepriceExtra = std::function<void(const QSqlRecord& line, double price, db::ColumnValues& values)>;
 void repriceLines(DocumentRecord& r, const RepriceExtra& extra = {});
 

@@ -362,7 +362,7 @@ void RenderedReport::paintPage(QPainter& p, ReportPages& pages, int index, doubl
     p.restore();
 }
 
-bool RenderedReport::paint(QPagedPaintDevice& device, const Progress& progress) const {
+bool RenderedReport::paint(QPagedPaintDevice& device, const Progress& progress, int knownPages) const {
     const QPageLayout layout = device.pageLayout();
     int from = 0, to = -1;
     if (auto* printer = dynamic_cast<QPrinter*>(&device); printer && printer->fromPage() > 0) {
@@ -374,8 +374,8 @@ bool RenderedReport::paint(QPagedPaintDevice& device, const Progress& progress) 
     // only when the page numbers show it.
     const bool needCount = isLabels() || m_def.page.pageNumbers.contains(QLatin1String("%2"));
     std::unique_ptr<ReportPages> stream = makePages(layout, false);
-    int total = 0;
-    if (needCount) {
+    int total = layout.isEquivalentTo(pageLayout()) ? knownPages : 0;
+    if (needCount && total <= 0) {
         auto counter = makePages(layout, false);
         for (bool more = true; more;) {
             more = counter->layoutMore(100);
@@ -407,7 +407,7 @@ bool RenderedReport::paint(QPagedPaintDevice& device, const Progress& progress) 
     return p.end() && !stopped;
 }
 
-bool RenderedReport::exportPdf(const QString& path, const Progress& progress) const {
+bool RenderedReport::exportPdf(const QString& path, const Progress& progress, int knownPages) const {
     // Written beside the target and put in its place once complete: a
     // report stopped half-way or failed leaves the old file as it was.
     QSaveFile file(path);
@@ -419,7 +419,7 @@ bool RenderedReport::exportPdf(const QString& path, const Progress& progress) co
         writer.setCreator(QStringLiteral("Lorvane"));
         writer.setTitle(m_def.name);
         writer.setPageLayout(pageLayout());
-        ok = paint(writer, progress);
+        ok = paint(writer, progress, knownPages);
     }
     if (!ok) {
         file.cancelWriting();

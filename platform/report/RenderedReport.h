@@ -87,9 +87,11 @@ public:
     // in the device's own page layout, one after another; memory holds a
     // page at a time. False when the device cannot be painted on or the
     // progress stopped it.
-    bool paint(QPagedPaintDevice& device, const Progress& progress = {}) const;
+    // `knownPages`: the count for the report's own page layout when it is
+    // known already (the preview's), so that the pages are not counted again.
+    bool paint(QPagedPaintDevice& device, const Progress& progress = {}, int knownPages = 0) const;
     // Writes a PDF file; false when it cannot be written or was stopped.
-    bool exportPdf(const QString& path, const Progress& progress = {}) const;
+    bool exportPdf(const QString& path, const Progress& progress = {}, int knownPages = 0) const;
     // Writes an OpenDocument text a word processor can edit (flowing reports
     // only); false when it cannot.
     bool exportOdt(const QString& path) const;

@@ -50,20 +50,29 @@ public:
         QElapsedTimer t;
         t.start();
         qint64 shown = -1000;
+        qint64 painting = 0; // when the pages were counted and painting began
         bool ranged = false;
         const RenderedReport::Progress progress = [&](int done, int total, bool counting) {
             if (total > 0 && !ranged) {
                 r.setRange(total);
                 ranged = true;
             }
-            if (t.elapsed() - shown < 100 && !(total > 0 && done == total))
-                return !gCancelWork.load();
+            if (counting)
+                painting = t.elapsed();
+            if (t.elapsed() - shown < 100 && !(total > 0 && done == total)) {
+                m_cancelled = gCancelWork.load();
+                return !m_cancelled;
+            }
             shown = t.elapsed();
-            const QString status = counting    ? QStringLiteral("Разметка страниц: %1").arg(done)
-                                   : total > 0 ? QStringLiteral("Страница %1 из %2").arg(done).arg(total)
-                                               : QStringLiteral("Страница %1").arg(done);
-            const double seconds = std::max(0.001, t.elapsed() / 1000.0);
-            const QString speed = QStringLiteral("%1 стр./с").arg(qRound(done / seconds));
+            QString status, speed;
+            if (counting) {
+                status = QStringLiteral("Разметка страниц: %1").arg(done);
+            } else {
+                status = total > 0 ? QStringLiteral("Страница %1 из %2").arg(done).arg(total)
+                                   : QStringLiteral("Страница %1").arg(done);
+                const double seconds = std::max(0.001, (t.elapsed() - painting) / 1000.0);
+                speed = QStringLiteral("%1 стр./с").arg(qRound(done / seconds));
+            }
             if (reportOrStop(r, counting ? 0 : done, status, speed))
                 return true;
             m_cancelled = true;
@@ -425,7 +434,7 @@ void ReportPreview::print() {
 }
 
 void ReportPreview::saveToFile() {
-    saveReportToFile(m_report, this);
+    saveReportToFile(m_report, this, m_view->pagesComplete() ? m_view->pageCount() : 0);
 }
 
 bool printReport(std::shared_ptr<const RenderedReport> report, QWidget* parent) {
@@ -442,7 +451,7 @@ bool printReport(std::shared_ptr<const RenderedReport> report, QWidget* parent) 
     return job.ok();
 }
 
-void saveReportToFile(std::shared_ptr<const RenderedReport> report, QWidget*) {
+void saveReportToFile(std::shared_ptr<const RenderedReport> report, QWidget*, int knownPages) {
     const QString filter = report->isLabels() ? QStringLiteral("Документ PDF (*.pdf)")
                                               : QStringLiteral("Документ PDF (*.pdf);;Текст OpenDocument (*.odt)");
     QString path = messages().saveFileName(QStringLiteral("Сохранить отчет"), PathApl, filter);
@@ -457,7 +466,8 @@ void saveReportToFile(std::shared_ptr<const RenderedReport> report, QWidget*) {
         WaitCursor wait;
         ok = report->exportOdt(path);
     } else {
-        ReportPaintJob job([&](const RenderedReport::Progress& progress) { return report->exportPdf(path, progress); });
+        ReportPaintJob job(
+            [&](const RenderedReport::Progress& progress) { return report->exportPdf(path, progress, knownPages); });
         runJob(job, QStringLiteral("Сохранение отчета"));
         ok = job.ok();
         cancelled = job.cancelled();

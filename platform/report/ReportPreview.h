@@ -94,7 +94,8 @@ private:
 // window; false when cancelled or failed (after saying why).
 bool printReport(std::shared_ptr<const RenderedReport> report, QWidget* parent);
 // Asks for a file and writes the report there as PDF (under the progress
-// window) or OpenDocument text.
-void saveReportToFile(std::shared_ptr<const RenderedReport> report, QWidget* parent);
+// window) or OpenDocument text. `knownPages`: the page count when the
+// caller has it already.
+void saveReportToFile(std::shared_ptr<const RenderedReport> report, QWidget* parent, int knownPages = 0);
 
 } // namespace lv::ui

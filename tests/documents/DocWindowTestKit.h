@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/AplConf.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/services/Rights.h"
@@ -13,6 +14,7 @@
 #include "refbooks/DblSprPane.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitSelSpr.h"
+#include "shell/UnitGurnal.h"
 #include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/MainWindowFixture.h"
 #include "tests/fixtures/Users.h"
@@ -104,6 +106,20 @@ protected:
         p->grid()->selectRow(r);
         p->btnSelectClick();
         settle();
+    }
+
+    // The general journal over the days around today, listing every kind,
+    // standing on one document (the journal's own commands act on it).
+    static std::unique_ptr<shell::TfrmGurnal> journalOn(int kind, int id) {
+        gDateFirst = QDateTime(QDate::currentDate().addYears(-1), QTime(0, 0));
+        gDateEnd = QDateTime(QDate::currentDate().addMonths(1), QTime(0, 0));
+        gSelectGurnal = 0x3FFF;
+        auto j = std::make_unique<shell::TfrmGurnal>(spr::Gurnal);
+        j->OpenGurnal(spr::Gurnal);
+        const int r = j->grid()->rows()->findRow({QStringLiteral("kod"), QStringLiteral("ID")}, {kind, id});
+        EXPECT_GE(r, 0) << "document " << kind << "/" << id << " is not in the journal";
+        j->grid()->selectRowAt(r);
+        return j;
     }
 
     // The list picker's answer that chooses the row of an ID (a price type,
