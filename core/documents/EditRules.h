@@ -53,6 +53,7 @@ inline const QString kAskRecalc = QStringLiteral("Пересчитать таб�
 inline const QString kNoUnpostedPrinting = QStringLiteral("Печать непроведенных документов запрещена!");
 inline const QString kSaveBeforePrinting = QStringLiteral("Сохраните документ перед печатью!");
 inline const QString kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
+inline const QString kNegativeQuantity = QStringLiteral("Количество не может быть отрицательным!");
 inline const QString kNewMark = QStringLiteral(" (новый)");
 inline QString notANumber(const QString& text) {
     return QStringLiteral("Значение \"") + text + QStringLiteral("\" не является числом!");
