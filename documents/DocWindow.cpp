@@ -166,8 +166,12 @@ void TfrmDocWindow::buildLines() {
     m_btnAdd = new ui::SplitButton(QStringLiteral("Добавить"), this);
     m_btnAdd->setObjectName(QStringLiteral("btnAddSTR"));
     m_btnAdd->setHintPrefix(QStringLiteral("Добавить: "));
-    m_btnAdd->addItem(QStringLiteral("Товар"), [this] { N_one_tovClick(); });
-    m_btnAdd->addItem(QStringLiteral("Подбор товара"), [this] { N_multy_tovClick(); });
+    if (spec().madeProductLines) {
+        m_btnAdd->addItem(QStringLiteral("Продукция"), [this] { N_AddProdClick(); });
+    } else {
+        m_btnAdd->addItem(QStringLiteral("Товар"), [this] { N_one_tovClick(); });
+        m_btnAdd->addItem(QStringLiteral("Подбор товара"), [this] { N_multy_tovClick(); });
+    }
     m_btnDelStr = ui::toolButton(QStringLiteral("btnDelStr"), QStringLiteral("Удалить строку"),
                                  QStyle::SP_DialogDiscardButton, this, true);
     connect(m_btnDelStr, &QToolButton::clicked, this, &TfrmDocWindow::btnDelStrClick);
@@ -205,6 +209,11 @@ void TfrmDocWindow::buildLines() {
             w->hide();
         lay->addStretch();
     }
+    if (spec().madeProductLines)
+        // Made products come from their list only: the quick search finds goods.
+        for (QWidget* w : std::initializer_list<QWidget*>{m_search->codeButton(), m_search->articleButton(),
+                                                          m_search->barcodeButton()})
+            w->hide();
 
     m_strNom = new QLineEdit(this);
     m_strNom->setObjectName(QStringLiteral("StrNomEdit"));
@@ -524,6 +533,9 @@ void TfrmDocWindow::N_AddProdClick() {
 void TfrmDocWindow::askGoods(int mode) {
     if (m_record->isReadOnly())
         return;
+    // A line is goods, never a goods group (a filter of the window may have
+    // asked for one before).
+    refbooks::setAllowGroups(this, false);
     refbooks::onSelection(m_strNom, [this](int tag, const QString& text) { NomChange(tag, text); });
     if (!refbooks::askForSelection(m_strNom, spr::Tovar, mode))
         refbooks::detachSelection(m_strNom);
@@ -632,8 +644,8 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     selectionColumns(columns, values);
     const int taken =
         refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
-    if (working && taken > 0)
-        m_record->markChanged();
+    if (taken > 0)
+        m_record->linesTakenOver();
     refreshTab();
     updateCaption();
     if (!dropped.isEmpty())
@@ -660,6 +672,13 @@ void TfrmDocWindow::TabDocDblClick() {
     const auto& columns = m_grid->rows()->columns();
     const QString field = cell.column() < int(columns.size()) ? columns[cell.column()].field : QString();
     const int key = currentKey();
+    if (const std::optional<QString> done = cellCommand(key, field)) {
+        if (!done->isEmpty())
+            ShowMessage(*done);
+        refreshTab();
+        updateCaption();
+        return;
+    }
     if (field == goodsColumn()) {
         if (!lineTakesOtherGoods(key))
             return;
@@ -718,7 +737,8 @@ bool TfrmDocWindow::btnSaveClick() {
         return false;
     }
     showState();
-    if (o.offerRepost && AskYesNo(doctext::kAskRepost, MsgType::Warning)) {
+    if (o.offerRepost &&
+        (spec().repostAfterSave == RepostAfterSave::Always || AskYesNo(doctext::kAskRepost, MsgType::Warning))) {
         const PostOutcome p = m_record->post();
         if (!p.ok && !p.message.isEmpty())
             ShowMessage(p.refused ? p.message : doctext::kNotPosted + p.message);
@@ -738,10 +758,15 @@ void TfrmDocWindow::btnProvestyClick() {
         }
         // A never-saved document is saved first, changed or not: a temporary
         // ID never reaches posting.
+        const bool wasPosted = m_record->isPosted();
         if (!btnSaveClick()) {
             ShowMessage(doctext::kSaveFailed);
             return;
         }
+        // The save of a posted document posted it again, or tried to and
+        // said why it failed: once is enough.
+        if (wasPosted && (m_record->isPosted() || spec().repostAfterSave == RepostAfterSave::Always))
+            return;
     }
     const PostOutcome p = m_record->post();
     if (p.refused) {

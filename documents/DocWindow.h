@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QGridLayout;
@@ -122,6 +123,11 @@ protected:
     // "VT" is 1 are marked as made products.
     void acceptMadeProducts();
 
+    // Documents with direct lines are saved before lines are written to
+    // them: a new one is saved now ("Ошибка при сохранении документа!" when
+    // that fails). True when the lines may be written.
+    bool ensureStored();
+
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
@@ -157,6 +163,10 @@ protected:
     // Whether picking on the goods name of the line `key` may put other goods
     // on it (a made-product line keeps its product).
     virtual bool lineTakesOtherGoods(int key) const { return true; }
+    // A field whose in-grid editing runs a command of the kind instead of
+    // the editor (the purchase order's unit switch): "" when done, else the
+    // refusal to show; nullopt for a field without one.
+    virtual std::optional<QString> cellCommand(int key, const QString& field) { return std::nullopt; }
     // The grid fields the in-grid editor edits, and the number typed into one
     // (the record's by default).
     virtual bool editableField(const QString& field) const { return false; }
@@ -195,7 +205,6 @@ private:
     void NomChange(int tag, const QString& text);
     void takeLine(int id, bool product);
     void AddMultyTOV(int code);
-    bool ensureStored();
     void EditTXTComit(const QModelIndex& cell, const QString& text);
     void edtNumDocExit();
     void readIniModes();

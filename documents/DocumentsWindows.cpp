@@ -1,7 +1,9 @@
 #include "documents/DocumentsWindows.h"
 
+#include "documents/UnitDocDisPRM.h"
 #include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
+#include "documents/UnitDocSakPost.h"
 #include "documents/UnitDocSchet.h"
 #include "documents/UnitDocSpisTMC.h"
 #include "documents/UnitDocVozvPost.h"
@@ -29,6 +31,8 @@ void registerWindows() {
     registerDocument<TfrmDocVozwrat>(form::DocVozwrat);
     registerDocument<TfrmDocSpisTMC>(form::DocSpisTMC);
     registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
+    registerDocument<TfrmDocSakPost>(form::DocSakPost);
+    registerDocument<TfrmDocDisassPRM>(form::DocDisassPRM);
     // A new invoice asked for on the basis of another document fills itself
     // from it.
     shell::registerFormKind(form::DocSchet, [](const shell::FormRequest& r) -> QWidget* {

@@ -145,6 +145,10 @@ public:
     virtual QString addGoods(int goods);
     virtual QString replaceGoods(int key, int goods);
     virtual QString editLine(int key, const QString& field, double value);
+    // Lines were written under lineTargetId() by other means (a multiple
+    // choice taken over): the working copy counts as changed, and a posted
+    // document with direct lines as changed and no longer current.
+    void linesTakenOver();
     // A made product (a production-order line) as a new line, where the kind
     // takes made products; "" when done, else the refusal.
     virtual QString addProduct(int orderLine) { return {}; }
@@ -200,6 +204,11 @@ protected:
     // The text of the save's event-log line.
     virtual QString saveLogText(bool created) const;
 
+    // The typed quantity of the line `key`: below 0 refused
+    // (doctext::kNegativeQuantity), else written; "" when written or when the
+    // key is not one of its lines.
+    QString setQuantity(int key, double kolvo);
+
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
 
@@ -211,6 +220,7 @@ private:
     bool takeLock();
     void releaseLock();
     void checkLineValues(const db::ColumnValues& values) const;
+    void changeDirectLines(const std::function<void()>& write);
     SaveOutcome write(bool unposted);
     void writeLines(int fromId, int id, bool created);
 

@@ -51,6 +51,7 @@ inline const QString kAskRepost = QStringLiteral("Документ измене�
 inline const QString kNoUnpostedPrinting = QStringLiteral("Печать непроведенных документов запрещена!");
 inline const QString kSaveBeforePrinting = QStringLiteral("Сохраните документ перед печатью!");
 inline const QString kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
+inline const QString kNegativeQuantity = QStringLiteral("Количество не может быть отрицательным!");
 inline const QString kNewMark = QStringLiteral(" (новый)");
 inline const QString kChangedMark = QStringLiteral(" *");
 } // namespace doctext
