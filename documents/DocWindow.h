@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QGridLayout;
@@ -124,6 +125,11 @@ protected:
     // "VT" is 1 are marked as made products.
     void acceptMadeProducts();
 
+    // Documents with direct lines are saved before lines are written to
+    // them: a new one is saved now ("Ошибка при сохранении документа!" when
+    // that fails). True when the lines may be written.
+    bool ensureStored();
+
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
@@ -164,6 +170,10 @@ protected:
     // Whether picking on the goods name of the line `key` may put other goods
     // on it (a made-product line keeps its product).
     virtual bool lineTakesOtherGoods(int key) const { return true; }
+    // A field whose in-grid editing runs a command of the kind instead of
+    // the editor (the purchase order's unit switch): "" when done, else the
+    // refusal to show; nullopt for a field without one.
+    virtual std::optional<QString> cellCommand(int key, const QString& field) { return std::nullopt; }
     // The grid fields the in-grid editor edits, and the number typed into one
     // (the record's by default).
     virtual bool editableField(const QString& field) const { return false; }
@@ -178,9 +188,6 @@ protected:
     // become lines: the kind drops the rows it does not take and returns
     // the message to show about them ("" none).
     virtual QString dropRefusedSelection(int code) { return {}; }
-    // After the rows of a multiple choice became lines (the sale keeps its
-    // discount on them).
-    virtual void selectionTaken() {}
     // The totals line under the grid.
     virtual void showTotals(const LineTotals& totals);
     // After a successful save (the journals are refreshed afterwards).
@@ -188,7 +195,11 @@ protected:
     // The kind's own controls follow the read-only state.
     virtual void setKindReadOnly(bool readOnly) {}
 
-    QSize sizeHint() const override { return {1040, 640}; }
+    // The field a new or opened document starts at when its references are
+    // filled: the lines, or the number of a document without lines.
+    virtual QWidget* startField() const;
+
+    QSize sizeHint() const override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -205,7 +216,10 @@ private:
     void NomChange(int tag, const QString& text);
     void takeLine(int id, bool product);
     void AddMultyTOV(int code);
-    bool ensureStored();
+    // The save; a posted document that the save unposted is offered for
+    // posting again when `offerRepost` (posted again without asking where
+    // the kind says so).
+    bool saveDocument(bool offerRepost);
     void EditTXTComit(const QModelIndex& cell, const QString& text);
     void edtNumDocExit();
     void readIniModes();

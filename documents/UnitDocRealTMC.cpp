@@ -293,10 +293,6 @@ void TfrmDocRealTMC::selectionContext(refbooks::TSelContext& c) const {
     c.ModeDop = refbooks::seldop::Sale;
 }
 
-void TfrmDocRealTMC::selectionTaken() {
-    sale().selectionTaken();
-}
-
 // ---------------------------------------------------------------------------
 // Printing
 

@@ -64,7 +64,6 @@ protected:
     QString readHeader() override;
     bool editableField(const QString& field) const override;
     void selectionContext(refbooks::TSelContext& context) const override;
-    void selectionTaken() override;
     void showTotals(const LineTotals& totals) override;
     void setKindReadOnly(bool readOnly) override;
     void closeEvent(QCloseEvent* e) override;

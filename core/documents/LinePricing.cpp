@@ -122,4 +122,28 @@ void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
     r.markChanged();
 }
 
+QString PricedRecord::addGoods(int goods) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    addLine(pricedNewLine(*this, goods));
+    return {};
+}
+
+QString PricedRecord::replaceGoods(int key, int goods) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    if (const auto old = line(key))
+        updateLine(key, pricedReplacement(*this, *old, goods));
+    return {};
+}
+
+QString PricedRecord::editLine(int key, const QString& field, double value) {
+    if (const auto old = line(key)) {
+        const db::ColumnValues v = pricedEdit(*this, *old, field, value);
+        if (!v.empty())
+            updateLine(key, v);
+    }
+    return {};
+}
+
 } // namespace lv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/RowWriter.h"
+#include "core/documents/DocumentRecord.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -8,8 +9,6 @@
 #include <functional>
 
 namespace lv {
-
-class DocumentRecord;
 
 // ---------------------------------------------------------------------------
 // How a priced document bought from or given back to a supplier (the
@@ -54,5 +53,23 @@ db::ColumnValues pricedHandEdit(const DocumentRecord& r, const QSqlRecord& line,
 // price. The document counts as changed.
 using RepriceExtra = std::function<void(const QSqlRecord& line, double price, db::ColumnValues& values)>;
 void repriceLines(DocumentRecord& r, const RepriceExtra& extra = {});
+
+// A document whose goods lines are priced so and nothing else: new goods,
+// other goods on a line and typed quantities and prices go through the
+// functions above, after the kind's refusal of goods it never takes.
+class PricedRecord : public DocumentRecord {
+public:
+    using DocumentRecord::DocumentRecord;
+
+    QString addGoods(int goods) override;
+    QString replaceGoods(int key, int goods) override;
+    QString editLine(int key, const QString& field, double value) override;
+    // Prices every line again from the price type and the VAT mode.
+    void ReCalcTablCena() { repriceLines(*this); }
+
+protected:
+    // Why the goods can be no line of this kind ("" when they can).
+    virtual QString goodsRefusal(int goods) const { return {}; }
+};
 
 } // namespace lv

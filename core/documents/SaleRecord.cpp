@@ -232,7 +232,8 @@ void SaleRecord::afterLineChange() {
         ReCalcSkidka(0);
 }
 
-void SaleRecord::selectionTaken() {
+void SaleRecord::linesTakenOver() {
+    DocumentRecord::linesTakenOver();
     if (discountPercent() != 0)
         ReCalcSkidka(discountPercent());
 }

@@ -70,7 +70,7 @@ public:
     QString editLine(int key, const QString& field, double value) override;
     // After lines were taken over from a multiple choice: a discount stays
     // and covers them.
-    void selectionTaken();
+    void linesTakenOver() override;
     // The user may change sale prices (user default 9 is 1).
     bool mayChangePrice() const { return m_mayChangePrice; }
 

@@ -19,6 +19,7 @@
 #include "tests/fixtures/MainWindowFixture.h"
 #include "tests/fixtures/Users.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -65,6 +66,23 @@ protected:
     static void key(QWidget* w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, k, m);
         QApplication::sendEvent(w, &e);
+    }
+    // The window a menu item of the main window opens, as the user opens it.
+    template <class W> W* fromMenu(const char* item) {
+        QAction* entry = main->findChild<QAction*>(QString::fromLatin1(item));
+        EXPECT_TRUE(entry && entry->isEnabled()) << item;
+        if (!entry)
+            return nullptr;
+        entry->trigger();
+        return dynamic_cast<W*>(active());
+    }
+    // Adds goods by its code through the quick search (Ctrl+Enter adds).
+    static void addByCode(documents::TfrmDocWindow* w, int code) {
+        if (w->fastSearch()->mode() != documents::FastSearch::Code)
+            w->fastSearch()->codeButton()->click();
+        w->fastSearch()->searchEdit()->setText(QString::number(code));
+        key(w->fastSearch()->searchEdit(), Qt::Key_Return);
+        key(w->fastSearch()->searchEdit(), Qt::Key_Return, Qt::ControlModifier);
     }
     // Types into the in-grid editor and presses Enter.
     static void typeIntoCell(documents::TfrmDocWindow* w, const QString& text) {

@@ -190,7 +190,7 @@ TEST_F(SaleRecordTest, ALineChangedByHandDropsTheDiscountAMultipleChoiceKeepsIt)
                             "Modific) VALUES (0, %1, %2, 1, 250, 250, 0, 1)")
                  .arg(s->lineTargetId())
                  .arg(paint));
-    s->selectionTaken();
+    s->linesTakenOver();
     EXPECT_DOUBLE_EQ(lineOf(*s, paint).value("summa").toDouble(), 225.0);
     // One goods item added by hand: every line is priced from the list again
     // and the card goes.
