@@ -387,9 +387,9 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, int z
     connect(m_view, &ReportPageView::pagesChanged, this, &ReportPreview::updatePageControls);
     connect(m_view, &ReportPageView::currentPageChanged, this, &ReportPreview::updatePageControls);
     connect(m_view, &ReportPageView::zoomChanged, this, &ReportPreview::updateZoomText);
-    // The page and zoom fields end their edit when the closing window takes
-    // their focus, after the pages are gone: the view is the context of the
-    // connections, so that they go with it.
+    // The view is the context of what the toolbar's edits ask of it: it is
+    // destroyed before the toolbar, whose edits still finish their editing
+    // as their focus goes.
     connect(m_page, &QSpinBox::editingFinished, m_view, [this] { m_view->setCurrentPage(m_page->value()); });
     const auto applyZoom = [this] {
         QString t = m_zoom->currentText();
