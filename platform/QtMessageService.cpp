@@ -1,5 +1,7 @@
 #include "platform/QtMessageService.h"
 
+#include "platform/ModalRun.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -9,7 +11,7 @@ namespace lv::ui {
 
 namespace {
 QWidget* parentWindow() {
-    return QApplication::activeWindow();
+    return dialogParent();
 }
 
 QString defaultCaption(MsgType type) {
@@ -101,7 +103,15 @@ QString QtMessageService::openFileName(const QString& caption, const QString& di
 }
 
 QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter) {
-    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+    // Whether an existing file may be written over is asked by the caller,
+    // once, in the system's words, after it has put the extension on.
+    QFileDialog dialog(parentWindow(), caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (execDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString QtMessageService::folderName(const QString& caption, const QString& dir) {
