@@ -1,9 +1,11 @@
 #include "platform/QtMessageService.h"
 
 #include "platform/ModalRun.h"
+#include "platform/WindowFit.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -12,6 +14,20 @@ namespace lv::ui {
 namespace {
 QWidget* parentWindow() {
     return dialogParent();
+}
+
+// Qt sizes a box by its text and buttons and fixes that size when it shows:
+// a short text under "Предупреждение" would cut the caption. A spacer as
+// wide as the caption needs keeps it whole.
+void widenToCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins m = grid->contentsMargins();
+    const int need = captionWidth(&box) - m.left() - m.right();
+    if (need > 0)
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
 QString defaultCaption(MsgType type) {
@@ -32,6 +48,7 @@ QString defaultCaption(MsgType type) {
 void QtMessageService::showMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), displayText(text), QMessageBox::Ok,
                     parentWindow());
+    widenToCaption(box);
     box.exec();
 }
 
@@ -75,6 +92,7 @@ MsgResult QtMessageService::messageDlg(const QString& text, MsgType type, MsgBut
         cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
         break;
     }
+    widenToCaption(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (clicked && clicked == yes)

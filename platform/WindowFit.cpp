@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -56,10 +57,20 @@ private:
 
 } // namespace
 
+QString shownCaption(const QWidget* window) {
+    QString title = window->windowTitle();
+    // The title bar of a top-level window ends with the program's name, as
+    // the windowing system adds it; an MDI child's does not.
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (window->isWindow() && !program.isEmpty() && !title.isEmpty() && !title.endsWith(program))
+        title += QStringLiteral(" \u2014 ") + program;
+    return title;
+}
+
 int captionWidth(const QWidget* window) {
     if (window->windowTitle().isEmpty())
         return 0;
-    return QFontMetrics(titleFont()).horizontalAdvance(window->windowTitle()) + kTitleAllowance;
+    return QFontMetrics(titleFont()).horizontalAdvance(shownCaption(window)) + kTitleAllowance;
 }
 
 QRect fitInto(const QRect& frame, const QRect& area) {

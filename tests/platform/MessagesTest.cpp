@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/ModalRun.h"
 #include "platform/QtMessageService.h"
+#include "platform/WindowFit.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 
@@ -11,7 +12,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -111,4 +115,21 @@ TEST(QtMessages, MayOverwriteAsksOnlyAboutAFileThatIsThere) {
     EXPECT_TRUE(mayOverwrite(path));
     EXPECT_EQ(hook.texts(), (QStringList{QStringLiteral("Файл существует. Перезаписать?"),
                                          QStringLiteral("Файл существует. Перезаписать?")}));
+}
+
+TEST(QtMessages, ABoxIsWideEnoughForItsCaption) {
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Lorvane"));
+    int width = 0, need = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            width = box->width();
+            need = ui::captionWidth(box);
+            box->done(0);
+        }
+    });
+    ui::QtMessageService service;
+    service.messageDlg(QStringLiteral("Копировать документ?"), MsgType::Warning, MsgButtons::YesNo, {});
+    EXPECT_GE(width, need) << "\"Предупреждение — Lorvane\" whole in the title bar";
+    QGuiApplication::setApplicationDisplayName(before);
 }
