@@ -872,6 +872,16 @@ void TfrmDocWindow::writeIniModes() {
     ini.save();
 }
 
+bool TfrmDocWindow::event(QEvent* e) {
+    const bool done = QWidget::event(e);
+    // The base and each kind add their parts, and rows come and go (the
+    // payment, the quick search, an outgoing cash order's document): Tab
+    // follows what the window shows, in the order it shows it.
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
+        ui::orderTabsByPosition(this);
+    return done;
+}
+
 bool TfrmDocWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);

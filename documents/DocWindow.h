@@ -205,6 +205,7 @@ protected:
     QSize sizeHint() const override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
 
 private:
     void buildHeader();

@@ -54,6 +54,12 @@ void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);
 // were created in. Call once the layout is complete.
 void orderTabsByLayout(QWidget* window);
 
+// Makes Tab go through the controls a window shows in the order they stand
+// on the screen: rows top to bottom, each row left to right. For windows
+// whose parts are added by several hands (a base and the kinds built on it)
+// and whose rows appear and disappear; call it after each layout change.
+void orderTabsByPosition(QWidget* window);
+
 // Closes a window shown in the MDI area (its sub-window), or the widget itself:
 // the close handlers run and may refuse.
 void closeMdiWindow(QWidget* w);

@@ -55,6 +55,34 @@ private:
     static constexpr const char* kFitted = "lvFittedToScreen";
 };
 
+// Grows an MDI child when a row appears in it (a field shown for one choice
+// of the window), so that no row is squeezed under its height; the user's
+// own larger size stays.
+class SubWindowGrower : public QObject {
+public:
+    explicit SubWindowGrower(QMdiSubWindow* sub) : QObject(sub), m_sub(sub) {}
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest && o == m_sub->widget() && m_sub->isVisible() && !m_sub->isMaximized() &&
+            !m_sub->isMinimized()) {
+            auto* w = static_cast<QWidget*>(o);
+            const QSize need = w->minimumSizeHint();
+            const int dw = std::max(0, need.width() - w->width());
+            const int dh = std::max(0, need.height() - w->height());
+            if (dw > 0 || dh > 0) {
+                QRect r(m_sub->pos(), m_sub->size() + QSize(dw, dh));
+                if (QMdiArea* mdi = m_sub->mdiArea())
+                    r = fitInto(r, QRect(QPoint(0, 0), mdi->viewport()->size()));
+                m_sub->setGeometry(r);
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QMdiSubWindow* m_sub;
+};
+
 } // namespace
 
 QString shownCaption(const QWidget* window) {
@@ -116,6 +144,10 @@ void fitSubWindow(QMdiSubWindow* sub) {
     size.setWidth(std::max(size.width(), captionWidth(sub->widget() ? sub->widget() : sub)));
     const QRect fitted = fitInto(QRect(sub->pos(), size), area);
     sub->setGeometry(fitted);
+    if (QWidget* w = sub->widget(); w && !sub->property("lvGrows").toBool()) {
+        sub->setProperty("lvGrows", true);
+        w->installEventFilter(new SubWindowGrower(sub));
+    }
 }
 
 void fitEveryWindowToScreen(QApplication& app) {
