@@ -9,6 +9,8 @@
 #include "shell/Dispatch.h"
 
 #include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
 
 namespace lv::reports {
 
@@ -74,6 +76,17 @@ void ReportWindow::createPeriodEdits() {
     DT_End->setDate(gPerRepSaleEnd.date());
     connect(DT_Beg, &QDateTimeEdit::editingFinished, this, [this] { gPerRepSaleBeg = DT_Beg->dateTime(); });
     connect(DT_End, &QDateTimeEdit::editingFinished, this, [this] { gPerRepSaleEnd = DT_End->dateTime(); });
+}
+
+QHBoxLayout* ReportWindow::createPeriodRow() {
+    createPeriodEdits();
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Период с"), this));
+    row->addWidget(DT_Beg);
+    row->addWidget(new QLabel(QStringLiteral("по"), this));
+    row->addWidget(DT_End);
+    row->addStretch();
+    return row;
 }
 
 } // namespace lv::reports

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QDateTimeEdit;
+class QHBoxLayout;
 
 namespace lv::reports {
 
@@ -45,6 +46,8 @@ protected:
     // The period pickers DT_Beg (00:00:00) and DT_End (23:59:59), proposed
     // from the shared report period and written back to it when left.
     void createPeriodEdits();
+    // The same pickers in a row "Период с ... по ...".
+    QHBoxLayout* createPeriodRow();
     QDateTimeEdit* DT_Beg = nullptr;
     QDateTimeEdit* DT_End = nullptr;
 };
