@@ -151,6 +151,8 @@ TDGraphAr RepDvigLogic::buildGraph(const std::vector<Movement>& rows,
 }
 
 TDGraphAr RepDvigLogic::chartData(const RepSaleOptions& o) {
+    if (o.tovar <= 0)
+        return {};
     SqlTerms where;
     where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
     where.add(QStringLiteral("(T1.kod_vid_doc IN (1,4))"));
