@@ -71,7 +71,8 @@ TEST_F(RepDDSTest, EveryLayoutEqualsTheMoneyRegister) {
         {"one project", [](RepDDSOptions& o, const PeriodData& d) { o.proect = d.projects[2]; }},
         {"sales and cash orders",
          [](RepDDSOptions& o, const PeriodData&) { o.docs = {false, false, true, true, false, false}; }},
-        {"returns from buyers", [](RepDDSOptions& o, const PeriodData&) { o.docs = {false, false, false, false, false, true}; }},
+        {"returns from buyers",
+         [](RepDDSOptions& o, const PeriodData&) { o.docs = {false, false, false, false, false, true}; }},
     };
     struct Layout {
         const char* report;
@@ -170,7 +171,8 @@ TEST_F(RepDDSTest, EveryLayoutEqualsTheMoneyRegister) {
             const QString html = rep->renderHtml();
             EXPECT_TRUE(html.contains(formatFloat(QStringLiteral("#,##0.00"), total.prihod)));
             if (o.user <= 0 && o.proect <= 0)
-                EXPECT_TRUE(html.contains(QStringLiteral("Сальдо на конец периода: ") + rep->param(QStringLiteral("EndSumma"))));
+                EXPECT_TRUE(html.contains(QStringLiteral("Сальдо на конец периода: ") +
+                                          rep->param(QStringLiteral("EndSumma"))));
         }
     EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
 }

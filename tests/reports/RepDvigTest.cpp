@@ -105,7 +105,8 @@ TEST_F(RepDvigTest, SectionsEqualTheRegistersForEveryFilter) {
         {"one warehouse", [](RepSaleOptions& o, const PeriodData& d) { o.sklad = d.sklads[2]; }},
         {"one supplier",
          [](RepSaleOptions& o, const PeriodData& d) { o.post = d.partSupplier.value(d.moves[0].part); }},
-        {"goods group", [](RepSaleOptions& o, const PeriodData& d) { o.tovar = -d.goodsGroup(QStringLiteral("Молочные")); }},
+        {"goods group",
+         [](RepSaleOptions& o, const PeriodData& d) { o.tovar = -d.goodsGroup(QStringLiteral("Молочные")); }},
         {"one goods item", [](RepSaleOptions& o, const PeriodData& d) { o.tovar = d.real[10].tovar; }},
         {"stock at retail prices of the batch's day, one warehouse",
          [](RepSaleOptions& o, const PeriodData& d) {

@@ -34,9 +34,8 @@ TEST_F(RepUslSdcTest, ServicesEqualTheRegisterForEveryFilter) {
          }},
         {"one project", [](RepUSLOptions& o, const PeriodData& d) { o.proect = d.projects[0]; }},
         {"one service", [](RepUSLOptions& o, const PeriodData& d) { o.tovar = d.services[0].tovar; }},
-        {"a group without services", [](RepUSLOptions& o, const PeriodData& d) {
-             o.tovar = -d.goodsGroup(QStringLiteral("Продукты"));
-         }},
+        {"a group without services",
+         [](RepUSLOptions& o, const PeriodData& d) { o.tovar = -d.goodsGroup(QStringLiteral("Продукты")); }},
     };
     test::MessageHook hook;
     for (const Case& c : cases) {
@@ -65,8 +64,7 @@ TEST_F(RepUslSdcTest, ServicesEqualTheRegisterForEveryFilter) {
             EXPECT_TRUE(rep->render()->plainText().contains(QStringLiteral("За период услуг нет.")));
         else
             EXPECT_GT(total, 0);
-        EXPECT_EQ(rep->param(QStringLiteral("ProectFiltr")),
-                  o.proect > 0 ? o.proectText : QStringLiteral("По всем"));
+        EXPECT_EQ(rep->param(QStringLiteral("ProectFiltr")), o.proect > 0 ? o.proectText : QStringLiteral("По всем"));
     }
     EXPECT_TRUE(hook.texts().isEmpty());
 }
@@ -75,12 +73,12 @@ TEST_F(RepUslSdcTest, DiscountsListPostedSalesWithADiscountOrTheCard) {
     // One sale with a discount is not posted (any more).
     const int unposted = db::scalar(QStringLiteral("SELECT MIN(ID) FROM tDocRaschod WHERE SummSk>0")).toInt();
     db::exec(QStringLiteral("UPDATE tDocRaschod SET fl_proved=0 WHERE ID=%1").arg(unposted));
-    const QString card = db::scalar(QStringLiteral("SELECT NumDiskCard FROM tDocRaschod WHERE SummSk>0 AND ID<>%1")
-                                        .arg(unposted))
-                             .toString();
+    const QString card =
+        db::scalar(QStringLiteral("SELECT NumDiskCard FROM tDocRaschod WHERE SummSk>0 AND ID<>%1").arg(unposted))
+            .toString();
     // A sale made with the card but without a discount still counts for the card.
-    const int noDiscount = db::scalar(QStringLiteral("SELECT MAX(ID) FROM tDocRaschod WHERE SummSk IS NULL OR SummSk=0"))
-                               .toInt();
+    const int noDiscount =
+        db::scalar(QStringLiteral("SELECT MAX(ID) FROM tDocRaschod WHERE SummSk IS NULL OR SummSk=0")).toInt();
     db::exec(QStringLiteral("UPDATE tDocRaschod SET NumDiskCard=:c WHERE ID=%1").arg(noDiscount), {{":c", card}});
 
     struct Case {
@@ -89,8 +87,8 @@ TEST_F(RepUslSdcTest, DiscountsListPostedSalesWithADiscountOrTheCard) {
         int card;
         int ka;
     };
-    const int buyer = db::scalar(QStringLiteral("SELECT id_kontra FROM tDocRaschod WHERE SummSk>0 AND fl_proved=1"))
-                          .toInt();
+    const int buyer =
+        db::scalar(QStringLiteral("SELECT id_kontra FROM tDocRaschod WHERE SummSk>0 AND fl_proved=1")).toInt();
     const Case cases[] = {{"every discount", QStringLiteral("По всем"), 0, 0},
                           {"one buyer", QStringLiteral("По всем"), 0, buyer},
                           {"one card", card, 1, 0}};
@@ -127,12 +125,10 @@ TEST_F(RepUslSdcTest, DiscountsListPostedSalesWithADiscountOrTheCard) {
         EXPECT_NEAR(test::columnSum(*rep, QStringLiteral("RvDSSkidka"), QStringLiteral("summadoc")), total, 0.005);
         EXPECT_EQ(rep->param(QStringLiteral("FiltrKA")), QStringLiteral("Контрагент: ") + o.kaText);
         if (c.card)
-            EXPECT_TRUE(got.contains(db::scalar(QStringLiteral("SELECT numdoc FROM tDocRaschod WHERE ID=%1")
-                                                    .arg(noDiscount))
-                                         .toInt()));
-        EXPECT_FALSE(got.contains(db::scalar(QStringLiteral("SELECT numdoc FROM tDocRaschod WHERE ID=%1")
-                                                 .arg(unposted))
-                                      .toInt()));
+            EXPECT_TRUE(got.contains(
+                db::scalar(QStringLiteral("SELECT numdoc FROM tDocRaschod WHERE ID=%1").arg(noDiscount)).toInt()));
+        EXPECT_FALSE(got.contains(
+            db::scalar(QStringLiteral("SELECT numdoc FROM tDocRaschod WHERE ID=%1").arg(unposted)).toInt()));
     }
 }
 
