@@ -28,10 +28,12 @@ TfrmDocVzrPost::TfrmDocVzrPost(QWidget* parent) : TfrmDocWindow(std::make_unique
     m_btnDocOsn = ui::namedButton(QStringLiteral("btnDocOsn"), QStringLiteral("Основание"), pan);
     m_btnDocOsn->setToolTip(QStringLiteral("Заполнить на основании поступления"));
     m_btnDocOsn->setAutoDefault(false);
+    m_btnDocOsn->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_infoDocOsn = new QLabel(pan);
     m_infoDocOsn->setObjectName(QStringLiteral("infoDocOsn"));
     base->addWidget(m_btnDocOsn);
     base->addWidget(m_infoDocOsn, 1);
+    base->addStretch();
 
     m_prices = new PriceSettings(
         record(), [this] { vzr().ReCalcTablCena(); }, pan);

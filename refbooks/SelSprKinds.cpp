@@ -19,7 +19,7 @@ const QString kDate = QStringLiteral("dd.MM.yyyy");
 
 // The document lists: number, date, counterparty and warehouse.
 std::vector<Col> docColumns() {
-    return {col("numdoc", "№ Док.", 7), col("datedoc", "Дата", 9, kDate), col("NameKA", "Контрагент", 20),
+    return {col("numdoc", "№ Док.", 7), col("datedoc", "Дата", 11, kDate), col("NameKA", "Контрагент", 20),
             col("NameSclad", "Склад", 16), hidden("ID")};
 }
 
@@ -79,7 +79,7 @@ Config configFor(int kind, const Inputs& in) {
                                "FROM tDocPerem T1, tSklad WHERE ((T1.dt_doc>=:pDt_MAX) AND "
                                "(T1.id_sklad_In=tSklad.ID)) ORDER BY T1.dt_doc DESC");
         c.params = {{QStringLiteral(":pDt_MAX"), in.date.addDays(-in.daysBack)}};
-        c.columns = {col("numdoc", "№ Док.", 7), col("datedoc", "Дата", 9, kDate),
+        c.columns = {col("numdoc", "№ Док.", 7), col("datedoc", "Дата", 11, kDate),
                      col("NameSclad", "Склад получатель", 24), hidden("ID")};
         c.size = {300, 0};
         c.caption = QStringLiteral("Выбор документа: Перемещение ТМЦ");

@@ -285,11 +285,16 @@ DocSpec disassembly() {
     s.lineTable = QStringLiteral("tTabDisasPRM");
     s.lines = LineStore::Direct;
     s.lineColumns = {QStringLiteral("id_prod"), QStringLiteral("kolvo")};
+    s.madeProductLines = true;
     s.refs = {{QStringLiteral("id_proect"), QStringLiteral("stProect"), QStringLiteral("Проект:"), kProect,
                defopt::ProectRaschod, true}};
     s.logOpenText = QStringLiteral("Документ РАЗБОРКА ИЗДЕЛИЯ №");
     s.logSaveText = QStringLiteral("Документ Разборка изделия №");
-    s.logCloseText = s.logSaveText;
+    s.logCloseText = QStringLiteral("Разборка изделия №");
+    // Its lines change in the line table at once: a posted disassembly that
+    // is saved is posted again with them, without a question.
+    s.repostAfterSave = RepostAfterSave::Always;
+    s.saverBecomesUser = true;
     return s;
 }
 
