@@ -81,13 +81,7 @@ TfrmRepDDS::TfrmRepDDS(QWidget* parent)
     lay->addWidget(cbDocDvig);
     lay->addLayout(dateRow);
 
-    auto* buttons = new QHBoxLayout;
-    btnMakeRep = ui::namedButton(QStringLiteral("btnMakeRep"), QStringLiteral("Сформировать"), this);
-    btnClose = ui::namedButton(QStringLiteral("btnClose"), QStringLiteral("Закрыть"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnMakeRep);
-    buttons->addWidget(btnClose);
-    lay->addLayout(buttons);
+    lay->addLayout(createRunRow(QStringLiteral("btnMakeRep"), btnMakeRep, btnClose));
     lay->addStretch();
 
     // Every movement kind and every document at first.
@@ -127,15 +121,11 @@ TfrmRepDDS::TfrmRepDDS(QWidget* parent)
             cbGroupKassa->setChecked(false);
     });
 
-    connect(leKA, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(1);
-        pickReference(leKA, spr::Kontra);
-    });
-    connect(leUser, &SelectionEdit::selectRequested, this, [this] { pickReference(leUser, spr::User); });
-    connect(leProject, &SelectionEdit::selectRequested, this, [this] { pickReference(leProject, spr::Proect); });
-    connect(edtKassa, &SelectionEdit::selectRequested, this, [this] { pickReference(edtKassa, spr::Kassa); });
+    bindPicker(leKA, spr::Kontra, 1);
+    bindPicker(leUser, spr::User);
+    bindPicker(leProject, spr::Proect);
+    bindPicker(edtKassa, spr::Kassa);
     connect(btnMakeRep, &QPushButton::clicked, this, &TfrmRepDDS::btnMakeRepClick);
-    connect(btnClose, &QPushButton::clicked, this, [this] { ui::closeMdiWindow(this); });
 }
 
 void TfrmRepDDS::updateKassa() {

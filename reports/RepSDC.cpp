@@ -27,25 +27,12 @@ TfrmRepSDC::TfrmRepSDC(QWidget* parent)
         lay->addWidget(e);
     }
 
-    auto* buttons = new QHBoxLayout;
-    btnSave = ui::namedButton(QStringLiteral("btnSave"), QStringLiteral("Сформировать"), this);
-    btnClose = ui::namedButton(QStringLiteral("btnClose"), QStringLiteral("Закрыть"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
-    lay->addLayout(buttons);
+    lay->addLayout(createRunRow(QStringLiteral("btnSave"), btnSave, btnClose));
     lay->addStretch();
 
-    connect(leDC, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(0);
-        pickReference(leDC, spr::Diskont);
-    });
-    connect(leKA, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(0);
-        pickReference(leKA, spr::Kontra);
-    });
+    bindPicker(leDC, spr::Diskont, 0);
+    bindPicker(leKA, spr::Kontra, 0);
     connect(btnSave, &QPushButton::clicked, this, &TfrmRepSDC::btnSaveClick);
-    connect(btnClose, &QPushButton::clicked, this, [this] { ui::closeMdiWindow(this); });
 }
 
 RepSDCOptions TfrmRepSDC::options() const {

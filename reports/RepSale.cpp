@@ -35,12 +35,6 @@ QCheckBox* checkBox(const QString& name, QWidget* parent) {
     return b;
 }
 
-QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 } // namespace
 
 TfrmRepSale::TfrmRepSale(QWidget* parent)
@@ -97,15 +91,10 @@ TfrmRepSale::TfrmRepSale(QWidget* parent)
     optLay->addLayout(duRow);
     lay->addWidget(opts);
 
-    auto* buttons = new QHBoxLayout;
-    btnGraph = button(QStringLiteral("btnGraph"), QStringLiteral("График"), this);
+    QHBoxLayout* buttons = createRunRow(QStringLiteral("btnSave"), btnSave, btnClose);
+    btnGraph = ui::namedButton(QStringLiteral("btnGraph"), QStringLiteral("График"), this);
     btnGraph->setToolTip(QStringLiteral("График движения товара"));
-    btnSave = button(QStringLiteral("btnSave"), QStringLiteral("Сформировать"), this);
-    btnClose = button(QStringLiteral("btnClose"), QStringLiteral("Закрыть"), this);
-    buttons->addWidget(btnGraph);
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
+    buttons->insertWidget(0, btnGraph);
     lay->addLayout(buttons);
     lay->addStretch();
 
@@ -115,27 +104,17 @@ TfrmRepSale::TfrmRepSale(QWidget* parent)
     connect(cbSkidka, &QCheckBox::clicked, this, &TfrmRepSale::cbSkidkaClick);
     connect(cbTypeDopUSL, &QComboBox::currentIndexChanged, this, &TfrmRepSale::applyExtraRule);
 
-    connect(leSklad, &SelectionEdit::selectRequested, this, [this] { pickReference(leSklad, spr::Sklad); });
-    connect(leKA, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(1);
-        pickReference(leKA, spr::Kontra);
-    });
-    connect(leTovar, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(1);
-        pickReference(leTovar, spr::Tovar);
-    });
-    connect(lePostavshik, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(0);
-        pickReference(lePostavshik, spr::Kontra);
-    });
+    bindPicker(leSklad, spr::Sklad);
+    bindPicker(leKA, spr::Kontra, 1);
+    bindPicker(leTovar, spr::Tovar, 1);
+    bindPicker(lePostavshik, spr::Kontra, 0);
+    bindPicker(stProect, spr::Proect);
     connect(leTC, &SelectionEdit::selectRequested, this, [this] { pickFromList(leTC, listkind::TypeCena); });
-    connect(stProect, &SelectionEdit::selectRequested, this, [this] { pickReference(stProect, spr::Proect); });
     // Without a project the discounts cannot be shown by project.
     connect(stProect->clearButton(), &QAbstractButton::clicked, this, [this] { cbSkidka->setChecked(false); });
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmRepSale::btnSaveClick);
     connect(btnGraph, &QPushButton::clicked, this, &TfrmRepSale::btnGraphClick);
-    connect(btnClose, &QPushButton::clicked, this, [this] { ui::closeMdiWindow(this); });
 
     cbVidReportClick();
 }

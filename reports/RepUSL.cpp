@@ -41,26 +41,13 @@ TfrmRepUSL::TfrmRepUSL(QWidget* parent)
     typeRow->addWidget(cbTypeRep, 1);
     lay->addLayout(typeRow);
 
-    auto* buttons = new QHBoxLayout;
-    btnSave = ui::namedButton(QStringLiteral("btnSave"), QStringLiteral("Сформировать"), this);
-    btnClose = ui::namedButton(QStringLiteral("btnClose"), QStringLiteral("Закрыть"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnClose);
-    lay->addLayout(buttons);
+    lay->addLayout(createRunRow(QStringLiteral("btnSave"), btnSave, btnClose));
     lay->addStretch();
 
-    connect(leKA, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(0);
-        pickReference(leKA, spr::Kontra);
-    });
-    connect(leTovar, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(1);
-        pickReference(leTovar, spr::Tovar);
-    });
-    connect(leProect, &SelectionEdit::selectRequested, this, [this] { pickReference(leProect, spr::Proect); });
+    bindPicker(leKA, spr::Kontra, 0);
+    bindPicker(leTovar, spr::Tovar, 1);
+    bindPicker(leProect, spr::Proect);
     connect(btnSave, &QPushButton::clicked, this, &TfrmRepUSL::btnSaveClick);
-    connect(btnClose, &QPushButton::clicked, this, [this] { ui::closeMdiWindow(this); });
 }
 
 RepUSLOptions TfrmRepUSL::options() const {

@@ -7,6 +7,7 @@
 
 class QDateTimeEdit;
 class QHBoxLayout;
+class QPushButton;
 
 namespace lv::reports {
 
@@ -37,6 +38,9 @@ public:
     // The modal list picker (TfrmSelSpr) of `kind` (`param`: the goods
     // property of kind 18); on a choice `target` takes its ID and name.
     bool pickFromList(SelectionEdit* target, int kind, int param = 0, const QString& caption = {});
+    // The select button of `target` opens the picker of `kind`; with
+    // `allowGroups` 0 or 1 that is set first, -1 leaves it as it is.
+    void bindPicker(SelectionEdit* target, int kind, int allowGroups = -1);
 
     // False, after telling the user, when `target` names a group that no
     // longer exists; a report then stops instead of selecting everything.
@@ -48,6 +52,9 @@ protected:
     void createPeriodEdits();
     // The same pickers in a row "Период с ... по ...".
     QHBoxLayout* createPeriodRow();
+    // "Сформировать" (named `runName`) and "Закрыть" (btnClose, which closes
+    // the window) at the right of a row.
+    QHBoxLayout* createRunRow(const QString& runName, QPushButton*& run, QPushButton*& close);
     QDateTimeEdit* DT_Beg = nullptr;
     QDateTimeEdit* DT_End = nullptr;
 };
