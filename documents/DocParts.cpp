@@ -1,6 +1,8 @@
 #include "documents/DocParts.h"
 
+#include "core/documents/DocumentRecord.h"
 #include "core/kinds/Kinds.h"
+#include "core/util/Messages.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"
@@ -24,6 +26,14 @@ std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDa
     if (ui::execDialog(dlg) != QDialog::Accepted || dlg.ChosenID() <= 0)
         return std::nullopt;
     return TElementRef{dlg.ChosenID(), dlg.ChosenText()};
+}
+
+void checkCashDeskOnce(const DocumentRecord& r, bool& checked) {
+    if (checked)
+        return;
+    checked = true;
+    if (r.refName(QStringLiteral("id_kassa")).isEmpty())
+        ShowMessage(QStringLiteral("Не определена касса!"));
 }
 
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent) {

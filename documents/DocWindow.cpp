@@ -12,6 +12,8 @@
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/GridCellEditor.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/SelectionEdit.h"
@@ -91,10 +93,15 @@ TfrmDocWindow::TfrmDocWindow(std::unique_ptr<DocumentRecord> record, QWidget* pa
     m_actionMenu = menuBar->addMenu(QStringLiteral("&Действие"));
     m_actionMenu->setObjectName(QStringLiteral("N_WorkMenu"));
     lay->setMenuBar(menuBar);
+    // The menu holds line commands: a document that is its header has none.
+    menuBar->setVisible(spec().hasLines());
     buildHeader();
     buildLines();
     buildBottom();
-    setMinimumSize(880, 520);
+    if (spec().hasLines())
+        setMinimumSize(880, 520);
+    else
+        setMinimumWidth(640);
     readIniModes();
 }
 
@@ -154,6 +161,16 @@ void TfrmDocWindow::buildHeader() {
         m_record->setDate(dt);
         updateCaption();
     });
+}
+
+QWidget* TfrmDocWindow::startField() const {
+    return spec().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
+}
+
+QSize TfrmDocWindow::sizeHint() const {
+    if (spec().hasLines())
+        return {1040, 640};
+    return {760, minimumSizeHint().height()};
 }
 
 int TfrmDocWindow::headerRow() const {
@@ -335,6 +352,20 @@ void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const
     runReport([&] { return build(chosen); });
 }
 
+void TfrmDocWindow::follow(PriceSettings* prices) {
+    connect(prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
+}
+
+void TfrmDocWindow::follow(PaymentBox* payment) {
+    connect(payment, &PaymentBox::edited, this, [this] {
+        m_record->markChanged();
+        updateCaption();
+    });
+}
+
 ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {
     for (const auto& [c, se] : m_refs)
         if (c == column)
@@ -374,8 +405,8 @@ void TfrmDocWindow::LoadDoc(int id) {
     }
     showState();
     // The user starts where the document needs him: at a reference the
-    // defaults left empty, else at the lines.
-    QWidget* first = spec().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
+    // defaults left empty, else at the lines (or the kind's first field).
+    QWidget* first = startField();
     for (const RefField& f : spec().refs)
         if (f.required && m_record->refId(f.column) < 1 && !m_record->isReadOnly()) {
             first = refEdit(f.column)->edit();
@@ -701,7 +732,7 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
     bool ok = false;
     const double v = parseNumber(text, &ok);
     if (!ok) {
-        ShowMessage(QStringLiteral("Значение \"") + text + QStringLiteral("\" не является числом!"));
+        ShowMessage(doctext::notANumber(text));
         return;
     }
     QString refusal;
@@ -723,6 +754,10 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
 // Save, post, close
 
 bool TfrmDocWindow::btnSaveClick() {
+    return saveDocument(true);
+}
+
+bool TfrmDocWindow::saveDocument(bool offerRepost) {
     if (m_record->isReadOnly())
         return false;
     if (const QString problem = readHeader(); !problem.isEmpty()) {
@@ -737,8 +772,8 @@ bool TfrmDocWindow::btnSaveClick() {
         return false;
     }
     showState();
-    if (o.offerRepost &&
-        (spec().repostAfterSave == RepostAfterSave::Always || AskYesNo(doctext::kAskRepost, MsgType::Warning))) {
+    if (o.offerRepost && (spec().repostAfterSave == RepostAfterSave::Always ||
+                          (offerRepost && AskYesNo(doctext::kAskRepost, MsgType::Warning)))) {
         const PostOutcome p = m_record->post();
         if (!p.ok && !p.message.isEmpty())
             ShowMessage(p.refused ? p.message : doctext::kNotPosted + p.message);
@@ -757,9 +792,10 @@ void TfrmDocWindow::btnProvestyClick() {
             return;
         }
         // A never-saved document is saved first, changed or not: a temporary
-        // ID never reaches posting.
+        // ID never reaches posting. A posted one is posted again below
+        // without being asked whether to.
         const bool wasPosted = m_record->isPosted();
-        if (!btnSaveClick()) {
+        if (!saveDocument(false)) {
             ShowMessage(doctext::kSaveFailed);
             return;
         }

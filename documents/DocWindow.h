@@ -33,6 +33,8 @@ namespace lv::documents {
 
 class FastSearch;
 class GridCellEditor;
+class PaymentBox;
+class PriceSettings;
 
 // ---------------------------------------------------------------------------
 // The base of every document window: the header (number, date, the kind's
@@ -131,6 +133,11 @@ protected:
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
+    // The window follows the shared header parts: the VAT columns, lines,
+    // totals and caption follow the price settings; an edited payment marks
+    // the document changed.
+    void follow(PriceSettings* prices);
+    void follow(PaymentBox* payment);
     // The caption, the totals and the enabled state again, after the kind
     // changed the record.
     void updateCaption();
@@ -188,7 +195,11 @@ protected:
     // The kind's own controls follow the read-only state.
     virtual void setKindReadOnly(bool readOnly) {}
 
-    QSize sizeHint() const override { return {1040, 640}; }
+    // The field a new or opened document starts at when its references are
+    // filled: the lines, or the number of a document without lines.
+    virtual QWidget* startField() const;
+
+    QSize sizeHint() const override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -205,6 +216,10 @@ private:
     void NomChange(int tag, const QString& text);
     void takeLine(int id, bool product);
     void AddMultyTOV(int code);
+    // The save; a posted document that the save unposted is offered for
+    // posting again when `offerRepost` (posted again without asking where
+    // the kind says so).
+    bool saveDocument(bool offerRepost);
     void EditTXTComit(const QModelIndex& cell, const QString& text);
     void edtNumDocExit();
     void readIniModes();

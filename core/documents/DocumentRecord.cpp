@@ -201,6 +201,8 @@ bool DocumentRecord::load(int id) {
     f.banOnPastMovements = GetParApl(par::BanDeleteDocs, m_c).toInt() == 1;
     f.posted = m_posted;
     m_reason = editBlock(m_spec, f);
+    if (m_reason == ReadOnlyReason::None)
+        m_reason = kindBlock();
     if (m_reason == ReadOnlyReason::None && m_spec.lockWhileOpen && !takeLock())
         m_reason = ReadOnlyReason::LockedElsewhere;
 
@@ -384,6 +386,30 @@ void DocumentRecord::removeAllLines() {
     db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
     m_deleted << stored;
     m_changed = true;
+}
+
+void DocumentRecord::replaceAllLines(const std::function<void(int targetId)>& fill) {
+    if (m_spec.lines != LineStore::WorkingCopy) {
+        db::Transaction tr(m_c);
+        removeAllLines();
+        fill(m_id);
+        tr.commit();
+        return;
+    }
+    const QList<int> deleted = m_deleted;
+    const int id = m_id;
+    const bool ownLines = m_ownLines;
+    try {
+        db::Transaction tr(m_c);
+        removeAllLines();
+        fill(m_id);
+        tr.commit();
+    } catch (...) {
+        m_deleted = deleted;
+        m_id = id;
+        m_ownLines = ownLines;
+        throw;
+    }
 }
 
 QString DocumentRecord::addGoods(int goods) {

@@ -4,6 +4,7 @@
 #include "core/db/Transaction.h"
 #include "core/documents/DocumentRecord.h"
 #include "core/services/Prices.h"
+#include "core/util/Rounding.h"
 
 #include <vector>
 
@@ -74,6 +75,22 @@ db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, con
     return {{field, value}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
 }
 
+db::ColumnValues pricedHandEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value) {
+    const double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
+    if (field == QLatin1String("kolvo")) {
+        const double q = value == 0 ? 1 : value;
+        const double summa = roundTo(line.value(QStringLiteral("cena")).toDouble() * q, 2);
+        return {{field, q}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+    }
+    if (field == QLatin1String("cena")) {
+        const double summa = line.value(QStringLiteral("kolvo")).toDouble() * value;
+        return {{field, value},
+                {QStringLiteral("summa"), roundTo(summa, 2)},
+                {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+    }
+    return {};
+}
+
 void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
     db::Connection& c = r.connection();
     db::Transaction tr(c);
@@ -103,6 +120,30 @@ void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
     }
     tr.commit();
     r.markChanged();
+}
+
+QString PricedRecord::addGoods(int goods) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    addLine(pricedNewLine(*this, goods));
+    return {};
+}
+
+QString PricedRecord::replaceGoods(int key, int goods) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    if (const auto old = line(key))
+        updateLine(key, pricedReplacement(*this, *old, goods));
+    return {};
+}
+
+QString PricedRecord::editLine(int key, const QString& field, double value) {
+    if (const auto old = line(key)) {
+        const db::ColumnValues v = pricedEdit(*this, *old, field, value);
+        if (!v.empty())
+            updateLine(key, v);
+    }
+    return {};
 }
 
 } // namespace lv

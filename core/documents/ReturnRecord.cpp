@@ -141,22 +141,10 @@ QString ReturnRecord::editLine(int key, const QString& field, double v) {
     const auto old = line(key);
     if (!old)
         return {};
-    const double kolvo = old->value(QStringLiteral("kolvo")).toDouble();
-    const double cena = old->value(QStringLiteral("cena")).toDouble();
-    const double rate = old->value(QStringLiteral("ndsStavka")).toDouble();
-    if (field == QLatin1String("kolvo")) {
-        if (v < 0)
-            return kNegativeQuantity;
-        const double q = v == 0 ? 1 : v;
-        const double summa = roundTo(cena * q, 2);
-        updateLine(key, {{QStringLiteral("kolvo"), q},
-                         {QStringLiteral("summa"), summa},
-                         {QStringLiteral("ndsSumma"), vatOf(summa, rate)}});
-    } else if (field == QLatin1String("cena")) {
-        updateLine(key, {{QStringLiteral("cena"), v},
-                         {QStringLiteral("summa"), roundTo(v * kolvo, 2)},
-                         {QStringLiteral("ndsSumma"), vatOf(v * kolvo, rate)}});
-    }
+    if (field == QLatin1String("kolvo") && v < 0)
+        return kNegativeQuantity;
+    if (const db::ColumnValues values = pricedHandEdit(*this, *old, field, v); !values.empty())
+        updateLine(key, values);
     return {};
 }
 
