@@ -41,7 +41,8 @@ ui::ReportProject paymentOrderReport(const PaymentOrderRecord& r, bool noSecondS
     rep.setParam(QStringLiteral("NoPodpis"),
                  noSecondSignature ? QStringLiteral("Вторая подпись отсутствует") : QString());
     // The form has room for four lines of the purpose.
-    const QStringList purpose = r.value(QStringLiteral("naznachenie")).toString().remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    const QStringList purpose =
+        r.value(QStringLiteral("naznachenie")).toString().remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     for (int i = 0; i < 4; ++i)
         rep.setParam(QStringLiteral("StrNP_%1").arg(i + 1), purpose.value(i));
     return rep;

@@ -137,6 +137,15 @@ TfrmDocPP::TfrmDocPP(QWidget* parent) : TfrmMoneyDocWindow(std::make_unique<Paym
     bottomTools()->addWidget(m_btnExtra);
     bottomTools()->addWidget(m_cbNoPodpis);
 
+    // The keyboard goes through the form in its order: the references, then
+    // the amount and the rest of the form, then the comment.
+    QWidget* previous = refEdit(QStringLiteral("id_proect"))->edit();
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{leSumma(), m_cbVidPlat, m_cbNDS, m_btnAddRS, m_codes[0], m_codes[1],
+                                         m_codes[2], m_codes[3], m_codes[4], m_codes[5], m_memo, leKoment()}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     refEdit(QStringLiteral("id_kontra"))->edit()->setToolTip(QStringLiteral("Получатель платежа"));
     connect(refEdit(QStringLiteral("id_kontra")), &ui::SelectionEdit::changed, this, &TfrmDocPP::leKAChange);
     connect(m_btnAddRS, &QToolButton::clicked, this, &TfrmDocPP::btnAddRSClick);
@@ -144,7 +153,12 @@ TfrmDocPP::TfrmDocPP(QWidget* parent) : TfrmMoneyDocWindow(std::make_unique<Paym
     connect(m_cbNDS, &QComboBox::currentTextChanged, this, &TfrmDocPP::cbNDSChange);
     connect(m_memo, &QPlainTextEdit::textChanged, this, &TfrmDocPP::edited);
     watch(m_cbVidPlat);
-    watch(m_cbNoPodpis);
+    // A read-only order is printed with or without the second signature as
+    // ticked; only an order that can be saved counts the tick as its change.
+    connect(m_cbNoPodpis, &QCheckBox::clicked, this, [this] {
+        if (!record().isReadOnly())
+            edited();
+    });
 }
 
 void TfrmDocPP::edited() {
@@ -213,7 +227,9 @@ void TfrmDocPP::btnAddRSClick() {
     PaymentOrderRecord& r = order();
     if (r.isReadOnly() || r.payee() < 1)
         return;
-    if (const auto account = pickFromList(listkind::BankAccounts, this, {}, r.payee())) {
+    refbooks::selspr::Inputs in;
+    in.kontra = r.payee();
+    if (const auto account = pickFromList(listkind::BankAccounts, this, in)) {
         r.setPayeeAccount(account->ID);
         showAccounts();
         updateCaption();

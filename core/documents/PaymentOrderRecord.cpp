@@ -45,9 +45,13 @@ void PaymentOrderRecord::readPayee() {
 }
 
 QString PaymentOrderRecord::setPayee(int kontra, const QString& name) {
-    setRef(QStringLiteral("id_kontra"), kontra > 0 ? kontra : 0, name);
-    if (kontra > 0 && kontra == m_accountsOf)
+    kontra = kontra > 0 ? kontra : 0;
+    if (kontra == m_accountsOf) {
+        if (payee() != kontra)
+            setRef(QStringLiteral("id_kontra"), kontra, name);
         return {};
+    }
+    setRef(QStringLiteral("id_kontra"), kontra, name);
     m_accountsOf = kontra;
     setPayeeAccount(0);
     readPayee();

@@ -153,13 +153,9 @@ TEST_F(InvoiceWindowTest, PricesDialogTurnsVatOnAndPricesTheLinesAgain) {
 TEST_F(InvoiceWindowTest, TheBillPrintsWhatTheWindowHoldsAndThePayableInWords) {
     installReportProject(QStringLiteral("Schet.html"));
     ReportHook reports;
-    const int bank = b.insert(QStringLiteral("tBank"), {{"name", QStringLiteral("ПАО Банк")},
-                                                        {"adres", QStringLiteral("г. Москва")},
-                                                        {"bik", QStringLiteral("044525225")},
-                                                        {"kor_scet", QStringLiteral("30101810400000000225")}});
-    const int account = b.insert(
-        QStringLiteral("tBankRS"),
-        {{"name", QStringLiteral("Основной")}, {"scet", QStringLiteral("40702810900000012345")}, {"id_bank", bank}});
+    const int bank = b.bank(QStringLiteral("ПАО Банк"), QStringLiteral("г. Москва"), QStringLiteral("044525225"),
+                            QStringLiteral("30101810400000000225"));
+    const int account = b.bankAccount(QStringLiteral("Основной"), QStringLiteral("40702810900000012345"), bank, 0);
     SetParApl(par::OwnBankAccount, account);
     SetParApl(par::OrgName, QStringLiteral("ООО Ромашка"));
     SetParApl(par::OrgINN, QStringLiteral("7701234567"));

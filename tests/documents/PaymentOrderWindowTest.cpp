@@ -24,29 +24,24 @@ class PaymentOrderWindowTest : public DocumentWindowTest {
 protected:
     void SetUp() override {
         DocumentWindowTest::SetUp();
-        bank = b.insert(QStringLiteral("tBank"), {{"name", QStringLiteral("ПАО Банк")},
-                                                  {"adres", QStringLiteral("г. Москва")},
-                                                  {"bik", QStringLiteral("044525225")},
-                                                  {"kor_scet", QStringLiteral("30101810400000000225")}});
+        bank = b.bank(QStringLiteral("ПАО Банк"), QStringLiteral("г. Москва"), QStringLiteral("044525225"),
+                      QStringLiteral("30101810400000000225"));
         own = account(QStringLiteral("Основной"), QStringLiteral("40702810900000000001"),
                       QStringLiteral("ИНН 7701234567 ООО Ромашка"), 0);
         main1 = account(QStringLiteral("Расчетный"), QStringLiteral("40702810900000000002"),
                         QStringLiteral("ИНН 7709876543 ООО Поставщик"), supplier);
         second = account(QStringLiteral("Валютный"), QStringLiteral("40702840900000000003"),
                          QStringLiteral("ООО Поставщик"), supplier);
-        db::exec(QStringLiteral("UPDATE tKontra SET INN='7709876543', KPP='770901001', id_rs=%1 WHERE ID=%2")
-                     .arg(main1)
-                     .arg(supplier));
+        b.requisites(supplier, QStringLiteral("7709876543"), QStringLiteral("770901001"), main1);
         noAccount = b.counterparty(QStringLiteral("ИП Без счета"));
         lost = b.counterparty(QStringLiteral("ООО Потерянный счет"));
-        db::exec(QStringLiteral("UPDATE tKontra SET id_rs=999 WHERE ID=%1").arg(lost));
+        b.requisites(lost, {}, {}, 999);
         SetParApl(par::OwnBankAccount, own);
         SetParApl(par::OrgINN, QStringLiteral("7701234567"));
         SetParApl(par::OrgKPP, QStringLiteral("770101001"));
     }
     int account(const QString& name, const QString& scet, const QString& rekv, int kontra) {
-        return b.insert(QStringLiteral("tBankRS"),
-                        {{"name", name}, {"scet", scet}, {"rekv_plat", rekv}, {"id_bank", bank}, {"id_ka", kontra}});
+        return b.bankAccount(name, scet, bank, kontra, rekv);
     }
     TfrmDocPP* newOrder() { return fromMenu<TfrmDocPP>("N_DocPP"); }
     // The payee chosen in the counterparty book, as Insert in its field asks.
@@ -186,7 +181,8 @@ TEST_F(PaymentOrderWindowTest, TheTaxFieldsAreSavedOnlyWithinTheirLimits) {
     w->btnCancelClick();
     settle();
     EXPECT_EQ(hook.last(), doctext::kAskSave);
-    EXPECT_EQ(rowCount("tDocPP", QStringLiteral("kod_104='18210102010011000110' AND kod_101='01' AND kod_106='ТП'")), 1);
+    EXPECT_EQ(rowCount("tDocPP", QStringLiteral("kod_104='18210102010011000110' AND kod_101='01' AND kod_106='ТП'")),
+              1);
 }
 
 TEST_F(PaymentOrderWindowTest, TheJournalOpensAndCopiesAnOrder) {
@@ -226,11 +222,13 @@ TEST_F(PaymentOrderWindowTest, TheJournalOpensAndCopiesAnOrder) {
         return int(QDialog::Rejected);
     });
     second->SpeedButton2()->click();
-    // It prints, being stored.
+    // It prints, being stored, with one signature when ticked so.
     installReportProject(QStringLiteral("PlatPor.html"));
     ReportHook reports;
+    second->cbNoPodpis()->click();
     second->printButton()->runItem(0);
-    EXPECT_EQ(reports.count(), 1);
+    ASSERT_EQ(reports.count(), 1);
+    EXPECT_TRUE(reports.last().plainText().contains(QStringLiteral("Вторая подпись отсутствует")));
 }
 
 } // namespace

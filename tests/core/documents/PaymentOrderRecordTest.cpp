@@ -28,35 +28,29 @@ protected:
 
     PaymentOrderRecordTest() {
         project = b.project(QStringLiteral("Основной"));
-        bank = b.insert(QStringLiteral("tBank"), {{"name", QStringLiteral("ПАО Банк")},
-                                                  {"adres", QStringLiteral("г. Москва")},
-                                                  {"bik", QStringLiteral("044525225")},
-                                                  {"kor_scet", QStringLiteral("30101810400000000225")}});
+        bank = b.bank(QStringLiteral("ПАО Банк"), QStringLiteral("г. Москва"), QStringLiteral("044525225"),
+                      QStringLiteral("30101810400000000225"));
         own = account(QStringLiteral("Свой"), QStringLiteral("40702810900000000001"), QStringLiteral("ООО Ромашка"), 0);
         supplier = b.counterparty(QStringLiteral("Поставщик"));
         supplierMain = account(QStringLiteral("Основной счет"), QStringLiteral("40702810900000000002"),
                                QStringLiteral("ИНН 7709876543 ООО Поставщик"), supplier);
         supplierSecond = account(QStringLiteral("Второй счет"), QStringLiteral("40702810900000000003"),
                                  QStringLiteral("ООО Поставщик, второй"), supplier);
-        db::exec(QStringLiteral("UPDATE tKontra SET INN='7709876543', KPP='770901001', id_rs=%1 WHERE ID=%2")
-                     .arg(supplierMain)
-                     .arg(supplier));
+        b.requisites(supplier, QStringLiteral("7709876543"), QStringLiteral("770901001"), supplierMain);
         other = b.counterparty(QStringLiteral("Другой"));
-        db::exec(QStringLiteral("UPDATE tKontra SET INN='500100732259', id_rs=%1 WHERE ID=%2")
-                     .arg(account(QStringLiteral("Счет другого"), QStringLiteral("40802810000000000004"),
-                                  QStringLiteral("ИП Другой"), other))
-                     .arg(other));
+        b.requisites(other, QStringLiteral("500100732259"), {},
+                     account(QStringLiteral("Счет другого"), QStringLiteral("40802810000000000004"),
+                             QStringLiteral("ИП Другой"), other));
         plain = b.counterparty(QStringLiteral("Без счета"));
         broken = b.counterparty(QStringLiteral("Со счетом, которого нет"));
-        db::exec(QStringLiteral("UPDATE tKontra SET id_rs=999 WHERE ID=%1").arg(broken));
+        b.requisites(broken, {}, {}, 999);
         SetParApl(par::OwnBankAccount, own);
         SetParApl(par::OrgINN, QStringLiteral("7701234567"));
         setUserDefault(gUser.ID, defopt::ProectPrichod, project);
     }
 
     int account(const QString& name, const QString& scet, const QString& rekv, int kontra) {
-        return b.insert(QStringLiteral("tBankRS"),
-                        {{"name", name}, {"scet", scet}, {"rekv_plat", rekv}, {"id_bank", bank}, {"id_ka", kontra}});
+        return b.bankAccount(name, scet, bank, kontra, rekv);
     }
     static QVariant stored(int id, const char* column) {
         return db::scalar(QStringLiteral("SELECT %1 FROM tDocPP WHERE ID=%2").arg(QLatin1String(column)).arg(id));
