@@ -6,6 +6,7 @@
 #include "core/params/ParApl.h"
 #include "documents/UnitDocSakPost.h"
 #include "platform/PagedGrid.h"
+#include "refbooks/SelectionBuilder.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/UnitGurnal.h"
 #include "tests/documents/DocWindowTestKit.h"
@@ -126,6 +127,22 @@ TEST_F(PurchaseOrderWindowTest, TheFirstLineStoresTheOrderOnceAndLinesAreStoredA
     EXPECT_TRUE(hook.shown().empty()) << hook.texts().join('|').toStdString();
     EXPECT_EQ(windows(), 0);
     EXPECT_EQ(lines(id), QStringList{QStringLiteral("Гвозди шт 12.5")});
+}
+
+TEST_F(PurchaseOrderWindowTest, SeveralGoodsChosenTogetherStoreANewOrderFirst) {
+    TfrmDocSakPost* w = fromMenu();
+    w->btnAddSTR()->runItem(1);
+    EXPECT_EQ(refbooks::gSelContext.ModeDop, refbooks::seldop::PurchaseOrder);
+    EXPECT_EQ(refbooks::gSelContext.IdTypeCena, 0); // an order takes no prices
+    refbooks::SelectionBuilder picker(refbooks::gSelContext, 0);
+    picker.add(goods[2], false);
+    picker.add(goods[0], false);
+    refbooks::deliverSelection(w->StrNomEdit(), picker.code(), refbooks::kMultySelect);
+    const int id = w->record().id();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(lines(id), (QStringList{QStringLiteral("Краска шт 1"), QStringLiteral("Гвозди шт 1")}));
+    EXPECT_EQ(rowCount("tTmpSELECT"), 0);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Заказ на поставку"));
 }
 
 TEST_F(PurchaseOrderWindowTest, ALineSwitchesBetweenTheTwoUnitsOfItsGoods) {
