@@ -196,7 +196,8 @@ DocSpec paymentOrder() {
     s.name = QStringLiteral("Платежное поручение");
     s.headerTable = QStringLiteral("tDocPP");
     s.lines = LineStore::None;
-    s.refs = {kontra(0), proect(0)};
+    // The payee is chosen for each order; the project is the receipt's default.
+    s.refs = {kontra(0, QStringLiteral("Получатель:")), proect(defopt::ProectPrichod)};
     texts(s, s.name);
     s.movementRule = true;
     s.posting = false;
