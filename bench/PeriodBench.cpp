@@ -337,11 +337,11 @@ int main(int argc, char** argv) {
     for (Case& c : cases()) {
         benchmark::RegisterBenchmark((std::string(c.name) + "/Statements").c_str(), BM_Statements, &c)
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string(c.name) + "/FirstPage").c_str(), BM_FirstPage, &c)
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
