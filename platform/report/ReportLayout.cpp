@@ -142,6 +142,14 @@ struct Placed {
 // How far a word is narrowed to keep it whole on its line (a number in a
 // narrow column) before it is broken instead.
 constexpr double kMinStretch = 0.7;
+// How far text that must not wrap (a price on a tag) is narrowed to stay in
+// its place rather than run over its neighbours.
+constexpr double kMinNoWrapStretch = 0.5;
+
+// The factor that fits text of width `w` into `room` when it must not wrap.
+double noWrapStretch(double w, double room) {
+    return w > room + 0.01 && w > 0 && room > 0 ? std::max(room / w, kMinNoWrapStretch) : 1.0;
+}
 
 bool wraps(const Style& s) {
     return s.whiteSpace == WhiteSpace::Normal || s.whiteSpace == WhiteSpace::PreWrap;
@@ -220,15 +228,18 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         const FaceRef face = m_ctx.fonts.face(it.style);
         const double w = face->width(it.text);
         if (w <= width || !wraps(s)) {
+            const double stretch = wraps(s) ? 1.0 : noWrapStretch(w, width);
+            const double drawn = w * stretch;
             double baseline = 0;
             LaidLine line;
             line.height = lineHeight(face->ascent(), face->lineHeight() - face->ascent(), baseline);
             if (s.background.isValid() && it.style != p.style)
                 line.ops.push_back(
-                    {DrawOp::Fill, {}, QRectF(alignOffset(w), 0, w, line.height), {}, {}, {}, s.background});
+                    {DrawOp::Fill, {}, QRectF(alignOffset(drawn), 0, drawn, line.height), {}, {}, {}, s.background});
             DrawOp op;
             op.kind = DrawOp::Text;
-            op.pos = QPointF(alignOffset(w), baseline + valignShift(s));
+            op.stretch = stretch;
+            op.pos = QPointF(alignOffset(drawn), baseline + valignShift(s));
             op.text = it.text;
             op.face = face;
             op.color = s.color;
@@ -321,6 +332,12 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && a.w * kMinStretch <= width - x) {
             // A word a little longer than its line: narrowed, whole.
             put(a, a.text, width - x, (width - x) / a.w);
+            continue;
+        }
+        if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && !wraps(*a.item->style)) {
+            // Text that must stay on its line: narrowed further.
+            const double stretch = noWrapStretch(a.w, width - x);
+            put(a, a.text, a.w * stretch, stretch);
             continue;
         }
         if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && wraps(*a.item->style)) {
