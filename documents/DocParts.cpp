@@ -1,6 +1,8 @@
 #include "documents/DocParts.h"
 
+#include "core/documents/DocumentRecord.h"
 #include "core/kinds/Kinds.h"
+#include "core/util/Messages.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"
@@ -15,15 +17,29 @@
 namespace lv::documents {
 
 std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date, int daysBack) {
-    refbooks::TfrmSelSpr dlg(parent);
+    refbooks::selspr::Inputs in;
     if (date.isValid())
-        dlg.setDate(date);
+        in.date = date;
     if (daysBack > 0)
-        dlg.setDaysBack(daysBack);
+        in.daysBack = daysBack;
+    return pickFromList(listKind, parent, in);
+}
+
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const refbooks::selspr::Inputs& inputs) {
+    refbooks::TfrmSelSpr dlg(parent);
+    dlg.inputs() = inputs;
     dlg.SetKindSpr(listKind);
     if (ui::execDialog(dlg) != QDialog::Accepted || dlg.ChosenID() <= 0)
         return std::nullopt;
     return TElementRef{dlg.ChosenID(), dlg.ChosenText()};
+}
+
+void checkCashDeskOnce(const DocumentRecord& r, bool& checked) {
+    if (checked)
+        return;
+    checked = true;
+    if (r.refName(QStringLiteral("id_kassa")).isEmpty())
+        ShowMessage(QStringLiteral("Не определена касса!"));
 }
 
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/Rights.h"
+#include "refbooks/SelSprKinds.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,6 +14,10 @@ class QToolButton;
 
 #include <QWidget>
 
+namespace lv {
+class DocumentRecord;
+}
+
 namespace lv::documents {
 
 // Small pieces the document windows and their dialogs share.
@@ -21,6 +26,15 @@ namespace lv::documents {
 // documents ...) for a date (and the days back from it the recent documents
 // reach, where the list kind takes them); nullopt when cancelled.
 std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {}, int daysBack = 0);
+// The same with every input the list kind reads (the owner of the bank
+// accounts, the counterparty the documents are filtered by ...).
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const refbooks::selspr::Inputs& inputs);
+
+// The document's cash desk (the workstation's, or the stored one) is
+// checked once, when the document is opened: "Не определена касса!" when no
+// such desk exists (the document can still be saved with it). `checked`
+// remembers that it was.
+void checkCashDeskOnce(const DocumentRecord& record, bool& checked);
 
 // The "..." button beside a field that opens its picker.
 QToolButton* pickButton(const QString& name, const QString& hint, QWidget* parent);

@@ -12,6 +12,8 @@
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
 #include "documents/GridCellEditor.h"
+#include "documents/PaymentBox.h"
+#include "documents/PriceSettings.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/SelectionEdit.h"
@@ -31,8 +33,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,6 +59,29 @@ QString pickerButtonName(const QString& control) {
     return QStringLiteral("btnAdd") + base;
 }
 
+// Made products stand out among the goods: the first shown cell of their line
+// (the grid's field "VT" is 1) has a red frame.
+class MadeProductMark : public QStyledItemDelegate {
+public:
+    explicit MadeProductMark(ui::DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(p, option, index);
+        const ui::QueryRowsModel* rows = m_grid->rows();
+        int first = 0;
+        while (first < rows->columnCount() && m_grid->isColumnHidden(first))
+            ++first;
+        if (index.column() != first || rows->value(index.row(), QStringLiteral("VT")).toInt() != 1)
+            return;
+        p->save();
+        p->setPen(QPen(Qt::red, 1));
+        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        p->restore();
+    }
+
+private:
+    ui::DataGrid* m_grid;
+};
+
 } // namespace
 
 TfrmDocWindow::TfrmDocWindow(std::unique_ptr<DocumentRecord> record, QWidget* parent)
@@ -66,10 +93,15 @@ TfrmDocWindow::TfrmDocWindow(std::unique_ptr<DocumentRecord> record, QWidget* pa
     m_actionMenu = menuBar->addMenu(QStringLiteral("&Действие"));
     m_actionMenu->setObjectName(QStringLiteral("N_WorkMenu"));
     lay->setMenuBar(menuBar);
+    // The menu holds line commands: a document that is its header has none.
+    menuBar->setVisible(spec().hasLines());
     buildHeader();
     buildLines();
     buildBottom();
-    setMinimumSize(880, 520);
+    if (spec().hasLines())
+        setMinimumSize(880, 520);
+    else
+        setMinimumWidth(640);
     readIniModes();
 }
 
@@ -131,6 +163,16 @@ void TfrmDocWindow::buildHeader() {
     });
 }
 
+QWidget* TfrmDocWindow::startField() const {
+    return spec().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
+}
+
+QSize TfrmDocWindow::sizeHint() const {
+    if (spec().hasLines())
+        return {1040, 640};
+    return {760, minimumSizeHint().height()};
+}
+
 int TfrmDocWindow::headerRow() const {
     return 1 + (int(m_refs.size()) + 1) / 2;
 }
@@ -141,8 +183,12 @@ void TfrmDocWindow::buildLines() {
     m_btnAdd = new ui::SplitButton(QStringLiteral("Добавить"), this);
     m_btnAdd->setObjectName(QStringLiteral("btnAddSTR"));
     m_btnAdd->setHintPrefix(QStringLiteral("Добавить: "));
-    m_btnAdd->addItem(QStringLiteral("Товар"), [this] { N_one_tovClick(); });
-    m_btnAdd->addItem(QStringLiteral("Подбор товара"), [this] { N_multy_tovClick(); });
+    if (spec().madeProductLines) {
+        m_btnAdd->addItem(QStringLiteral("Продукция"), [this] { N_AddProdClick(); });
+    } else {
+        m_btnAdd->addItem(QStringLiteral("Товар"), [this] { N_one_tovClick(); });
+        m_btnAdd->addItem(QStringLiteral("Подбор товара"), [this] { N_multy_tovClick(); });
+    }
     m_btnDelStr = ui::toolButton(QStringLiteral("btnDelStr"), QStringLiteral("Удалить строку"),
                                  QStyle::SP_DialogDiscardButton, this, true);
     connect(m_btnDelStr, &QToolButton::clicked, this, &TfrmDocWindow::btnDelStrClick);
@@ -180,6 +226,11 @@ void TfrmDocWindow::buildLines() {
             w->hide();
         lay->addStretch();
     }
+    if (spec().madeProductLines)
+        // Made products come from their list only: the quick search finds goods.
+        for (QWidget* w : std::initializer_list<QWidget*>{m_search->codeButton(), m_search->articleButton(),
+                                                          m_search->barcodeButton()})
+            w->hide();
 
     m_strNom = new QLineEdit(this);
     m_strNom->setObjectName(QStringLiteral("StrNomEdit"));
@@ -274,6 +325,18 @@ void TfrmDocWindow::addPrintForm(const QString& caption, std::function<void()> r
     readIniModes();
 }
 
+bool TfrmDocWindow::printAllowed() {
+    if (m_record->isNew() && spec().printGate != PrintGate::PostedOnly) {
+        ShowMessage(doctext::kSaveBeforePrinting);
+        return false;
+    }
+    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return false;
+    }
+    return true;
+}
+
 void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
     try {
         build().execute(this);
@@ -283,16 +346,24 @@ void TfrmDocWindow::runReport(const std::function<ui::ReportProject()>& build) {
 }
 
 void TfrmDocWindow::printAtPriceType(const std::function<ui::ReportProject(const TElementRef& chosen)>& build) {
-    if (m_record->isNew()) {
-        ShowMessage(doctext::kSaveBeforePrinting);
+    if (!printAllowed())
         return;
-    }
-    if (const QString refusal = m_record->printRefusal(); !refusal.isEmpty()) {
-        ShowMessage(refusal);
-        return;
-    }
     const TElementRef chosen = pickFromList(listkind::TypeCena, this).value_or(TElementRef{});
     runReport([&] { return build(chosen); });
+}
+
+void TfrmDocWindow::follow(PriceSettings* prices) {
+    connect(prices, &PriceSettings::applied, this, [this] {
+        refreshTab();
+        updateCaption();
+    });
+}
+
+void TfrmDocWindow::follow(PaymentBox* payment) {
+    connect(payment, &PaymentBox::edited, this, [this] {
+        m_record->markChanged();
+        updateCaption();
+    });
 }
 
 ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {
@@ -334,8 +405,8 @@ void TfrmDocWindow::LoadDoc(int id) {
     }
     showState();
     // The user starts where the document needs him: at a reference the
-    // defaults left empty, else at the lines.
-    QWidget* first = spec().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
+    // defaults left empty, else at the lines (or the kind's first field).
+    QWidget* first = startField();
     for (const RefField& f : spec().refs)
         if (f.required && m_record->refId(f.column) < 1 && !m_record->isReadOnly()) {
             first = refEdit(f.column)->edit();
@@ -470,6 +541,7 @@ void TfrmDocWindow::N_multy_tovClick() {
 void TfrmDocWindow::acceptMadeProducts() {
     m_btnAdd->addItem(QStringLiteral("Продукция"), [this] { N_AddProdClick(); });
     m_search->setProducedItemsAccepted(true);
+    m_grid->setItemDelegate(new MadeProductMark(m_grid));
     // The remembered item may be the one just added.
     readIniModes();
 }
@@ -492,6 +564,9 @@ void TfrmDocWindow::N_AddProdClick() {
 void TfrmDocWindow::askGoods(int mode) {
     if (m_record->isReadOnly())
         return;
+    // A line is goods, never a goods group (a filter of the window may have
+    // asked for one before).
+    refbooks::setAllowGroups(this, false);
     refbooks::onSelection(m_strNom, [this](int tag, const QString& text) { NomChange(tag, text); });
     if (!refbooks::askForSelection(m_strNom, spr::Tovar, mode))
         refbooks::detachSelection(m_strNom);
@@ -600,8 +675,8 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     selectionColumns(columns, values);
     const int taken =
         refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
-    if (working && taken > 0)
-        m_record->markChanged();
+    if (taken > 0)
+        m_record->linesTakenOver();
     refreshTab();
     updateCaption();
     if (!dropped.isEmpty())
@@ -628,6 +703,13 @@ void TfrmDocWindow::TabDocDblClick() {
     const auto& columns = m_grid->rows()->columns();
     const QString field = cell.column() < int(columns.size()) ? columns[cell.column()].field : QString();
     const int key = currentKey();
+    if (const std::optional<QString> done = cellCommand(key, field)) {
+        if (!done->isEmpty())
+            ShowMessage(*done);
+        refreshTab();
+        updateCaption();
+        return;
+    }
     if (field == goodsColumn()) {
         if (!lineTakesOtherGoods(key))
             return;
@@ -650,7 +732,7 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
     bool ok = false;
     const double v = parseNumber(text, &ok);
     if (!ok) {
-        ShowMessage(QStringLiteral("Значение \"") + text + QStringLiteral("\" не является числом!"));
+        ShowMessage(doctext::notANumber(text));
         return;
     }
     QString refusal;
@@ -672,6 +754,10 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
 // Save, post, close
 
 bool TfrmDocWindow::btnSaveClick() {
+    return saveDocument(true);
+}
+
+bool TfrmDocWindow::saveDocument(bool offerRepost) {
     if (m_record->isReadOnly())
         return false;
     if (const QString problem = readHeader(); !problem.isEmpty()) {
@@ -686,7 +772,8 @@ bool TfrmDocWindow::btnSaveClick() {
         return false;
     }
     showState();
-    if (o.offerRepost && AskYesNo(doctext::kAskRepost, MsgType::Warning)) {
+    if (o.offerRepost && (spec().repostAfterSave == RepostAfterSave::Always ||
+                          (offerRepost && AskYesNo(doctext::kAskRepost, MsgType::Warning)))) {
         const PostOutcome p = m_record->post();
         if (!p.ok && !p.message.isEmpty())
             ShowMessage(p.refused ? p.message : doctext::kNotPosted + p.message);
@@ -705,11 +792,17 @@ void TfrmDocWindow::btnProvestyClick() {
             return;
         }
         // A never-saved document is saved first, changed or not: a temporary
-        // ID never reaches posting.
-        if (!btnSaveClick()) {
+        // ID never reaches posting. A posted one is posted again below
+        // without being asked whether to.
+        const bool wasPosted = m_record->isPosted();
+        if (!saveDocument(false)) {
             ShowMessage(doctext::kSaveFailed);
             return;
         }
+        // The save of a posted document posted it again, or tried to and
+        // said why it failed: once is enough.
+        if (wasPosted && (m_record->isPosted() || spec().repostAfterSave == RepostAfterSave::Always))
+            return;
     }
     const PostOutcome p = m_record->post();
     if (p.refused) {

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QGridLayout;
@@ -32,6 +33,8 @@ namespace lv::documents {
 
 class FastSearch;
 class GridCellEditor;
+class PaymentBox;
+class PriceSettings;
 
 // ---------------------------------------------------------------------------
 // The base of every document window: the header (number, date, the kind's
@@ -106,6 +109,9 @@ protected:
     QMenu* actionMenu() const { return m_actionMenu; }
     // Adds a print form to the print button (the first one added is item 0).
     void addPrintForm(const QString& caption, std::function<void()> run);
+    // Whether the document may be printed now; else says why (a new one is
+    // saved first, unless only posted ones print; then the kind's print gate).
+    bool printAllowed();
     // Runs a printed form; a project file that is missing or broken is told.
     void runReport(const std::function<ui::ReportProject()>& build);
     // A form of the stored document at a price type the user may choose
@@ -115,12 +121,23 @@ protected:
 
     // The document takes made products (production-order lines) as lines:
     // the add-line item "Продукция", and made products the quick search
-    // finds by their barcode, go to addProduct().
+    // finds by their barcode, go to addProduct(). Lines whose grid field
+    // "VT" is 1 are marked as made products.
     void acceptMadeProducts();
+
+    // Documents with direct lines are saved before lines are written to
+    // them: a new one is saved now ("Ошибка при сохранении документа!" when
+    // that fails). True when the lines may be written.
+    bool ensureStored();
 
     // Marks the window changed when the user edits the widget (the caption
     // follows).
     void watch(QWidget* w);
+    // The window follows the shared header parts: the VAT columns, lines,
+    // totals and caption follow the price settings; an edited payment marks
+    // the document changed.
+    void follow(PriceSettings* prices);
+    void follow(PaymentBox* payment);
     // The caption, the totals and the enabled state again, after the kind
     // changed the record.
     void updateCaption();
@@ -149,10 +166,14 @@ protected:
     virtual QString addGoods(int goods) { return m_record->addGoods(goods); }
     virtual QString replaceGoods(int key, int goods) { return m_record->replaceGoods(key, goods); }
     // One made product (a production-order line) as a new line.
-    virtual QString addProduct(int orderLine) { return {}; }
+    virtual QString addProduct(int orderLine) { return m_record->addProduct(orderLine); }
     // Whether picking on the goods name of the line `key` may put other goods
     // on it (a made-product line keeps its product).
     virtual bool lineTakesOtherGoods(int key) const { return true; }
+    // A field whose in-grid editing runs a command of the kind instead of
+    // the editor (the purchase order's unit switch): "" when done, else the
+    // refusal to show; nullopt for a field without one.
+    virtual std::optional<QString> cellCommand(int key, const QString& field) { return std::nullopt; }
     // The grid fields the in-grid editor edits, and the number typed into one
     // (the record's by default).
     virtual bool editableField(const QString& field) const { return false; }
@@ -174,7 +195,11 @@ protected:
     // The kind's own controls follow the read-only state.
     virtual void setKindReadOnly(bool readOnly) {}
 
-    QSize sizeHint() const override { return {1040, 640}; }
+    // The field a new or opened document starts at when its references are
+    // filled: the lines, or the number of a document without lines.
+    virtual QWidget* startField() const;
+
+    QSize sizeHint() const override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -191,7 +216,10 @@ private:
     void NomChange(int tag, const QString& text);
     void takeLine(int id, bool product);
     void AddMultyTOV(int code);
-    bool ensureStored();
+    // The save; a posted document that the save unposted is offered for
+    // posting again when `offerRepost` (posted again without asking where
+    // the kind says so).
+    bool saveDocument(bool offerRepost);
     void EditTXTComit(const QModelIndex& cell, const QString& text);
     void edtNumDocExit();
     void readIniModes();

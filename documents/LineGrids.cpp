@@ -1,5 +1,6 @@
 #include "documents/LineGrids.h"
 
+#include "core/documents/BaseDocument.h"
 #include "core/documents/DocumentRecord.h"
 
 namespace lv::documents {
@@ -12,11 +13,20 @@ bool onWorkingCopy(const DocumentRecord& r) {
     return r.linesTable() == r.spec().workTable;
 }
 
+bool takesMadeProducts(const DocumentRecord& r) {
+    return r.spec().lineColumns.contains(QStringLiteral("vid_tov"));
+}
+
 } // namespace
 
 QString linesGridSql(const DocumentRecord& r, const QString& columns) {
     const QString keys =
         onWorkingCopy(r) ? QStringLiteral("T1.ID as idStrTMP, T1.ID_Str_tab") : QStringLiteral("T1.ID as idStr");
+    if (takesMadeProducts(r))
+        return QStringLiteral("SELECT %1, T1.id_tovar as idTov, tTovar.kod, %2 as TovarName, %3, "
+                              "COALESCE(T1.vid_tov,0) as VT %4 WHERE T1.id_doc=%5 ORDER BY T1.ID")
+            .arg(keys, lineNameSql(), columns, linesWithProductsFrom(r.linesTable()))
+            .arg(r.id());
     return QStringLiteral("SELECT %1, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, %2 FROM (%3 T1 LEFT "
                           "JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE "
                           "T1.id_doc=%4 ORDER BY T1.ID")
@@ -46,6 +56,10 @@ void addPricedColumns(const DocumentRecord& r, GridColumns& c) {
     c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
     c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
     c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoney, !vat});
+}
+
+void addMadeProductColumn(GridColumns& c) {
+    c.push_back({QStringLiteral("VT"), {}, 0, {}, true});
 }
 
 void addQuantityColumns(GridColumns& c) {

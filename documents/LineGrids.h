@@ -21,7 +21,10 @@ using GridColumns = std::vector<ui::QueryRowsModel::Column>;
 // The lines of the record's lines table now: the key, the goods' ID (idTov),
 // code and name (TovarName), then `columns` over the line T1 and the unit
 // tOKEI, in the order the lines were entered. Lines whose goods or unit is
-// gone still show.
+// gone still show. Where the kind's lines may be made products (vid_tov),
+// idTov is the line's id_tovar, the statement ends with VT, its vid_tov (0
+// for goods), and a made product shows its own name with the code and unit
+// of the goods it is made as.
 QString linesGridSql(const DocumentRecord& r, const QString& columns);
 // The key and goods columns of that statement: code and name shown.
 GridColumns linesGridKeys(const DocumentRecord& r, int nameWidth = 40);
@@ -31,6 +34,9 @@ GridColumns linesGridKeys(const DocumentRecord& r, int nameWidth = 40);
 inline const QString kPricedLineFields =
     QStringLiteral("T1.kolvo, tOKEI.Name as NameEI, T1.cena, T1.summa, T1.ndsStavka, T1.ndsSumma");
 void addPricedColumns(const DocumentRecord& r, GridColumns& columns);
+
+// The last, hidden column of lines that may be made products: VT.
+void addMadeProductColumn(GridColumns& columns);
 
 // The quantity lines (transfer, write-off): quantity and unit.
 inline const QString kQuantityLineFields = QStringLiteral("T1.kolvo, tOKEI.Name as NameEI");

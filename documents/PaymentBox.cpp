@@ -54,13 +54,7 @@ void PaymentBox::showRecord() {
     m_cbOplata->setChecked(paid > 0);
     m_sOpl->setText(paid > 0 ? twoPlaces(paid) : QStringLiteral("0"));
     showKassa();
-    // The desk (the workstation's, or the stored one) is checked once, when
-    // the document is opened; the document can still be saved with it.
-    if (!m_checked) {
-        m_checked = true;
-        if (m_record.refName(QStringLiteral("id_kassa")).isEmpty())
-            ShowMessage(QStringLiteral("Не определена касса!"));
-    }
+    checkCashDeskOnce(m_record, m_checked);
 }
 
 void PaymentBox::showKassa() {

@@ -100,7 +100,7 @@ bool editDocPrices(DocumentRecord& r, QWidget* parent) {
     r.setValue(QStringLiteral("ndsInSumma"), dlg.ndsInSumma());
     r.setVatMode(dlg.ndsInDoc());
     r.setRef(QStringLiteral("id_typeCena"), type.ID > 0 ? type.ID : 0, type.Name);
-    return changed && AskYesNo(QStringLiteral("Пересчитать таблицу?"), MsgType::Warning);
+    return changed && AskYesNo(doctext::kAskRecalc, MsgType::Warning);
 }
 
 } // namespace lv::documents

@@ -32,7 +32,6 @@ namespace lv::documents {
 
 namespace {
 
-const QString kRecalc = QStringLiteral("Пересчитать таблицу?");
 const QString kMoney = QStringLiteral("#,##0.00");
 
 QHBoxLayout* row(QGridLayout* grid, int r, int c) {
@@ -175,7 +174,7 @@ void TfrmDocPostTMC::btnCenaRealClick() {
     p.saleType = dlg.GetTypeCena();
     p.markup = markup;
     p.date = db::dayStart(dlg.DateSetCena()->date());
-    if ((markup == 0 || changed) && AskYesNo(kRecalc, MsgType::Warning)) {
+    if ((markup == 0 || changed) && AskYesNo(doctext::kAskRecalc, MsgType::Warning)) {
         p.purchaseOnce = markup == 0;
         r.CalcCenaR(digits);
         r.markChanged();

@@ -6,9 +6,11 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVariant>
 
@@ -107,6 +109,46 @@ private:
 
 void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action) {
     new RowClickWatch(view, std::move(action));
+}
+
+namespace {
+void collectTabStops(QLayout* layout, QList<QWidget*>& out);
+
+void collectTabStops(QWidget* w, QList<QWidget*>& out) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        out << tabs;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (QWidget* page = tabs->widget(i); page && page->layout())
+                collectTabStops(page->layout(), out);
+        return;
+    }
+    // A control that takes the focus itself; a container its children.
+    if (w->focusPolicy() & Qt::TabFocus) {
+        out << w;
+        return;
+    }
+    if (w->layout())
+        collectTabStops(w->layout(), out);
+}
+
+void collectTabStops(QLayout* layout, QList<QWidget*>& out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            collectTabStops(w, out);
+        else if (QLayout* l = item->layout())
+            collectTabStops(l, out);
+    }
+}
+} // namespace
+
+void orderTabsByLayout(QWidget* window) {
+    if (!window || !window->layout())
+        return;
+    QList<QWidget*> stops;
+    collectTabStops(window->layout(), stops);
+    for (int i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
 }
 
 void closeMdiWindow(QWidget* w) {

@@ -49,6 +49,11 @@ QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button
 // double-click that only finishes a scroll or a focus change does nothing).
 void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);
 
+// Makes Tab go through a window's controls in the order its layouts show
+// them (rows top to bottom, each row left to right), whatever order they
+// were created in. Call once the layout is complete.
+void orderTabsByLayout(QWidget* window);
+
 // Closes a window shown in the MDI area (its sub-window), or the widget itself:
 // the close handlers run and may refuse.
 void closeMdiWindow(QWidget* w);

@@ -7,6 +7,7 @@
 #include "core/services/EventLog.h"
 #include "core/util/Messages.h"
 #include "platform/FormParts.h"
+#include "platform/SelectionEdit.h"
 #include "refbooks/EditRights.h"
 #include "shell/Dispatch.h"
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <type_traits>
 
@@ -157,7 +159,7 @@ template <class Window> bool ElementEditorT<Window>::btnSaveClick() {
     try {
         m_record.save([this] { return columnValues(); }, [this, wasNew](int id) { saveAlso(id, wasNew); });
     } catch (const db::DbError& e) {
-        ShowError(e.text());
+        ShowError(saveFailedMessage(wasNew, e.text()));
         return false;
     }
     afterSave(wasNew);
@@ -197,6 +199,8 @@ void ElementEditorT<Window>::addButtonRow(QBoxLayout* layout, std::initializer_l
     row->addWidget(m_btnSave);
     row->addWidget(m_btnCancel);
     layout->addLayout(row);
+    // The buttons come last: the form above them is complete.
+    ui::orderTabsByLayout(this);
 }
 
 template <class Window> void ElementEditorT<Window>::setModified(bool modified) {
@@ -209,6 +213,16 @@ template <class Window> void ElementEditorT<Window>::setModified(bool modified) 
 
 template <class Window> void ElementEditorT<Window>::watch(QWidget* w) {
     ui::onEdited(w, this, [this] { setModified(true); });
+}
+
+template <class Window> void ElementEditorT<Window>::setPreferredSize(const QSize& size) {
+    m_preferred = size;
+    this->resize(sizeHint());
+}
+
+template <class Window> QSize ElementEditorT<Window>::sizeHint() const {
+    const QSize own = Window::sizeHint();
+    return m_preferred.isValid() ? m_preferred.expandedTo(own) : own;
 }
 
 template <class Window> void ElementEditorT<Window>::setCaption(const QString& caption) {
@@ -278,6 +292,27 @@ template <class Window> void ElementEditorT<Window>::keyPressEvent(QKeyEvent* e)
         }
     }
     Window::keyPressEvent(e);
+}
+
+template <class Window> void ElementEditorT<Window>::showEvent(QShowEvent* e) {
+    Window::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The user starts typing in the first field (the first one that takes
+    // the keyboard); a read-only editor offers "Закрыть".
+    QWidget* first = m_readOnly ? static_cast<QWidget*>(m_btnCancel) : nullptr;
+    for (const ui::Field& f : m_fields.fields()) {
+        if (first)
+            break;
+        QWidget* c = f.control();
+        if (auto* pick = qobject_cast<ui::SelectionEdit*>(c))
+            c = pick->edit();
+        if (c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
+            first = c;
+    }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 template class ElementEditorT<QWidget>;

@@ -23,6 +23,7 @@ class QBoxLayout;
 class QPushButton;
 class QCloseEvent;
 class QKeyEvent;
+class QShowEvent;
 
 namespace lv::refbooks {
 
@@ -79,6 +80,8 @@ public:
     }
     // Releases the lock when this record took it.
     void release();
+    // The row asked for is gone: the next save makes a new one.
+    void becomeNew() { m_id = 0; }
 
 private:
     void lock();
@@ -160,6 +163,11 @@ public:
     // The fields described by the editor.
     const ui::FieldSet& fields() const { return m_fields; }
 
+    // The size the window opens with (an MDI frame takes its widget's size
+    // hint), never below what its controls need.
+    void setPreferredSize(const QSize& size);
+    QSize sizeHint() const override;
+
 protected:
     // Describes a field: its control and the column it holds (see above).
     template <typename Control> ui::Field& field(Control* control, const QString& column) {
@@ -213,6 +221,8 @@ protected:
     virtual void saveAlso(int id, bool wasNew);
     // After a successful save, before the lists are refreshed.
     virtual void afterSave(bool wasNew) {}
+    // What a save the database refused shows (its own text by default).
+    virtual QString saveFailedMessage(bool wasNew, const QString& dbText) const { return dbText; }
     // Closes the window: the MDI frame, or the dialog with its result.
     void closeWindow(bool accepted);
     // The row of buttons at the bottom: `extra` on the left, then
@@ -225,6 +235,7 @@ protected:
 
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void updateCaption();
@@ -233,10 +244,12 @@ private:
     ElementRecord m_record;
     ui::FieldSet m_fields;
     int m_callerTag = 0;
+    QSize m_preferred;
     bool m_readOnly = false;
     bool m_modified = false;
     bool m_loading = false;
     bool m_closing = false;
+    bool m_shown = false;
 };
 
 extern template class ElementEditorT<QWidget>;

@@ -1,9 +1,11 @@
 #include "refbooks/RefbooksWindows.h"
 
+#include "core/app/Globals.h"
 #include "core/app/StartValues.h"
 #include "core/services/SharedDiscounts.h"
 #include "core/util/Messages.h"
 #include "platform/ModalRun.h"
+#include "refbooks/EditRights.h"
 #include "refbooks/SprKinds.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitEditBank.h"
@@ -13,9 +15,11 @@
 #include "refbooks/UnitEditSclad.h"
 #include "refbooks/UnitEditSezon.h"
 #include "refbooks/UnitEditTovar.h"
+#include "refbooks/UnitParAlp.h"
 #include "refbooks/UnitSelSpr.h"
 #include "refbooks/UnitSpr.h"
 #include "shell/Dispatch.h"
+#include "shell/HeardForm.h"
 
 namespace lv::refbooks {
 
@@ -57,6 +61,17 @@ void registerWindows() {
     registerEditor<TfrmEditBank>(form::EditBank);
     registerEditor<TfrmEditKassa>(form::EditKassa);
     registerEditor<TfrmEditSezon>(form::EditSezon);
+    registerModalWindow(modal::ParAlp, [](QWidget* owner) {
+        // The parameters are the administrators' (levels 0 and 1), whatever
+        // reached the window.
+        if (gUser.Level > 1) {
+            showRightsRefusal();
+            return;
+        }
+        auto* main = dynamic_cast<THeardForm*>(owner);
+        TfrmParAlp w(owner, main ? &main->pluginHost() : nullptr, main ? main->menuBar() : nullptr);
+        ui::execDialog(w);
+    });
     for (int kind : sprKinds())
         registerSprKind(kind, [](const SprRequest& r) -> QWidget* {
             auto* w = new TfrmSpr;

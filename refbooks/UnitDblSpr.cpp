@@ -52,12 +52,12 @@ void TfrmDblSpr::requeryAndFindKod(int code) {
 void TfrmDblSpr::rebindSelection(QWidget* control, int ownerTag) {
     const bool otherOwner = ownerTag != m_ownerTag;
     m_target = control;
-    if (!otherOwner)
-        return;
-    // Rows collected for the previous window are not handed to this one.
     m_ownerTag = ownerTag;
+    // The same window may ask for goods now and for a goods group next.
     m_pane->setAllowGroupSelect(ownerAllowsGroups(control, ownerTag));
-    m_pane->restartSelection();
+    if (otherOwner)
+        // Rows collected for the previous window are not handed to this one.
+        m_pane->restartSelection();
 }
 
 void TfrmDblSpr::handOver(int tag, const QString& text) {

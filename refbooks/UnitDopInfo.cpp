@@ -56,6 +56,7 @@ TfrmDopInfo::TfrmDopInfo(QWidget* parent) : QDialog(parent) {
     connect(save, &QPushButton::clicked, this, &TfrmDopInfo::btnSaveClick);
     connect(print, &QPushButton::clicked, this, &TfrmDopInfo::btnPrintClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    ui::orderTabsByLayout(this);
     connect(MemoTXT, &QPlainTextEdit::textChanged, this, &TfrmDopInfo::MemoTXTChange);
     connect(cbTypeRep, &QComboBox::currentIndexChanged, this, &TfrmDopInfo::MemoTXTChange);
     resize(420, 380);

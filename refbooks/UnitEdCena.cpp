@@ -66,19 +66,26 @@ TfrmSetCena::TfrmSetCena(QWidget* parent) : QDialog(parent) {
     leCena = new QLineEdit(QStringLiteral("0"), this);
     leCena->setObjectName(QStringLiteral("leCena"));
     leCena->setToolTip(QStringLiteral("Цена"));
+    leCena->setMinimumWidth(110);
     dtpDateCena = new ui::DateEdit(QStringLiteral("dtpDateCena"), this);
     dtpDateCena->setToolTip(QStringLiteral("Дата установки цены"));
+    auto* priceLabel = new QLabel(QStringLiteral("Цена:"), this);
+    priceLabel->setBuddy(leCena);
+    auto* dateLabel = new QLabel(QStringLiteral("на дату:"), this);
+    dateLabel->setBuddy(dtpDateCena);
+    setRow->addWidget(priceLabel);
+    setRow->addWidget(leCena, 1);
+    setRow->addWidget(dateLabel);
+    setRow->addWidget(dtpDateCena);
+    lay->addLayout(setRow);
+
+    auto* bottom = new QHBoxLayout;
     QToolButton* set = ui::toolButton(QStringLiteral("btnSetCena"), QStringLiteral("Установить цену"),
                                       QStyle::SP_DialogApplyButton, this, true);
     QToolButton* del = ui::toolButton(QStringLiteral("btndelCena"), QStringLiteral("Удалить цену"),
                                       QStyle::SP_DialogDiscardButton, this, true);
-    setRow->addWidget(leCena, 1);
-    setRow->addWidget(dtpDateCena);
-    setRow->addWidget(set);
-    setRow->addWidget(del);
-    lay->addLayout(setRow);
-
-    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(set);
+    bottom->addWidget(del);
     bottom->addStretch();
     QPushButton* close = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
     close->setAutoDefault(false);
@@ -92,8 +99,9 @@ TfrmSetCena::TfrmSetCena(QWidget* parent) : QDialog(parent) {
     connect(newTC, &QToolButton::clicked, this, &TfrmSetCena::btnNewTCClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGridSpr, &QAbstractItemView::clicked, this, &TfrmSetCena::copyRow);
+    ui::orderTabsByLayout(this);
     leCena->installEventFilter(this);
-    resize(380, 420);
+    resize(430, 440);
 }
 
 void TfrmSetCena::SetTovar(int goodsId) {

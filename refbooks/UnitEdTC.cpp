@@ -35,7 +35,8 @@ TfrmEdTC::TfrmEdTC(QWidget* parent) : TfrmElementDialog(tcSetup(), parent) {
     // list or printed form.
     field(leName, QStringLiteral("name")).required();
     field(cbNDSinCena, QStringLiteral("ndsVSumme"));
-    resize(340, 130);
+    leName->setFocus();
+    setPreferredSize({340, 130});
 }
 
 void TfrmEdTC::modifiedChanged() {

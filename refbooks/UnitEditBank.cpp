@@ -47,7 +47,7 @@ TfrmEditBank::TfrmEditBank(QWidget* parent) : TfrmElementEditor(bankSetup(), par
         m_korTooLong = tooLong;
         updateSaveButton();
     });
-    resize(460, 200);
+    setPreferredSize({460, 200});
 }
 
 void TfrmEditBank::updateSaveButton() {

@@ -76,7 +76,7 @@ TfrmEditDiskont::TfrmEditDiskont(QWidget* parent) : TfrmElementEditor(diskontSet
     connect(leKA, &ui::SelectionEdit::selectRequested, this,
             [this] { askForSelection(leKA->edit(), spr::Kontra, mode::SelectOne); });
     connect(btnRefreshSumKA, &QToolButton::clicked, this, &TfrmEditDiskont::btnRefreshSumKAClick);
-    resize(460, 300);
+    setPreferredSize({460, 300});
 }
 
 void TfrmEditDiskont::SetModeDK(int mode) {

@@ -84,7 +84,7 @@ TfrmEditKA::TfrmEditKA(QWidget* parent) : TfrmElementEditor(kaSetup(), parent) {
                             [this](bool ro) { cbRS->setEnabled(!ro); }});
     watch(cbRS);
     connect(btnNewRS, &QToolButton::clicked, this, &TfrmEditKA::btnNewRSClick);
-    resize(520, 400);
+    setPreferredSize({520, 400});
 }
 
 void TfrmEditKA::LoadRSList() {

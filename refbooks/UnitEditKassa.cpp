@@ -31,7 +31,7 @@ TfrmEditKassa::TfrmEditKassa(QWidget* parent) : TfrmElementEditor(kassaSetup(), 
     field(leNum, QStringLiteral("numkassa"));
     field(leName, QStringLiteral("name")).required();
     field(leKoment, QStringLiteral("koment"));
-    resize(420, 170);
+    setPreferredSize({420, 170});
 }
 
 } // namespace lv::refbooks

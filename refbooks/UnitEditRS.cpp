@@ -60,7 +60,7 @@ TfrmEditRS::TfrmEditRS(QWidget* parent) : TfrmElementDialog(rsSetup(), parent) {
     ui::redWhenLonger(leScet, kAccountLength, [this](bool tooLong) { m_btnSave->setHidden(tooLong); });
     connect(leBank, &ui::SelectionEdit::selectRequested, this, [this] { chooseBank(leBank); });
     connect(leBankKor, &ui::SelectionEdit::selectRequested, this, [this] { chooseBank(leBankKor); });
-    resize(480, 300);
+    setPreferredSize({480, 300});
 }
 
 void TfrmEditRS::setOwner(int id, const QString& name) {

@@ -56,6 +56,7 @@ TfrmEditSclad::TfrmEditSclad(QWidget* parent) : TfrmElementEditor(scladSetup(), 
     field(leZavSclad, QStringLiteral("zavsklad")).lockable(false);
     field(ModeNalog, QStringLiteral("ModeNalog")).lockable(false).defaultValue(0);
     field(leKoment, QStringLiteral("koment"));
+    setPreferredSize({460, 280});
 }
 
 void TfrmEditSclad::clearForNew() {

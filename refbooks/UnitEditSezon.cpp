@@ -10,6 +10,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +61,7 @@ TfrmEditSezon::TfrmEditSezon(QWidget* parent) : TfrmElementEditor(sezonSetup(), 
     grid->setColumns({{QStringLiteral("str_mount"), QStringLiteral("Месяц"), 0},
                       {QStringLiteral("num_mount"), {}, 0, {}, true},
                       {QStringLiteral("ID"), {}, 0, {}, true}});
+    grid->horizontalHeader()->setStretchLastSection(true);
     ml->addWidget(grid, 1);
 
     panelAdd = new QGroupBox(QStringLiteral("Добавление месяца"), months);
@@ -86,10 +89,11 @@ TfrmEditSezon::TfrmEditSezon(QWidget* parent) : TfrmElementEditor(sezonSetup(), 
     connect(work, &QPushButton::clicked, this, &TfrmEditSezon::btnWORKClick);
     connect(lbMonths, &QListWidget::itemActivated, this, &TfrmEditSezon::btnWORKClick);
     connect(hide, &QPushButton::clicked, this, &TfrmEditSezon::cpADDButtonClick);
+    lbMonths->installEventFilter(this);
 
     field(leName, QStringLiteral("name")).required().defaultValue(QStringLiteral("Новый сезон"));
     field(leKomment, QStringLiteral("koment"));
-    resize(380, 420);
+    setPreferredSize({380, 420});
 }
 
 void TfrmEditSezon::clearForNew() {
@@ -124,6 +128,7 @@ void TfrmEditSezon::btnAddProduktClick() {
 
 void TfrmEditSezon::cpADDButtonClick() {
     panelAdd->hide();
+    grid->setFocus();
 }
 
 void TfrmEditSezon::btnWORKClick() {
@@ -144,6 +149,17 @@ void TfrmEditSezon::btnWORKClick() {
                                       .arg(month)));
     }
     panelAdd->hide();
+    // The keyboard stays with the months.
+    grid->setFocus();
+}
+
+bool TfrmEditSezon::eventFilter(QObject* o, QEvent* e) {
+    // Esc in the month list closes the panel, not the season.
+    if (o == lbMonths && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        cpADDButtonClick();
+        return true;
+    }
+    return TfrmElementEditor::eventFilter(o, e);
 }
 
 void TfrmEditSezon::btnDelProduktClick() {

@@ -42,6 +42,7 @@ protected:
     void clearForNew() override;
     void afterLoad() override { LoadMonths(); }
     void setFieldsReadOnly(bool readOnly) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 } // namespace lv::refbooks

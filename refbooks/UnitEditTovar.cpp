@@ -97,7 +97,7 @@ TfrmEditTov::TfrmEditTov(QWidget* parent) : TfrmElementEditor(tovSetup(), parent
     TimerShtrih->setInterval(250);
     connect(TimerShtrih, &QTimer::timeout, this, &TfrmEditTov::TimerShtrihTimer);
     connect(&windowRegistryNotifier(), &WindowRegistryNotifier::changed, this, &TfrmEditTov::updateControls);
-    resize(780, 600);
+    setPreferredSize({780, 600});
 }
 
 TfrmEditTov::~TfrmEditTov() {
@@ -188,6 +188,9 @@ void TfrmEditTov::buildForm() {
     leMinOST = edit(QStringLiteral("leMinOST"), 20);
     label(leMinOST, QStringLiteral("Минимальный остаток:"), row, 4);
     g->addWidget(leMinOST, row++, 5);
+    g->setColumnStretch(1, 3);
+    g->setColumnStretch(3, 2);
+    g->setColumnStretch(5, 3);
     lay->addLayout(g);
 
     // Properties on the left, parameters on the right.

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -302,6 +303,13 @@ void TfrmSpr::btnDelClick() {
         return;
     }
     RefreshSpr();
+}
+
+void TfrmSpr::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The keyboard starts in the list: arrows choose, Enter edits or picks.
+    if (!e->spontaneous() && !m_grid->hasFocus() && !m_findStr->hasFocus())
+        m_grid->setFocus();
 }
 
 bool TfrmSpr::eventFilter(QObject* o, QEvent* e) {

@@ -159,6 +159,16 @@ QVariant scalar(const QString& sql, Params params, Connection& c) {
     return q.value(0);
 }
 
+std::optional<QSqlRecord> firstRow(const QString& sql, Params params, Connection& c) {
+    Query q(sql, c);
+    q.exec(params);
+    if (!q.next())
+        return std::nullopt;
+    QSqlRecord r = q.raw().record();
+    q.raw().finish();
+    return r;
+}
+
 qint64 insertReturningId(const QString& sql, Params params, Connection& c) {
     return insertReturningId(sql, ParamList(params.begin(), params.end()), c);
 }

@@ -5,10 +5,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -100,6 +102,8 @@ private:
 void exec(const QString& sql, Params params = {}, Connection& c = current());
 // First column of the first row; an invalid QVariant when there is no row.
 QVariant scalar(const QString& sql, Params params = {}, Connection& c = current());
+// The first row whole; nullopt when there is none.
+std::optional<QSqlRecord> firstRow(const QString& sql, Params params = {}, Connection& c = current());
 // Runs an INSERT and returns the ID of the new row. The statement must not end
 // in ';' — " RETURNING ID" is appended.
 qint64 insertReturningId(const QString& sql, Params params = {}, Connection& c = current());

@@ -196,8 +196,10 @@ DocSpec paymentOrder() {
     s.name = QStringLiteral("Платежное поручение");
     s.headerTable = QStringLiteral("tDocPP");
     s.lines = LineStore::None;
-    s.refs = {kontra(0), proect(0)};
+    // The payee is chosen for each order; the project is the receipt's default.
+    s.refs = {kontra(0, QStringLiteral("Получатель:")), proect(defopt::ProectPrichod)};
     texts(s, s.name);
+    s.logOpenText = QStringLiteral("Документ ПП №");
     s.movementRule = true;
     s.posting = false;
     s.unpostBeforeSave = false;
@@ -285,11 +287,16 @@ DocSpec disassembly() {
     s.lineTable = QStringLiteral("tTabDisasPRM");
     s.lines = LineStore::Direct;
     s.lineColumns = {QStringLiteral("id_prod"), QStringLiteral("kolvo")};
+    s.madeProductLines = true;
     s.refs = {{QStringLiteral("id_proect"), QStringLiteral("stProect"), QStringLiteral("Проект:"), kProect,
                defopt::ProectRaschod, true}};
     s.logOpenText = QStringLiteral("Документ РАЗБОРКА ИЗДЕЛИЯ №");
     s.logSaveText = QStringLiteral("Документ Разборка изделия №");
-    s.logCloseText = s.logSaveText;
+    s.logCloseText = QStringLiteral("Разборка изделия №");
+    // Its lines change in the line table at once: a posted disassembly that
+    // is saved is posted again with them, without a question.
+    s.repostAfterSave = RepostAfterSave::Always;
+    s.saverBecomesUser = true;
     return s;
 }
 

@@ -31,6 +31,12 @@ enum class UnsavedPosting {
     Refuse,    // "Сохраните документ перед проведением!"
 };
 
+// What a save that had to unpost a posted document does afterwards.
+enum class RepostAfterSave {
+    Ask,    // "Документ изменен. Перепровести?"
+    Always, // posts it again at once
+};
+
 // When the document may be printed.
 enum class PrintGate {
     Always,
@@ -63,6 +69,9 @@ struct DocSpec {
     // besides). Columns of the working copy not listed (the receipt's planned
     // price) stay in the working copy.
     QStringList lineColumns;
+    // The lines name made products (production-order lines, id_prod), not
+    // goods: they are added from the list of made products only.
+    bool madeProductLines = false;
 
     std::vector<RefField> refs;
     // Priced documents: summadoc and ndsSummaDoc are the sums of the lines at
@@ -93,6 +102,7 @@ struct DocSpec {
 
     bool posting = true;          // posted through the guarded entry (kinds 9, 11, 13 never)
     bool unpostBeforeSave = true; // a posted document is unposted before its save
+    RepostAfterSave repostAfterSave = RepostAfterSave::Ask;
     UnsavedPosting unsavedPosting = UnsavedPosting::SaveFirst;
     // On saving a stored document id_user becomes the current user (else it
     // keeps the user read with the document).

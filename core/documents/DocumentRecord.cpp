@@ -11,6 +11,7 @@
 #include "core/posting/PostChecked.h"
 #include "core/services/EventLog.h"
 #include "core/services/Numbering.h"
+#include "core/services/Prices.h"
 #include "core/services/RecordLock.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -30,6 +31,19 @@ bool isOwnColumn(const QString& c) {
         QStringLiteral("kod_vid_doc"), QStringLiteral("id_user_creater"), QStringLiteral("id_user"),
         QStringLiteral("fl_proved"),   QStringLiteral("fl_actual")};
     return own.contains(c, Qt::CaseInsensitive);
+}
+
+// Header columns the record and the kinds address by name, in the spelling
+// they use: older tables spell some of them otherwise (tDocSchet's
+// NDSinSumma), and the values are kept under one name whatever the table says.
+QString canonicalColumn(const QString& c) {
+    static const QStringList names{QStringLiteral("ndsInSumma"),  QStringLiteral("ndsSummaDoc"),
+                                   QStringLiteral("id_typeCena"), QStringLiteral("summadoc"),
+                                   QStringLiteral("typeDocOsn"),  QStringLiteral("id_DocOsn")};
+    for (const QString& n : names)
+        if (n.compare(c, Qt::CaseInsensitive) == 0)
+            return n;
+    return c;
 }
 
 // Quantities, prices and sums are finite and of a size a document can hold.
@@ -155,7 +169,7 @@ bool DocumentRecord::load(int id) {
     q.raw().finish();
     for (int i = 0; i < row.count(); ++i)
         if (!isOwnColumn(row.fieldName(i)))
-            m_values.insert(row.fieldName(i), row.value(i));
+            m_values.insert(canonicalColumn(row.fieldName(i)), row.value(i));
     m_number = row.value(QStringLiteral("numdoc")).toInt();
     m_date = db::fromDbDateTime(row.value(QStringLiteral("dt_doc")));
     m_userId = row.value(QStringLiteral("id_user")).toInt();
@@ -187,6 +201,8 @@ bool DocumentRecord::load(int id) {
     f.banOnPastMovements = GetParApl(par::BanDeleteDocs, m_c).toInt() == 1;
     f.posted = m_posted;
     m_reason = editBlock(m_spec, f);
+    if (m_reason == ReadOnlyReason::None)
+        m_reason = kindBlock();
     if (m_reason == ReadOnlyReason::None && m_spec.lockWhileOpen && !takeLock())
         m_reason = ReadOnlyReason::LockedElsewhere;
 
@@ -295,7 +311,8 @@ int DocumentRecord::addLine(const db::ColumnValues& values) {
             throw db::DbError(db::DbError::Kind::Value, doctext::kSaveFailed);
         db::ColumnValues row = values;
         row.emplace_back(QStringLiteral("id_doc"), m_id);
-        const int key = static_cast<int>(db::insertRow(m_spec.lineTable, row, m_c));
+        int key = 0;
+        changeDirectLines([&] { key = static_cast<int>(db::insertRow(m_spec.lineTable, row, m_c)); });
         return key;
     }
     if (m_spec.lines != LineStore::WorkingCopy)
@@ -316,7 +333,7 @@ int DocumentRecord::addLine(const db::ColumnValues& values) {
 void DocumentRecord::updateLine(int key, const db::ColumnValues& values) {
     checkLineValues(values);
     if (m_spec.lines == LineStore::Direct) {
-        db::updateRow(m_spec.lineTable, key, values, m_c);
+        changeDirectLines([&] { db::updateRow(m_spec.lineTable, key, values, m_c); });
         return;
     }
     db::ColumnValues row = values;
@@ -328,8 +345,11 @@ void DocumentRecord::updateLine(int key, const db::ColumnValues& values) {
 void DocumentRecord::removeLine(int key) {
     checkLineValues({});
     if (m_spec.lines == LineStore::Direct) {
-        db::exec(QStringLiteral("DELETE FROM %1 WHERE ID=%2 AND id_doc=%3").arg(m_spec.lineTable).arg(key).arg(m_id),
-                 {}, m_c);
+        changeDirectLines([&] {
+            db::exec(
+                QStringLiteral("DELETE FROM %1 WHERE ID=%2 AND id_doc=%3").arg(m_spec.lineTable).arg(key).arg(m_id), {},
+                m_c);
+        });
         return;
     }
     const QVariant stored = db::scalar(
@@ -346,7 +366,9 @@ void DocumentRecord::removeLine(int key) {
 void DocumentRecord::removeAllLines() {
     checkLineValues({});
     if (m_spec.lines == LineStore::Direct) {
-        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
+        changeDirectLines([&] {
+            db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
+        });
         return;
     }
     // Rows under the number of a new document that wrote none belong to
@@ -366,6 +388,30 @@ void DocumentRecord::removeAllLines() {
     m_changed = true;
 }
 
+void DocumentRecord::replaceAllLines(const std::function<void(int targetId)>& fill) {
+    if (m_spec.lines != LineStore::WorkingCopy) {
+        db::Transaction tr(m_c);
+        removeAllLines();
+        fill(m_id);
+        tr.commit();
+        return;
+    }
+    const QList<int> deleted = m_deleted;
+    const int id = m_id;
+    const bool ownLines = m_ownLines;
+    try {
+        db::Transaction tr(m_c);
+        removeAllLines();
+        fill(m_id);
+        tr.commit();
+    } catch (...) {
+        m_deleted = deleted;
+        m_id = id;
+        m_ownLines = ownLines;
+        throw;
+    }
+}
+
 QString DocumentRecord::addGoods(int goods) {
     addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
     return {};
@@ -381,6 +427,38 @@ QString DocumentRecord::editLine(int key, const QString& field, double value) {
     if (line(key))
         updateLine(key, {{field, value}});
     return {};
+}
+
+QString DocumentRecord::setQuantity(int key, double kolvo) {
+    if (!line(key))
+        return {};
+    if (kolvo < 0)
+        return doctext::kNegativeQuantity;
+    updateLine(key, {{QStringLiteral("kolvo"), kolvo}});
+    return {};
+}
+
+void DocumentRecord::changeDirectLines(const std::function<void()>& write) {
+    // Lines in the line table are stored as they change. A posted document
+    // no longer matches its register rows then: it is marked changed (its
+    // save posts it again) and, in the same unit, not current, so that the
+    // journal and the posting of earlier documents see it until it is.
+    db::Transaction tr(m_c);
+    write();
+    linesTakenOver();
+    tr.commit();
+}
+
+void DocumentRecord::linesTakenOver() {
+    if (m_spec.lines == LineStore::WorkingCopy) {
+        m_changed = true;
+        return;
+    }
+    if (m_spec.lines != LineStore::Direct || !m_posted || !m_spec.posting)
+        return;
+    db::exec(QStringLiteral("UPDATE %1 SET fl_actual=0 WHERE ID=%2").arg(m_spec.headerTable).arg(m_id), {}, m_c);
+    m_actual = false;
+    m_changed = true;
 }
 
 int DocumentRecord::lineTargetId() {

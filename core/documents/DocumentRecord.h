@@ -133,6 +133,12 @@ public:
     void removeLine(int key);
     // Removes every line (a fill from a base document replaces them all).
     void removeAllLines();
+    // Replaces every line in one transaction: the lines go (stored ones to
+    // deletedLines() once the change is in), then `fill` writes the new ones
+    // under the ID it is given (through addLine, or its own statements into
+    // the working copy with Modific 1). A fill that throws leaves the lines,
+    // and the lines to delete at the save, as they were.
+    void replaceAllLines(const std::function<void(int targetId)>& fill);
     // The ID lines are written under now. Before the first line of a new
     // document the temporary ID is tested again (another window may have
     // taken it meanwhile): call it before writing lines by other means (a
@@ -145,6 +151,14 @@ public:
     virtual QString addGoods(int goods);
     virtual QString replaceGoods(int key, int goods);
     virtual QString editLine(int key, const QString& field, double value);
+    // Lines were written under lineTargetId() by other means (a multiple
+    // choice taken over): the working copy counts as changed, and a posted
+    // document with direct lines as changed and no longer current. A kind
+    // may price them by its own rules (the sale's discount covers them).
+    virtual void linesTakenOver();
+    // A made product (a production-order line) as a new line, where the kind
+    // takes made products; "" when done, else the refusal.
+    virtual QString addProduct(int orderLine) { return {}; }
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;
@@ -182,6 +196,9 @@ protected:
     virtual void newDefaults() {}
     // After the header row of a stored document was read.
     virtual void loaded(const QSqlRecord& row) {}
+    // The kind's own reason to open a stored document read-only (asked after
+    // the common rules, before the lock); None: no reason.
+    virtual ReadOnlyReason kindBlock() const { return ReadOnlyReason::None; }
     // The kind's own reason to refuse a save; "" none.
     virtual QString validateKind() const { return {}; }
     // Inside the save's transaction, before the header is written: the
@@ -197,6 +214,11 @@ protected:
     // The text of the save's event-log line.
     virtual QString saveLogText(bool created) const;
 
+    // The typed quantity of the line `key`: below 0 refused
+    // (doctext::kNegativeQuantity), else written; "" when written or when the
+    // key is not one of its lines.
+    QString setQuantity(int key, double kolvo);
+
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
 
@@ -208,6 +230,7 @@ private:
     bool takeLock();
     void releaseLock();
     void checkLineValues(const db::ColumnValues& values) const;
+    void changeDirectLines(const std::function<void()>& write);
     SaveOutcome write(bool unposted);
     void writeLines(int fromId, int id, bool created);
 

@@ -15,6 +15,7 @@ enum class ReadOnlyReason {
     NoRight,         // the user lacks the kind's edit right, or its edit permission is withdrawn
     Posted,          // posted, where posted documents are not edited (the till)
     LockedElsewhere, // another window holds the document's lock
+    Owned,           // another document consumed it (a reserve realised by a sale)
     Missing,         // the document's row is gone
 };
 
@@ -48,10 +49,15 @@ inline const QString kSaveFailed = QStringLiteral("Ошибка при сохр�
 inline const QString kNotPosted = QStringLiteral("Документ не проведен!\r");
 inline const QString kAskSave = QStringLiteral("Сохранить документ?");
 inline const QString kAskRepost = QStringLiteral("Документ изменен. Перепровести?");
+inline const QString kAskRecalc = QStringLiteral("Пересчитать таблицу?");
 inline const QString kNoUnpostedPrinting = QStringLiteral("Печать непроведенных документов запрещена!");
 inline const QString kSaveBeforePrinting = QStringLiteral("Сохраните документ перед печатью!");
 inline const QString kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
+inline const QString kNegativeQuantity = QStringLiteral("Количество не может быть отрицательным!");
 inline const QString kNewMark = QStringLiteral(" (новый)");
+inline QString notANumber(const QString& text) {
+    return QStringLiteral("Значение \"") + text + QStringLiteral("\" не является числом!");
+}
 inline const QString kChangedMark = QStringLiteral(" *");
 } // namespace doctext
 

@@ -4,6 +4,7 @@
 #include "core/db/Transaction.h"
 #include "core/documents/DocumentRecord.h"
 #include "core/services/Prices.h"
+#include "core/util/Rounding.h"
 
 #include <vector>
 
@@ -44,6 +45,24 @@ db::ColumnValues pricedReplacement(const DocumentRecord& r, const QSqlRecord& li
             {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
 }
 
+db::ColumnValues pricedProduct(const DocumentRecord& r, int orderLine, double kolvo) {
+    const double price = madeProductPrice(orderLine, r.priceType(), r.date(), r.connection());
+    const double summa = kolvo * price;
+    db::ColumnValues v{{QStringLiteral("id_tovar"), orderLine},
+                       {QStringLiteral("kolvo"), kolvo},
+                       {QStringLiteral("cena"), price},
+                       {QStringLiteral("summa"), summa},
+                       {QStringLiteral("vid_tov"), 1}};
+    if (r.vatMode() == 1) {
+        const double rate = GetProductNDSStavka(orderLine, r.connection());
+        if (rate > 0) {
+            v.emplace_back(QStringLiteral("ndsStavka"), rate);
+            v.emplace_back(QStringLiteral("ndsSumma"), r.vatOf(summa, rate));
+        }
+    }
+    return v;
+}
+
 db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value) {
     const double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
     double summa = 0;
@@ -54,6 +73,22 @@ db::ColumnValues pricedEdit(const DocumentRecord& r, const QSqlRecord& line, con
     else
         return {};
     return {{field, value}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+}
+
+db::ColumnValues pricedHandEdit(const DocumentRecord& r, const QSqlRecord& line, const QString& field, double value) {
+    const double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
+    if (field == QLatin1String("kolvo")) {
+        const double q = value == 0 ? 1 : value;
+        const double summa = roundTo(line.value(QStringLiteral("cena")).toDouble() * q, 2);
+        return {{field, q}, {QStringLiteral("summa"), summa}, {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+    }
+    if (field == QLatin1String("cena")) {
+        const double summa = line.value(QStringLiteral("kolvo")).toDouble() * value;
+        return {{field, value},
+                {QStringLiteral("summa"), roundTo(summa, 2)},
+                {QStringLiteral("ndsSumma"), r.vatOf(summa, rate)}};
+    }
+    return {};
 }
 
 void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
@@ -67,11 +102,14 @@ void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
     q.raw().finish();
     for (const QSqlRecord& line : rows) {
         const int goods = line.value(QStringLiteral("id_tovar")).toInt();
-        const double price = GetPrice(goods, r.priceType(), r.date(), c);
+        // A made product's id_tovar names its production-order line.
+        const bool product = line.value(QStringLiteral("vid_tov")).toInt() == 1;
+        const double price =
+            product ? madeProductPrice(goods, r.priceType(), r.date(), c) : GetPrice(goods, r.priceType(), r.date(), c);
         const double summa = line.value(QStringLiteral("kolvo")).toDouble() * price;
         double rate = line.value(QStringLiteral("ndsStavka")).toDouble();
         if (r.vatMode() == 1)
-            rate = GetNDSStavka(goods, c);
+            rate = product ? GetProductNDSStavka(goods, c) : GetNDSStavka(goods, c);
         db::ColumnValues v{{QStringLiteral("cena"), price},
                            {QStringLiteral("summa"), summa},
                            {QStringLiteral("ndsStavka"), rate},
@@ -82,6 +120,30 @@ void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
     }
     tr.commit();
     r.markChanged();
+}
+
+QString PricedRecord::addGoods(int goods) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    addLine(pricedNewLine(*this, goods));
+    return {};
+}
+
+QString PricedRecord::replaceGoods(int key, int goods) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    if (const auto old = line(key))
+        updateLine(key, pricedReplacement(*this, *old, goods));
+    return {};
+}
+
+QString PricedRecord::editLine(int key, const QString& field, double value) {
+    if (const auto old = line(key)) {
+        const db::ColumnValues v = pricedEdit(*this, *old, field, value);
+        if (!v.empty())
+            updateLine(key, v);
+    }
+    return {};
 }
 
 } // namespace lv

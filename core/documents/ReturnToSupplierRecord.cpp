@@ -15,7 +15,7 @@ const QString kBase = QStringLiteral("id_DocOsn");
 
 } // namespace
 
-ReturnToSupplierRecord::ReturnToSupplierRecord(db::Connection& c) : DocumentRecord(docSpec(kind::VzrPost), c) {}
+ReturnToSupplierRecord::ReturnToSupplierRecord(db::Connection& c) : PricedRecord(docSpec(kind::VzrPost), c) {}
 
 void ReturnToSupplierRecord::newDefaults() {
     setCashDesk(0);
@@ -88,34 +88,6 @@ bool ReturnToSupplierRecord::setBaseReceipt(int receipt, bool fill) {
 
 QString ReturnToSupplierRecord::goodsRefusal(int goods) const {
     return goodsKind(goods, connection()) == vidnom::Product ? doctext::kProductRefused : QString();
-}
-
-QString ReturnToSupplierRecord::addGoods(int goods) {
-    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
-        return refusal;
-    addLine(pricedNewLine(*this, goods));
-    return {};
-}
-
-QString ReturnToSupplierRecord::replaceGoods(int key, int goods) {
-    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
-        return refusal;
-    if (const auto old = line(key))
-        updateLine(key, pricedReplacement(*this, *old, goods));
-    return {};
-}
-
-QString ReturnToSupplierRecord::editLine(int key, const QString& field, double value) {
-    if (const auto old = line(key)) {
-        const db::ColumnValues v = pricedEdit(*this, *old, field, value);
-        if (!v.empty())
-            updateLine(key, v);
-    }
-    return {};
-}
-
-void ReturnToSupplierRecord::ReCalcTablCena() {
-    repriceLines(*this);
 }
 
 } // namespace lv

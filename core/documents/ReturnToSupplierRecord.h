@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/documents/DocumentRecord.h"
+#include "core/documents/LinePricing.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@ namespace lv {
 // a receipt (line sums never rounded, VAT to kopecks), named after the
 // receipt the goods came with and filled from it, with the money the
 // supplier pays back through a cash desk. The window and the tests share it.
-class ReturnToSupplierRecord : public DocumentRecord {
+class ReturnToSupplierRecord : public PricedRecord {
 public:
     explicit ReturnToSupplierRecord(db::Connection& c = db::current());
 
@@ -25,23 +25,14 @@ public:
     // nothing changes.
     bool setBaseReceipt(int receipt, bool fill);
 
-    // ---- lines ----
-    // Appends one item priced from the price type with its VAT; a product
-    // (what the program makes) is never returned to a supplier.
-    QString addGoods(int goods) override;
-    // Puts other goods on a line, keeping its quantity.
-    QString replaceGoods(int key, int goods) override;
-    // A typed quantity or price; the sum follows, unrounded.
-    QString editLine(int key, const QString& field, double value) override;
-    // Prices every line again from the price type and VAT mode.
-    void ReCalcTablCena();
-
 protected:
     void newDefaults() override;
     void loaded(const QSqlRecord& row) override;
+    // Lines are priced from the price type with their VAT, sums unrounded; a
+    // product (what the program makes) is never returned to a supplier.
+    QString goodsRefusal(int goods) const override;
 
 private:
-    QString goodsRefusal(int goods) const;
     // The receipt's text for the header; empty when it is gone.
     QString receiptText(int receipt) const;
 };

@@ -30,22 +30,37 @@ QString GetKontraAddress(int kontraID, db::Connection& c) {
     return kontraField(kontraID, "adres", c);
 }
 
-QString GetBankDetails(int kontraID, db::Connection& c) {
-    const int account =
-        kontraID <= 0 ? GetParApl(par::OwnBankAccount, c).toInt() : kontraField(kontraID, "id_rs", c).toInt();
-    if (account <= 0)
-        return {};
-    db::Query q(QStringLiteral("SELECT tBankRS.scet, tBank.name AS BankName, tBank.bik AS BankBIK, "
-                               "tBank.kor_scet AS BankSchet FROM tBankRS, tBank "
-                               "WHERE tBankRS.ID=%1 AND tBankRS.id_bank=tBank.ID")
-                    .arg(account),
+std::optional<BankAccount> readBankAccount(int accountID, db::Connection& c) {
+    if (accountID <= 0)
+        return std::nullopt;
+    db::Query q(QStringLiteral("SELECT tBankRS.name, tBankRS.scet, tBankRS.rekv_plat, tBank.name AS BankName, "
+                               "tBank.adres AS BankAdres, tBank.bik AS BankBIK, tBank.kor_scet AS BankSchet "
+                               "FROM tBankRS, tBank WHERE tBankRS.ID=%1 AND tBankRS.id_bank=tBank.ID")
+                    .arg(accountID),
                 c);
     q.exec();
     if (!q.next())
+        return std::nullopt;
+    BankAccount a;
+    a.ID = accountID;
+    a.name = q.toString(QStringLiteral("name"));
+    a.scet = q.toString(QStringLiteral("scet"));
+    a.rekvPlat = q.toString(QStringLiteral("rekv_plat"));
+    a.bankName = q.toString(QStringLiteral("BankName"));
+    a.bankAddress = q.toString(QStringLiteral("BankAdres"));
+    a.bik = q.toString(QStringLiteral("BankBIK"));
+    a.korScet = q.toString(QStringLiteral("BankSchet"));
+    return a;
+}
+
+QString GetBankDetails(int kontraID, db::Connection& c) {
+    const int account =
+        kontraID <= 0 ? GetParApl(par::OwnBankAccount, c).toInt() : kontraField(kontraID, "id_rs", c).toInt();
+    const std::optional<BankAccount> a = readBankAccount(account, c);
+    if (!a)
         return {};
-    return QStringLiteral("р/с ") + q.toString(QStringLiteral("scet")) + QStringLiteral(" в ") +
-           q.toString(QStringLiteral("BankName")) + QStringLiteral(", БИК ") + q.toString(QStringLiteral("BankBIK")) +
-           QStringLiteral(", корр/с ") + q.toString(QStringLiteral("BankSchet"));
+    return QStringLiteral("р/с ") + a->scet + QStringLiteral(" в ") + a->bankName + QStringLiteral(", БИК ") + a->bik +
+           QStringLiteral(", корр/с ") + a->korScet;
 }
 
 QString GetSaleTitle(int saleID, db::Connection& c) {

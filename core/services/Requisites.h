@@ -4,7 +4,29 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace lv {
+
+// A bank account (tBankRS) with its bank (tBank), as printed forms and the
+// payment order show it.
+struct BankAccount {
+    int ID = 0;
+    QString name;        // the account's name in the lists
+    QString scet;        // account number
+    QString rekvPlat;    // the holder's requisites as the bank form prints them
+    QString bankName;    // the bank's name
+    QString bankAddress; // where the bank is
+    QString bik;
+    QString korScet; // the bank's correspondent account
+
+    // "<bank> <address>": the bank as a payment order names it.
+    QString bankNameAndAddress() const { return bankName + QLatin1Char(' ') + bankAddress; }
+};
+
+// The account with its bank; nullopt for an ID of 0 or less, a missing
+// account or one whose bank is missing.
+std::optional<BankAccount> readBankAccount(int accountID, db::Connection& c = db::current());
 
 // Requisites of a counterparty for printed forms; empty for an ID of 0 or
 // less or a missing counterparty. The full name falls back to the short one.

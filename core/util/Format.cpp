@@ -2,6 +2,7 @@
 
 #include "core/util/Rounding.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <cmath>
@@ -194,6 +195,13 @@ QString formatDate(const QDate& d) {
 
 QString formatDate(const QDateTime& dt) {
     return formatDate(dt.date());
+}
+
+QString formatLongDate(const QDate& d) {
+    if (!d.isValid())
+        return {};
+    return QLocale(QLocale::Russian, QLocale::Russia).toString(d, QStringLiteral("d MMMM yyyy")) +
+           QStringLiteral(" г.");
 }
 
 QString formatDateTime(const QDateTime& dt) {

@@ -43,6 +43,8 @@ QString formatFloat(const QString& format, double v);
 QString formatDate(const QDate& d);
 QString formatDate(const QDateTime& dt);
 QString formatDateTime(const QDateTime& dt);
+// The long date of printed forms: "3 декабря 2026 г." (month in the genitive).
+QString formatLongDate(const QDate& d);
 // Parses "dd.MM.yyyy" (also "d.M.yy", "yyyy-MM-dd"). Invalid when it is not a date.
 QDate parseDate(const QString& text);
 // Parses "dd.MM.yyyy[ H:mm[:ss]]" or the ISO form.

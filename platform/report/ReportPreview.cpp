@@ -395,7 +395,10 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, int z
     connect(m_view, &ReportPageView::pagesChanged, this, &ReportPreview::updatePageControls);
     connect(m_view, &ReportPageView::currentPageChanged, this, &ReportPreview::updatePageControls);
     connect(m_view, &ReportPageView::zoomChanged, this, &ReportPreview::updateZoomText);
-    connect(m_page, &QSpinBox::editingFinished, this, [this] { m_view->setCurrentPage(m_page->value()); });
+    // The view is the context of what the toolbar's edits ask of it: it is
+    // destroyed before the toolbar, whose edits still finish their editing
+    // as their focus goes.
+    connect(m_page, &QSpinBox::editingFinished, m_view, [this] { m_view->setCurrentPage(m_page->value()); });
     const auto applyZoom = [this] {
         QString t = m_zoom->currentText();
         t.remove(QLatin1Char('%'));
@@ -406,8 +409,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const RenderedReport> report, int z
         else
             updateZoomText(m_view->zoomFactor());
     };
-    connect(m_zoom, &QComboBox::activated, this, applyZoom);
-    connect(m_zoom->lineEdit(), &QLineEdit::editingFinished, this, applyZoom);
+    connect(m_zoom, &QComboBox::activated, m_view, applyZoom);
+    connect(m_zoom->lineEdit(), &QLineEdit::editingFinished, m_view, applyZoom);
 
     m_view->setZoomFactor(zoomPercent / 100.0);
     updateZoomText(m_view->zoomFactor());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/AplConf.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/services/Rights.h"
@@ -13,10 +14,12 @@
 #include "refbooks/DblSprPane.h"
 #include "refbooks/UnitDblSpr.h"
 #include "refbooks/UnitSelSpr.h"
+#include "shell/UnitGurnal.h"
 #include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/MainWindowFixture.h"
 #include "tests/fixtures/Users.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -64,6 +67,23 @@ protected:
         QKeyEvent e(QEvent::KeyPress, k, m);
         QApplication::sendEvent(w, &e);
     }
+    // The window a menu item of the main window opens, as the user opens it.
+    template <class W> W* fromMenu(const char* item) {
+        QAction* entry = main->findChild<QAction*>(QString::fromLatin1(item));
+        EXPECT_TRUE(entry && entry->isEnabled()) << item;
+        if (!entry)
+            return nullptr;
+        entry->trigger();
+        return dynamic_cast<W*>(active());
+    }
+    // Adds goods by its code through the quick search (Ctrl+Enter adds).
+    static void addByCode(documents::TfrmDocWindow* w, int code) {
+        if (w->fastSearch()->mode() != documents::FastSearch::Code)
+            w->fastSearch()->codeButton()->click();
+        w->fastSearch()->searchEdit()->setText(QString::number(code));
+        key(w->fastSearch()->searchEdit(), Qt::Key_Return);
+        key(w->fastSearch()->searchEdit(), Qt::Key_Return, Qt::ControlModifier);
+    }
     // Types into the in-grid editor and presses Enter.
     static void typeIntoCell(documents::TfrmDocWindow* w, const QString& text) {
         ASSERT_TRUE(w->EditTXT()->isVisible());
@@ -86,6 +106,20 @@ protected:
         p->grid()->selectRow(r);
         p->btnSelectClick();
         settle();
+    }
+
+    // The general journal over the days around today, listing every kind,
+    // standing on one document (the journal's own commands act on it).
+    static std::unique_ptr<shell::TfrmGurnal> journalOn(int kind, int id) {
+        gDateFirst = QDateTime(QDate::currentDate().addYears(-1), QTime(0, 0));
+        gDateEnd = QDateTime(QDate::currentDate().addMonths(1), QTime(0, 0));
+        gSelectGurnal = 0x3FFF;
+        auto j = std::make_unique<shell::TfrmGurnal>(spr::Gurnal);
+        j->OpenGurnal(spr::Gurnal);
+        const int r = j->grid()->rows()->findRow({QStringLiteral("kod"), QStringLiteral("ID")}, {kind, id});
+        EXPECT_GE(r, 0) << "document " << kind << "/" << id << " is not in the journal";
+        j->grid()->selectRowAt(r);
+        return j;
     }
 
     // The list picker's answer that chooses the row of an ID (a price type,

@@ -25,14 +25,6 @@ using documents::TfrmDocPostTMC;
 class ReceiptWindowTest : public DocumentWindowTest {
 protected:
     TfrmDocPostTMC* newReceipt() { return openDoc<TfrmDocPostTMC>(form::DocPostTMC, -1); }
-    // Adds goods by its code through the quick search (Ctrl+Enter adds).
-    static void addByCode(TfrmDocPostTMC* w, int code) {
-        if (w->fastSearch()->mode() != documents::FastSearch::Code)
-            w->fastSearch()->codeButton()->click();
-        w->fastSearch()->searchEdit()->setText(QString::number(code));
-        key(w->fastSearch()->searchEdit(), Qt::Key_Return);
-        key(w->fastSearch()->searchEdit(), Qt::Key_Return, Qt::ControlModifier);
-    }
     static int storedLines(int id) { return rowCount("tTabPrichod", QStringLiteral("id_doc=%1").arg(id)); }
 };
 

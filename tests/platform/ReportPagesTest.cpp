@@ -8,6 +8,7 @@
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ReportHook.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -361,6 +363,23 @@ TEST(ReportPreview, ShowsTheFirstPageAndCountsTheRestBehindIt) {
     view->viewport()->grab(); // the pages on the screen are drawn
     dlg->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(ReportPreview, ClosesWhileThePageNumberIsBeingTyped) {
+    // Closing takes the focus from the page number, which then asks for its
+    // page: the view it would ask is gone by then, and nothing may reach it.
+    Report rep(QString::fromUtf8(kTable));
+    addRows(rep.data(), 40, [](int i) { return QVariantList{i, i, QStringLiteral("Товар %1").arg(i), 0}; });
+    QPointer<ReportPreview> dlg = new ReportPreview(rep.project().render(), 100);
+    dlg->show();
+    QApplication::setActiveWindow(dlg);
+    auto* page = dlg->findChild<QSpinBox*>(QStringLiteral("edPage"));
+    ASSERT_TRUE(page);
+    page->setFocus();
+    ASSERT_TRUE(page->hasFocus());
+    dlg->findChild<QAction*>(QStringLiteral("actClose"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg.isNull());
 }
 
 } // namespace

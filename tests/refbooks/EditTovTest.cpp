@@ -155,6 +155,24 @@ TEST_F(EditTovTest, TheGoodsBookOpensTheCardForANewAndForTheCurrentItem) {
     EXPECT_EQ(pane->grid()->rows()->findRow("name", "Морс") >= 0, true) << "the book shows the new item";
 }
 
+TEST_F(EditTovTest, TabFollowsTheCardRowByRow) {
+    TfrmEditTov* e = open(0);
+    const QList<QWidget*> order = {e->leName,           e->leKod,    e->leArtic,    e->cbVidNom,       e->leShtrihKod,
+                                   e->btnCrteateShtrih, e->cbShtrih, e->leProisvod, e->leBasEd->edit()};
+    // The control Tab goes to: the next one in the chain that takes it.
+    const auto next = [](QWidget* w) {
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_EQ(next(order[i - 1]), order[i])
+            << order[i - 1]->objectName().toStdString() << " -> " << next(order[i - 1])->objectName().toStdString();
+    // The last field before the buttons leads to "Цены".
+    EXPECT_EQ(next(e->leKoment), e->btnCena);
+}
+
 TEST_F(EditTovTest, ABarcodeBelongsToOneItem) {
     const int milk = item("Молоко", {{"shtrich", "4600000000011"}});
     TfrmEditTov* e = newCard("Кефир");
@@ -521,6 +539,10 @@ TEST_F(EditTovTest, TheInstructionLabelPrintsTheLinesItHolds) {
     EXPECT_EQ(reports.last().reportName(), "Instr58x40");
     EXPECT_TRUE(reports.last().plainText().contains("строка 14"));
     EXPECT_TRUE(reports.last().plainText().contains("ГОСТ 123-99"));
+    EXPECT_EQ(reports.last().pageCount(), 1) << "15 lines and the standard fit the label";
+    w.cbTypeRep->setCurrentIndex(0);
+    w.btnPrintClick();
+    EXPECT_EQ(reports.last().pageCount(), 1) << "13 lines and the standard fit the small label";
 
     w.btnSaveClick();
     EXPECT_EQ(column(id, "psNum"), "ГОСТ 123-99");

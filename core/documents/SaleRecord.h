@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/documents/DocumentRecord.h"
+#include "core/services/Prices.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lv {
+
+// A discount card as a sale applies it.
+struct DiscountCard {
+    int ID = 0;
+    QString number;
+    double percent = 0;
+    QString holder; // the card holder's name
+    int kontra = 0; // a card of the main database: its counterparty (0 none)
+};
+
+// Reads a card by its ID: from the shared discount database while it is open
+// (gShareDK), else from the main database. nullopt when there is no such card.
+std::optional<DiscountCard> readDiscountCard(int id, db::Connection& main = db::current());
+
+// ---------------------------------------------------------------------------
+// A sale (kind 4) without a screen: its lines of goods and of produced items
+// (production-order lines, vid_tov 1), their pricing from the price list,
+// the discount of a card with the total rounded, the payment, the invoice
+// data and the filling from a reserve, an invoice or a production order. The
+// sale window, the till and the tests share it.
+class SaleRecord : public DocumentRecord {
+public:
+    explicit SaleRecord(db::Connection& c = db::current());
+    // The till's sale runs on its own entry (tillSaleSpec()).
+    SaleRecord(const DocSpec& spec, db::Connection& c);
+
+    // ---- discount ----
+    double discountPercent() const { return value(QStringLiteral("ProcentSk")).toDouble(); }
+    QString cardNumber() const { return value(QStringLiteral("NumDiskCard")).toString(); }
+    QString cardHolder() const { return value(QStringLiteral("KA_DiskCard")).toString(); }
+    // Prices every line again from the price list with one discount percent
+    // (the percent becomes the sale's) and rounds the total at application
+    // parameter 71's digit by moving the difference onto one discounted line.
+    // Percent 0 also removes the card.
+    void ReCalcSkidka(double percent);
+    // Applies a card (its ID from a picker, the number shown for it): the
+    // card's number and holder are recorded, a card of the main database makes
+    // its owner the buyer, and a sale with lines is priced again with the
+    // card's percent. "" when applied, else the refusal (no price type).
+    QString applyCard(int cardId, const QString& number);
+    // The card taken off: the discount goes with it.
+    void dropCard();
+
+    // ---- lines ----
+    // Each change of a line by hand drops a discount: every line is then
+    // priced from the list again and the card goes.
+    // Appends one goods line priced from the sale's price type (quantity 1
+    // when it has a price), with its VAT. "" when added, else the refusal (a
+    // product is sold only as a produced item).
+    QString addGoods(int goods) override;
+    // Puts other goods on a goods line, keeping its quantity.
+    QString replaceGoods(int key, int goods) override;
+    // Appends a produced item (a production-order line) of `kolvo` units,
+    // priced from its goods' price type, else at its computed price.
+    QString addProduct(int orderLine) override { return addProduct(orderLine, 1); }
+    QString addProduct(int orderLine, double kolvo);
+    // What the in-grid editor writes: a quantity (0 counts as 1) or a price
+    // (only where the user may change sale prices, user default 9); the sum
+    // is rounded to kopecks.
+    QString editLine(int key, const QString& field, double value) override;
+    // After lines were taken over from a multiple choice: a discount stays
+    // and covers them.
+    void linesTakenOver() override;
+    // The user may change sale prices (user default 9 is 1).
+    bool mayChangePrice() const { return m_mayChangePrice; }
+
+    // ---- the base document ----
+    int baseKind() const { return value(QStringLiteral("typeDocOsn")).toInt(); }
+    int baseId() const { return value(QStringLiteral("id_DocOsn")).toInt(); }
+    // " РЕЗЕРВ № 5 от 01.02.2026 г."; empty without a base document.
+    const QString& baseText() const { return m_baseText; }
+    // Fills the sale from a posted reserve (5), an invoice (11) or a
+    // production order (12): its lines replace the sale's, its header fields
+    // are taken over and the link is recorded. False for another kind or a
+    // document that does not exist (nothing changed).
+    bool FillFromDocOsn(int docKind, int id);
+    // The link dropped; the lines stay.
+    void dropBase();
+
+    // ---- invoice data (the extra parameters) ----
+    // The invoice type as text: "Товары", "Услуги" or "Аванс".
+    QString modeSFText() const;
+
+    // The totals label: the sum, with the VAT on top added when it is so.
+    double shownTotal() const;
+
+    static const QString kProductRefused;
+    static const QString kNoPriceType;
+    static const QString kDefaultBasis; // "Основной договор"
+
+protected:
+    void newDefaults() override;
+    void loaded(const QSqlRecord& row) override;
+    void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) override;
+
+private:
+    // Price, VAT rate and discount flag of a line: goods by the sale's price
+    // type; a produced item by its goods' price, else its computed price.
+    LinePricing priceOf(int vidTov, int id) const;
+    // After a line was added, replaced or edited by hand: a discount is
+    // dropped and every line priced from the list again.
+    void afterLineChange();
+    int appendProduct(int orderLine, double kolvo);
+    bool fillFromReserveOrInvoice(int docKind, int id);
+    bool fillFromProductionOrder(int id);
+    void setBase(int docKind, int id, int number, const QDateTime& date);
+
+    bool m_mayChangePrice = false;
+    QString m_baseText;
+};
+
+} // namespace lv
