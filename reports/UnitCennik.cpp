@@ -40,12 +40,6 @@ namespace {
 // and the price.
 enum ListColumn : int { ColId = 0, ColName, ColKolvo, ColCena };
 
-QCheckBox* checkBox(const QString& name, const QString& text, QWidget* parent) {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setMinimumWidth(90);
@@ -139,7 +133,7 @@ TfrmCennik::TfrmCennik(QWidget* parent)
     lay->addLayout(formRow);
 
     auto* countRow = new QHBoxLayout;
-    cbCenAusDoc = checkBox(QStringLiteral("cbCenAusDoc"), QStringLiteral("Кол-во из документа, "), this);
+    cbCenAusDoc = ui::namedCheckBox(QStringLiteral("cbCenAusDoc"), QStringLiteral("Кол-во из документа, "), this);
     cbCenAusDoc->setEnabled(false);
     m_plusLabel = new QLabel(QStringLiteral("плюс   "), this);
     leKolvoCennik = new QLineEdit(QStringLiteral("0"), this);
@@ -155,12 +149,13 @@ TfrmCennik::TfrmCennik(QWidget* parent)
     lay->addLayout(countRow);
 
     cbEstNaSclad =
-        checkBox(QStringLiteral("cbEstNaSclad"), QStringLiteral("Только при наличии товара на складе"), this);
-    cbPrnCenaEtiket = checkBox(QStringLiteral("cbPrnCenaEtiket"), QStringLiteral("Печать цены на этикетке"), this);
+        ui::namedCheckBox(QStringLiteral("cbEstNaSclad"), QStringLiteral("Только при наличии товара на складе"), this);
+    cbPrnCenaEtiket =
+        ui::namedCheckBox(QStringLiteral("cbPrnCenaEtiket"), QStringLiteral("Печать цены на этикетке"), this);
     lay->addWidget(cbEstNaSclad);
     lay->addWidget(cbPrnCenaEtiket);
     auto* oldRow = new QHBoxLayout;
-    cbOLDCena = checkBox(QStringLiteral("cbOLDCena"), QStringLiteral("Печать старую цену."), this);
+    cbOLDCena = ui::namedCheckBox(QStringLiteral("cbOLDCena"), QStringLiteral("Печать старую цену."), this);
     m_discountLabel = new QLabel(QStringLiteral("Скидка"), this);
     leSkidkaCena = new QLineEdit(this);
     leSkidkaCena->setObjectName(QStringLiteral("leSkidkaCena"));
@@ -174,17 +169,12 @@ TfrmCennik::TfrmCennik(QWidget* parent)
     oldRow->addWidget(ProcTXT);
     oldRow->addStretch();
     lay->addLayout(oldRow);
-    cbNG = checkBox(QStringLiteral("cbNG"), QStringLiteral("Н/Г."), this);
+    cbNG = ui::namedCheckBox(QStringLiteral("cbNG"), QStringLiteral("Н/Г."), this);
     cbNG->setToolTip(QStringLiteral("Печать группы товара"));
     lay->addWidget(cbNG);
 
-    auto* buttons = new QHBoxLayout;
-    btnMakeRep = ui::namedButton(QStringLiteral("btnMakeRep"), QStringLiteral("Сформировать"), this);
-    btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
-    buttons->addStretch();
-    buttons->addWidget(btnMakeRep);
-    buttons->addWidget(btnCancel);
-    lay->addLayout(buttons);
+    lay->addLayout(createRunRow(QStringLiteral("btnMakeRep"), btnMakeRep, btnCancel));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     m_priceEditable = GetDefOption(gUser.ID, defopt::ChangeSalePrice).ID == 1;
 
@@ -210,10 +200,9 @@ TfrmCennik::TfrmCennik(QWidget* parent)
         }
     });
     connect(leTC, &SelectionEdit::selectRequested, this, [this] {
-        refbooks::TfrmSelSpr dlg(this);
-        dlg.SetKindSpr(listkind::TypeCena);
-        if (ui::execDialog(dlg) == QDialog::Accepted)
-            leTC->choose(dlg.ChosenID(), QLatin1Char(' ') + dlg.ChosenText());
+        // The type's name follows a blank, as this window has always shown it.
+        if (pickFromList(leTC, listkind::TypeCena))
+            leTC->choose(leTC->tag(), QLatin1Char(' ') + leTC->text());
     });
     connect(btnAdd, &QPushButton::clicked, this, &TfrmCennik::btnAddClick);
     connect(btnAddProd, &QPushButton::clicked, this, &TfrmCennik::btnAddProdClick);
@@ -224,7 +213,6 @@ TfrmCennik::TfrmCennik(QWidget* parent)
     connect(EditTXT, &ui::CellEditor::committed, this,
             [this](const QVariant& key, int column, const QString& text) { storeCell(key.toInt(), column, text); });
     connect(btnMakeRep, &QPushButton::clicked, this, &TfrmCennik::btnMakeRepClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { ui::closeMdiWindow(this); });
 
     cbIstochnikChange();
 }

@@ -25,12 +25,6 @@ namespace {
 const QString kSection = QStringLiteral("RepPrice");
 const QString kModeKey = QStringLiteral("ModeButPRN");
 
-QCheckBox* checkBox(const QString& name, const QString& text, QWidget* parent) {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 } // namespace
 
 TfrmPriceList::TfrmPriceList(QWidget* parent)
@@ -61,9 +55,11 @@ TfrmPriceList::TfrmPriceList(QWidget* parent)
         leTC->choose(type.ID, type.Name);
 
     cbEstNaSclad =
-        checkBox(QStringLiteral("cbEstNaSclad"), QStringLiteral("Только при наличии товара на складе"), this);
-    cbEnToPrice = checkBox(QStringLiteral("cbEnToPrice"), QStringLiteral("Только отмеченные для прайса"), this);
-    cbNoPrintKOP = checkBox(QStringLiteral("cbNoPrintKOP"), QStringLiteral("Не форматировать цену при печати"), this);
+        ui::namedCheckBox(QStringLiteral("cbEstNaSclad"), QStringLiteral("Только при наличии товара на складе"), this);
+    cbEnToPrice =
+        ui::namedCheckBox(QStringLiteral("cbEnToPrice"), QStringLiteral("Только отмеченные для прайса"), this);
+    cbNoPrintKOP =
+        ui::namedCheckBox(QStringLiteral("cbNoPrintKOP"), QStringLiteral("Не форматировать цену при печати"), this);
     for (QCheckBox* b : {cbEstNaSclad, cbEnToPrice, cbNoPrintKOP})
         lay->addWidget(b);
     lay->addStretch();
@@ -86,10 +82,7 @@ TfrmPriceList::TfrmPriceList(QWidget* parent)
 
     SetModeButPRN(IniFile(aplConfPath()).readInteger(kSection, kModeKey, 0));
 
-    connect(leTovar, &SelectionEdit::selectRequested, this, [this] {
-        setAllowGroups(1);
-        pickReference(leTovar, spr::Tovar);
-    });
+    bindPicker(leTovar, spr::Tovar, 1);
     connect(leTC, &SelectionEdit::selectRequested, this, [this] { pickFromList(leTC, listkind::TypeCena); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { ui::closeMdiWindow(this); });
 }

@@ -200,26 +200,43 @@ TEST_F(PriceTagsTest, WhatCannotBePrintedIsSaid) {
 struct Layout {
     int form;
     bool oldPrice;
-    double w, h; // mm
-    int perPage; // on A4; 0: a roll, one label a page
+    double w, h;  // mm
+    int perPage;  // on A4; 0: a roll, one label a page
+    bool barcode; // the form prints the barcode
 };
 const Layout kLayouts[] = {
-    {0, false, 190, 277, 1}, {1, false, 30, 20, 0},  {2, false, 58, 30, 0},  {3, false, 60, 35, 24},
-    {3, true, 60, 35, 24},   {4, false, 50, 20, 56}, {5, false, 72, 40, 0},  {6, false, 30, 20, 84},
-    {7, false, 42, 25, 0},   {8, false, 37, 64, 0},  {9, false, 52, 30, 27}, {10, false, 60, 35, 24},
-    {11, false, 50, 20, 56},
+    {0, false, 190, 277, 1, true},  {1, false, 30, 20, 0, true},  {2, false, 58, 30, 0, true},
+    {3, false, 60, 35, 24, true},   {3, true, 60, 35, 24, false}, {4, false, 50, 20, 56, false},
+    {5, false, 72, 40, 0, true},    {6, false, 30, 20, 84, true}, {7, false, 42, 25, 0, true},
+    {8, false, 37, 64, 0, true},    {9, false, 52, 30, 27, true}, {10, false, 60, 35, 24, false},
+    {11, false, 50, 20, 56, false},
 };
+
+// Tags of milk in the layout's form, the old price 10 % off.
+CennikOptions layoutOptions(const CennikOptions& base, int goods, const Layout& l) {
+    CennikOptions o = base;
+    o.tovar = goods;
+    o.form = l.form;
+    o.oldPrice = l.oldPrice;
+    o.discountText = QStringLiteral("10");
+    return o;
+}
+
+// The shop's picture where the forms look for it.
+QImage saveShopPicture() {
+    QDir().mkpath(PathApl + QStringLiteral("ImageFiles"));
+    QImage shop(600, 120, QImage::Format_RGB32);
+    shop.fill(QColor(30, 90, 160));
+    EXPECT_TRUE(shop.save(CennikLogic::pictureFile(), "BMP"));
+    return shop;
+}
 
 TEST_F(PriceTagsTest, TagsOnAPageOfEveryGridAndOneLabelAPageOfARoll) {
     test::MessageHook hook;
     for (const Layout& l : kLayouts) {
         const QString name = CennikLogic::reportName(l.form, l.oldPrice);
         SCOPED_TRACE(name.toStdString());
-        CennikOptions o = options();
-        o.tovar = data.milk;
-        o.form = l.form;
-        o.oldPrice = l.oldPrice;
-        o.discountText = QStringLiteral("10");
+        CennikOptions o = layoutOptions(options(), data.milk, l);
         const int tags = l.perPage > 0 ? l.perPage : 3;
         // A full page, then one tag more.
         o.extraText = QString::number(tags - 1);
@@ -252,22 +269,13 @@ TEST_F(PriceTagsTest, TagsOnAPageOfEveryGridAndOneLabelAPageOfARoll) {
 TEST_F(PriceTagsTest, EveryLayoutPrintsItsTag) {
     const QString keep = qEnvironmentVariable("LV_REPORT_DIR");
     SetParApl(par::GoodsProp1Caption, QStringLiteral("Цвет"));
-    QDir().mkpath(PathApl + QStringLiteral("ImageFiles"));
-    QImage shop(600, 120, QImage::Format_RGB32);
-    shop.fill(QColor(30, 90, 160));
-    ASSERT_TRUE(shop.save(CennikLogic::pictureFile(), "BMP"));
+    saveShopPicture();
     const QString code = ui::ean13::normalize(QStringLiteral("460123456789"));
-    const bool barcode[] = {true, true, true, true, false, false, true, true, true, true, true, false, false};
     test::MessageHook hook;
-    int i = 0;
     for (const Layout& l : kLayouts) {
         const QString name = CennikLogic::reportName(l.form, l.oldPrice);
         SCOPED_TRACE(name.toStdString());
-        CennikOptions o = options();
-        o.tovar = data.milk;
-        o.form = l.form;
-        o.oldPrice = l.oldPrice;
-        o.discountText = QStringLiteral("10");
+        CennikOptions o = layoutOptions(options(), data.milk, l);
         o.printGroup = true;
         o.picturePath = CennikLogic::formHasPicture(l.form) ? CennikLogic::pictureFile() : QString();
         auto rep = CennikLogic::build(o);
@@ -278,12 +286,11 @@ TEST_F(PriceTagsTest, EveryLayoutPrintsItsTag) {
         const QString pdf = test::pdfText(*r).simplified();
         EXPECT_TRUE(pdf.contains(QStringLiteral("Молоко"))) << pdf.toStdString();
         EXPECT_TRUE(pdf.contains(l.oldPrice ? QStringLiteral("80,91") : QStringLiteral("89,90"))) << pdf.toStdString();
-        EXPECT_EQ(pdf.contains(code.mid(1, 6)) && pdf.contains(code.mid(7, 6)), barcode[i]) << pdf.toStdString();
+        EXPECT_EQ(pdf.contains(code.mid(1, 6)) && pdf.contains(code.mid(7, 6)), l.barcode) << pdf.toStdString();
         if (!keep.isEmpty()) {
             r->exportPdf(QDir(keep).filePath(name + QStringLiteral(".pdf")));
             r->pageImage(0, 150).save(QDir(keep).filePath(name + QStringLiteral(".png")));
         }
-        ++i;
     }
     EXPECT_TRUE(hook.texts().isEmpty());
 }
@@ -345,6 +352,17 @@ struct Pickers {
     test::DialogHook dialogs;
 };
 
+// The list picker of `kind` will choose the row of `id`.
+void chooseInList(test::DialogHook& dialogs, int kind, int id) {
+    dialogs.answer([kind, id](QDialog& d) {
+        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
+        EXPECT_EQ(list.KindSpr(), kind);
+        EXPECT_TRUE(list.grid()->locateId(id));
+        list.btnSelectClick();
+        return d.result();
+    });
+}
+
 TfrmCennik* openWindow() {
     auto* w = new TfrmCennik; // freed when it closes
     w->resize(700, 600);
@@ -403,35 +421,20 @@ TEST_F(PriceTagsTest, WindowPrintsTheChosenSourceAndKeepsTheShopPicture) {
     test::ReportHook shown;
     test::MessageHook hook;
     Pickers pickers;
-    QDir().mkpath(PathApl + QStringLiteral("ImageFiles"));
-    QImage shop(300, 60, QImage::Format_RGB32);
-    shop.fill(Qt::blue);
-    ASSERT_TRUE(shop.save(CennikLogic::pictureFile(), "BMP"));
+    const QImage shop = saveShopPicture();
     TfrmCennik* w = openWindow();
     w->dtCenPrint->setDateTime(test::PriceTagsData::kDate);
     // No price type proposed for this user: none chosen, nothing printed.
     w->btnMakeRep->click();
     EXPECT_EQ(hook.last(), CennikLogic::noPriceTypeText());
-    pickers.dialogs.answer([this](QDialog& d) {
-        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
-        EXPECT_EQ(list.KindSpr(), int(listkind::TypeCena));
-        list.grid()->locateId(data.retail);
-        list.btnSelectClick();
-        return d.result();
-    });
+    chooseInList(pickers.dialogs, listkind::TypeCena, data.retail);
     w->leTC->selectButton()->click();
     EXPECT_EQ(w->leTC->text(), QStringLiteral(" Розничная"));
 
     // A receipt chosen from those of the week before the print date.
     w->cbIstochnik->setCurrentIndex(cennik::Receipt);
     w->dtCenPrint->setDateTime(QDateTime(QDate(2024, 9, 12), QTime(12, 0)));
-    pickers.dialogs.answer([this](QDialog& d) {
-        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
-        EXPECT_EQ(list.KindSpr(), int(listkind::Receipts));
-        EXPECT_TRUE(list.grid()->locateId(data.receipt));
-        list.btnSelectClick();
-        return d.result();
-    });
+    chooseInList(pickers.dialogs, listkind::Receipts, data.receipt);
     w->leTovar->selectButton()->click();
     EXPECT_EQ(w->leTovar->tag(), data.receipt);
     w->cbCenAusDoc->setChecked(true);
@@ -500,13 +503,7 @@ TEST_F(PriceTagsTest, FreeListIsFilledFromTheBooksAReceiptAndEditedInPlace) {
     EXPECT_EQ(pickers.asked.back(), std::make_pair(int(spr::Product), int(shell::mode::SelectOne)));
 
     // The lines of a receipt at today's prices of the type.
-    pickers.dialogs.answer([this](QDialog& d) {
-        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
-        EXPECT_EQ(list.KindSpr(), int(listkind::Receipts));
-        list.grid()->locateId(data.receipt);
-        list.btnSelectClick();
-        return d.result();
-    });
+    chooseInList(pickers.dialogs, listkind::Receipts, data.receipt);
     w->SpeedButton1->click();
     const auto rows = [&w] {
         QStringList out;
