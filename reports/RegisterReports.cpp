@@ -5,7 +5,9 @@
 #include "reports/RepSDC.h"
 #include "reports/RepSale.h"
 #include "reports/RepUSL.h"
+#include "reports/UnitCennik.h"
 #include "reports/UnitFreeQuery.h"
+#include "reports/UnitPriceList.h"
 #include "shell/Dispatch.h"
 
 namespace lv::reports {
@@ -27,6 +29,8 @@ void registerWindows() {
     registerWindow<TfrmRepUSL>(form::RepUSL);
     registerWindow<TfrmRepSDC>(form::RepSDC);
     registerWindow<TfrmRepDDS>(form::RepDDS);
+    registerWindow<TfrmCennik>(form::Cennik);
+    registerWindow<TfrmPriceList>(form::PriceList);
     registerWindow<TfrmFQuery>(shell::form::FQuery);
 }
 

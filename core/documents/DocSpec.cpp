@@ -199,6 +199,7 @@ DocSpec paymentOrder() {
     // The payee is chosen for each order; the project is the receipt's default.
     s.refs = {kontra(0, QStringLiteral("Получатель:")), proect(defopt::ProectPrichod)};
     texts(s, s.name);
+    s.logOpenText = QStringLiteral("Документ ПП №");
     s.movementRule = true;
     s.posting = false;
     s.unpostBeforeSave = false;

@@ -105,8 +105,19 @@ TEST_F(InvoiceWindowTest, WrittenFromTheMenuSavedAndReopenedFromTheJournal) {
 }
 
 TEST_F(InvoiceWindowTest, OnTheBasisOfAProductionOrder) {
-    // As the journal's "Ввести на основании" asks for it.
-    auto* w = dynamic_cast<TfrmDocSchet*>(shell::gOpenDoc(kind::Schet, -1, {}, order, kind::ZakPro));
+    // The journal's "Ввести на основании" on the order, the invoice chosen
+    // among the kinds an order can be the base of.
+    gRightsSakaz = TRights{true, true, true, true, true, true};
+    auto journal = journalOn(kind::ZakPro, order);
+    DialogHook dialogs;
+    dialogs.answer([](QDialog& d) {
+        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
+        list.grid()->selectRow(list.grid()->rows()->findRow(QStringLiteral("kod"), int(kind::Schet)));
+        list.btnSelectClick();
+        return list.result();
+    });
+    journal->N_NaOsnClick();
+    auto* w = dynamic_cast<TfrmDocSchet*>(active());
     ASSERT_TRUE(w);
     ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 3);
     for (int r = 0; r < 3; ++r)

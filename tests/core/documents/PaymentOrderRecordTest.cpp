@@ -7,6 +7,7 @@
 #include "core/params/ParApl.h"
 #include "core/services/DocCopy.h"
 #include "core/services/Rights.h"
+#include "core/util/Format.h"
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
@@ -153,6 +154,15 @@ TEST_F(PaymentOrderRecordTest, SavedOnceAndThenOverItsOwnRowWithTheFormsTexts) {
     EXPECT_EQ(again.payeeAccount()->name, QStringLiteral("Основной счет"));
     EXPECT_EQ(again.formField(104), QStringLiteral("18210102010011000110"));
     EXPECT_FALSE(again.isChanged());
+    for (const auto& [code, text] : std::initializer_list<std::pair<int, QString>>{
+             {309, QStringLiteral("Документ Платежное поручение №1 от %1 СОЗДАН")},
+             {109, QStringLiteral("Документ ПП №1 от %1 открыт")}})
+        EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tListActionUsers WHERE kod_action=:pCode AND "
+                                            "ActionStr=:pText"),
+                             {{":pCode", code}, {":pText", text.arg(formatDate(QDate::currentDate()))}})
+                      .toInt(),
+                  1)
+            << code;
 
     // The journal's copy is a new order of the next number.
     const int copy = CopyPaymentOrder(id);
