@@ -170,7 +170,7 @@ TEST_F(RepSaleTest, SalesTotalsEqualTheRegisterForEveryFilterAndVariant) {
                 }
                 // The printed grand total is the same figure.
                 if (report == QLatin1String("RepSaleTMC") || report == QLatin1String("RepSale_F2"))
-                    EXPECT_TRUE(rep->renderHtml().contains(formatFloat(QStringLiteral("#,##0.00"), total)));
+                    EXPECT_TRUE(test::showsMoney(rep->renderHtml(), total));
             }
         }
     EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
@@ -250,7 +250,7 @@ TEST_F(RepSaleTest, ReceiptsTotalsEqualTheRegisterForEveryFilterAndLayout) {
                 EXPECT_TRUE(
                     test::sumsBy(*rep, QStringLiteral("RvDataMaster"), {QStringLiteral("ID")}, QStringLiteral("ID"))
                         .contains(it.key()));
-            EXPECT_TRUE(rep->renderHtml().contains(formatFloat(QStringLiteral("#,##0.00"), total)));
+            EXPECT_TRUE(test::showsMoney(rep->renderHtml(), total));
         }
     EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
 }
