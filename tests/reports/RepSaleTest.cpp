@@ -301,3 +301,27 @@ TEST_F(RepSaleTest, GroupThatNoLongerExistsStopsWithAMessage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RepSaleTest, OneGoodsItemAtTwoPricesTakesTwoLines) {
+    const auto& r = data.real[0];
+    db::exec(QStringLiteral("INSERT INTO tRegRealTov (dt_record, id_doc, id_KA, num_part, id_sklad, id_tovar, kolvo, "
+                            "cena_P, cena_R, kod_vid_doc) VALUES (:d, %1, %2, %3, %4, %5, 2, :p, :r, 4)")
+                 .arg(r.doc)
+                 .arg(r.ka)
+                 .arg(r.part)
+                 .arg(r.sklad)
+                 .arg(r.tovar),
+             {{":d", r.dt}, {":p", r.cenaP}, {":r", r.cenaR + 10}});
+    RepSaleOptions o = base(repsale::Sales);
+    o.tovar = r.tovar;
+    auto rep = RepSaleLogic::salesReport(o);
+    ASSERT_TRUE(rep);
+    const auto& rows = test::rowsOf(*rep, QStringLiteral("RvDSSale"));
+    ASSERT_EQ(rows.rows.size(), 2);
+    const int price = test::columnOf(rows, QStringLiteral("cena_R"));
+    EXPECT_NEAR(rows.rows[1][price].toDouble() - rows.rows[0][price].toDouble(), 10, 1e-9);
+}
+
+} // namespace
