@@ -1,7 +1,10 @@
 #include "bench/SyntheticData.h"
 
+#include "core/app/Globals.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
+#include "core/posting/PostDocument.h"
 #include "core/services/DocKinds.h"
 #include "core/util/Rounding.h"
 #include "tests/fixtures/Builders.h"
@@ -9,9 +12,12 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace lv::bench {
+
+using db::ColumnValues;
 
 namespace {
 
@@ -43,43 +49,220 @@ private:
     std::vector<int> m_with;
 };
 
+// What the year holds beside receipts and sales when every kind is asked for.
+// Its random numbers are its own, so that the receipts and sales of a seed stay
+// as they are.
+class EveryKind {
+public:
+    EveryKind(test::Builder& b, quint32 seed) : m_b(b), m_rnd(seed ^ 0x5eedu) {}
+
+    int between(int lo, int hi) { return lo + static_cast<int>(m_rnd.bounded(hi - lo + 1)); }
+    template <typename T> const T& pick(const std::vector<T>& v) {
+        return v[m_rnd.bounded(static_cast<quint32>(v.size()))];
+    }
+    bool chance(int oneIn) { return m_rnd.bounded(static_cast<quint32>(oneIn)) == 0; }
+
+    // Reference books: groups three levels deep, projects, users, desks,
+    // discount cards, a price type.
+    void books(const QDate& firstDay) {
+        const int top = m_b.goodsGroup(QStringLiteral("Продукты"));
+        const int mid = m_b.goodsGroup(QStringLiteral("Молочные"), top);
+        const int low = m_b.goodsGroup(QStringLiteral("Сыры"), mid);
+        const int other = m_b.goodsGroup(QStringLiteral("Хозтовары"));
+        goodsGroups = {0, top, mid, low, other};
+        const int wholesale = m_b.counterpartyGroup(QStringLiteral("Оптовики"));
+        const int large = m_b.counterpartyGroup(QStringLiteral("Крупные"), wholesale);
+        const int retail = m_b.counterpartyGroup(QStringLiteral("Розница"));
+        buyerGroups = {0, wholesale, large, retail};
+        supplierGroup = m_b.counterpartyGroup(QStringLiteral("Поставщики"));
+        for (const char* n : {"Магазин", "Опт", "Интернет"})
+            projects.push_back(m_b.project(QString::fromUtf8(n)));
+        users = {1};
+        for (const char* n : {"Кассир", "Менеджер"})
+            users.push_back(m_b.insert(QStringLiteral("tUser"),
+                                       {{"name", QString::fromUtf8(n)}, {"uroven", 2}, {"passw", QString()}}));
+        desks = {1};
+        for (const char* n : {"Касса 2", "Касса 3"})
+            desks.push_back(m_b.cashDesk(QString::fromUtf8(n)));
+        retailType = m_b.priceType(QStringLiteral("Розничная"));
+        serviceType = m_b.priceType(QStringLiteral("Услуги"));
+        m_firstDay = firstDay;
+    }
+    int goodsGroup() { return pick(goodsGroups); }
+
+    void cards(const std::vector<int>& buyers) {
+        for (int i = 0; i < 5; ++i) {
+            const int holder = pick(buyers);
+            const QString num = QStringLiteral("%1").arg(1001 + i);
+            m_b.insert(QStringLiteral("tDiskont"),
+                       {{"NumCard", num}, {"idKA", holder}, {"Procent", 5.0 * (1 + i % 2)}});
+            cardNumbers.push_back(num);
+        }
+    }
+
+    void prices(const std::vector<int>& goods, const std::vector<double>& base, const std::vector<int>& services,
+                int days) {
+        const QDateTime first(m_firstDay, QTime(0, 0));
+        for (size_t g = 0; g < goods.size(); ++g) {
+            if (g % 7 == 6)
+                continue; // a few goods without a retail price
+            m_b.price(goods[g], retailType, first, roundTo(base[g] * 1.4, 2));
+            m_b.price(goods[g], retailType, first.addDays(days / 2), roundTo(base[g] * 1.5, 2));
+        }
+        for (int s : services)
+            m_b.price(s, serviceType, first, 250);
+    }
+
+    // Header fields every document of the year gets: a project and its author.
+    ColumnValues header() { return {{"id_proect", pick(projects)}, {"id_user_creater", pick(users)}}; }
+
+    // A sale's discount card (one sale in four).
+    void discount(ColumnValues& f, double total) {
+        if (!chance(4))
+            return;
+        const double pct = between(1, 2) * 5.0;
+        f.emplace_back(QStringLiteral("ProcentSk"), pct);
+        f.emplace_back(QStringLiteral("SummSk"), roundTo(total * pct / 100, 2));
+        f.emplace_back(QStringLiteral("NumDiskCard"), pick(cardNumbers));
+        f.emplace_back(QStringLiteral("KA_DiskCard"), QStringLiteral("Держатель карты"));
+    }
+
+    std::vector<int> goodsGroups, buyerGroups, projects, users, desks;
+    std::vector<QString> cardNumbers;
+    int supplierGroup = 0, retailType = 0, serviceType = 0;
+
+private:
+    test::Builder& m_b;
+    QRandomGenerator m_rnd;
+    QDate m_firstDay;
+};
+
+} // namespace
+
+namespace {
+
+// A day's documents of the other kinds: write-offs, returns to suppliers,
+// transfers and production out of what the warehouses hold, money in and out
+// through the desks and the bank. Returns how many were made.
+int otherDocuments(test::Builder& b, EveryKind& every, const QDate& date, const std::vector<int>& warehouses,
+                   const std::vector<int>& suppliers, const std::vector<int>& buyers, const std::vector<int>& goods,
+                   const std::vector<int>& services, std::vector<StockList>& stock) {
+    int made = 0;
+    const auto someStock = [&](int w) -> int {
+        const std::vector<int>& have = stock[size_t(w)].withStock();
+        return have.empty() ? -1 : every.pick(have);
+    };
+    const auto header = [&](ColumnValues f) {
+        for (auto& h : every.header())
+            f.push_back(h);
+        return f;
+    };
+    const int w = every.between(0, int(warehouses.size()) - 1);
+    if (every.chance(2)) {
+        if (const int g = someStock(w); g >= 0) {
+            b.writeOff(QDateTime(date, QTime(18, 0)), warehouses[size_t(w)], {{goods[size_t(g)], 1}});
+            stock[size_t(w)].add(g, -1);
+            ++made;
+        }
+    }
+    if (every.chance(5)) {
+        if (const int g = someStock(w); g >= 0) {
+            b.returnToSupplier(QDateTime(date, QTime(18, 10)), warehouses[size_t(w)], every.pick(suppliers),
+                               {{goods[size_t(g)], 1, 10, 0}}, header({{"ndsInSumma", 1}}));
+            stock[size_t(w)].add(g, -1);
+            ++made;
+        }
+    }
+    if (every.chance(5)) {
+        const int to = (w + 1) % int(warehouses.size());
+        if (const int g = someStock(w); g >= 0) {
+            b.transfer(QDateTime(date, QTime(18, 20)), warehouses[size_t(w)], warehouses[size_t(to)],
+                       {{goods[size_t(g)], 1}});
+            stock[size_t(w)].add(g, -1);
+            stock[size_t(to)].add(g, 1);
+            ++made;
+        }
+    }
+    if (every.chance(10)) {
+        if (const int g = someStock(w); g >= 0) {
+            const int order = b.productionOrder(QDateTime(date, QTime(18, 30)), warehouses[size_t(w)],
+                                                warehouses[size_t(w)], header({}));
+            const int item =
+                b.orderItem(order, goods[size_t(g)], QStringLiteral("Набор"), 1, {{"id_type_cena", every.serviceType}});
+            b.orderMaterial(order, item, goods[size_t(g)], 1);
+            b.orderMaterial(order, item, every.pick(services), 1);
+            stock[size_t(w)].add(g, -1);
+            ++made;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const bool fromBuyer = every.chance(2);
+        b.cashOrder(QDateTime(date, QTime(17, 0).addSecs(60 * i)),
+                    fromBuyer ? every.pick(buyers) : every.pick(suppliers), every.between(100, 50000) / 10.0,
+                    fromBuyer ? 0 : 1, every.pick(every.desks), header({}));
+        ++made;
+    }
+    const bool fromBuyer = every.chance(2);
+    b.bankLine(QDateTime(date, QTime(16, 0)), fromBuyer ? every.pick(buyers) : every.pick(suppliers),
+               every.between(1000, 500000) / 10.0, fromBuyer ? 0 : 1, header({}));
+    return made + 1;
+}
+
 } // namespace
 
 SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticShape& shape) {
     db::createDeliveredDatabase(path);
     auto conn = db::openSeparate(path);
-    db::Connection& c = *conn;
+    const SyntheticStats stats = generateSyntheticData(*conn, shape);
+    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, *conn);
+    return stats;
+}
+
+SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& shape) {
     QRandomGenerator rnd(shape.seed + static_cast<quint32>(shape.scale));
     const auto between = [&](int lo, int hi) { return lo + static_cast<int>(rnd.bounded(hi - lo + 1)); };
     SyntheticStats stats;
 
     db::Transaction tr(c);
     test::Builder b(c);
+    EveryKind every(b, shape.seed + static_cast<quint32>(shape.scale));
+    if (shape.everyKind)
+        every.books(shape.firstDay);
     std::vector<int> warehouses, suppliers, buyers, goodsIds, services;
     std::vector<double> basePrice;
     std::vector<bool> weighed; // sold by weight, in fractions
     for (int i = 0; i < shape.warehouses(); ++i)
         warehouses.push_back(b.warehouse(QStringLiteral("Склад %1").arg(i + 1)));
     for (int i = 0; i < shape.suppliers(); ++i)
-        suppliers.push_back(b.counterparty(QStringLiteral("Поставщик %1").arg(i + 1)));
+        suppliers.push_back(b.counterparty(QStringLiteral("Поставщик %1").arg(i + 1),
+                                           shape.everyKind && i % 2 ? every.supplierGroup : 0));
     for (int i = 0; i < shape.buyers(); ++i)
-        buyers.push_back(b.counterparty(QStringLiteral("Покупатель %1").arg(i + 1)));
+        buyers.push_back(b.counterparty(QStringLiteral("Покупатель %1").arg(i + 1),
+                                        shape.everyKind ? every.buyerGroups[size_t(i) % every.buyerGroups.size()] : 0));
     for (int i = 0; i < shape.goods(); ++i) {
-        goodsIds.push_back(b.goods(QStringLiteral("Товар %1").arg(i + 1),
-                                   {{"artikul", QStringLiteral("А-%1").arg(i + 1)},
-                                    {"shtrich", QStringLiteral("46%1").arg(i + 1, 11, 10, QLatin1Char('0'))},
-                                    {"ndsStavka", 20.0}}));
+        ColumnValues goodsFields{{"artikul", QStringLiteral("А-%1").arg(i + 1)},
+                                 {"shtrich", QStringLiteral("46%1").arg(i + 1, 11, 10, QLatin1Char('0'))},
+                                 {"ndsStavka", 20.0}};
+        if (shape.everyKind)
+            goodsFields.emplace_back(QStringLiteral("ParentID"), every.goodsGroup());
+        goodsIds.push_back(b.goods(QStringLiteral("Товар %1").arg(i + 1), goodsFields));
         basePrice.push_back(between(50, 5000) / 10.0);
         weighed.push_back(rnd.bounded(20) == 0);
     }
     for (int i = 0; i < shape.services(); ++i)
         services.push_back(b.service(QStringLiteral("Услуга %1").arg(i + 1)));
+    if (shape.everyKind) {
+        every.cards(buyers);
+        every.prices(goodsIds, basePrice, services, shape.days);
+    }
 
     std::vector<StockList> stock(warehouses.size(), StockList(shape.goods()));
     const auto vatInside = [](double summa) { return roundTo(summa * 20 / 120, 2); };
 
     for (int d = 0; d < shape.days; ++d) {
         const QDate date = shape.firstDay.addDays(d);
+        // Goods brought back in the evening are on the shelves only after it.
+        std::vector<std::tuple<int, int, double>> returned; // warehouse, goods, quantity
         // Early days bring in more, so that the shelves are full when selling starts.
         const int receipts = shape.receiptsPerDay() * (d < 14 ? 4 : 1);
         for (int r = 0; r < receipts; ++r) {
@@ -100,8 +283,13 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSha
             double total = 0;
             for (const test::Line& l : lines)
                 total += l.lineSumma();
-            b.receipt(at, warehouses[w], supplier, lines,
-                      {{"ndsInSumma", 1}, {"SumOplata", rnd.bounded(2) ? total : 0.0}, {"id_kassa", 1}});
+            ColumnValues fields{{"ndsInSumma", 1}, {"SumOplata", rnd.bounded(2) ? total : 0.0}, {"id_kassa", 1}};
+            if (shape.everyKind) {
+                for (auto& f : every.header())
+                    fields.push_back(f);
+                fields[2].second = every.pick(every.desks);
+            }
+            b.receipt(at, warehouses[w], supplier, lines, fields);
             ++stats.receipts;
             stats.lines += n;
         }
@@ -131,15 +319,61 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSha
             for (const test::Line& l : lines)
                 total += l.lineSumma();
             const QDateTime at(date, QTime(12, 0).addSecs(60 * s));
-            b.sale(at, warehouses[w], buyers[between(0, static_cast<int>(buyers.size()) - 1)], lines,
-                   {{"ndsInSumma", 1}, {"SumOplata", rnd.bounded(10) < 7 ? total : 0.0}, {"id_kassa", 1}});
+            const int buyer = buyers[between(0, static_cast<int>(buyers.size()) - 1)];
+            ColumnValues fields{{"ndsInSumma", 1}, {"SumOplata", rnd.bounded(10) < 7 ? total : 0.0}, {"id_kassa", 1}};
+            if (shape.everyKind) {
+                for (auto& f : every.header())
+                    fields.push_back(f);
+                fields[2].second = every.pick(every.desks);
+                every.discount(fields, total);
+            }
+            const int sale = b.sale(at, warehouses[w], buyer, lines, fields);
             ++stats.sales;
             stats.lines += static_cast<int>(lines.size());
+            // Now and then the buyer brings the first line back the same evening.
+            if (shape.everyKind && !lines.empty() && every.chance(25)) {
+                const test::Line& l = lines.front();
+                if (std::find(services.begin(), services.end(), l.goods) == services.end()) {
+                    ColumnValues rf{{"id_doc_real", sale}, {"dt_doc_real", at}, {"ndsInSumma", 1}};
+                    for (auto& f : every.header())
+                        rf.push_back(f);
+                    b.returnFromBuyer(QDateTime(date, QTime(20, 0).addSecs(60 * s)), warehouses[w], buyer, {l}, rf);
+                    const auto g = std::find(goodsIds.begin(), goodsIds.end(), l.goods) - goodsIds.begin();
+                    returned.emplace_back(w, int(g), l.kolvo);
+                    ++stats.others;
+                }
+            }
         }
+        if (shape.everyKind)
+            stats.others += otherDocuments(b, every, date, warehouses, suppliers, buyers, goodsIds, services, stock);
+        for (const auto& [w, g, q] : returned)
+            stock[size_t(w)].add(g, q);
     }
     tr.commit();
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, c);
     return stats;
+}
+
+bool postSyntheticData(db::Connection& c, QString* error) {
+    QStringList parts;
+    for (int kind : {kind::Prichod, kind::Perem, kind::Spisan, kind::Raschod, kind::VipBank, kind::KasOrder,
+                     kind::VzrPost, kind::Vozwrat, kind::ZakPro})
+        parts << QStringLiteral("SELECT ID, %1 AS kind, dt_doc FROM %2").arg(kind).arg(GetDocTableName(kind));
+    db::Query q(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 3, 2, 1"), c);
+    q.exec();
+    std::vector<std::pair<int, int>> docs;
+    while (q.next())
+        docs.emplace_back(q.value(1).toInt(), q.value(0).toInt());
+    for (size_t i = 0; i < docs.size(); i += 1000) {
+        db::Transaction tr(c);
+        for (size_t j = i; j < std::min(docs.size(), i + 1000); ++j)
+            if (!PostDocument(docs[j].first, docs[j].second, true, c)) {
+                if (error)
+                    *error = QStringLiteral("%1 %2: %3").arg(docs[j].first).arg(docs[j].second).arg(lastError());
+                return false;
+            }
+        tr.commit();
+    }
+    return true;
 }
 
 void generateSettlementDatabase(const QString& path, const SettlementShape& shape) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/Database.h"
+
 #include <QDate>
 #include <QString>
 
@@ -15,6 +17,13 @@ struct SyntheticShape {
     int minLines = 5;
     int maxLines = 20; // 0: documents without lines (the journal's benchmark needs headers only)
     quint32 seed = 20230101;
+    // Every kind of document the period reports read, beside receipts and
+    // sales: goods and counterparty groups, projects, users, cash desks and
+    // price types; sales with discount cards, returns from buyers, write-offs,
+    // returns to suppliers, transfers, production orders with a service,
+    // cash orders and bank statement lines. Off, the year is the same as it
+    // always was (its own random numbers are not touched).
+    bool everyKind = false;
 
     int goods() const { return 400 * scale; }
     int services() const { return 5; }
@@ -29,7 +38,8 @@ struct SyntheticShape {
 struct SyntheticStats {
     int receipts = 0;
     int sales = 0;
-    int lines = 0; // document lines of both kinds
+    int lines = 0;  // document lines of both kinds
+    int others = 0; // documents of the other kinds (everyKind)
 };
 
 // Writes a new database at `path` (which must not exist): the delivered rows,
@@ -38,6 +48,13 @@ struct SyntheticStats {
 // only ask for what the warehouse holds at their moment, so posting every
 // document in date order never runs short.
 SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticShape& shape);
+// The same into an open database that holds the delivered rows only.
+SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& shape);
+
+// Posts every stored document of a posting kind in date order, in
+// transactions of a thousand postings; false (with the engine's message in
+// `error`) at the first that fails.
+bool postSyntheticData(db::Connection& c, QString* error = nullptr);
 
 // A settlement register alone: `rows` money movements of `counterparties`
 // counterparties spread evenly over a year in date order, most of them

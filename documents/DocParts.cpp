@@ -17,11 +17,17 @@
 namespace lv::documents {
 
 std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date, int daysBack) {
-    refbooks::TfrmSelSpr dlg(parent);
+    refbooks::selspr::Inputs in;
     if (date.isValid())
-        dlg.setDate(date);
+        in.date = date;
     if (daysBack > 0)
-        dlg.setDaysBack(daysBack);
+        in.daysBack = daysBack;
+    return pickFromList(listKind, parent, in);
+}
+
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const refbooks::selspr::Inputs& inputs) {
+    refbooks::TfrmSelSpr dlg(parent);
+    dlg.inputs() = inputs;
     dlg.SetKindSpr(listKind);
     if (ui::execDialog(dlg) != QDialog::Accepted || dlg.ChosenID() <= 0)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/Rights.h"
+#include "refbooks/SelSprKinds.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,6 +26,9 @@ namespace lv::documents {
 // documents ...) for a date (and the days back from it the recent documents
 // reach, where the list kind takes them); nullopt when cancelled.
 std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const QDateTime& date = {}, int daysBack = 0);
+// The same with every input the list kind reads (the owner of the bank
+// accounts, the counterparty the documents are filtered by ...).
+std::optional<TElementRef> pickFromList(int listKind, QWidget* parent, const refbooks::selspr::Inputs& inputs);
 
 // The document's cash desk (the workstation's, or the stored one) is
 // checked once, when the document is opened: "Не определена касса!" when no

@@ -2,6 +2,7 @@
 
 #include "documents/UnitDocDisPRM.h"
 #include "documents/UnitDocKasOrd.h"
+#include "documents/UnitDocPP.h"
 #include "documents/UnitDocPeremTMC.h"
 #include "documents/UnitDocPstTMC.h"
 #include "documents/UnitDocRealTMC.h"
@@ -40,6 +41,7 @@ void registerWindows() {
     registerDocument<TfrmDocVzrPost>(form::DocVzrPost);
     registerDocument<TfrmDocSakPost>(form::DocSakPost);
     registerDocument<TfrmDocDisassPRM>(form::DocDisassPRM);
+    registerDocument<TfrmDocPP>(form::DocPP);
     // A new sale or invoice asked for on the basis of another document fills
     // itself from it.
     shell::registerFormKind(form::DocRealTMC, [](const shell::FormRequest& r) -> QWidget* {

@@ -10,7 +10,10 @@
 namespace lv::documents {
 
 TfrmMoneyDocWindow::TfrmMoneyDocWindow(int kind, QWidget* parent)
-    : TfrmDocWindow(std::make_unique<MoneyRecord>(kind), parent) {
+    : TfrmMoneyDocWindow(std::make_unique<MoneyRecord>(kind), parent) {}
+
+TfrmMoneyDocWindow::TfrmMoneyDocWindow(std::unique_ptr<MoneyRecord> record, QWidget* parent)
+    : TfrmDocWindow(std::move(record), parent) {
     QWidget* pan = headerGrid()->parentWidget();
     m_fields = new QGridLayout;
     m_fields->setContentsMargins(0, 4, 0, 0);

@@ -30,6 +30,8 @@ public:
 
 protected:
     TfrmMoneyDocWindow(int kind, QWidget* parent);
+    // A kind with rules of its own brings its record.
+    TfrmMoneyDocWindow(std::unique_ptr<MoneyRecord> record, QWidget* parent);
 
     // The grid of the kind's own fields under the references; its first row
     // holds the amount.

@@ -31,6 +31,7 @@ TfrmDocSchet::TfrmDocSchet(QWidget* parent) : TfrmDocWindow(std::make_unique<Inv
     m_infoDocOsn = new QLabel(pan);
     m_infoDocOsn->setObjectName(QStringLiteral("infoDocOsn"));
     m_infoDocOsn->setToolTip(QStringLiteral("Документ основание"));
+    m_infoDocOsn->setIndent(16);
     headerGrid()->addWidget(m_infoDocOsn, headerRow(), 1);
 
     // An invoice is written from the goods book and the made products, not

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
@@ -40,6 +41,12 @@ QLineEdit* addLabeledEdit(QFormLayout* form, const QString& name, const QString&
 
 QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QCheckBox* namedCheckBox(const QString& name, const QString& caption, QWidget* parent) {
+    auto* b = new QCheckBox(caption, parent);
     b->setObjectName(name);
     return b;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 class QBoxLayout;
+class QCheckBox;
 class QFormLayout;
 class QLineEdit;
 class QAbstractItemView;
@@ -35,6 +36,8 @@ std::pair<QPushButton*, QPushButton*> addSaveCancel(QBoxLayout* layout, QWidget*
 
 // A push button with its objectName.
 QPushButton* namedButton(const QString& name, const QString& caption, QWidget* parent);
+// A check box with its objectName.
+QCheckBox* namedCheckBox(const QString& name, const QString& caption, QWidget* parent);
 
 // A flat tool button with a picture and its hint (and the hint as its text
 // when `withText`).

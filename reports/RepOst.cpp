@@ -3,6 +3,7 @@
 #include "core/app/StartValues.h"
 #include "core/kinds/Kinds.h"
 #include "platform/DateEdit.h"
+#include "platform/FormParts.h"
 #include "platform/SelectionEdit.h"
 #include "platform/report/ReportProject.h"
 
@@ -23,12 +24,6 @@ ui::DateEdit* dateEdit(const QString& name, QWidget* parent) {
     auto* e = new ui::DateEdit(name, parent);
     e->setTimeOfDay(QTime(23, 59, 59));
     return e;
-}
-
-QCheckBox* checkBox(const QString& name, const QString& text, QWidget* parent) {
-    auto* b = new QCheckBox(text, parent);
-    b->setObjectName(name);
-    return b;
 }
 
 } // namespace
@@ -59,7 +54,7 @@ TfrmRepOst::TfrmRepOst(QWidget* parent)
     }
 
     auto* postRow = new QHBoxLayout;
-    cbDataPost = checkBox(QStringLiteral("cbDataPost"), QStringLiteral("Дата поступления, до"), this);
+    cbDataPost = ui::namedCheckBox(QStringLiteral("cbDataPost"), QStringLiteral("Дата поступления, до"), this);
     dtPostLeft = dateEdit(QStringLiteral("dtPostLeft"), this);
     dtPostLeft->setEnabled(false);
     postRow->addWidget(cbDataPost);
@@ -76,12 +71,13 @@ TfrmRepOst::TfrmRepOst(QWidget* parent)
         e->setParent(props);
         propLay->addWidget(e);
     }
-    cbShowSV = checkBox(QStringLiteral("cbShowSV"), QStringLiteral("Показать свойства"), props);
+    cbShowSV = ui::namedCheckBox(QStringLiteral("cbShowSV"), QStringLiteral("Показать свойства"), props);
     propLay->addWidget(cbShowSV);
     lay->addWidget(props);
 
-    cbRasprSclads = checkBox(QStringLiteral("cbRasprSclads"), QStringLiteral("Распределение по складам"), this);
-    cbRaspPost = checkBox(QStringLiteral("cbRaspPost"), QStringLiteral("Распределение по поставщикам"), this);
+    cbRasprSclads =
+        ui::namedCheckBox(QStringLiteral("cbRasprSclads"), QStringLiteral("Распределение по складам"), this);
+    cbRaspPost = ui::namedCheckBox(QStringLiteral("cbRaspPost"), QStringLiteral("Распределение по поставщикам"), this);
     lay->addWidget(cbRasprSclads);
     lay->addWidget(cbRaspPost);
 

@@ -9,6 +9,7 @@
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
 #include "reports/GroupSubtree.h"
+#include "reports/PriceSql.h"
 #include "reports/ReportParams.h"
 #include "reports/ReportWindow.h"
 #include "reports/StockSnapshot.h"
@@ -40,13 +41,9 @@ struct Pieces {
 
     Pieces(const RepOstOptions& o) {
         if (o.typeCen > 0) {
-            const QString t = num(o.typeCen);
             price = QStringLiteral("tCena.Cena");
             priceTable = QStringLiteral(",tCena");
-            priceCond = QStringLiteral("(tCena.Id_Tovar=tOstTMP.id_tovar) AND (tCena.Id_TypeCen=") + t +
-                        QStringLiteral(") AND (tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 "
-                                       "WHERE ((C2.DateSet<=:pDate) AND (C2.Id_TypeCen=") +
-                        t + QStringLiteral(") AND (C2.Id_Tovar=tOstTMP.id_tovar)))) AND ");
+            priceCond = latestPriceCondition(QStringLiteral("tOstTMP.id_tovar"), o.typeCen) + QStringLiteral(" AND ");
         }
         if (o.post > 0) {
             batchTable = QStringLiteral(", tPart");
@@ -235,7 +232,6 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
     if (n == 0)
         return nullptr;
     SnapshotGuard guard(n);
-    const QString t = num(o.typeCen);
     const QString batchTable = o.post > 0 ? QStringLiteral(", tPart") : QString();
     const QString supplierCond = o.post > 0 ? QStringLiteral("((tOstTMP.num_part=tPart.NumPart) AND (tPart.id_ka=") +
                                                   num(o.post) + QStringLiteral(")) AND ")
@@ -247,10 +243,9 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
                                "SUM(kolvo) as kt, AVG((tCena.Cena/tOstTMP.cena)-1) as ProcPrib "
                                "FROM tOstTMP, tTovar, tCena") +
                 batchTable + QStringLiteral(" WHERE ((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ") +
-                supplierCond + QStringLiteral("(tCena.Id_Tovar=tTovar.ID) AND (tCena.Id_TypeCen=") + t +
-                QStringLiteral(") AND (tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 "
-                               "WHERE ((C2.DateSet<=:pDate) AND (C2.Id_TypeCen=") +
-                t + QStringLiteral(") AND (C2.Id_Tovar=tOstTMP.id_tovar)))) AND ") + goodsEnd +
+                supplierCond + QStringLiteral("(tCena.Id_Tovar=tTovar.ID) AND ") +
+                latestPriceCondition(QStringLiteral("tOstTMP.id_tovar"), o.typeCen) + QStringLiteral(" AND ") +
+                goodsEnd +
                 QStringLiteral("GROUP BY tTovar.name, tTovar.kod, tOstTMP.cena, tCena.Cena "
                                "ORDER BY tTovar.name, tTovar.kod"));
     try {

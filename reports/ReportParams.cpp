@@ -35,4 +35,14 @@ void SharedParams::apply(ui::ReportProject& rep, const QStringList& names) const
         rep.setParam(n, value(n));
 }
 
+QList<std::pair<ui::ReportColumn, QString>> SharedParams::periodHeader() const {
+    QList<std::pair<ui::ReportColumn, QString>> cells;
+    for (const auto& [name, width] : {std::pair{"NameOrg", 45}, std::pair{"NameUser", 45}, std::pair{"DateReport", 20},
+                                      std::pair{"DateRepBeg", 20}, std::pair{"DateRepEnd", 20}}) {
+        const QString n = QString::fromLatin1(name);
+        cells.append({{n, width}, value(n)});
+    }
+    return cells;
+}
+
 } // namespace lv::reports

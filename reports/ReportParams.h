@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/report/ReportData.h"
+
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace lv::ui {
 class ReportProject;
@@ -22,6 +27,9 @@ struct SharedParams {
     QString value(const QString& name) const;
     // Sets the named parameters of the report.
     void apply(ui::ReportProject& rep, const QStringList& names) const;
+    // The first cells of the one-row header of a report over a period:
+    // NameOrg, NameUser (45), DateReport, DateRepBeg, DateRepEnd (20).
+    QList<std::pair<ui::ReportColumn, QString>> periodHeader() const;
 };
 
 } // namespace lv::reports

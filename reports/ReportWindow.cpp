@@ -3,12 +3,16 @@
 #include "core/app/AplConf.h"
 #include "core/util/Messages.h"
 #include "platform/DateEdit.h"
+#include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/SelectionEdit.h"
 #include "refbooks/UnitSelSpr.h"
 #include "shell/Dispatch.h"
 
 #include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 
 namespace lv::reports {
 
@@ -55,6 +59,14 @@ bool ReportWindow::pickFromList(SelectionEdit* target, int kind, int param, cons
     return true;
 }
 
+void ReportWindow::bindPicker(SelectionEdit* target, int kind, int allowGroups) {
+    connect(target, &SelectionEdit::selectRequested, this, [this, target, kind, allowGroups] {
+        if (allowGroups >= 0)
+            setAllowGroups(quint8(allowGroups));
+        pickReference(target, kind);
+    });
+}
+
 bool ReportWindow::checkGroup(const SelectionEdit* target, GroupTree tree) {
     if (target->groupId() == 0 || GroupSubtree::read(tree, target->groupId()).exists())
         return true;
@@ -74,6 +86,39 @@ void ReportWindow::createPeriodEdits() {
     DT_End->setDate(gPerRepSaleEnd.date());
     connect(DT_Beg, &QDateTimeEdit::editingFinished, this, [this] { gPerRepSaleBeg = DT_Beg->dateTime(); });
     connect(DT_End, &QDateTimeEdit::editingFinished, this, [this] { gPerRepSaleEnd = DT_End->dateTime(); });
+}
+
+QHBoxLayout* ReportWindow::createPeriodRow() {
+    createPeriodEdits();
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Период с"), this));
+    row->addWidget(DT_Beg);
+    row->addWidget(new QLabel(QStringLiteral("по"), this));
+    row->addWidget(DT_End);
+    row->addStretch();
+    return row;
+}
+
+void ReportWindow::reserveRoomFor(const std::vector<std::function<void()>>& states) {
+    QSize most;
+    for (const auto& state : states) {
+        state();
+        if (layout())
+            layout()->activate();
+        most = most.expandedTo(sizeHint());
+    }
+    setMinimumSize(most);
+}
+
+QHBoxLayout* ReportWindow::createRunRow(const QString& runName, QPushButton*& run, QPushButton*& close) {
+    run = ui::namedButton(runName, QStringLiteral("Сформировать"), this);
+    close = ui::namedButton(QStringLiteral("btnClose"), QStringLiteral("Закрыть"), this);
+    connect(close, &QPushButton::clicked, this, [this] { ui::closeMdiWindow(this); });
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(run);
+    row->addWidget(close);
+    return row;
 }
 
 } // namespace lv::reports

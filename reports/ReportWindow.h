@@ -5,7 +5,12 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QDateTimeEdit;
+class QHBoxLayout;
+class QPushButton;
 
 namespace lv::reports {
 
@@ -36,6 +41,9 @@ public:
     // The modal list picker (TfrmSelSpr) of `kind` (`param`: the goods
     // property of kind 18); on a choice `target` takes its ID and name.
     bool pickFromList(SelectionEdit* target, int kind, int param = 0, const QString& caption = {});
+    // The select button of `target` opens the picker of `kind`; with
+    // `allowGroups` 0 or 1 that is set first, -1 leaves it as it is.
+    void bindPicker(SelectionEdit* target, int kind, int allowGroups = -1);
 
     // False, after telling the user, when `target` names a group that no
     // longer exists; a report then stops instead of selecting everything.
@@ -45,6 +53,15 @@ protected:
     // The period pickers DT_Beg (00:00:00) and DT_End (23:59:59), proposed
     // from the shared report period and written back to it when left.
     void createPeriodEdits();
+    // The same pickers in a row "Период с ... по ...".
+    QHBoxLayout* createPeriodRow();
+    // "Сформировать" (named `runName`) and "Закрыть" (btnClose, which closes
+    // the window) at the right of a row.
+    QHBoxLayout* createRunRow(const QString& runName, QPushButton*& run, QPushButton*& close);
+    // Makes the window as large as the largest of its states (options that
+    // show more controls), so that no state squeezes its controls; the
+    // window is left in the last state.
+    void reserveRoomFor(const std::vector<std::function<void()>>& states);
     QDateTimeEdit* DT_Beg = nullptr;
     QDateTimeEdit* DT_End = nullptr;
 };

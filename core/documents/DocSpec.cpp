@@ -196,8 +196,10 @@ DocSpec paymentOrder() {
     s.name = QStringLiteral("Платежное поручение");
     s.headerTable = QStringLiteral("tDocPP");
     s.lines = LineStore::None;
-    s.refs = {kontra(0), proect(0)};
+    // The payee is chosen for each order; the project is the receipt's default.
+    s.refs = {kontra(0, QStringLiteral("Получатель:")), proect(defopt::ProectPrichod)};
     texts(s, s.name);
+    s.logOpenText = QStringLiteral("Документ ПП №");
     s.movementRule = true;
     s.posting = false;
     s.unpostBeforeSave = false;

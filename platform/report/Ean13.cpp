@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace lv::ui::ean13 {
 
 namespace {
@@ -71,37 +73,75 @@ QVector<bool> modules(const QString& code) {
     return out;
 }
 
-QImage image(const QString& code, int module, int height) {
-    module = qMax(1, module);
-    const int quietLeft = 11 * module, quietRight = 7 * module;
-    const int width = quietLeft + 95 * module + quietRight;
-    height = qMax(20, height);
-    QImage img(width, height, QImage::Format_RGB32);
-    img.fill(Qt::white);
+namespace {
+
+// The layout of the barcode in modules: the quiet zone before the start
+// guard holds the first digit, the one after the end guard stays empty.
+constexpr int kQuietLeft = 11;
+constexpr int kQuietRight = 7;
+constexpr int kWidth = kQuietLeft + 95 + kQuietRight;
+
+} // namespace
+
+QSize naturalSize() {
+    return QSize(kWidth * 3, 90);
+}
+
+void paint(QPainter& p, const QRectF& rect, const QString& code) {
     const QVector<bool> bars = modules(code);
-    if (bars.isEmpty())
-        return img;
+    if (bars.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
+        return;
     const QString digits = normalize(code);
-    const int textHeight = height / 5;
-    const int barBottom = height - textHeight;
-    QPainter p(&img);
-    for (int i = 0; i < bars.size(); ++i) {
-        if (!bars[i])
+    const double module = rect.width() / kWidth;
+    const double textHeight = rect.height() / 5;
+    const double barBottom = rect.height() - textHeight;
+    p.save();
+    p.translate(rect.topLeft());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    // Runs of dark modules as one bar each, so that no seam shows between
+    // the modules of a wide bar.
+    for (int i = 0; i < bars.size();) {
+        if (!bars[i]) {
+            ++i;
             continue;
+        }
+        int end = i;
+        while (end < bars.size() && bars[end])
+            ++end;
         // Guard bars (start, centre, end) run down into the digits.
         const bool guard = i < 3 || (i >= 45 && i < 50) || i >= 92;
-        p.fillRect(quietLeft + i * module, 0, module, guard ? barBottom + textHeight / 2 : barBottom, Qt::black);
+        p.drawRect(
+            QRectF((kQuietLeft + i) * module, 0, (end - i) * module, guard ? barBottom + textHeight / 2 : barBottom));
+        i = end;
     }
+    // The digits at a size of 100 units, scaled into their place, so that
+    // their size follows the barcode exactly on every device.
     QFont f(QStringLiteral("DejaVu Sans Mono"));
-    f.setPixelSize(qMax(6, textHeight - 1));
+    f.setPixelSize(100);
     p.setFont(f);
     p.setPen(Qt::black);
-    const QRect first(0, barBottom, quietLeft - module, textHeight);
-    p.drawText(first, Qt::AlignRight | Qt::AlignBottom, digits.left(1));
-    const QRect left(quietLeft + 3 * module, barBottom, 42 * module, textHeight);
-    p.drawText(left, Qt::AlignHCenter | Qt::AlignBottom, digits.mid(1, 6));
-    const QRect right(quietLeft + 50 * module, barBottom, 42 * module, textHeight);
-    p.drawText(right, Qt::AlignHCenter | Qt::AlignBottom, digits.mid(7, 6));
+    const double k = std::max(0.01, (textHeight - module) / 100.0);
+    const auto text = [&](double left, double width, Qt::Alignment align, const QString& t) {
+        p.save();
+        p.translate(left, barBottom);
+        p.scale(k, k);
+        p.drawText(QRectF(0, 0, width / k, textHeight / k), align | Qt::AlignBottom, t);
+        p.restore();
+    };
+    text(0, (kQuietLeft - 1) * module, Qt::AlignRight, digits.left(1));
+    text((kQuietLeft + 3) * module, 42 * module, Qt::AlignHCenter, digits.mid(1, 6));
+    text((kQuietLeft + 50) * module, 42 * module, Qt::AlignHCenter, digits.mid(7, 6));
+    p.restore();
+}
+
+QImage image(const QString& code, int module, int height) {
+    module = qMax(1, module);
+    height = qMax(20, height);
+    QImage img(kWidth * module, height, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paint(p, QRectF(0, 0, img.width(), img.height()), code);
     return img;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
+
+class QPainter;
 
 namespace lv::ui {
 
@@ -18,6 +21,13 @@ QVector<bool> modules(const QString& code);
 // when the code is not a valid EAN-13, so a tag without a barcode prints
 // without one.
 QImage image(const QString& code, int module = 3, int height = 90);
+// The size of image() with its defaults: what a barcode measures in a form
+// that gives it no size of its own.
+QSize naturalSize();
+// Paints the barcode into `rect` in vectors: the quiet zones, bars and
+// digits scaled to the place, so that the bars print sharp on any printer
+// at any size. Nothing for a code that is not a valid EAN-13.
+void paint(QPainter& p, const QRectF& rect, const QString& code);
 
 } // namespace ean13
 

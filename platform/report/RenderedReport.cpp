@@ -73,12 +73,15 @@ report::Style rootStyle() {
 
 struct LabelGrid {
     double w, h, gx, gy;
+    double frame = 0;
+    double pad = 0;
     int cols = 1, rows = 1;
     int perPage() const { return cols * rows; }
 };
 
 LabelGrid labelGrid(const LabelLayout& l, const QSizeF& area) {
-    LabelGrid g{mmToPx(l.sizeMm.width()), mmToPx(l.sizeMm.height()), mmToPx(l.gapMm.width()), mmToPx(l.gapMm.height())};
+    LabelGrid g{mmToPx(l.sizeMm.width()), mmToPx(l.sizeMm.height()), mmToPx(l.gapMm.width()),
+                mmToPx(l.gapMm.height()), mmToPx(l.frameMm),         mmToPx(l.paddingMm)};
     if (!l.roll) {
         g.cols = qMax(1, int(std::floor((area.width() + g.gx) / (g.w + g.gx) + 1e-6)));
         g.rows = qMax(1, int(std::floor((area.height() + g.gy) / (g.h + g.gy) + 1e-6)));
@@ -208,17 +211,27 @@ public:
         for (int k = 0; k < m_grid.perPage() && first + k < m_labels; ++k) {
             const QString html = TemplateCursor(m_src.tmpl, m_src.model, m_src.labelSource, first + k).readAll();
             // Tags of one goods item repeat: each text is laid out once.
+            const QSizeF inner(m_grid.w - 2 * m_grid.pad, m_grid.h - 2 * m_grid.pad);
             if (html != m_lastHtml || m_lastOps.empty()) {
-                report::Paginator pager(report::FlowSource(html, m_styles), QSizeF(m_grid.w, 1e7), m_ctx);
+                report::Paginator pager(report::FlowSource(html, m_styles), QSizeF(inner.width(), 1e7), m_ctx);
                 m_lastOps = pager.nextPage().value_or(report::Page());
                 m_lastHtml = html;
             }
             const QPointF at((k % m_grid.cols) * (m_grid.w + m_grid.gx), (k / m_grid.cols) * (m_grid.h + m_grid.gy));
+            const QPointF content = at + QPointF(m_grid.pad, m_grid.pad);
             p.save();
-            p.setClipRect(QRectF(at, QSizeF(m_grid.w, m_grid.h)), Qt::IntersectClip);
-            p.translate(at);
+            p.setClipRect(QRectF(content, inner), Qt::IntersectClip);
+            p.translate(content);
             report::paintPage(p, m_lastOps);
             p.restore();
+            if (m_grid.frame > 0) {
+                // Lines to cut along, centred on the label's edges.
+                p.save();
+                p.setPen(QPen(QColor(80, 80, 80), m_grid.frame, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(at, QSizeF(m_grid.w, m_grid.h)));
+                p.restore();
+            }
         }
     }
 

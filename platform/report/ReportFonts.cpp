@@ -151,6 +151,11 @@ void FontFace::draw(QPainter& p, const QPointF& pos, const QString& text, const 
     QFont f = m_font;
     f.setUnderline(underline);
     f.setStrikeOut(strike);
+    // A point size is turned into pixels at the device's resolution, and
+    // the painter is scaled to the device already: the size is given so that
+    // it comes to m_px layout pixels on a printer or PDF page as on the screen.
+    const int dpi = p.device() ? p.device()->logicalDpiY() : 96;
+    f.setPointSizeF(m_px * 72.0 / (dpi > 0 ? dpi : 96));
     p.setFont(f);
     p.drawText(pos, text);
 }

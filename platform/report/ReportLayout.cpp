@@ -50,7 +50,9 @@ void paintOps(QPainter& p, const Ops& ops, const QPointF& offset, const QRectF& 
             p.drawRect(op.rect.translated(offset));
             break;
         case DrawOp::Image:
-            if (op.image)
+            if (!op.barcode.isEmpty())
+                ean13::paint(p, op.rect.translated(offset), op.barcode);
+            else if (op.image)
                 p.drawImage(op.rect.translated(offset), *op.image);
             break;
         }
@@ -122,7 +124,12 @@ struct Atom {
     FaceRef face;
     double w = 0, h = 0;
     QImage img;
+    QString barcode; // Img: the code of an EAN-13 barcode
 };
+
+bool isBarcode(const QString& src) {
+    return src.startsWith(QLatin1String("ean13:"), Qt::CaseInsensitive);
+}
 
 struct Placed {
     const Atom* atom;
@@ -135,6 +142,14 @@ struct Placed {
 // How far a word is narrowed to keep it whole on its line (a number in a
 // narrow column) before it is broken instead.
 constexpr double kMinStretch = 0.7;
+// How far text that must not wrap (a price on a tag) is narrowed to stay in
+// its place rather than run over its neighbours.
+constexpr double kMinNoWrapStretch = 0.5;
+
+// The factor that fits text of width `w` into `room` when it must not wrap.
+double noWrapStretch(double w, double room) {
+    return w > room + 0.01 && w > 0 && room > 0 ? std::max(room / w, kMinNoWrapStretch) : 1.0;
+}
 
 bool wraps(const Style& s) {
     return s.whiteSpace == WhiteSpace::Normal || s.whiteSpace == WhiteSpace::PreWrap;
@@ -147,17 +162,37 @@ double valignShift(const Style& s) {
 } // namespace
 
 QSizeF BlockLayout::imageSize(const InlineItem& item, double available, QImage& img) {
-    img = m_ctx.images.image(item.text);
+    // A barcode has no picture: it is painted in vectors where it stands.
+    const bool barcode = isBarcode(item.text);
+    img = barcode ? QImage() : m_ctx.images.image(item.text);
     double w = item.width.isAuto() ? -1 : item.width.resolve(available);
     double h = item.height.isAuto() ? -1 : item.height.resolve(available);
-    const QSizeF natural = img.isNull() ? QSizeF(0, 0) : QSizeF(img.size());
-    if (w < 0 && h < 0)
-        return natural;
-    if (w < 0)
+    const QSizeF natural = barcode ? QSizeF(ean13::naturalSize()) : img.isNull() ? QSizeF(0, 0) : QSizeF(img.size());
+    if (w < 0 && h < 0) {
+        w = natural.width();
+        h = natural.height();
+    } else if (w < 0) {
         w = natural.height() > 0 ? h * natural.width() / natural.height() : 0;
-    if (h < 0)
+    } else if (h < 0) {
         h = natural.width() > 0 ? w * natural.height() / natural.width() : 0;
-    return {std::max(0.0, w), std::max(0.0, h)};
+    }
+    w = std::max(0.0, w);
+    h = std::max(0.0, h);
+    // A picture of any size fits the place its limits give it, in its own
+    // proportions (a shop's picture on a price tag).
+    const Style& s = *item.style;
+    if (!s.maxWidth.isAuto() && w > 0) {
+        const double limit = std::max(0.0, s.maxWidth.resolve(available));
+        if (w > limit) {
+            h *= limit / w;
+            w = limit;
+        }
+    }
+    if (s.maxHeight.unit == Length::Px && h > 0 && h > s.maxHeight.value) {
+        w *= std::max(0.0, s.maxHeight.value) / h;
+        h = std::max(0.0, s.maxHeight.value);
+    }
+    return {w, h};
 }
 
 std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
@@ -193,15 +228,18 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         const FaceRef face = m_ctx.fonts.face(it.style);
         const double w = face->width(it.text);
         if (w <= width || !wraps(s)) {
+            const double stretch = wraps(s) ? 1.0 : noWrapStretch(w, width);
+            const double drawn = w * stretch;
             double baseline = 0;
             LaidLine line;
             line.height = lineHeight(face->ascent(), face->lineHeight() - face->ascent(), baseline);
             if (s.background.isValid() && it.style != p.style)
                 line.ops.push_back(
-                    {DrawOp::Fill, {}, QRectF(alignOffset(w), 0, w, line.height), {}, {}, {}, s.background});
+                    {DrawOp::Fill, {}, QRectF(alignOffset(drawn), 0, drawn, line.height), {}, {}, {}, s.background});
             DrawOp op;
             op.kind = DrawOp::Text;
-            op.pos = QPointF(alignOffset(w), baseline + valignShift(s));
+            op.stretch = stretch;
+            op.pos = QPointF(alignOffset(drawn), baseline + valignShift(s));
             op.text = it.text;
             op.face = face;
             op.color = s.color;
@@ -216,12 +254,14 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
     std::vector<Atom> atoms;
     for (const InlineItem& it : p.items) {
         if (it.kind == InlineItem::Break) {
-            atoms.push_back({Atom::Brk, {}, &it, {}, 0, 0, {}});
+            atoms.push_back({Atom::Brk, {}, &it, {}, 0, 0, {}, {}});
             continue;
         }
         if (it.kind == InlineItem::Image) {
-            Atom a{Atom::Img, {}, &it, {}, 0, 0, {}};
+            Atom a{Atom::Img, {}, &it, {}, 0, 0, {}, {}};
             const QSizeF size = imageSize(it, width, a.img);
+            if (isBarcode(it.text))
+                a.barcode = ean13::normalize(it.text.mid(6));
             a.w = size.width();
             a.h = size.height();
             atoms.push_back(std::move(a));
@@ -229,7 +269,7 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         }
         const FaceRef face = m_ctx.fonts.face(it.style);
         if (!wraps(*it.style)) {
-            atoms.push_back({Atom::Word, it.text, &it, face, face->width(it.text), 0, {}});
+            atoms.push_back({Atom::Word, it.text, &it, face, face->width(it.text), 0, {}, {}});
             continue;
         }
         qsizetype start = 0;
@@ -238,10 +278,10 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
                 continue;
             if (i > start) {
                 const QString word = it.text.mid(start, i - start);
-                atoms.push_back({Atom::Word, word, &it, face, face->width(word), 0, {}});
+                atoms.push_back({Atom::Word, word, &it, face, face->width(word), 0, {}, {}});
             }
             if (i < it.text.size())
-                atoms.push_back({Atom::Space, QStringLiteral(" "), &it, face, face->spaceWidth(), 0, {}});
+                atoms.push_back({Atom::Space, QStringLiteral(" "), &it, face, face->spaceWidth(), 0, {}, {}});
             start = i + 1;
         }
     }
@@ -292,6 +332,12 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && a.w * kMinStretch <= width - x) {
             // A word a little longer than its line: narrowed, whole.
             put(a, a.text, width - x, (width - x) / a.w);
+            continue;
+        }
+        if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && !wraps(*a.item->style)) {
+            // Text that must stay on its line: narrowed further.
+            const double stretch = noWrapStretch(a.w, width - x);
+            put(a, a.text, a.w * stretch, stretch);
             continue;
         }
         if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && wraps(*a.item->style)) {
@@ -381,8 +427,10 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
                 DrawOp img;
                 img.kind = DrawOp::Image;
                 img.rect = QRectF(px, baseline - a.h, pl.w, a.h);
-                img.image = std::make_shared<const QImage>(a.img);
+                img.barcode = a.barcode;
                 if (!a.img.isNull())
+                    img.image = std::make_shared<const QImage>(a.img);
+                if (img.image || !img.barcode.isEmpty())
                     laid.ops.push_back(std::move(img));
                 continue;
             }
@@ -477,15 +525,21 @@ LaidBlock BlockLayout::block(const Block& b, double width) {
     return out;
 }
 
-Ops BlockLayout::flow(const Flow& f, double width, double& height) {
+Ops BlockLayout::flow(const Flow& f, double width, double& height, double limit) {
     Ops ops;
     double y = 0;
     for (const Block& b : f) {
-        y += b.spaceBefore;
         LaidBlock laid = block(b, width);
+        double at = y + b.spaceBefore;
         for (LaidLine& l : laid.lines) {
-            appendOps(ops, std::move(l.ops), QPointF(0, y));
-            y += l.height;
+            // What does not fit under a limit ends with the last whole line.
+            if (limit >= 0 && at + l.height > limit + 0.01) {
+                height = y;
+                return ops;
+            }
+            appendOps(ops, std::move(l.ops), QPointF(0, at));
+            at += l.height;
+            y = at;
         }
     }
     height = y;

@@ -31,7 +31,8 @@ struct DrawOp {
     bool strike = false;
     double stretch = 1; // Text: narrowed to fit its place
     std::shared_ptr<const QImage> image;
-    QRectF clip; // not empty: painted inside it only
+    QString barcode; // Image: an EAN-13 code painted in vectors instead of a picture
+    QRectF clip;     // not empty: painted inside it only
 };
 using Ops = std::vector<DrawOp>;
 using OpsRef = std::shared_ptr<const Ops>;
@@ -110,8 +111,9 @@ public:
     explicit BlockLayout(LayoutContext& ctx) : m_ctx(ctx) {}
 
     LaidBlock block(const Block& b, double width);
-    // A whole flow in one box (a cell, a label): its ops and height.
-    Ops flow(const Flow& f, double width, double& height);
+    // A whole flow in one box (a cell, a label): its ops and height. With a
+    // `limit` (0 or more) the flow ends with its last whole line that fits.
+    Ops flow(const Flow& f, double width, double& height, double limit = -1);
     TableGeom geometry(const TableSpec& spec, const std::vector<const Row*>& sample, double available);
     // True when the rows seen leave nothing for later rows to decide: the
     // table's width is set and at most one column takes what is left.

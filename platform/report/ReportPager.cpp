@@ -1,5 +1,7 @@
 #include "platform/report/ReportPager.h"
 
+#include <algorithm>
+
 namespace lv::ui::report {
 
 Paginator::Paginator(FlowSource source, QSizeF body, LayoutContext& ctx)
@@ -201,6 +203,11 @@ std::optional<Page> Paginator::nextPage() {
             const LaidRows& rows = *p.group;
             const double closing = g.collapsed ? g.border / 2 : g.border;
             const double h = rows.height - p.offset;
+            if (h <= 0.01 && p.offset > 0) {
+                // The last piece of a group taller than a page is shown.
+                m_s.pending.pop_front();
+                continue;
+            }
             if (y + h + closing <= H + 0.01) {
                 ops.push_back({OpsRef(p.group, &rows.ops), QPointF(t.x, y - p.offset),
                                p.offset > 0 ? QRectF(0, y, W, h) : QRectF()});
@@ -217,9 +224,15 @@ std::optional<Page> Paginator::nextPage() {
             if (t.bodyOnPage || (placed && !t.open))
                 return full();
             // Taller than a page: as much of it as fits, the rest on the next.
-            const double room = H - closing - y;
-            if (room < 1)
-                return full();
+            double room = H - closing - y;
+            if (room < 1) {
+                if (placed)
+                    return full();
+                // Not even a line of it fits under the frame and the head on
+                // a page of its own (a tiny page, a huge border): a piece of
+                // it goes anyway, or every next page would be this one again.
+                room = std::min(h, std::max(1.0, H / 4));
+            }
             ops.push_back({OpsRef(p.group, &rows.ops), QPointF(t.x, y - p.offset), QRectF(0, y, W, room)});
             p.offset += room;
             y += room;

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kGap = 12; // around and between pages on the screen
 constexpr size_t kImages = 8;
+constexpr qsizetype kImageBytes = qsizetype(192) << 20;
 
 // Shows the wait cursor while a long step runs on the interface thread.
 class WaitCursor {
@@ -179,8 +180,15 @@ QImage ReportPageView::pageImage(int index) {
     m_report->paintPage(p, *m_pages, index, m_zoom, m_pages->complete() ? m_pages->known() : 0);
     p.end();
     m_images.emplace_front(index, img);
-    if (m_images.size() > kImages)
+    // A few pages at most, and fewer when they are large (a big zoom): the
+    // pictures of eight A3 pages at 500 % would take gigabytes.
+    qsizetype bytes = 0;
+    for (const auto& [i, image] : m_images)
+        bytes += image.sizeInBytes();
+    while (m_images.size() > 1 && (m_images.size() > kImages || bytes > kImageBytes)) {
+        bytes -= m_images.back().second.sizeInBytes();
         m_images.pop_back();
+    }
     return img;
 }
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace lv::ui {
 
 namespace {
@@ -90,6 +92,20 @@ ReportDefinition definition(const QString& name, const QHash<QString, QString>& 
         else if (gap.size() == 1)
             d.label.gapMm = QSizeF(gap[0], gap[0]);
         d.label.source = a.value(QStringLiteral("source")).trimmed();
+        if (a.contains(QStringLiteral("frame"))) {
+            const QList<double> frame = numbers(a.value(QStringLiteral("frame")));
+            if (frame.size() != 1 || frame[0] > 5)
+                throw ReportError(where(fileName, name) +
+                                  QStringLiteral("толщина рамки этикетки задается как \"0.2\" (мм)"));
+            d.label.frameMm = frame[0];
+        }
+        if (a.contains(QStringLiteral("padding"))) {
+            const QList<double> pad = numbers(a.value(QStringLiteral("padding")));
+            if (pad.size() != 1 || 2 * pad[0] >= std::min(d.label.sizeMm.width(), d.label.sizeMm.height()))
+                throw ReportError(where(fileName, name) +
+                                  QStringLiteral("поле внутри этикетки задается как \"1.5\" (мм), меньше ее половины"));
+            d.label.paddingMm = pad[0];
+        }
         if (d.label.roll) {
             d.page.size = QPageSize(d.label.sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
             d.page.orientation = QPageLayout::Portrait; // the page is the label, as wide as it is

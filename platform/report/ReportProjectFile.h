@@ -38,7 +38,9 @@ struct LabelLayout {
     bool roll = false;
     QSizeF sizeMm;
     QSizeF gapMm{0, 0};
-    QString source; // connection whose rows are the labels; empty: the first one bound
+    double frameMm = 0;   // above 0: a line of that width around each label, to cut along
+    double paddingMm = 0; // room kept free inside each label's edges
+    QString source;       // connection whose rows are the labels; empty: the first one bound
 };
 
 // One report of a project: its name, its mustache HTML body and its page.

@@ -201,8 +201,16 @@ void apply(Style& s, const QString& name, QString value, double parentPx) {
     } else if (name == QLatin1String("padding")) {
         if (sides(v, s.fontPx, s.padding))
             s.paddingSet = true;
-    } else if (name == QLatin1String("width") || name == QLatin1String("height")) {
-        Length& l = name == QLatin1String("width") ? s.width : s.height;
+    } else if (name == QLatin1String("width") || name == QLatin1String("height") ||
+               name == QLatin1String("max-width") || name == QLatin1String("max-height")) {
+        Length& l = name == QLatin1String("width")       ? s.width
+                    : name == QLatin1String("height")    ? s.height
+                    : name == QLatin1String("max-width") ? s.maxWidth
+                                                         : s.maxHeight;
+        if (v == QLatin1String("none") || v == QLatin1String("auto")) {
+            l = {};
+            return;
+        }
         if (v.endsWith(QLatin1Char('%'))) {
             bool ok = false;
             const double p = v.chopped(1).toDouble(&ok);
@@ -324,7 +332,10 @@ void attributeStyle(Style& s, const QString& tag, const QHash<QString, QString>&
         const QString v = a.value(QLatin1String(dim)).trimmed();
         if (v.isEmpty())
             continue;
-        apply(s, QLatin1String(dim), v.endsWith(QLatin1Char('%')) ? v : v + QLatin1String("px"), parentPx);
+        // A bare number is pixels; a size with its unit ("38mm") is taken as written.
+        bool number = false;
+        v.toDouble(&number);
+        apply(s, QLatin1String(dim), number ? v + QLatin1String("px") : v, parentPx);
     }
     if (a.contains(QStringLiteral("nowrap")))
         s.whiteSpace = WhiteSpace::NoWrap;

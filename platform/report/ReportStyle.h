@@ -50,6 +50,9 @@ struct Style : InheritedStyle {
     double padding[4] = {0, 0, 0, 0};
     bool paddingSet = false;
     Length width, height;
+    // A picture is scaled down to fit them; a cell's content is cut after
+    // its last whole line that fits.
+    Length maxWidth, maxHeight;
     VAlign valign = VAlign::Top;
     bool valignSet = false;
     bool breakBefore = false;

@@ -181,7 +181,8 @@ LaidRows BlockLayout::rows(const TableGeom& g, const std::vector<std::shared_ptr
                     taken[size_t(i)][size_t(j)] = true;
             const double cw = std::max(1.0, cellRight(c + cs - 1) - cellLeft(c) - 2 * g.inset);
             double h = 0;
-            Ops ops = flow(cell.flow, cw, h);
+            const Length& most = cell.style->maxHeight;
+            Ops ops = flow(cell.flow, cw, h, most.unit == Length::Px ? std::max(0.0, most.value - 2 * g.inset) : -1);
             double minH = 0;
             if (cell.style->height.unit == Length::Px)
                 minH = cell.style->height.value;

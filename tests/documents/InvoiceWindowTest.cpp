@@ -34,17 +34,14 @@ protected:
         item[1] = b.orderItem(order, table, QStringLiteral("Стол сосновый"), 3, {{"cena", 400.0}});
         item[2] = b.orderItem(order, table, QStringLiteral("Стол малый"), 1, {{"cena", 300.0}});
     }
-    TfrmDocSchet* fromMenu() {
-        main->action("N_Schet")->trigger();
-        return dynamic_cast<TfrmDocSchet*>(active());
-    }
+    TfrmDocSchet* newInvoice() { return fromMenu<TfrmDocSchet>("N_Schet"); }
     static int storedLines(int id) { return rowCount("tTabSchet", QStringLiteral("id_doc=%1").arg(id)); }
     int buyer = 0, skladGP = 0, table = 0, order = 0;
     int item[3] = {};
 };
 
 TEST_F(InvoiceWindowTest, WrittenFromTheMenuSavedAndReopenedFromTheJournal) {
-    TfrmDocSchet* w = fromMenu();
+    TfrmDocSchet* w = newInvoice();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Счет (новый)"));
     EXPECT_EQ(w->refEdit("id_kontra")->text(), QStringLiteral("ООО Покупатель"));
@@ -108,8 +105,19 @@ TEST_F(InvoiceWindowTest, WrittenFromTheMenuSavedAndReopenedFromTheJournal) {
 }
 
 TEST_F(InvoiceWindowTest, OnTheBasisOfAProductionOrder) {
-    // As the journal's "Ввести на основании" asks for it.
-    auto* w = dynamic_cast<TfrmDocSchet*>(shell::gOpenDoc(kind::Schet, -1, {}, order, kind::ZakPro));
+    // The journal's "Ввести на основании" on the order, the invoice chosen
+    // among the kinds an order can be the base of.
+    gRightsSakaz = TRights{true, true, true, true, true, true};
+    auto journal = journalOn(kind::ZakPro, order);
+    DialogHook dialogs;
+    dialogs.answer([](QDialog& d) {
+        auto& list = dynamic_cast<refbooks::TfrmSelSpr&>(d);
+        list.grid()->selectRow(list.grid()->rows()->findRow(QStringLiteral("kod"), int(kind::Schet)));
+        list.btnSelectClick();
+        return list.result();
+    });
+    journal->N_NaOsnClick();
+    auto* w = dynamic_cast<TfrmDocSchet*>(active());
     ASSERT_TRUE(w);
     ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 3);
     for (int r = 0; r < 3; ++r)
@@ -134,7 +142,7 @@ TEST_F(InvoiceWindowTest, OnTheBasisOfAProductionOrder) {
 
 TEST_F(InvoiceWindowTest, PricesDialogTurnsVatOnAndPricesTheLinesAgain) {
     db::exec(QStringLiteral("UPDATE tTovar SET ndsStavka=20 WHERE ID=%1").arg(goods[0]));
-    TfrmDocSchet* w = fromMenu();
+    TfrmDocSchet* w = newInvoice();
     key(w->TabDoc(), Qt::Key_Insert);
     chooseInPicker(kNames[0]);
     DialogHook dialogs;
@@ -156,13 +164,9 @@ TEST_F(InvoiceWindowTest, PricesDialogTurnsVatOnAndPricesTheLinesAgain) {
 TEST_F(InvoiceWindowTest, TheBillPrintsWhatTheWindowHoldsAndThePayableInWords) {
     installReportProject(QStringLiteral("Schet.html"));
     ReportHook reports;
-    const int bank = b.insert(QStringLiteral("tBank"), {{"name", QStringLiteral("ПАО Банк")},
-                                                        {"adres", QStringLiteral("г. Москва")},
-                                                        {"bik", QStringLiteral("044525225")},
-                                                        {"kor_scet", QStringLiteral("30101810400000000225")}});
-    const int account = b.insert(
-        QStringLiteral("tBankRS"),
-        {{"name", QStringLiteral("Основной")}, {"scet", QStringLiteral("40702810900000012345")}, {"id_bank", bank}});
+    const int bank = b.bank(QStringLiteral("ПАО Банк"), QStringLiteral("г. Москва"), QStringLiteral("044525225"),
+                            QStringLiteral("30101810400000000225"));
+    const int account = b.bankAccount(QStringLiteral("Основной"), QStringLiteral("40702810900000012345"), bank, 0);
     SetParApl(par::OwnBankAccount, account);
     SetParApl(par::OrgName, QStringLiteral("ООО Ромашка"));
     SetParApl(par::OrgINN, QStringLiteral("7701234567"));
@@ -171,7 +175,7 @@ TEST_F(InvoiceWindowTest, TheBillPrintsWhatTheWindowHoldsAndThePayableInWords) {
     db::exec(QStringLiteral("UPDATE tTovar SET ndsStavka=18 WHERE ID=%1").arg(goods[2]));
     b.price(goods[2], retail, QDateTime::currentDateTime().addDays(-1), 1000.0);
 
-    TfrmDocSchet* w = fromMenu();
+    TfrmDocSchet* w = newInvoice();
     EXPECT_EQ(w->labNDS()->text(), QStringLiteral("НДС - сверху"));
     key(w->TabDoc(), Qt::Key_Insert);
     chooseInPicker(kNames[2]);

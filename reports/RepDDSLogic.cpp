@@ -1,0 +1,257 @@
+#include "reports/RepDDSLogic.h"
+
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/util/Format.h"
+#include "core/util/Messages.h"
+#include "platform/report/ReportProject.h"
+#include "reports/GroupSubtree.h"
+#include "reports/PeriodSql.h"
+#include "reports/ReportParams.h"
+
+namespace lv::reports {
+
+namespace {
+
+const QString kRows = QStringLiteral("RvBABOS");
+const QString kDesks = QStringLiteral("RvDSMast");
+const QString kDays = QStringLiteral("RvDSMastD");
+
+// The header table and the label of each document kind of the list.
+struct DocPart {
+    const char* table;
+    const char* label;
+};
+const DocPart kParts[6] = {
+    {"tDocPrichod", "Поступление"},     {"tDocVzrPost", "Возврат поставщику"}, {"tDocRaschod", "Реализация"},
+    {"tDocKasOrder", "Кассовый ордер"}, {"tDocVipBank", "Выписка банка"},      {"tDocVozwrat", "Возврат от покупателя"},
+};
+
+bool allDocs(const RepDDSOptions& o) {
+    for (bool d : o.docs)
+        if (!d)
+            return false;
+    return true;
+}
+
+bool anyDoc(const RepDDSOptions& o) {
+    for (bool d : o.docs)
+        if (d)
+            return true;
+    return false;
+}
+
+// The movement kinds' condition on type_mhd: none when all three are ticked.
+QString kindTerm(const RepDDSOptions& o) {
+    if (o.kassa && o.bank && o.tovar)
+        return {};
+    QStringList t;
+    if (o.kassa)
+        t << (o.kassaId > 0 ? QStringLiteral("(T1.type_mhd=%1)").arg(o.kassaId) : QStringLiteral("(T1.type_mhd>0)"));
+    if (o.bank)
+        t << QStringLiteral("(T1.type_mhd=-1)");
+    if (o.tovar)
+        t << QStringLiteral("(T1.type_mhd=0)");
+    return anyOf(t);
+}
+
+QString docTerm(const RepDDSOptions& o) {
+    if (allDocs(o))
+        return {};
+    QStringList t;
+    for (size_t i = 0; i < kDdsDocKinds.size(); ++i)
+        if (o.docs[i])
+            t << QStringLiteral("(T1.kod_vid_doc=%1)").arg(kDdsDocKinds[i]);
+    return anyOf(t);
+}
+
+// The register rows the filters select, joined to their counterparties.
+// The document kinds are left to the caller (the documents mode reads each
+// kind on its own).
+SqlTerms rowTerms(const RepDDSOptions& o) {
+    SqlTerms w;
+    w.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    w.add(kindTerm(o));
+    w.add(idTerm(QStringLiteral("T1.id_proj_doc"), o.proect));
+    w.add(idTerm(QStringLiteral("T1.id_user_doc"), o.user));
+    w.add(elementOrGroupTerm(GroupTree::Kontra, o.ka, QStringLiteral("T1.id_ka"), QStringLiteral("tKontra.ParentID")));
+    return w;
+}
+
+const QString kFrom = QStringLiteral(" FROM tRegDvigBabos T1 INNER JOIN tKontra ON (T1.id_ka=tKontra.ID)");
+const QString kSums = QStringLiteral("SUM(CASE WHEN T1.summa>0 THEN T1.summa ELSE 0 END) AS Prihod, "
+                                     "-SUM(CASE WHEN T1.summa<0 THEN T1.summa ELSE 0 END) AS Rashod");
+
+QString money(double v) {
+    return formatFloat(QStringLiteral("#,##0.00"), v);
+}
+
+} // namespace
+
+QString RepDDSLogic::projectFile() {
+    return PathApl + QStringLiteral("RepDDS.html");
+}
+
+QString RepDDSLogic::noMovementKindText() {
+    return QStringLiteral("Не выбран вид движения!");
+}
+
+QString RepDDSLogic::noDocumentText() {
+    return QStringLiteral("Необходимо выбрать минимум один документ!");
+}
+
+bool RepDDSLogic::splitByDesk(const RepDDSOptions& o) {
+    return o.groupKassa && o.kassa && !o.bank && !o.tovar && o.kassaId <= 0 && !o.docDvig;
+}
+
+QString RepDDSLogic::reportName(const RepDDSOptions& o) {
+    if (o.docDvig)
+        return QStringLiteral("DDSRep");
+    if (o.byDate) {
+        if (o.svertkaKA)
+            return QStringLiteral("Rep_F4");
+        return splitByDesk(o) ? QStringLiteral("Rep_F2") : QStringLiteral("Rep_F3");
+    }
+    return splitByDesk(o) ? QStringLiteral("DDSRep_F1") : QStringLiteral("DDSRep");
+}
+
+DdsBalances RepDDSLogic::balances(const RepDDSOptions& o) {
+    // The counterparties' balances (GetSaldoKA) over the movement kinds
+    // ticked, both at once in one pass over the register. The opening balance
+    // is everything before the period: a movement at the period's first
+    // moment belongs to the period, not to both.
+    SqlTerms w;
+    w.add(QStringLiteral("(T1.dt_record<=:pDT_End)"));
+    w.add(kindTerm(o));
+    w.add(elementOrGroupTerm(GroupTree::Kontra, o.ka, QStringLiteral("T1.id_ka"), QStringLiteral("tKontra.ParentID")));
+    db::Query q(QStringLiteral("SELECT SUM(CASE WHEN T1.dt_record<:pDT_Beg THEN T1.summa ELSE 0 END), SUM(T1.summa)") +
+                kFrom + QStringLiteral(" WHERE ") + w.sql());
+    execWith(q, PeriodParams{o.beg, o.end}.params());
+    DdsBalances b;
+    if (q.next()) {
+        b.beg = q.value(0).toDouble();
+        b.end = q.value(1).toDouble();
+    }
+    return b;
+}
+
+std::unique_ptr<ui::ReportProject> RepDDSLogic::report(const RepDDSOptions& o, DdsBalances* out) {
+    if (!o.kassa && !o.bank && !o.tovar) {
+        ShowMessage(noMovementKindText());
+        return nullptr;
+    }
+    // Without a document kind there is nothing to list, in any layout.
+    if (!anyDoc(o)) {
+        ShowMessage(noDocumentText());
+        return nullptr;
+    }
+    if (o.ka < 0 && !GroupSubtree::read(GroupTree::Kontra, -o.ka).exists()) {
+        ShowMessage(GroupSubtree::missingText());
+        return nullptr;
+    }
+    auto rep = std::make_unique<ui::ReportProject>(projectFile());
+    const QString report = reportName(o);
+    rep->selectReport(report);
+    const DdsBalances bal = balances(o);
+    if (out)
+        *out = bal;
+
+    const db::ParamList period = PeriodParams{o.beg, o.end}.params();
+    const bool desks = splitByDesk(o);
+    const QString deskCol = desks ? QStringLiteral(", T1.type_mhd") : QString();
+    SqlTerms where = rowTerms(o);
+    where.add(docTerm(o));
+    if (desks)
+        bindRows(*rep, kDesks, QStringLiteral("SELECT ID, name FROM tKassa ORDER BY ") + db::ci(QStringLiteral("name")),
+                 {});
+
+    if (o.docDvig) {
+        // One row per register row, named by its document.
+        QStringList parts;
+        db::ParamList params = period;
+        int ticked = 0;
+        for (size_t i = 0; i < kDdsDocKinds.size(); ++i) {
+            if (!o.docs[i])
+                continue;
+            ++ticked;
+            const QString label = QStringLiteral(":pLbl%1").arg(i + 1);
+            params.emplace_back(label,
+                                QStringLiteral("    ") + QString::fromUtf8(kParts[i].label) + QStringLiteral(" № "));
+            SqlTerms w = rowTerms(o);
+            w.add(QStringLiteral("(T1.kod_vid_doc=%1)").arg(kDdsDocKinds[i]));
+            parts << QStringLiteral("SELECT D1.dt_doc AS DateDoc, ") +
+                         db::dayTextSql(QStringLiteral("D1.dt_doc"), db::DayText::Short) + QStringLiteral(" || ") +
+                         label +
+                         QStringLiteral(" || CAST(D1.numdoc AS TEXT) || ' (' || tKontra.name || ')' AS NameKA_DOC, "
+                                        "CASE WHEN T1.summa>0 THEN T1.summa ELSE 0 END AS Prihod, "
+                                        "CASE WHEN T1.summa<0 THEN -T1.summa ELSE 0 END AS Rashod, "
+                                        "T1.dt_record AS dt_record") +
+                         kFrom + QStringLiteral(" INNER JOIN ") + QString::fromLatin1(kParts[i].table) +
+                         QStringLiteral(" D1 ON (T1.id_doc=D1.ID) WHERE ") + w.sql();
+        }
+        // Every register row is a line of its own, however alike two are.
+        bindRows(*rep, kRows,
+                 parts.join(QStringLiteral(" UNION ALL ")) + (ticked == 1
+                                                                  ? QStringLiteral(" ORDER BY dt_record")
+                                                                  : QStringLiteral(" ORDER BY DateDoc, dt_record")),
+                 params);
+    } else if (o.byDate) {
+        const QString day = daySql(QStringLiteral("T1.dt_record"));
+        if (!o.svertkaKA) {
+            bindRows(*rep, kRows,
+                     QStringLiteral("SELECT ") + day + QStringLiteral(" AS DateRec, tKontra.name AS NameKA_DOC, ") +
+                         kSums + deskCol + kFrom + QStringLiteral(" WHERE ") + where.sql() +
+                         QStringLiteral(" GROUP BY ") + day + QStringLiteral(", tKontra.ID, tKontra.name") + deskCol +
+                         QStringLiteral(" ORDER BY ") + db::ci(QStringLiteral("tKontra.name")),
+                     period);
+        }
+        bindRows(*rep, kDays,
+                 QStringLiteral("SELECT ") + day + QStringLiteral(" AS DateRec, ") + kSums + deskCol + kFrom +
+                     QStringLiteral(" WHERE ") + where.sql() + QStringLiteral(" GROUP BY ") + day + deskCol +
+                     QStringLiteral(" ORDER BY ") + day,
+                 period);
+        if (desks) {
+            // Desk, then its days, then the counterparties of each day.
+            rep->data().link(kDays, kDesks, QStringLiteral("type_mhd"), QStringLiteral("ID"));
+            rep->data().link(kRows, kDays, {QStringLiteral("type_mhd"), QStringLiteral("DateRec")},
+                             {QStringLiteral("type_mhd"), QStringLiteral("DateRec")});
+        } else if (!o.svertkaKA) {
+            rep->data().link(kRows, kDays, QStringLiteral("DateRec"), QStringLiteral("DateRec"));
+        }
+    } else {
+        bindRows(*rep, kRows,
+                 QStringLiteral("SELECT tKontra.name AS NameKA_DOC, ") + kSums + deskCol + kFrom +
+                     QStringLiteral(" WHERE ") + where.sql() + QStringLiteral(" GROUP BY tKontra.ID, tKontra.name") +
+                     deskCol + QStringLiteral(" ORDER BY ") + db::ci(QStringLiteral("tKontra.name")),
+                 period);
+        if (desks)
+            rep->data().link(kRows, kDesks, QStringLiteral("type_mhd"), QStringLiteral("ID"));
+    }
+
+    SharedParams shared;
+    shared.beg = o.beg.date();
+    shared.end = o.end.date();
+    shared.perSeparator = QStringLiteral("-");
+    shared.apply(*rep, {QStringLiteral("NameOrg"), QStringLiteral("NameUser"), QStringLiteral("DateReport"),
+                        QStringLiteral("PerReport"), QStringLiteral("ValRub"), QStringLiteral("ValKop")});
+    QStringList kinds;
+    if (o.kassa)
+        kinds << QStringLiteral("Касса");
+    if (o.bank)
+        kinds << QStringLiteral("Банк");
+    if (o.tovar)
+        kinds << QStringLiteral("Товар");
+    rep->setParam(QStringLiteral("FiltrMHD"), kinds.join(QStringLiteral(", ")));
+    rep->setParam(QStringLiteral("FiltrKassa"),
+                  o.kassa && o.kassaId > 0 ? QStringLiteral("Касса: ") + o.kassaText : QString());
+    rep->setParam(QStringLiteral("FiltrKA"), o.ka > 0 ? QStringLiteral("Контрагент: ") + o.kaText : QString());
+    rep->setParam(QStringLiteral("FiltrUser"), o.user > 0 ? QStringLiteral("Пользователь: ") + o.userText : QString());
+    rep->setParam(QStringLiteral("FiltrProect"), o.proect > 0 ? QStringLiteral("Проект: ") + o.proectText : QString());
+    rep->setParam(QStringLiteral("BegEndOst"), QString::number(int(o.user > 0) + int(o.proect > 0)));
+    rep->setParam(QStringLiteral("BegSumma"), money(bal.beg));
+    rep->setParam(QStringLiteral("EndSumma"), money(bal.end));
+    rep->setParam(QStringLiteral("DvigDoc"), o.docDvig ? QStringLiteral("-1") : QStringLiteral("0"));
+    return rep;
+}
+
+} // namespace lv::reports

@@ -1,0 +1,355 @@
+#include "reports/RepSaleLogic.h"
+
+#include "core/app/Access.h"
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/services/Rights.h"
+#include "core/util/Messages.h"
+#include "platform/report/ReportProject.h"
+#include "reports/GroupSubtree.h"
+#include "reports/PeriodSql.h"
+#include "reports/RepDvigLogic.h"
+#include "reports/ReportParams.h"
+
+namespace lv::reports {
+
+namespace {
+
+using namespace repsale;
+
+const QString kDetail = QStringLiteral("RvDSSale");
+const QString kMaster = QStringLiteral("RvDataMaster");
+
+QString num(int v) {
+    return QString::number(v);
+}
+
+// A group chosen in a filter that no longer exists stops the report.
+bool groupsExist(const RepSaleOptions& o) {
+    if ((o.tovar < 0 && !GroupSubtree::read(GroupTree::Goods, -o.tovar).exists()) ||
+        (o.kind != Movement && o.ka < 0 && !GroupSubtree::read(GroupTree::Kontra, -o.ka).exists())) {
+        ShowMessage(GroupSubtree::missingText());
+        return false;
+    }
+    return true;
+}
+
+// The rows of the sales register that the filters select: its FROM with the
+// joins the filters need, and its conditions. A return from a buyer is a row
+// of the register too, and its document is the return, not a sale: each row
+// is joined to the header of its own kind.
+struct SalesRows {
+    QString from = QStringLiteral(" FROM tRegRealTov T1 INNER JOIN tTovar ON (tTovar.ID=T1.id_tovar)");
+    SqlTerms where;
+    bool kontraJoined = false;
+
+    explicit SalesRows(const RepSaleOptions& o) {
+        where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+        where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
+        if (o.ka < 0) {
+            joinKontra();
+            where.add(groupTerm(GroupTree::Kontra, -o.ka, QStringLiteral("tKontra.ParentID")));
+        } else {
+            where.add(idTerm(QStringLiteral("T1.id_KA"), o.ka));
+        }
+        where.add(elementOrGroupTerm(GroupTree::Goods, o.tovar, QStringLiteral("T1.id_tovar"),
+                                     QStringLiteral("tTovar.ParentID")));
+    }
+    void joinKontra() {
+        if (!kontraJoined)
+            from += QStringLiteral(" INNER JOIN tKontra ON (tKontra.ID=T1.id_KA)");
+        kontraJoined = true;
+    }
+    void joinDocuments() {
+        from += QStringLiteral(" LEFT JOIN tDocRaschod DR ON (DR.ID=T1.id_doc AND T1.kod_vid_doc=4)"
+                               " LEFT JOIN tDocVozwrat DV ON (DV.ID=T1.id_doc AND T1.kod_vid_doc=10)");
+    }
+    QString sql(const QString& select, const QString& tail) const {
+        return QStringLiteral("SELECT ") + select + from + QStringLiteral(" WHERE ") + where.sql() + tail;
+    }
+};
+
+// The document columns of a sales register row (the sale or the return).
+const QString kDocNum = QStringLiteral("COALESCE(DR.numdoc, DV.numdoc)");
+const QString kDocKoment = QStringLiteral("COALESCE(DR.koment, DV.koment)");
+const QString kDocProect = QStringLiteral("COALESCE(DR.id_proect, DV.id_proect)");
+
+QString nameOrder(const QString& column) {
+    return db::ci(column);
+}
+
+} // namespace
+
+QString RepSaleLogic::projectFile() {
+    return PathApl + QStringLiteral("RepSaleTov.html");
+}
+
+bool RepSaleLogic::profitAllowed() {
+    return knownLevel(gUser.Level) < level::User && GetDefOption(gUser.ID, defopt::NoProfitCalc).ID != 1;
+}
+
+QString RepSaleLogic::reportName(const RepSaleOptions& o) {
+    switch (o.kind) {
+    case Receipts:
+        if (o.showPrib)
+            return QStringLiteral("RepPostDate_F5");
+        return o.proect ? QStringLiteral("RepPost_F7") : QStringLiteral("RepPostTMC");
+    case Movement:
+        return QStringLiteral("RepDVIG_F1");
+    default:
+        break;
+    }
+    switch (o.extra) {
+    case ByDates:
+        return QStringLiteral("RepSaleDate_F3");
+    case ByBuyers:
+        return QStringLiteral("RepSaleKA_F4");
+    case ByGoods:
+        return QStringLiteral("RepSaleTov_F6");
+    default:
+        break;
+    }
+    if (o.showPrib && profitAllowed())
+        return QStringLiteral("RepSalePrib");
+    if (o.proect && o.proectId <= 0)
+        return QStringLiteral("RepSale_F2");
+    return o.skidka ? QStringLiteral("RepSaleSKD") : QStringLiteral("RepSaleTMC");
+}
+
+std::unique_ptr<ui::ReportProject> RepSaleLogic::report(const RepSaleOptions& o) {
+    switch (o.kind) {
+    case Receipts:
+        return receiptsReport(o);
+    case Movement:
+        return movementReport(o);
+    default:
+        return salesReport(o);
+    }
+}
+
+void RepSaleLogic::setCommonParams(ui::ReportProject& rep, const RepSaleOptions& o) {
+    SharedParams shared;
+    shared.beg = o.beg.date();
+    shared.end = o.end.date();
+    shared.priceTypeText = o.typeCenText;
+    shared.apply(rep, {QStringLiteral("NameOrg"), QStringLiteral("NameUser"), QStringLiteral("DateReport"),
+                       QStringLiteral("PerReport"), QStringLiteral("TypeCen"), QStringLiteral("ValRub"),
+                       QStringLiteral("ValKop")});
+    rep.setParam(QStringLiteral("ScladFiltr"), o.skladText);
+    rep.setParam(QStringLiteral("KAFiltr"), o.kaText);
+    rep.setParam(QStringLiteral("KACaption"),
+                 o.kind == Receipts ? QStringLiteral("Поставщик") : QStringLiteral("Покупатель"));
+    rep.setParam(QStringLiteral("TovarFiltr"), o.tovarText);
+}
+
+std::unique_ptr<ui::ReportProject> RepSaleLogic::salesReport(const RepSaleOptions& o) {
+    if (!groupsExist(o))
+        return nullptr;
+    auto rep = std::make_unique<ui::ReportProject>(projectFile());
+    rep->selectReport(reportName(o));
+    const db::ParamList period = PeriodParams{o.beg, o.end}.params();
+    const QString day = daySql(QStringLiteral("T1.dt_record"));
+
+    if (o.extra == ByDates) {
+        SalesRows rows(o);
+        bindRows(*rep, kDetail,
+                 rows.sql(QStringLiteral("tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoR, T1.cena_R, "
+                                         "SUM(T1.kolvo*T1.cena_R) AS SummaR, ") +
+                              day + QStringLiteral(" AS DateREAL"),
+                          QStringLiteral(" GROUP BY tTovar.kod, tTovar.name, T1.cena_R, ") + day +
+                              QStringLiteral(" ORDER BY tTovar.kod, tTovar.name, T1.cena_R")),
+                 period);
+        bindRows(*rep, kMaster,
+                 rows.sql(day + QStringLiteral(" AS MastDateREAL, SUM(T1.kolvo*T1.cena_R) AS SummaDay"),
+                          QStringLiteral(" GROUP BY ") + day + QStringLiteral(" ORDER BY ") + day),
+                 period);
+        rep->data().link(kDetail, kMaster, QStringLiteral("DateREAL"), QStringLiteral("MastDateREAL"));
+        rep->setParam(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (по датам)"));
+    } else if (o.extra == ByBuyers) {
+        SalesRows rows(o);
+        bindRows(*rep, kDetail,
+                 rows.sql(QStringLiteral("tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoR, T1.cena_R, "
+                                         "SUM(T1.kolvo*T1.cena_R) AS SummaR, ") +
+                              day + QStringLiteral(" AS DateREAL, T1.id_KA"),
+                          QStringLiteral(" GROUP BY tTovar.kod, tTovar.name, T1.cena_R, ") + day +
+                              QStringLiteral(", T1.id_KA ORDER BY T1.id_KA, ") + day +
+                              QStringLiteral(", tTovar.kod, tTovar.name, T1.cena_R")),
+                 period);
+        rows.joinKontra();
+        bindRows(*rep, kMaster,
+                 rows.sql(QStringLiteral("T1.id_KA, tKontra.name, SUM(T1.kolvo*T1.cena_R) AS SummaKA"),
+                          QStringLiteral(" GROUP BY T1.id_KA, tKontra.name ORDER BY ") +
+                              nameOrder(QStringLiteral("tKontra.name"))),
+                 period);
+        rep->data().link(kDetail, kMaster, QStringLiteral("id_KA"), QStringLiteral("id_KA"));
+        rep->setParam(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (по покупателям)"));
+    } else if (o.extra == ByGoods) {
+        SalesRows rows(o);
+        SalesRows docs(o);
+        docs.joinDocuments();
+        // A return is marked so that the form can tell it from a sale.
+        bindRows(
+            *rep, kDetail,
+            docs.sql(QStringLiteral("T1.id_tovar, ") + kDocNum + QStringLiteral(" AS numdoc, ") + kDocKoment +
+                         QStringLiteral(" AS koment, ") + day +
+                         QStringLiteral(" AS DateDOC, SUM(T1.kolvo) AS KolvoDOC, ROUND(SUM(T1.kolvo*T1.cena_R),2) AS "
+                                        "SummaDOC, CASE WHEN T1.kod_vid_doc=10 THEN 1 END AS Vozvrat"),
+                     QStringLiteral(" GROUP BY T1.id_tovar, T1.kod_vid_doc, T1.id_doc, ") + kDocNum +
+                         QStringLiteral(", ") + kDocKoment + QStringLiteral(", ") + day +
+                         QStringLiteral(" ORDER BY T1.id_tovar, ") + day + QStringLiteral(", ") + kDocNum),
+            period);
+        bindRows(*rep, kMaster,
+                 rows.sql(QStringLiteral("tTovar.ID AS TovarID, tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS "
+                                         "KolvoR, ROUND(SUM(T1.kolvo*T1.cena_R),2) AS SummaDOCUM"),
+                          QStringLiteral(" GROUP BY tTovar.ID, tTovar.kod, tTovar.name ORDER BY tTovar.ID")),
+                 period);
+        rep->data().link(kDetail, kMaster, QStringLiteral("id_tovar"), QStringLiteral("TovarID"));
+        rep->setParam(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (по товарам)"));
+    } else {
+        SalesRows rows(o);
+        QStringList extra; // grouped columns beside the goods and the sale price
+        QString profit;
+        QString name = QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ");
+        QString proectFiltr = QStringLiteral("По всем");
+        const QString report = reportName(o);
+        if (report == QLatin1String("RepSalePrib")) {
+            extra << QStringLiteral("T1.cena_P");
+            profit = QStringLiteral(", AVG((T1.cena_R/T1.cena_P)-1) AS ProcPrib, "
+                                    "SUM(T1.kolvo*(T1.cena_R-T1.cena_P)) AS SumPrib");
+            name = QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (прибыль)");
+        } else if (report == QLatin1String("RepSale_F2")) {
+            rows.joinDocuments();
+            extra << kDocProect + QStringLiteral(" AS id_proect");
+            name = QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (проекты)");
+        } else {
+            if (o.proect && o.proectId > 0) {
+                rows.joinDocuments();
+                rows.where.add(QStringLiteral("(") + kDocProect + QLatin1Char('=') + num(o.proectId) +
+                               QLatin1Char(')'));
+                proectFiltr = o.proectText;
+            }
+            if (o.skidka) {
+                if (!o.proect || o.proectId <= 0)
+                    rows.joinDocuments();
+                extra << QStringLiteral("DR.ProcentSk AS ProcentSk") << QStringLiteral("DR.NumDiskCard AS NumDiskCard");
+                if (!o.proect || o.proectId <= 0)
+                    extra << QStringLiteral("DR.KA_DiskCard AS KA_DiskCard");
+                name = QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (скидки)");
+            }
+        }
+        QStringList grouped; // the same columns without their names
+        for (const QString& e : extra)
+            grouped << e.section(QStringLiteral(" AS "), 0, 0);
+        const QString extraCols = extra.isEmpty() ? QString() : QStringLiteral(", ") + extra.join(QStringLiteral(", "));
+        const QString extraGroup =
+            grouped.isEmpty() ? QString() : QStringLiteral(", ") + grouped.join(QStringLiteral(", "));
+        bindRows(*rep, kDetail,
+                 rows.sql(QStringLiteral("tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoR") + extraCols +
+                              QStringLiteral(", T1.cena_R, SUM(T1.kolvo*T1.cena_R) AS SummaR") + profit,
+                          QStringLiteral(" GROUP BY tTovar.kod, tTovar.name") + extraGroup +
+                              QStringLiteral(", T1.cena_R ORDER BY tTovar.kod, tTovar.name") + extraGroup +
+                              QStringLiteral(", T1.cena_R")),
+                 period);
+        if (report == QLatin1String("RepSale_F2")) {
+            // The projects the sales were made under, each with its goods.
+            rows.from += QStringLiteral(" INNER JOIN tProect ON (tProect.ID=") + kDocProect + QLatin1Char(')');
+            bindRows(*rep, kMaster,
+                     rows.sql(kDocProect + QStringLiteral(" AS id_proect, tProect.name"),
+                              QStringLiteral(" GROUP BY ") + kDocProect + QStringLiteral(", tProect.name ORDER BY ") +
+                                  nameOrder(QStringLiteral("tProect.name"))),
+                     period);
+            rep->data().link(kDetail, kMaster, QStringLiteral("id_proect"), QStringLiteral("id_proect"));
+        }
+        rep->setParam(QStringLiteral("NameRep"), name);
+        rep->setParam(QStringLiteral("ProectFiltr"), proectFiltr);
+    }
+    setCommonParams(*rep, o);
+    return rep;
+}
+
+std::unique_ptr<ui::ReportProject> RepSaleLogic::receiptsReport(const RepSaleOptions& o) {
+    if (!groupsExist(o))
+        return nullptr;
+    auto rep = std::make_unique<ui::ReportProject>(projectFile());
+    const QString report = reportName(o);
+    rep->selectReport(report);
+
+    QString from = QStringLiteral(" FROM tRegDvigTMC T1 INNER JOIN tPart ON (tPart.NumPart=T1.num_part)"
+                                  " INNER JOIN tTovar ON (tTovar.ID=T1.id_tovar)");
+    SqlTerms where;
+    where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    where.add(QStringLiteral("(T1.kod_vid_doc=1)"));
+    where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
+    if (o.ka < 0) {
+        from += QStringLiteral(" INNER JOIN tKontra ON (tKontra.ID=tPart.id_ka)");
+        where.add(groupTerm(GroupTree::Kontra, -o.ka, QStringLiteral("tKontra.ParentID")));
+    } else {
+        where.add(idTerm(QStringLiteral("tPart.id_ka"), o.ka));
+    }
+    where.add(elementOrGroupTerm(GroupTree::Goods, o.tovar, QStringLiteral("T1.id_tovar"),
+                                 QStringLiteral("tTovar.ParentID")));
+
+    // The suppliers of the receipts, before the price type may leave some out.
+    const QString suppliersFrom = from.contains(QStringLiteral("tKontra"))
+                                      ? from
+                                      : from + QStringLiteral(" INNER JOIN tKontra ON (tKontra.ID=tPart.id_ka)");
+
+    // The price: the receipt's own, or the price of the type valid at the
+    // moment of each receipt (goods without one are left out).
+    QString price = QStringLiteral("T1.cena");
+    if (o.typeCen > 0) {
+        const QString t = num(o.typeCen);
+        price = QStringLiteral("tCena.Cena");
+        from +=
+            QStringLiteral(" INNER JOIN tCena ON (tCena.Id_Tovar=T1.id_tovar AND tCena.Id_TypeCen=") + t +
+            QStringLiteral(" AND tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 WHERE C2.DateSet<=T1.dt_record "
+                           "AND C2.Id_TypeCen=") +
+            t + QStringLiteral(" AND C2.Id_Tovar=T1.id_tovar))");
+    }
+    QString dateCol, docCol, order, name;
+    if (report == QLatin1String("RepPostDate_F5")) {
+        dateCol = daySql(QStringLiteral("T1.dt_record")) + QStringLiteral(" AS DatePost, ");
+        order =
+            o.skidka ? QStringLiteral("tTovar.name, T1.dt_record, ") : QStringLiteral("T1.dt_record, tTovar.name, ");
+        name = QStringLiteral("ПОСТУПЛЕНИЕ ТМЦ (по датам)");
+    } else if (report == QLatin1String("RepPost_F7")) {
+        docCol = QStringLiteral(", TDOC.numdoc");
+        from += QStringLiteral(" INNER JOIN tDocPrichod TDOC ON (TDOC.ID=T1.id_doc)");
+        order = QStringLiteral("tTovar.name, TDOC.numdoc, ");
+        name = QStringLiteral("ПОСТУПЛЕНИЕ ТМЦ (по документам)");
+    } else {
+        order = QStringLiteral("tTovar.name, ");
+        name = QStringLiteral("ОТЧЕТ ПО ПОСТУПЛЕНИЮ ТМЦ");
+    }
+    const db::ParamList period = PeriodParams{o.beg, o.end}.params();
+    bindRows(*rep, kDetail,
+             QStringLiteral("SELECT tPart.id_ka AS ID_KA, tTovar.kod, ") + dateCol +
+                 QStringLiteral("tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoP, ") + price +
+                 QStringLiteral(" AS CenaP, SUM(T1.kolvo*") + price + QStringLiteral(") AS SummaP") + docCol + from +
+                 QStringLiteral(" WHERE ") + where.sql() + QStringLiteral(" GROUP BY tPart.id_ka, ") + order +
+                 QStringLiteral("tTovar.kod, ") + price + QStringLiteral(" ORDER BY tPart.id_ka, ") + order + price,
+             period);
+    bindRows(*rep, kMaster,
+             QStringLiteral("SELECT tKontra.ID, tKontra.name AS Name") + suppliersFrom + QStringLiteral(" WHERE ") +
+                 where.sql() + QStringLiteral(" GROUP BY tKontra.ID, tKontra.name ORDER BY ") +
+                 nameOrder(QStringLiteral("tKontra.name")),
+             period);
+    rep->data().link(kDetail, kMaster, QStringLiteral("ID_KA"), QStringLiteral("ID"));
+    rep->setParam(QStringLiteral("NameRep"), name);
+    setCommonParams(*rep, o);
+    return rep;
+}
+
+std::unique_ptr<ui::ReportProject> RepSaleLogic::movementReport(const RepSaleOptions& o) {
+    if (!groupsExist(o))
+        return nullptr;
+    auto rep = std::make_unique<ui::ReportProject>(projectFile());
+    rep->selectReport(reportName(o));
+    RepDvigLogic::fill(*rep, o);
+    rep->setParam(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПО ДВИЖЕНИЮ ТМЦ"));
+    rep->setParam(QStringLiteral("PostFiltr"), o.post > 0 ? o.postText : QString());
+    setCommonParams(*rep, o);
+    return rep;
+}
+
+} // namespace lv::reports
