@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -88,6 +89,14 @@ QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button
     layout->addWidget(panel);
     panel->hide();
     return panel;
+}
+
+bool isEnterPress(const QEvent* e) {
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const auto* k = static_cast<const QKeyEvent*>(e);
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 namespace {

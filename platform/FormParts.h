@@ -48,6 +48,10 @@ QToolButton* toolButton(const QString& name, const QString& hint, QStyle::Standa
 // bottom right of a list window; hidden until a choice is asked for.
 QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button);
 
+// A press of Enter (either key), with or without Shift, as a list takes it
+// to choose or edit its row.
+bool isEnterPress(const QEvent* e);
+
 // Runs `action` on a double-click of a row that was clicked into first (a
 // double-click that only finishes a scroll or a focus change does nothing).
 void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);

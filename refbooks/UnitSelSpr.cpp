@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -93,12 +92,9 @@ void TfrmSelSpr::btnSelectClick() {
 bool TfrmSelSpr::eventFilter(QObject* watched, QEvent* event) {
     // Enter on a row chooses it, as a double-click does: also a value added
     // to a list that was empty when it opened, whose "Выбрать" stays off.
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            btnSelectClick();
-            return true;
-        }
+    if (watched == m_grid && ui::isEnterPress(event)) {
+        btnSelectClick();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

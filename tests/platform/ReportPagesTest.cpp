@@ -180,15 +180,21 @@ TEST(ReportPages, ValuesWiderThanTheFirstRowsStayWhole) {
         EXPECT_TRUE(text.contains(QString::number(i))) << i;
 }
 
+// "out.pdf" in the report's folder, holding "old".
+QString oldPdf(const Report& rep) {
+    const QString path = rep.folder() + QStringLiteral("out.pdf");
+    QFile old(path);
+    EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    return path;
+}
+
 TEST(ReportPages, StoppedOrFailedPdfLeavesTheFileAsItWas) {
     Report rep(QString::fromUtf8(kTable));
     addRows(rep.data(), 2000, [](int i) { return QVariantList{i, i, QStringLiteral("Товар %1").arg(i), 0}; });
     const auto r = rep.project().render();
-    const QString path = rep.folder() + QStringLiteral("out.pdf");
+    const QString path = oldPdf(rep);
     QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
     int painted = 0;
     bool counted = false;
     EXPECT_FALSE(r->exportPdf(path, [&](int done, int total, bool counting) {
@@ -212,11 +218,8 @@ TEST(ReportPreview, SavingOverAnExistingFileAsksOnceInTheSystemsWords) {
     Report rep(QString::fromUtf8(kTable));
     addRows(rep.data(), 3, [](int i) { return QVariantList{i, i, QStringLiteral("Товар %1").arg(i), 0}; });
     const auto r = rep.project().render();
-    const QString path = rep.folder() + QStringLiteral("out.pdf");
+    const QString path = oldPdf(rep);
     QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
 
     test::MessageHook hook;
     const auto questions = [&hook] {
