@@ -309,6 +309,46 @@ TEST_F(SaleWindowTest, EveryEditMarksTheSaleChanged) {
     EXPECT_EQ(w->sale().value("OsnovREAL").toString(), QStringLiteral("Договор № 7"));
 }
 
+TEST_F(SaleWindowTest, ThePriceDialogOfASaleWithoutLinesAsksNothing) {
+    TfrmDocRealTMC* w = newSale();
+    const int wholesale = b.priceType(QStringLiteral("Оптовая"));
+    DialogHook dialogs;
+    dialogs.answer([&](QDialog& d) {
+        auto& dlg = dynamic_cast<documents::TfrmParCenaDoc&>(d);
+        dlg.SetTypeCena({wholesale, QStringLiteral("Оптовая")});
+        dlg.btnSaveClick();
+        return dlg.result();
+    });
+    w->prices()->btnCenaDoc()->click();
+    EXPECT_TRUE(hook.shown().empty()) << hook.texts().join('|').toStdString();
+    EXPECT_EQ(w->prices()->labTypeCen()->text(), QStringLiteral("Оптовая"));
+    // The lines taken afterwards are priced at the new type.
+    addByCode(w, 1);
+    EXPECT_EQ(w->record().refId(QStringLiteral("id_typeCena")), wholesale);
+}
+
+TEST_F(SaleWindowTest, AQuantityOrPriceCellLeftEmptyKeepsTheLineAsItWas) {
+    TfrmDocRealTMC* w = newSale();
+    addByCode(w, 1);
+    ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 1);
+    for (const char* field : {"kolvo", "cena"}) {
+        standOn(w, 0, field);
+        key(w->TabDoc(), Qt::Key_Return);
+        typeIntoCell(w, QStringLiteral("  "));
+        EXPECT_TRUE(hook.shown().empty()) << field << ": " << hook.texts().join('|').toStdString();
+        EXPECT_FALSE(w->EditTXT()->isVisible());
+    }
+    EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "kolvo").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "cena").toDouble(), 15);
+    EXPECT_EQ(w->stWsego()->text(), QStringLiteral("15,00"));
+    // Text that is no number is still refused in the program's words.
+    standOn(w, 0, "kolvo");
+    key(w->TabDoc(), Qt::Key_Return);
+    typeIntoCell(w, QStringLiteral("два"));
+    EXPECT_EQ(hook.last(), QStringLiteral("Значение \"два\" не является числом!"));
+    EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "kolvo").toDouble(), 1);
+}
+
 TEST_F(SaleWindowTest, TheExtraParametersOfTheWaybillAndTheTaxInvoice) {
     b.sale(QDateTime(QDate(QDate::currentDate().year(), 1, 15), QTime(10, 0)), sklad, buyer, {{goods[0], 1, 15}},
            {{"NumDocSF", QStringLiteral("СФ-0041")}});
