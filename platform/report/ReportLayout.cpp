@@ -40,10 +40,18 @@ void paintOps(QPainter& p, const Ops& ops, const QPointF& offset, const QRectF& 
         case DrawOp::Fill:
             p.fillRect(op.rect.translated(offset), op.color);
             break;
-        case DrawOp::Line:
-            p.setPen(QPen(op.color, op.width, Qt::SolidLine, Qt::FlatCap));
+        case DrawOp::Line: {
+            QPen pen(op.color, op.width, Qt::SolidLine, Qt::FlatCap);
+            // Dashes and dots in widths of the line: a thin cut line has
+            // dashes of about a millimetre and a half.
+            if (op.dash == LineStyle::Dashed)
+                pen.setDashPattern({6, 4});
+            else if (op.dash == LineStyle::Dotted)
+                pen.setDashPattern({1, 2});
+            p.setPen(pen);
             p.drawLine(op.line.translated(offset));
             break;
+        }
         case DrawOp::Frame:
             p.setPen(QPen(op.color, op.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             p.setBrush(Qt::NoBrush);
@@ -502,9 +510,24 @@ LaidBlock BlockLayout::block(const Block& b, double width) {
         out.lines = paragraph(b.para, inner);
         break;
     case Block::Rule: {
+        // A grey line of one pixel unless the rule's top border (or its
+        // border) says otherwise: a black underline, a dashed cut line.
+        const BorderSide& side = b.style->side[0];
+        const double w = side.width >= 0 ? side.width : 1;
         LaidLine line;
-        line.height = 2;
-        line.ops.push_back({DrawOp::Line, {}, {}, QLineF(0, 1, inner, 1), {}, {}, QColor(128, 128, 128), 1});
+        line.height = std::max(2.0, w + 1);
+        if (w > 0) {
+            DrawOp op{DrawOp::Line,
+                      {},
+                      {},
+                      QLineF(0, line.height / 2, inner, line.height / 2),
+                      {},
+                      {},
+                      side.color.isValid() ? side.color : QColor(128, 128, 128),
+                      w};
+            op.dash = side.style;
+            line.ops.push_back(std::move(op));
+        }
         out.lines.push_back(std::move(line));
         break;
     }
