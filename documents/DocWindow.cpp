@@ -505,9 +505,8 @@ void TfrmDocWindow::updateTotals() {
         showTotals(m_record->totals());
 }
 
-void TfrmDocWindow::showTotals(const LineTotals& t) {
-    const bool inside = m_record->value(QStringLiteral("ndsInSumma")).toInt() == 1;
-    m_stWsego->setText(money(inside || m_record->vatMode() != 1 ? t.summa : t.summa + t.ndsSumma));
+void TfrmDocWindow::showTotals(const LineTotals&) {
+    m_stWsego->setText(money(m_record->payable()));
 }
 
 void TfrmDocWindow::edtNumDocExit() {
