@@ -346,6 +346,19 @@ TEST(ReportStyles, CellsDrawTheirOwnSidesSolidOrDashed) {
     EXPECT_GE(dashes(0, y, 1, 0, 200), 10);
 }
 
+TEST(ReportPages, SoftHyphensPartAWordWithAHyphenOnlyWhereItMustBreak) {
+    Report r(QStringLiteral(R"(<table cellspacing="0" cellpadding="0"><tr>)"
+                            R"(<td style="width: 38px">Нало&shy;говая ставка</td><td style="width: 20px"></td>)"
+                            R"(<td style="width: 300px">Нало&shy;говая ставка</td></tr></table>)"),
+             QStringLiteral("margins=\"10\""));
+    const QString text = test::pdfText(*r.project().render());
+    // The narrow cell parts the word where the hyphen allows, the wide one
+    // keeps it whole; no soft hyphen is ever printed.
+    EXPECT_TRUE(text.contains(QStringLiteral("Нало-"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Налоговая")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0x00AD))) << text.toStdString();
+}
+
 TEST(ReportTemplates, TagsOfTheTemplateLanguage) {
     struct Case {
         const char* body;
