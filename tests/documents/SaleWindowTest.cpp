@@ -503,6 +503,60 @@ TEST_F(SalePrintTest, EveryFormPrintsItsLinesTotalsAndAmountInWords) {
     EXPECT_EQ(reports.count(), int(cases.size()));
 }
 
+TEST_F(SalePrintTest, WithVatOnTopEveryFormShowsTheVatAndTheTotalTheBuyerPays) {
+    // VAT on top of the prices: 15 + 2 x 45 = 105 and 21,00 VAT, 126,00 to pay.
+    TfrmDocRealTMC* w = newSale();
+    w->sale().setVatMode(1);
+    w->sale().setValue("ndsInSumma", 0);
+    addByCode(w, 1);
+    addByCode(w, 3);
+    standOn(w, 1, "kolvo");
+    key(w->TabDoc(), Qt::Key_Return);
+    typeIntoCell(w, QStringLiteral("2"));
+    EXPECT_EQ(w->stWsego()->text(), QStringLiteral("126,00"));
+    w->btnProvesty()->click();
+    ASSERT_TRUE(w->record().isPosted()) << hook.texts().join('|').toStdString();
+    // The buyer owes what he is asked to pay.
+    EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT SUM(summa) FROM tRegDvigBabos WHERE kod_vid_doc=4 AND "
+                                               "id_doc=%1")
+                                    .arg(w->record().id()))
+                         .toDouble(),
+                     -126);
+
+    const std::vector<FormCase> cases = {
+        {SaleForm::Receipt,
+         "RepTovChek",
+         {"Итого: 105,00", "НДС: 21,00", "Всего к оплате: 126,00", "на сумму 126,00", "Сто двадцать шесть рублей"}},
+        {SaleForm::Receipt3, "Rep3xCheks", {"Всего к оплате: 126,00", "линия отреза"}},
+        {SaleForm::CafeBill, "RepKafeSchet", {"НДС, руб: 21,00", "ИТОГО К ОПЛАТЕ, руб: 126,00"}},
+        {SaleForm::WorkAct, "RepAKT_F7", {"Итого: 105,00", "НДС: 21,00", "Всего к оплате: 126,00"}},
+        {SaleForm::Torg12Landscape, "TORG12_F1", {"105,00", "21,00", "126,00", "Сто двадцать шесть рублей"}},
+        {SaleForm::InvoiceLandscape, "SF_F1", {"Всего к оплате (9) 105,00 X 21,00 126,00"}},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(c.report);
+        w->printButton()->runItem(int(c.form));
+        ASSERT_EQ(reports.last().reportName(), QString::fromLatin1(c.report));
+        EXPECT_EQ(reports.last().pageCount(), 1);
+        const QString text = pdfText(reports.last()).simplified();
+        for (const char* t : c.texts)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    }
+}
+
+TEST_F(SalePrintTest, TheSellerOfTheTaxInvoiceIsNamedOnceWhenItsShortNameIsTheSame) {
+    setUserDefault(gUser.ID, defopt::PrintUnposted, 1);
+    TfrmDocRealTMC* w = newSale();
+    addByCode(w, 1);
+    const auto seller = [w] {
+        return documents::saleReport(w->sale(), SaleForm::InvoiceLandscape).param(QStringLiteral("Prodavec"));
+    };
+    EXPECT_EQ(seller(),
+              QStringLiteral("Общество с ограниченной ответственностью «Лорвейн-Трейд» (ООО «Лорвейн-Трейд»)"));
+    SetParApl(par::OrgShortName, GetParApl(par::OrgName).toString());
+    EXPECT_EQ(seller(), QStringLiteral("Общество с ограниченной ответственностью «Лорвейн-Трейд»"));
+}
+
 TEST_F(SalePrintTest, ThreeReceiptsToAPageHoldTenLinesAtMost) {
     TfrmDocRealTMC* w = newSale();
     setUserDefault(gUser.ID, defopt::PrintUnposted, 1);
