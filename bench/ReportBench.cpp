@@ -8,6 +8,7 @@
 //   LV_BENCH_KEEP=1 build/bench/lv_report_bench              # keeps the databases and names their folder
 //
 // Size 7 gives about a million register rows.
+#include "bench/ReportBenchSupport.h"
 #include "bench/SyntheticData.h"
 
 #include "core/app/Globals.h"
@@ -59,25 +60,6 @@ double best(double sofar, double now) {
     return sofar > 0 && sofar < now ? sofar : now;
 }
 
-// Draws the first page of every report the window runs, in place of the
-// preview and as it does: laid out alone, the page count not yet known.
-class FirstPage final : public ui::ReportPresenter {
-public:
-    void present(std::shared_ptr<const ui::RenderedReport> report, QWidget*, int) override {
-        const QPageLayout layout = report->pageLayout();
-        QImage page(layout.fullRectPixels(96).size(), QImage::Format_RGB32);
-        page.fill(Qt::white);
-        auto pages = report->pages(layout);
-        QPainter p(&page);
-        p.translate(layout.paintRectPixels(96).topLeft());
-        report->paintPage(p, *pages, 0, 1.0, 0);
-        p.end();
-        benchmark::DoNotOptimize(page.constBits());
-        last = std::move(report);
-    }
-    std::shared_ptr<const ui::RenderedReport> last;
-};
-
 // Opens a data set as the shared connection, generating it the first time.
 bool openDataSet(const QString& name, const std::function<void(const QString&)>& generate) {
     if (g_open == name)
@@ -97,19 +79,9 @@ void openYear() {
     if (!openDataSet(QStringLiteral("year.db"), [](const QString& path) { generateSyntheticDatabase(path, g_shape); }))
         return;
     // Posted in date order (untimed), in transactions of a thousand postings.
-    db::Query q(QStringLiteral("SELECT ID, kod_vid_doc, dt_doc FROM tDocPrichod UNION ALL "
-                               "SELECT ID, kod_vid_doc, dt_doc FROM tDocRaschod ORDER BY 3, 2, 1"));
-    q.exec();
-    std::vector<std::pair<int, int>> docs;
-    while (q.next())
-        docs.emplace_back(q.value(1).toInt(), q.value(0).toInt());
-    for (size_t i = 0; i < docs.size(); i += 1000) {
-        db::Transaction tr;
-        for (size_t j = i; j < std::min(docs.size(), i + 1000); ++j)
-            if (!PostDocument(docs[j].first, docs[j].second, true))
-                qFatal("posting failed: %s", qPrintable(lastError()));
-        tr.commit();
-    }
+    QString error;
+    if (!postSyntheticData(db::shared(), &error))
+        qFatal("posting failed: %s", qPrintable(error));
     for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL", "tRegRealTov", "tRegUslug", "tRegDvigBabos"})
         g_registerRows += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
 }
@@ -267,20 +239,6 @@ void BM_SaldoBareStatement(benchmark::State& state) {
     sqlite3_finalize(st);
 }
 
-int parseSize(int& argc, char** argv) {
-    int size = 7;
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String("--size=")))
-            size = qMax(1, arg.mid(7).toInt());
-        else
-            argv[out++] = argv[i];
-    }
-    argc = out;
-    return size;
-}
-
 } // namespace
 } // namespace lv::bench
 
@@ -290,7 +248,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    g_shape.scale = parseSize(argc, argv);
+    g_shape.scale = takeSizeArgument(argc, argv, 7);
     g_dir = std::make_unique<QTemporaryDir>();
     benchmark::RegisterBenchmark("StockSnapshot", BM_StockSnapshot)
         ->UseManualTime()

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace lv::bench {
@@ -260,6 +261,8 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
 
     for (int d = 0; d < shape.days; ++d) {
         const QDate date = shape.firstDay.addDays(d);
+        // Goods brought back in the evening are on the shelves only after it.
+        std::vector<std::tuple<int, int, double>> returned; // warehouse, goods, quantity
         // Early days bring in more, so that the shelves are full when selling starts.
         const int receipts = shape.receiptsPerDay() * (d < 14 ? 4 : 1);
         for (int r = 0; r < receipts; ++r) {
@@ -336,13 +339,15 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
                         rf.push_back(f);
                     b.returnFromBuyer(QDateTime(date, QTime(20, 0).addSecs(60 * s)), warehouses[w], buyer, {l}, rf);
                     const auto g = std::find(goodsIds.begin(), goodsIds.end(), l.goods) - goodsIds.begin();
-                    stock[w].add(int(g), l.kolvo);
+                    returned.emplace_back(w, int(g), l.kolvo);
                     ++stats.others;
                 }
             }
         }
         if (shape.everyKind)
             stats.others += otherDocuments(b, every, date, warehouses, suppliers, buyers, goodsIds, services, stock);
+        for (const auto& [w, g, q] : returned)
+            stock[size_t(w)].add(g, q);
     }
     tr.commit();
     return stats;

@@ -722,6 +722,17 @@ void TfrmDocWindow::TabDocDblClick() {
     m_cellEditor->open(cell, v.isNull() ? QString() : formatNumber(v.toDouble()));
 }
 
+bool TfrmDocWindow::startTypingInCell(const QString& typed) {
+    if (m_record->isReadOnly() || m_grid->isEmpty())
+        return false;
+    const QModelIndex cell = m_grid->currentIndex();
+    const auto& columns = m_grid->rows()->columns();
+    if (!cell.isValid() || cell.column() >= int(columns.size()) || !editableField(columns[cell.column()].field))
+        return false;
+    m_cellEditor->openTyped(cell, typed);
+    return true;
+}
+
 void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
     const auto& columns = m_grid->rows()->columns();
     if (!cell.isValid() || cell.column() >= int(columns.size()))
@@ -867,6 +878,16 @@ void TfrmDocWindow::writeIniModes() {
     ini.save();
 }
 
+bool TfrmDocWindow::event(QEvent* e) {
+    const bool done = QWidget::event(e);
+    // The base and each kind add their parts, and rows come and go (the
+    // payment, the quick search, an outgoing cash order's document): Tab
+    // follows what the window shows, in the order it shows it.
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
+        ui::orderTabsByPosition(this);
+    return done;
+}
+
 bool TfrmDocWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
@@ -885,8 +906,13 @@ bool TfrmDocWindow::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Delete:
             btnDelStrClick();
             return true;
-        default:
-            return false;
+        default: {
+            // A number typed on a quantity or price starts its editing, as
+            // in a spreadsheet: no keystroke is lost on the way.
+            const QString t = k->text();
+            const bool numeric = t.size() == 1 && (t.at(0).isDigit() || QStringLiteral(",.-").contains(t.at(0)));
+            return numeric && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && startTypingInCell(t);
+        }
         }
     }
     // Insert in a header edit opens its picker.

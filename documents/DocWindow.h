@@ -68,6 +68,9 @@ public:
     // The grid's double-click, Enter or "Изменить строку": edits the
     // current cell, or picks other goods for the line on its name.
     void TabDocDblClick();
+    // A digit, a separator or a minus typed on an editable cell opens its
+    // editor with that character; false when the cell takes no typing.
+    bool startTypingInCell(const QString& typed);
     // "Товар" and "Подбор товара" of the add-line button.
     void N_one_tovClick();
     void N_multy_tovClick();
@@ -202,6 +205,7 @@ protected:
     QSize sizeHint() const override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
 
 private:
     void buildHeader();

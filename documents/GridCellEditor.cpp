@@ -21,6 +21,12 @@ void GridCellEditor::open(const QModelIndex& cell, const QString& text) {
     selectAll();
 }
 
+void GridCellEditor::openTyped(const QModelIndex& cell, const QString& typed) {
+    open(cell, typed);
+    deselect();
+    setCursorPosition(int(typed.size()));
+}
+
 void GridCellEditor::finish(bool commit) {
     if (m_finishing || !isVisible())
         return;

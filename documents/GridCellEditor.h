@@ -16,6 +16,9 @@ public:
     explicit GridCellEditor(QTableView* grid);
 
     void open(const QModelIndex& cell, const QString& text);
+    // Opened by the first character typed on the cell: the edit starts with
+    // it, the cursor after it, as the user goes on typing.
+    void openTyped(const QModelIndex& cell, const QString& typed);
     bool isOpen() const { return isVisible(); }
 
 signals:

@@ -465,6 +465,8 @@ void TfrmImport::btnSaveParamClick() {
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".txt");
+    if (!mayOverwrite(path))
+        return;
     m_paramDir = folderOf(path);
     if (!m_wizard.saveAssignment(path))
         ShowMessage(QStringLiteral("Не удалось записать файл:\r") + QDir::toNativeSeparators(path));

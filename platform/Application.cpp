@@ -3,6 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/util/Messages.h"
+#include "platform/ModalRun.h"
 #include "platform/QtMessageService.h"
 #include "platform/WindowFit.h"
 
@@ -56,6 +57,7 @@ void setupProgramEnvironment(QApplication& app, const QString& displayName) {
     // without the translation file they stay English, nothing worse.
     installQtTranslations(app);
     fitEveryWindowToScreen(app);
+    restoreFocusAfterModals(app);
 }
 
 } // namespace lv::ui

@@ -24,7 +24,8 @@ public:
 QTranslator* installQtTranslations(QApplication& app);
 
 // Russian locale and Qt's Russian texts, program folder, message service,
-// every window fitted to the screen: what both programs set up before their
+// every window fitted to the screen, the keyboard given back after each modal
+// window: what both programs set up before their
 // first window.
 void setupProgramEnvironment(QApplication& app, const QString& displayName);
 

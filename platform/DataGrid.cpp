@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace lv::ui {
@@ -47,6 +48,10 @@ void QueryRowsModel::clear() {
 }
 
 namespace {
+bool isTimeFormat(const QString& format) {
+    return format.contains(QLatin1Char('h')) || format.contains(QLatin1Char('d'));
+}
+
 bool matches(const QVariant& v, const QString& foldedText, QueryRowsModel::Match how) {
     const QString s = v.toString().toCaseFolded();
     switch (how) {
@@ -122,7 +127,7 @@ QString QueryRowsModel::displayText(const QVariant& v, const Column& c) {
     if (v.isNull())
         return {};
     if (!c.format.isEmpty()) {
-        if (c.format.contains(QLatin1Char('h')) || c.format.contains(QLatin1Char('d'))) {
+        if (isTimeFormat(c.format)) {
             const QDateTime dt = db::fromDbDateTime(v);
             return dt.isValid() ? dt.toString(c.format) : v.toString();
         }
@@ -225,15 +230,28 @@ void DataGrid::applyColumns() {
     applyColumns(this, m_model->columns());
 }
 
+namespace {
+// The widest a date or time of that format gets, with the cell's margins.
+int timeWidth(const QTableView* view, const QString& format) {
+    const QString widest = QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)).toString(format);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return view->fontMetrics().horizontalAdvance(widest) + 2 * margin + 4;
+}
+} // namespace
+
 void DataGrid::applyColumns(QTableView* view, const std::vector<QueryRowsModel::Column>& cols) {
     const int charW = view->fontMetrics().averageCharWidth();
     const QFontMetrics header = view->horizontalHeader()->fontMetrics();
     for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
         view->setColumnHidden(i, cols[i].hidden);
-        // A column is never narrower than its caption.
-        if (cols[i].width > 0)
-            view->setColumnWidth(i,
-                                 std::max(cols[i].width * charW + 8, header.horizontalAdvance(cols[i].caption) + 16));
+        // A column is never narrower than its caption, nor a date or a time
+        // than the whole of it: digits are wider than the average letter.
+        if (cols[i].width > 0) {
+            int w = std::max(cols[i].width * charW + 8, header.horizontalAdvance(cols[i].caption) + 16);
+            if (isTimeFormat(cols[i].format))
+                w = std::max(w, timeWidth(view, cols[i].format));
+            view->setColumnWidth(i, w);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,6 +15,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVariant>
+
+#include <algorithm>
+#include <vector>
 
 namespace lv::ui {
 
@@ -87,6 +91,14 @@ QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button
     return panel;
 }
 
+bool isEnterPress(const QEvent* e) {
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const auto* k = static_cast<const QKeyEvent*>(e);
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 namespace {
 // Remembers a click into a row until the next double-click or until the
 // view loses the focus.
@@ -156,6 +168,50 @@ void orderTabsByLayout(QWidget* window) {
     collectTabStops(window->layout(), stops);
     for (int i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+}
+
+namespace {
+// A control reached through another that takes the keyboard itself (the
+// edit of a date or a combo, an editor over a grid): not a stop of its own.
+bool insideAStop(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (p->focusPolicy() & Qt::TabFocus)
+            return true;
+    return false;
+}
+} // namespace
+
+void orderTabsByPosition(QWidget* window) {
+    struct Stop {
+        QWidget* w;
+        QRect r;
+    };
+    std::vector<Stop> stops;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisibleTo(window) ||
+            w->window() != window->window() || insideAStop(w, window))
+            continue;
+        stops.push_back({w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
+    }
+    if (stops.size() < 2)
+        return;
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Stop& a, const Stop& b) { return a.r.center().y() < b.r.center().y(); });
+    // Rows: whatever stands beside the first control of a row, its middle
+    // within that control's height, belongs to the row.
+    std::vector<Stop> ordered;
+    ordered.reserve(stops.size());
+    for (size_t i = 0; i < stops.size();) {
+        size_t end = i + 1;
+        while (end < stops.size() && stops[end].r.center().y() <= stops[i].r.bottom())
+            ++end;
+        std::stable_sort(stops.begin() + std::ptrdiff_t(i), stops.begin() + std::ptrdiff_t(end),
+                         [](const Stop& a, const Stop& b) { return a.r.left() < b.r.left(); });
+        ordered.insert(ordered.end(), stops.begin() + std::ptrdiff_t(i), stops.begin() + std::ptrdiff_t(end));
+        i = end;
+    }
+    for (size_t i = 1; i < ordered.size(); ++i)
+        QWidget::setTabOrder(ordered[i - 1].w, ordered[i].w);
 }
 
 void closeMdiWindow(QWidget* w) {

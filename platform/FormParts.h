@@ -48,6 +48,10 @@ QToolButton* toolButton(const QString& name, const QString& hint, QStyle::Standa
 // bottom right of a list window; hidden until a choice is asked for.
 QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button);
 
+// A press of Enter (either key), with or without Shift, as a list takes it
+// to choose or edit its row.
+bool isEnterPress(const QEvent* e);
+
 // Runs `action` on a double-click of a row that was clicked into first (a
 // double-click that only finishes a scroll or a focus change does nothing).
 void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);
@@ -56,6 +60,12 @@ void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);
 // them (rows top to bottom, each row left to right), whatever order they
 // were created in. Call once the layout is complete.
 void orderTabsByLayout(QWidget* window);
+
+// Makes Tab go through the controls a window shows in the order they stand
+// on the screen: rows top to bottom, each row left to right. For windows
+// whose parts are added by several hands (a base and the kinds built on it)
+// and whose rows appear and disappear; call it after each layout change.
+void orderTabsByPosition(QWidget* window);
 
 // Closes a window shown in the MDI area (its sub-window), or the widget itself:
 // the close handlers run and may refuse.

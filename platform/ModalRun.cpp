@@ -2,7 +2,14 @@
 
 #include "core/app/Globals.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
 
 namespace lv::ui {
 
@@ -13,6 +20,96 @@ DialogRunner& runner() {
 }
 
 const bool registered = registerGlobalsReset([] { runner() = {}; });
+
+QPointer<QWidget>& lastRestoredWindow() {
+    static QPointer<QWidget> w;
+    return w;
+}
+
+// The window the keyboard was last given back to, else the main window.
+QWidget* ownerWindow() {
+    if (QWidget* w = lastRestoredWindow(); w && w->isVisible())
+        return w;
+    QWidget* any = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup ||
+            w->windowModality() != Qt::NonModal)
+            continue;
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+        if (!any)
+            any = w;
+    }
+    return any;
+}
+
+bool isModalWindow(const QWidget* w) {
+    return w->isWindow() && w->windowModality() != Qt::NonModal;
+}
+
+// Remembers, for each modal window being shown, the control that had the
+// keyboard before it, and gives it back when that window goes.
+class ModalFocusKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (isModalWindow(w)) {
+                if (e->type() == QEvent::Show)
+                    shown(w);
+                else
+                    hidden(w);
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    struct Entry {
+        QPointer<QWidget> modal;
+        QPointer<QWidget> focus;
+    };
+
+    void shown(QWidget* modal) {
+        forget(modal);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->window() == modal)
+            return; // shown again with the keyboard inside: nothing of before to keep
+        if (!focus) {
+            // No window is active (the window manager has not given one the
+            // keyboard yet): the window the modal one belongs to.
+            QWidget* owner = modal->parentWidget() ? modal->parentWidget()->window() : ownerWindow();
+            if (owner && owner != modal)
+                focus = owner->focusWidget() ? owner->focusWidget() : owner;
+        }
+        m_entries.push_back({modal, focus});
+    }
+
+    void hidden(QWidget* modal) {
+        QPointer<QWidget> focus;
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+            if (it->modal == modal) {
+                focus = it->focus;
+                m_entries.erase(it);
+                break;
+            }
+        if (!focus || !focus->isVisible() || focus->window() == modal)
+            return;
+        QWidget* window = focus->window();
+        lastRestoredWindow() = window;
+        window->activateWindow();
+        if (focus->isEnabled())
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    void forget(QWidget* modal) {
+        std::erase_if(m_entries, [modal](const Entry& e) { return !e.modal || e.modal == modal; });
+    }
+
+    std::vector<Entry> m_entries;
+};
 } // namespace
 
 int execDialog(QDialog& dialog) {
@@ -25,6 +122,22 @@ DialogRunner setDialogRunner(DialogRunner r) {
     DialogRunner old = std::move(runner());
     runner() = std::move(r);
     return old;
+}
+
+void restoreFocusAfterModals(QApplication& app) {
+    static QPointer<QObject> keeper;
+    if (keeper)
+        return;
+    keeper = new ModalFocusKeeper(&app);
+    app.installEventFilter(keeper);
+}
+
+QWidget* dialogParent() {
+    if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible())
+        return w;
+    if (QWidget* w = QApplication::activeWindow(); w && w->isVisible())
+        return w;
+    return ownerWindow();
 }
 
 } // namespace lv::ui

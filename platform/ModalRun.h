@@ -2,7 +2,9 @@
 
 #include <functional>
 
+class QApplication;
 class QDialog;
+class QWidget;
 
 namespace lv::ui {
 
@@ -14,5 +16,18 @@ int execDialog(QDialog& dialog);
 using DialogRunner = std::function<int(QDialog& dialog)>;
 // Replaces the runner (an empty one restores QDialog::exec); returns the old one.
 DialogRunner setDialogRunner(DialogRunner runner);
+
+// From now on, when a modal window closes (a message box, a picker, Qt's own
+// dialogs), its owner window is activated again and the control that had the
+// keyboard before it opened gets it back: the user goes on typing, and the
+// window's keys (F2, F9, Insert) work without a click, whether or not a
+// window manager hands the focus back.
+void restoreFocusAfterModals(QApplication& app);
+
+// The window a message box or dialog opened now belongs over: the modal one
+// in front, else the active window, else the window the keyboard was last
+// given back to, else the main window. Never a hidden one; nullptr only when
+// no window is shown at all.
+QWidget* dialogParent();
 
 } // namespace lv::ui

@@ -1,7 +1,11 @@
 #include "platform/QtMessageService.h"
 
+#include "platform/ModalRun.h"
+#include "platform/WindowFit.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -9,7 +13,21 @@ namespace lv::ui {
 
 namespace {
 QWidget* parentWindow() {
-    return QApplication::activeWindow();
+    return dialogParent();
+}
+
+// Qt sizes a box by its text and buttons and fixes that size when it shows:
+// a short text under "Предупреждение" would cut the caption. A spacer as
+// wide as the caption needs keeps it whole.
+void widenToCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins m = grid->contentsMargins();
+    const int need = captionWidth(&box) - m.left() - m.right();
+    if (need > 0)
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
 }
 
 QString defaultCaption(MsgType type) {
@@ -30,6 +48,7 @@ QString defaultCaption(MsgType type) {
 void QtMessageService::showMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), displayText(text), QMessageBox::Ok,
                     parentWindow());
+    widenToCaption(box);
     box.exec();
 }
 
@@ -73,6 +92,7 @@ MsgResult QtMessageService::messageDlg(const QString& text, MsgType type, MsgBut
         cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
         break;
     }
+    widenToCaption(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (clicked && clicked == yes)
@@ -101,7 +121,15 @@ QString QtMessageService::openFileName(const QString& caption, const QString& di
 }
 
 QString QtMessageService::saveFileName(const QString& caption, const QString& dir, const QString& filter) {
-    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+    // Whether an existing file may be written over is asked by the caller,
+    // once, in the system's words, after it has put the extension on.
+    QFileDialog dialog(parentWindow(), caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (execDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString QtMessageService::folderName(const QString& caption, const QString& dir) {

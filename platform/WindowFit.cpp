@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -54,12 +55,50 @@ private:
     static constexpr const char* kFitted = "lvFittedToScreen";
 };
 
+// Grows an MDI child when a row appears in it (a field shown for one choice
+// of the window), so that no row is squeezed under its height; the user's
+// own larger size stays.
+class SubWindowGrower : public QObject {
+public:
+    explicit SubWindowGrower(QMdiSubWindow* sub) : QObject(sub), m_sub(sub) {}
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest && o == m_sub->widget() && m_sub->isVisible() && !m_sub->isMaximized() &&
+            !m_sub->isMinimized()) {
+            auto* w = static_cast<QWidget*>(o);
+            const QSize need = w->minimumSizeHint();
+            const int dw = std::max(0, need.width() - w->width());
+            const int dh = std::max(0, need.height() - w->height());
+            if (dw > 0 || dh > 0) {
+                QRect r(m_sub->pos(), m_sub->size() + QSize(dw, dh));
+                if (QMdiArea* mdi = m_sub->mdiArea())
+                    r = fitInto(r, QRect(QPoint(0, 0), mdi->viewport()->size()));
+                m_sub->setGeometry(r);
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QMdiSubWindow* m_sub;
+};
+
 } // namespace
+
+QString shownCaption(const QWidget* window) {
+    QString title = window->windowTitle();
+    // The title bar of a top-level window ends with the program's name, as
+    // the windowing system adds it; an MDI child's does not.
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (window->isWindow() && !program.isEmpty() && !title.isEmpty() && !title.endsWith(program))
+        title += QStringLiteral(" \u2014 ") + program;
+    return title;
+}
 
 int captionWidth(const QWidget* window) {
     if (window->windowTitle().isEmpty())
         return 0;
-    return QFontMetrics(titleFont()).horizontalAdvance(window->windowTitle()) + kTitleAllowance;
+    return QFontMetrics(titleFont()).horizontalAdvance(shownCaption(window)) + kTitleAllowance;
 }
 
 QRect fitInto(const QRect& frame, const QRect& area) {
@@ -105,6 +144,10 @@ void fitSubWindow(QMdiSubWindow* sub) {
     size.setWidth(std::max(size.width(), captionWidth(sub->widget() ? sub->widget() : sub)));
     const QRect fitted = fitInto(QRect(sub->pos(), size), area);
     sub->setGeometry(fitted);
+    if (QWidget* w = sub->widget(); w && !sub->property("lvGrows").toBool()) {
+        sub->setProperty("lvGrows", true);
+        w->installEventFilter(new SubWindowGrower(sub));
+    }
 }
 
 void fitEveryWindowToScreen(QApplication& app) {

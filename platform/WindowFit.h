@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 class QApplication;
 class QMdiSubWindow;
@@ -12,6 +13,10 @@ namespace lv::ui {
 // window of the original's fixed size, or one that remembers a larger
 // screen, must not open with its buttons out of reach or "Выбор э…" for a
 // title.
+
+// The caption as its title bar shows it: a top-level window's ends with the
+// program's name.
+QString shownCaption(const QWidget* window);
 
 // The width the title bar needs to show `window`'s caption whole: the text
 // in the title font, the icon and the buttons.

@@ -53,6 +53,7 @@ TfrmSelSpr::TfrmSelSpr(QWidget* parent) : QDialog(parent) {
     connect(edit, &QPushButton::clicked, this, &TfrmSelSpr::btnEditElemClick);
     connect(del, &QPushButton::clicked, this, &TfrmSelSpr::btnDelElemClick);
     connect(m_grid, &ui::DataGrid::rowActivated, this, &TfrmSelSpr::btnSelectClick);
+    m_grid->installEventFilter(this);
     // The size a kind does not set: room for a dozen rows.
     resize(360, 360);
 }
@@ -86,6 +87,16 @@ void TfrmSelSpr::btnSelectClick() {
     m_chosenId = m_grid->currentId();
     m_chosenText = selspr::chosenText(m_kind, *m_grid->rows(), m_grid->currentRowIndex());
     accept();
+}
+
+bool TfrmSelSpr::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a row chooses it, as a double-click does: also a value added
+    // to a list that was empty when it opened, whose "Выбрать" stays off.
+    if (watched == m_grid && ui::isEnterPress(event)) {
+        btnSelectClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmSelSpr::btnNewClick() {

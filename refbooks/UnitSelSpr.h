@@ -43,6 +43,9 @@ public:
     void btnEditElemClick();
     void btnDelElemClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     int m_kind = 0;
     selspr::Inputs m_in;

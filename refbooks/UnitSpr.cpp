@@ -313,12 +313,9 @@ void TfrmSpr::showEvent(QShowEvent* e) {
 }
 
 bool TfrmSpr::eventFilter(QObject* o, QEvent* e) {
-    if (o == m_grid && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            activateRow();
-            return true;
-        }
+    if (o == m_grid && ui::isEnterPress(e)) {
+        activateRow();
+        return true;
     }
     return QWidget::eventFilter(o, e);
 }

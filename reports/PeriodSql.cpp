@@ -34,7 +34,18 @@ QString daySql(const QString& expr) {
     return db::dayTextSql(expr, db::DayText::Iso);
 }
 
+namespace {
+StatementWatcher g_watcher;
+}
+
+StatementWatcher setStatementWatcher(StatementWatcher watcher) {
+    std::swap(g_watcher, watcher);
+    return watcher;
+}
+
 void execWith(db::Query& q, const db::ParamList& params) {
+    if (g_watcher)
+        g_watcher(q.sql(), params);
     const QString& sql = q.sql();
     for (const auto& [name, value] : params) {
         // A name is used when it stands in the text and is not the start of a
@@ -53,7 +64,10 @@ void execWith(db::Query& q, const db::ParamList& params) {
 }
 
 void bindRows(ui::ReportProject& rep, const QString& connection, const QString& sql, const db::ParamList& params) {
-    db::Query q(sql);
+    // Read once from start to end: the driver need not keep the rows it gave.
+    db::Query q;
+    q.raw().setForwardOnly(true);
+    q.prepare(sql);
     execWith(q, params);
     rep.bindQuery(connection, q);
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lv::ui {
 class ReportProject;
 }
@@ -60,7 +62,13 @@ struct PeriodParams {
 // left out, so that pieces of a statement may come and go).
 void execWith(db::Query& q, const db::ParamList& params);
 
-// Runs a statement so and binds its rows to a connection of the report.
+// Runs a statement as execWith does and binds its rows to a connection of
+// the report (read once, forward).
 void bindRows(ui::ReportProject& rep, const QString& connection, const QString& sql, const db::ParamList& params);
+
+// Sees every statement a period report runs, with its parameters (the
+// benchmarks time the same statements bare). Returns the previous watcher.
+using StatementWatcher = std::function<void(const QString& sql, const db::ParamList& params)>;
+StatementWatcher setStatementWatcher(StatementWatcher watcher);
 
 } // namespace lv::reports

@@ -87,6 +87,13 @@ TfrmRepDDS::TfrmRepDDS(QWidget* parent)
     // Every movement kind and every document at first.
     cbVidDvig->setAll(true);
     cbListDoc->setAll(true);
+    // Room for the cash-desk controls and the day options when they show.
+    reserveRoomFor({[this] {
+                        edtKassa->show();
+                        cbGroupKassa->show();
+                        cbSvertkaKA->show();
+                    },
+                    [this] { cbSvertkaKA->hide(); }});
     updateKassa();
 
     connect(cbVidDvig, &ui::CheckList::edited, this, &TfrmRepDDS::updateKassa);

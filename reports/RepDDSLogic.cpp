@@ -2,7 +2,6 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
-#include "core/stock/StockQueries.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
@@ -117,24 +116,22 @@ QString RepDDSLogic::reportName(const RepDDSOptions& o) {
 }
 
 DdsBalances RepDDSLogic::balances(const RepDDSOptions& o) {
-    // The opening balance is everything before the period: a movement at the
-    // period's first moment belongs to the period, not to both.
-    const QDateTime before = o.beg.addMSecs(-1);
+    // The counterparties' balances (GetSaldoKA) over the movement kinds
+    // ticked, both at once in one pass over the register. The opening balance
+    // is everything before the period: a movement at the period's first
+    // moment belongs to the period, not to both.
+    SqlTerms w;
+    w.add(QStringLiteral("(T1.dt_record<=:pDT_End)"));
+    w.add(kindTerm(o));
+    w.add(elementOrGroupTerm(GroupTree::Kontra, o.ka, QStringLiteral("T1.id_ka"), QStringLiteral("tKontra.ParentID")));
+    db::Query q(QStringLiteral("SELECT SUM(CASE WHEN T1.dt_record<:pDT_Beg THEN T1.summa ELSE 0 END), SUM(T1.summa)") +
+                kFrom + QStringLiteral(" WHERE ") + w.sql());
+    execWith(q, PeriodParams{o.beg, o.end}.params());
     DdsBalances b;
-    const auto add = [&](int place, bool desksOnly) {
-        b.beg += GetSaldoKA(o.ka, place, desksOnly, before);
-        b.end += GetSaldoKA(o.ka, place, desksOnly, o.end);
-    };
-    if (o.kassa) {
-        if (o.kassaId > 0)
-            add(o.kassaId, false);
-        else
-            add(1, true);
+    if (q.next()) {
+        b.beg = q.value(0).toDouble();
+        b.end = q.value(1).toDouble();
     }
-    if (o.bank)
-        add(-1, false);
-    if (o.tovar)
-        add(0, false);
     return b;
 }
 
@@ -164,11 +161,9 @@ std::unique_ptr<ui::ReportProject> RepDDSLogic::report(const RepDDSOptions& o, D
     const QString deskCol = desks ? QStringLiteral(", T1.type_mhd") : QString();
     SqlTerms where = rowTerms(o);
     where.add(docTerm(o));
-    if (desks) {
-        db::Query q(QStringLiteral("SELECT ID, name FROM tKassa ORDER BY ") + db::ci(QStringLiteral("name")));
-        q.exec();
-        rep->bindQuery(kDesks, q);
-    }
+    if (desks)
+        bindRows(*rep, kDesks, QStringLiteral("SELECT ID, name FROM tKassa ORDER BY ") + db::ci(QStringLiteral("name")),
+                 {});
 
     if (o.docDvig) {
         // One row per register row, named by its document.

@@ -22,15 +22,15 @@ std::unique_ptr<ui::ReportProject> RepSDCLogic::report(const RepSDCOptions& o) {
     where.add(idTerm(QStringLiteral("T1.id_kontra"), o.ka));
     // With a card every sale made with it, also one without a discount.
     where.add(o.card > 0 ? QStringLiteral("(T1.NumDiskCard=:pNumDC)") : QStringLiteral("(T1.SummSk>0)"));
-    db::Query q(QStringLiteral("SELECT ") + daySql(QStringLiteral("T1.dt_doc")) +
-                QStringLiteral(" AS dt_doc, T1.numdoc, T1.summadoc, T1.SummSk, T1.ProcentSk, T1.NumDiskCard, "
-                               "tKontra.name AS NameKA FROM tDocRaschod T1 LEFT JOIN tKontra ON "
-                               "(tKontra.ID=T1.id_kontra) WHERE ") +
-                where.sql() + QStringLiteral(" ORDER BY T1.dt_doc, T1.numdoc"));
     db::ParamList params = PeriodParams{o.beg, o.end}.params();
     params.emplace_back(QStringLiteral(":pNumDC"), o.cardText);
-    execWith(q, params);
-    rep->bindQuery(QStringLiteral("RvDSSkidka"), q);
+    bindRows(*rep, QStringLiteral("RvDSSkidka"),
+             QStringLiteral("SELECT ") + daySql(QStringLiteral("T1.dt_doc")) +
+                 QStringLiteral(" AS dt_doc, T1.numdoc, T1.summadoc, T1.SummSk, T1.ProcentSk, T1.NumDiskCard, "
+                                "tKontra.name AS NameKA FROM tDocRaschod T1 LEFT JOIN tKontra ON "
+                                "(tKontra.ID=T1.id_kontra) WHERE ") +
+                 where.sql() + QStringLiteral(" ORDER BY T1.dt_doc, T1.numdoc"),
+             params);
 
     SharedParams shared;
     shared.beg = o.beg.date();

@@ -63,7 +63,7 @@ TfrmRepSale::TfrmRepSale(QWidget* parent)
         lay->addWidget(e);
     }
 
-    auto* opts = new QGroupBox(this);
+    opts = new QGroupBox(this);
     opts->setObjectName(QStringLiteral("gbOptions"));
     auto* optLay = new QVBoxLayout(opts);
     cbShowPrib = checkBox(QStringLiteral("cbShowPrib"), opts);
@@ -116,6 +116,9 @@ TfrmRepSale::TfrmRepSale(QWidget* parent)
     connect(btnSave, &QPushButton::clicked, this, &TfrmRepSale::btnSaveClick);
     connect(btnGraph, &QPushButton::clicked, this, &TfrmRepSale::btnGraphClick);
 
+    reserveRoomFor({[this] { cbVidReport->setCurrentIndex(Receipts); },
+                    [this] { cbVidReport->setCurrentIndex(Movement); },
+                    [this] { cbVidReport->setCurrentIndex(Sales); }});
     cbVidReportClick();
 }
 
@@ -130,6 +133,7 @@ void TfrmRepSale::cbVidReportClick() {
     const bool movement = k == Movement;
 
     cbShowPrib->setVisible(!movement);
+    opts->setVisible(!movement);
     cbShowPrib->setText(sales ? QStringLiteral("Расчитать прибыль") : QStringLiteral("Распределить по датам"));
     leKA->setEnabled(!movement);
     leKA->captionLabel()->setText(receipts ? QStringLiteral("Поставщик/Группа") : QStringLiteral("Покупатель/Группа"));

@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 
@@ -40,6 +41,7 @@ public:
     QPushButton* btnGraph;
     QPushButton* btnSave;
     QPushButton* btnClose;
+    QGroupBox* opts; // the options of the sales and receipts kinds
 
     void cbVidReportClick();
     void btnSaveClick();

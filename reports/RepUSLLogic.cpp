@@ -34,13 +34,13 @@ std::unique_ptr<ui::ReportProject> RepUSLLogic::report(const RepUSLOptions& o) {
         where.add(QStringLiteral("(T1.kod_vid_doc=%1)").arg(kind::ZakPro));
     where.add(elementOrGroupTerm(GroupTree::Goods, o.tovar, QStringLiteral("T1.id_tovar"),
                                  QStringLiteral("tTovar.ParentID")));
-    db::Query q(QStringLiteral("SELECT tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoUSL, T1.cena, "
-                               "SUM(T1.kolvo*T1.cena) AS SumUSL FROM tRegUslug T1 LEFT JOIN tTovar ON "
-                               "(T1.id_tovar=tTovar.ID) WHERE ") +
-                where.sql() + QStringLiteral(" GROUP BY tTovar.kod, tTovar.name, T1.cena ORDER BY ") +
-                db::ci(QStringLiteral("tTovar.name")) + QStringLiteral(", T1.cena"));
-    execWith(q, PeriodParams{o.beg, o.end}.params());
-    rep->bindQuery(QStringLiteral("RvDSSaleUSL"), q);
+    bindRows(*rep, QStringLiteral("RvDSSaleUSL"),
+             QStringLiteral("SELECT tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoUSL, T1.cena, "
+                            "SUM(T1.kolvo*T1.cena) AS SumUSL FROM tRegUslug T1 LEFT JOIN tTovar ON "
+                            "(T1.id_tovar=tTovar.ID) WHERE ") +
+                 where.sql() + QStringLiteral(" GROUP BY tTovar.kod, tTovar.name, T1.cena ORDER BY ") +
+                 db::ci(QStringLiteral("tTovar.name")) + QStringLiteral(", T1.cena"),
+             PeriodParams{o.beg, o.end}.params());
 
     SharedParams shared;
     shared.beg = o.beg.date();

@@ -99,6 +99,17 @@ QHBoxLayout* ReportWindow::createPeriodRow() {
     return row;
 }
 
+void ReportWindow::reserveRoomFor(const std::vector<std::function<void()>>& states) {
+    QSize most;
+    for (const auto& state : states) {
+        state();
+        if (layout())
+            layout()->activate();
+        most = most.expandedTo(sizeHint());
+    }
+    setMinimumSize(most);
+}
+
 QHBoxLayout* ReportWindow::createRunRow(const QString& runName, QPushButton*& run, QPushButton*& close) {
     run = ui::namedButton(runName, QStringLiteral("Сформировать"), this);
     close = ui::namedButton(QStringLiteral("btnClose"), QStringLiteral("Закрыть"), this);

@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QDateTimeEdit;
 class QHBoxLayout;
 class QPushButton;
@@ -55,6 +58,10 @@ protected:
     // "Сформировать" (named `runName`) and "Закрыть" (btnClose, which closes
     // the window) at the right of a row.
     QHBoxLayout* createRunRow(const QString& runName, QPushButton*& run, QPushButton*& close);
+    // Makes the window as large as the largest of its states (options that
+    // show more controls), so that no state squeezes its controls; the
+    // window is left in the last state.
+    void reserveRoomFor(const std::vector<std::function<void()>>& states);
     QDateTimeEdit* DT_Beg = nullptr;
     QDateTimeEdit* DT_End = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
+#include "platform/WindowFit.h"
 #include "platform/report/ReportProject.h"
 #include "refbooks/SprSelect.h"
 #include "refbooks/UnitSelSpr.h"
@@ -22,10 +23,12 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,9 +43,14 @@ namespace {
 // and the price.
 enum ListColumn : int { ColId = 0, ColName, ColKolvo, ColCena };
 
+// Captions as wide as the widest, so that the fields stand in one column.
+int captionWidth(const QWidget* w) {
+    return w->fontMetrics().horizontalAdvance(QStringLiteral("ТМЦ/Группа/Документ:")) + 6;
+}
+
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setMinimumWidth(90);
+    l->setMinimumWidth(captionWidth(parent));
     return l;
 }
 
@@ -64,6 +72,7 @@ TfrmCennik::TfrmCennik(QWidget* parent)
 
     leTovar = new SelectionEdit(QStringLiteral("ТМЦ/Группа/Документ:"), QStringLiteral("По всем"), this);
     leTovar->setNames(QStringLiteral("leTovar"), QStringLiteral("btnSelTMC"), QStringLiteral("btnDelTMC"));
+    leTovar->captionLabel()->setMinimumWidth(captionWidth(this));
     lay->addWidget(leTovar);
 
     // The free list, shown in place of the goods choice.
@@ -79,6 +88,7 @@ TfrmCennik::TfrmCennik(QWidget* parent)
                         {QStringLiteral("kolvo"), QStringLiteral("Кол."), 5},
                         {QStringLiteral("cena"), QStringLiteral("Цена"), 8, QStringLiteral("#,##0.00")}});
     TabDoc->setMinimumSize(355, 165);
+    TabDoc->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
     TabDoc->installEventFilter(this);
     listLay->addWidget(TabDoc, 1);
     auto* listButtons = new QVBoxLayout;
@@ -109,7 +119,7 @@ TfrmCennik::TfrmCennik(QWidget* parent)
     leTC->setClearable(false);
     leTC->edit()->setToolTip(QStringLiteral("Тип цены"));
     leTC->selectButton()->setToolTip(QStringLiteral("Выбрать тип цен"));
-    leTC->captionLabel()->setMinimumWidth(90);
+    leTC->captionLabel()->setMinimumWidth(captionWidth(this));
     // The user's sale price type to start with.
     if (const TElementRef type = GetDefOption(gUser.ID, defopt::TypeCenaRaschod); type.ID > 0)
         leTC->choose(type.ID, QLatin1Char(' ') + type.Name);
@@ -267,6 +277,11 @@ void TfrmCennik::cbIstochnikChange() {
         leKolvoCennik->setText(QStringLiteral("0"));
         cbCenAusDoc->setChecked(true);
         OpenList();
+    }
+    // The window grows to show the list whole.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        layout()->activate();
+        ui::fitSubWindow(sub);
     }
 }
 

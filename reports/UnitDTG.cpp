@@ -55,14 +55,19 @@ TfrmDTG::TfrmDTG(QWidget* parent) : QDialog(parent) {
     ChartTMC = new QChart;
     ChartTMC->setObjectName(QStringLiteral("ChartTMC"));
     ChartTMC->legend()->hide();
+    // Numbers on the axes as the program writes them (decimal comma).
+    ChartTMC->setLocalizeNumbers(true);
     ChartTMC->setBackgroundBrush(palette().button());
 
     sPrihod = new QBarSet(QStringLiteral("prihod"));
     sPrihod->setObjectName(QStringLiteral("sPrihod"));
     sPrihod->setColor(kPrihod);
+    // Bars of a long period are a pixel or two wide: no light border over them.
+    sPrihod->setBorderColor(kPrihod);
     sRashod = new QBarSet(QStringLiteral("rashod"));
     sRashod->setObjectName(QStringLiteral("sRashod"));
     sRashod->setColor(kRashod);
+    sRashod->setBorderColor(kRashod);
     sBars = new QBarSeries;
     sBars->setObjectName(QStringLiteral("sBars"));
     sBars->append(sPrihod);
@@ -166,6 +171,7 @@ void TfrmDTG::FillChart(const TDGraphAr& days) {
     auto* y = new QValueAxis;
     y->setObjectName(QStringLiteral("axisKolvo"));
     y->setTitleText(QStringLiteral("к о л и ч е с т в о"));
+    y->setLabelFormat(QStringLiteral("%.6g"));
     y->setRange(0, top > 0 ? top * 1.05 : 1);
     y->applyNiceNumbers();
     ChartTMC->addAxis(x, Qt::AlignBottom);

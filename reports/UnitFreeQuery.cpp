@@ -42,7 +42,6 @@ const QString kSection = QStringLiteral("ParamFQuery");
 const QString kFirstItem = QStringLiteral("Выбор запроса из списка");
 const QString kStatusHint = QStringLiteral("Результат выполнения команды");
 const QString kFilter = QStringLiteral("Файл запроса (*.tfq)");
-const QString kOverwrite = QStringLiteral("Файл существует. Перезаписать?");
 const QString kBanned =
     QStringLiteral("Установлен запрет на выполнение команды,\rобратитесь к Администратору программы!");
 const QString kRunFailed = QStringLiteral("Ошибка при выполнении запроса!");
@@ -540,7 +539,7 @@ void TfrmFQuery::N_SaveToFileClick() {
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".tfq");
-    if (QFileInfo::exists(path) && !AskYesNo(kOverwrite, MsgType::Warning))
+    if (!mayOverwrite(path))
         return;
     m_pathSaveQuery = withSlash(QFileInfo(path).absolutePath());
     if (!fq::writeQueryFile(path, cbListQuery->currentText(), textLines(), fq::loadParams()))
@@ -588,7 +587,7 @@ void TfrmFQuery::FileExport(int type) {
     if (lePath->text().isEmpty() || !QFileInfo(lePath->text()).isDir())
         btnAddPathExportClick();
     const QString path = withSlash(lePath->text()) + *name + exportExtension(type);
-    if (QFileInfo::exists(path) && !AskYesNo(kOverwrite, MsgType::Warning))
+    if (!mayOverwrite(path))
         return;
 
     try {

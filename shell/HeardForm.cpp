@@ -42,6 +42,9 @@ THeardForm::THeardForm(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiAre
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A window that closes hands the keyboard back to the one worked in
+    // before it (the list an editor was opened from), not to the oldest.
+    m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdi);
 
     buildMenus();

@@ -71,6 +71,9 @@ void THeardForm::FormShow() {
     openSharedDiscountDatabase();
     if (!gShareDK)
         setItemVisible(QStringLiteral("N_ShareDK"), false);
+    // The keyboard goes to the program right after login, also where no
+    // window manager would hand it over.
+    activateWindow();
 }
 
 void THeardForm::restoreGeometry() {

@@ -1,6 +1,7 @@
 #include "core/util/Messages.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 namespace lv {
 
@@ -33,11 +34,17 @@ MessageService* g_service = nullptr;
 
 } // namespace
 
-MessageService& messages() { return g_service ? *g_service : g_logService; }
+MessageService& messages() {
+    return g_service ? *g_service : g_logService;
+}
 
-void setMessageService(MessageService* service) { g_service = service; }
+void setMessageService(MessageService* service) {
+    g_service = service;
+}
 
-void ShowMessage(const QString& text) { messages().showMessage(text); }
+void ShowMessage(const QString& text) {
+    messages().showMessage(text);
+}
 
 bool AskYesNo(const QString& text, MsgType type) {
     return messages().messageDlg(text, type, MsgButtons::YesNo) == MsgResult::Yes;
@@ -47,9 +54,17 @@ MsgResult AskYesNoCancel(const QString& text, MsgType type) {
     return messages().messageDlg(text, type, MsgButtons::YesNoCancel);
 }
 
-void ShowError(const QString& text) { messages().messageDlg(text, MsgType::Error, MsgButtons::Ok); }
+bool mayOverwrite(const QString& path) {
+    return !QFileInfo::exists(path) || AskYesNo(QStringLiteral("Файл существует. Перезаписать?"), MsgType::Warning);
+}
 
-void ShowWarning(const QString& text) { messages().messageDlg(text, MsgType::Warning, MsgButtons::Ok); }
+void ShowError(const QString& text) {
+    messages().messageDlg(text, MsgType::Error, MsgButtons::Ok);
+}
+
+void ShowWarning(const QString& text) {
+    messages().messageDlg(text, MsgType::Warning, MsgButtons::Ok);
+}
 
 std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value) {
     return messages().inputQuery(caption, prompt, value);

@@ -24,10 +24,12 @@ public:
     virtual MsgResult messageDlg(const QString& text, MsgType type, MsgButtons buttons,
                                  const QString& caption = {}) = 0;
     // An input box; nullopt when cancelled.
-    virtual std::optional<QString> inputQuery(const QString& caption, const QString& prompt,
-                                              const QString& value) = 0;
+    virtual std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value) = 0;
     // File and folder dialogs; an empty text when cancelled. `filter` is in
-    // the "Базы данных (*.db)" form.
+    // the "Базы данных (*.db)" form. The save dialog never asks whether an
+    // existing file may be written over: the caller does (mayOverwrite), once
+    // the name has its extension, and a file chosen to be opened is not asked
+    // about at all.
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString folderName(const QString& caption, const QString& dir) = 0;
@@ -46,6 +48,10 @@ MsgResult AskYesNoCancel(const QString& text, MsgType type = MsgType::Confirmati
 void ShowError(const QString& text);
 void ShowWarning(const QString& text);
 std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value = {});
+
+// True when `path` may be written: no such file yet, or the user agrees to
+// write over it ("Файл существует. Перезаписать?").
+bool mayOverwrite(const QString& path);
 
 // "\r\n" and "\r" as line breaks.
 QString displayText(const QString& text);

@@ -169,7 +169,14 @@ FaceRef FontCache::face(const StyleRef& style) {
     const QString key = s.families.join(QLatin1Char(',')) + QLatin1Char('|') + QString::number(s.fontPx, 'g', 6) +
                         QLatin1Char('|') + QString::number(s.weight) +
                         (s.italic ? QLatin1String("i") : QLatin1String(""));
-    FaceRef& f = m_faces[key];
+    // Opening a face (finding and reading its font file) costs more than
+    // laying out a page of a short report, and the templates use a handful of
+    // faces: they are kept for the thread's later reports. A face caches its
+    // glyphs as it measures, so faces are not shared between threads.
+    thread_local QHash<QString, FaceRef> faces;
+    if (faces.size() > 256)
+        faces.clear();
+    FaceRef& f = faces[key];
     if (!f)
         f = std::make_shared<FontFace>(s.families, s.fontPx, s.weight, s.italic);
     known = f;

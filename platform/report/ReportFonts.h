@@ -58,7 +58,6 @@ public:
     FaceRef face(const StyleRef& s);
 
 private:
-    QHash<QString, FaceRef> m_faces;
     // Styles are few and shared: each is looked up by name once.
     std::unordered_map<const Style*, std::pair<StyleRef, FaceRef>> m_byStyle;
 };

@@ -171,7 +171,7 @@ std::optional<Page> Paginator::nextPage() {
             if (!placed && m_s.pages > 0)
                 return std::nullopt; // nothing after the last break
             ++m_s.pages;
-            return std::move(ops);
+            return ops;
         }
         Pending& p = m_s.pending.front();
         switch (p.kind) {

@@ -471,6 +471,8 @@ void saveReportToFile(std::shared_ptr<const RenderedReport> report, QWidget*, in
     const bool odt = path.endsWith(QLatin1String(".odt"), Qt::CaseInsensitive) && !report->isLabels();
     if (!odt && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");
+    if (!mayOverwrite(path))
+        return;
     bool ok = false;
     bool cancelled = false;
     if (odt) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -156,9 +157,25 @@ ReportProjectFile ReportProjectFile::load(const QString& path) {
         throw ReportError(QStringLiteral("Не найден файл отчетов:\r%1").arg(path));
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("Не удалось прочитать файл отчетов:\r%1").arg(path));
-    ReportProjectFile p = parse(QString::fromUtf8(f.readAll()), QFileInfo(path).fileName());
-    p.m_path = path;
-    return p;
+    const QByteArray bytes = f.readAll();
+
+    // Every run of a report reads its project file again, so that a template
+    // edited beside the program is used at once; parsing it is what costs, so
+    // the parsed file is kept while its bytes stay the same.
+    struct Parsed {
+        QByteArray bytes;
+        ReportProjectFile project;
+    };
+    static QMutex mutex;
+    static QHash<QString, Parsed> parsed;
+    QMutexLocker lock(&mutex);
+    auto it = parsed.find(path);
+    if (it == parsed.end() || it->bytes != bytes) {
+        ReportProjectFile p = parse(QString::fromUtf8(bytes), QFileInfo(path).fileName());
+        p.m_path = path;
+        it = parsed.insert(path, Parsed{bytes, std::move(p)});
+    }
+    return it->project;
 }
 
 ReportProjectFile ReportProjectFile::parse(const QString& text, const QString& fileName) {

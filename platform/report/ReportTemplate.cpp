@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -12,22 +13,43 @@ namespace lv::ui {
 
 namespace {
 
+// A number as four characters of its bits (0 and -0 alike): linking a
+// hundred thousand detail rows by their keys must not format each number.
+void appendNumberKey(QString& k, double d) {
+    if (d == 0)
+        d = 0;
+    quint64 bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    k += QChar(0x02);
+    for (int i = 0; i < 4; ++i)
+        k += QChar(char16_t(bits >> (16 * i)));
+}
+
 // One key value in a form where 5, 5.0 and "5" are equal.
-QString keyText(const QVariant& v) {
-    if (v.isNull())
-        return QStringLiteral("\x01");
-    if (isReportNumber(v))
-        return QString::number(v.toDouble(), 'g', 17);
+void appendKey(QString& k, const QVariant& v) {
+    if (v.isNull()) {
+        k += QChar(0x01);
+        return;
+    }
+    if (isReportNumber(v)) {
+        appendNumberKey(k, v.toDouble());
+        return;
+    }
     const QString s = v.toString();
     bool ok = false;
     const double d = s.toDouble(&ok);
-    return ok ? QString::number(d, 'g', 17) : s;
+    if (ok) {
+        appendNumberKey(k, d);
+        return;
+    }
+    k += QChar(0x03);
+    k += s;
 }
 
 QString rowKey(const QVariantList& row, const std::vector<int>& cols) {
     QString k;
     for (int c : cols) {
-        k += keyText(c < row.size() ? row[c] : QVariant());
+        appendKey(k, c < row.size() ? row[c] : QVariant());
         k += QChar(0x1f);
     }
     return k;
@@ -129,7 +151,7 @@ ReportModel::ReportModel(const ReportData& data, const ReportFormats& formats)
         for (int i = 0; i < c.columns.size(); ++i)
             c.formats[i] = format(m_index.value(c.name), c.columns[i]);
         for (int i = 0; i < c.columns.size(); ++i)
-            for (const QVariantList& row : c.rows)
+            for (const QVariantList& row : std::as_const(c.rows))
                 if (i < row.size() && isReportNumber(row[i])) {
                     c.numericCols.push_back(i);
                     break;
@@ -214,7 +236,7 @@ void ReportModel::accumulate(int conn, const std::vector<int>* rows, SubtreeSums
         c.rowSums.resize(c.rows.size());
     for (int i = 0; i < n; ++i) {
         const int r = rows ? (*rows)[i] : i;
-        const QVariantList& row = c.rows[r];
+        const QVariantList& row = std::as_const(c.rows)[r];
         Sums& mine = acc[conn];
         for (size_t k = 0; k < c.numericCols.size(); ++k) {
             const int col = c.numericCols[k];

@@ -13,7 +13,9 @@
 #include "tests/documents/DocWindowTestKit.h"
 #include "tests/fixtures/ReportHook.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -132,6 +134,59 @@ TEST_F(MoneyWindowsTest, TheDirectionOfACashOrderChangesItsFields) {
     w->rbIncoming()->click();
     EXPECT_FALSE(w->leDocPol()->isVisibleTo(w));
     EXPECT_EQ(label(w->leIstPol()), QStringLiteral("Принято от:"));
+}
+
+// The names of the controls Tab goes through, from `start` round to it.
+QStringList tabChain(QWidget* window, QWidget* start) {
+    QStringList names;
+    QWidget* x = start;
+    do {
+        if (window->isAncestorOf(x) && x->isVisibleTo(window) && (x->focusPolicy() & Qt::TabFocus) &&
+            !x->objectName().isEmpty())
+            names << x->objectName();
+        x = x->nextInFocusChain();
+    } while (x && x != start && names.size() < 500);
+    return names;
+}
+
+// Whether `names` holds `in` in that order (others between them allowed).
+bool inOrder(const QStringList& names, const QStringList& in) {
+    qsizetype at = -1;
+    for (const QString& n : in) {
+        const qsizetype i = names.indexOf(n);
+        if (i <= at)
+            return false;
+        at = i;
+    }
+    return true;
+}
+
+TEST_F(MoneyWindowsTest, TabGoesThroughTheFieldsInTheOrderTheyStand) {
+    TfrmDocKasOrd* w = newOrder();
+    ASSERT_TRUE(w);
+    QCoreApplication::sendPostedEvents();
+    QWidget* start = w->findChild<QWidget*>(QStringLiteral("edtNumDoc"));
+    const QStringList incoming = tabChain(w, start);
+    EXPECT_TRUE(inOrder(incoming, {"edtNumDoc", "leKA", "leProect", "leKassa", "rbPrihod", "leSumma", "leIstPol",
+                                   "leOsn", "lePril", "leKoment", "btnLoadPRN", "btnProvesty", "btnSave", "btnCancel"}))
+        << incoming.join(' ').toStdString();
+    // A row that appears takes its place among the others, not the last one.
+    w->rbOutgoing()->click();
+    QCoreApplication::sendPostedEvents();
+    const QStringList outgoing = tabChain(w, start);
+    EXPECT_TRUE(inOrder(outgoing, {"leSumma", "leIstPol", "leOsn", "lePril", "leDocPol", "leKoment", "btnSave"}))
+        << outgoing.join(' ').toStdString();
+}
+
+TEST_F(MoneyWindowsTest, ARowThatAppearsGetsRoomWithoutSqueezingTheOthers) {
+    TfrmDocKasOrd* w = newOrder();
+    ASSERT_TRUE(w);
+    QCoreApplication::sendPostedEvents();
+    w->rbOutgoing()->click();
+    QCoreApplication::sendPostedEvents();
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+        if (e->isVisibleTo(w) && e->parentWidget() && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+            EXPECT_GE(e->height(), e->minimumSizeHint().height()) << e->objectName().toStdString();
 }
 
 // Posting writes one settlement row: money in is +, money out is −, through

@@ -74,6 +74,36 @@ TEST_F(ReceiptWindowTest, EnteredByKeyboardSavedAndPosted) {
     EXPECT_TRUE(w->record().isPosted());
 }
 
+TEST_F(ReceiptWindowTest, TypingANumberOnACellStartsItsEditingWithThatNumber) {
+    TfrmDocPostTMC* w = newReceipt();
+    ASSERT_TRUE(w);
+    key(w->TabDoc(), Qt::Key_Insert);
+    chooseInPicker(kNames[0]);
+    ASSERT_EQ(currentField(w), QStringLiteral("kolvo"));
+    const auto type = [](QWidget* to, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent e(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_Comma, Qt::NoModifier,
+                        QString(c));
+            QApplication::sendEvent(to, &e);
+        }
+    };
+    type(w->TabDoc(), QStringLiteral("1"));
+    ASSERT_TRUE(w->EditTXT()->isVisible()) << "the first digit opens the editor";
+    type(w->EditTXT(), QStringLiteral("2,5"));
+    EXPECT_EQ(w->EditTXT()->text(), QStringLiteral("12,5"));
+    key(w->EditTXT(), Qt::Key_Return);
+    EXPECT_EQ(w->TabDoc()->rows()->value(0, "kolvo").toDouble(), 12.5);
+
+    // A letter on a number cell, and any key on a cell that is not typed
+    // into, open nothing.
+    const QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(w->TabDoc(), const_cast<QKeyEvent*>(&letter));
+    EXPECT_FALSE(w->EditTXT()->isVisible());
+    w->TabDoc()->setCurrentIndex(w->TabDoc()->model()->index(0, 0));
+    type(w->TabDoc(), QStringLiteral("7"));
+    EXPECT_FALSE(w->EditTXT()->isVisible());
+}
+
 TEST_F(ReceiptWindowTest, ANewReceiptIsSavedBeforeItIsPosted) {
     TfrmDocPostTMC* w = newReceipt();
     addByCode(w, 2);

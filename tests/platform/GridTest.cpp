@@ -4,6 +4,8 @@
 #include "platform/SplitButton.h"
 #include "tests/fixtures/TestDb.h"
 
+#include <QDateTime>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,24 @@ TEST(DataGrid, ShowsFormattedColumnsAndKeepsTheCurrentRowAcrossRefresh) {
     addWarehouse(QStringLiteral("Нулевой"), 0);
     g.open(QStringLiteral("SELECT ID, name, kod FROM tSklad WHERE kod=0"));
     EXPECT_EQ(g.rows()->data(g.rows()->index(0, 2)).toString(), QString());
+}
+
+TEST(DataGrid, DateAndTimeColumnsShowTheirWholeValue) {
+    // The lists give dates as few characters as they have digits: the
+    // column still shows "28.12.2026", not "28.12.2…".
+    struct Case {
+        const char* format;
+        int chars;
+    } cases[] = {{"dd.MM.yyyy", 9}, {"dd.MM.yyyy", 10}, {"hh:mm:ss", 6}, {"dd.MM.yyyy hh:mm", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        DataGrid g;
+        g.setColumns({{QStringLiteral("dt"), QStringLiteral("Дата"), c.chars, QString::fromLatin1(c.format)}});
+        const QString widest =
+            QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toString(QString::fromLatin1(c.format));
+        const int margin = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
+        EXPECT_GE(g.columnWidth(0), g.fontMetrics().horizontalAdvance(widest) + 2 * margin + 1);
+    }
 }
 
 TEST(DataGrid, FindsCaseInsensitivelyAndKeepsColumnFlags) {

@@ -2,11 +2,20 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "platform/Application.h"
+#include "platform/ModalRun.h"
+#include "platform/QtMessageService.h"
+#include "platform/WindowFit.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -69,4 +78,58 @@ TEST(ExceptionHandler, ShowsTheErrorRollsBackAndKeepsTheWindow) {
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tSklad")).toInt(), 0);
     EXPECT_EQ(db::shared().transactionDepth(), 0);
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST(QtMessages, TheSaveDialogLeavesTheOverwriteQuestionToTheCaller) {
+    // Qt's dialog would ask in its own words, and before the caller puts the
+    // extension on the name: the caller asks once, about the file it writes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("query.tfq"));
+    bool asksItself = true;
+    const ui::DialogRunner old = ui::setDialogRunner([&](QDialog& d) {
+        auto& fd = dynamic_cast<QFileDialog&>(d);
+        asksItself = !fd.testOption(QFileDialog::DontConfirmOverwrite);
+        EXPECT_EQ(fd.acceptMode(), QFileDialog::AcceptSave);
+        fd.selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    ui::QtMessageService service;
+    EXPECT_EQ(
+        service.saveFileName(QStringLiteral("Сохранить запрос"), dir.path(), QStringLiteral("Файл запроса (*.tfq)")),
+        path);
+    EXPECT_FALSE(asksItself);
+    ui::setDialogRunner(old);
+}
+
+TEST(QtMessages, MayOverwriteAsksOnlyAboutAFileThatIsThere) {
+    test::MessageHook hook;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    EXPECT_TRUE(mayOverwrite(path));
+    EXPECT_TRUE(hook.texts().isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    hook.answer(MsgResult::No).answer(MsgResult::Yes);
+    EXPECT_FALSE(mayOverwrite(path));
+    EXPECT_TRUE(mayOverwrite(path));
+    EXPECT_EQ(hook.texts(), (QStringList{QStringLiteral("Файл существует. Перезаписать?"),
+                                         QStringLiteral("Файл существует. Перезаписать?")}));
+}
+
+TEST(QtMessages, ABoxIsWideEnoughForItsCaption) {
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Lorvane"));
+    int width = 0, need = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            width = box->width();
+            need = ui::captionWidth(box);
+            box->done(0);
+        }
+    });
+    ui::QtMessageService service;
+    service.messageDlg(QStringLiteral("Копировать документ?"), MsgType::Warning, MsgButtons::YesNo, {});
+    EXPECT_GE(width, need) << "\"Предупреждение — Lorvane\" whole in the title bar";
+    QGuiApplication::setApplicationDisplayName(before);
 }

@@ -5,6 +5,7 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportProject.h"
 #include "platform/report/ReportStyle.h"
+#include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ReportHook.h"
 
@@ -179,15 +180,21 @@ TEST(ReportPages, ValuesWiderThanTheFirstRowsStayWhole) {
         EXPECT_TRUE(text.contains(QString::number(i))) << i;
 }
 
+// "out.pdf" in the report's folder, holding "old".
+QString oldPdf(const Report& rep) {
+    const QString path = rep.folder() + QStringLiteral("out.pdf");
+    QFile old(path);
+    EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    return path;
+}
+
 TEST(ReportPages, StoppedOrFailedPdfLeavesTheFileAsItWas) {
     Report rep(QString::fromUtf8(kTable));
     addRows(rep.data(), 2000, [](int i) { return QVariantList{i, i, QStringLiteral("Товар %1").arg(i), 0}; });
     const auto r = rep.project().render();
-    const QString path = rep.folder() + QStringLiteral("out.pdf");
+    const QString path = oldPdf(rep);
     QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
     int painted = 0;
     bool counted = false;
     EXPECT_FALSE(r->exportPdf(path, [&](int done, int total, bool counting) {
@@ -205,6 +212,35 @@ TEST(ReportPages, StoppedOrFailedPdfLeavesTheFileAsItWas) {
     EXPECT_FALSE(r->exportPdf(rep.folder() + QStringLiteral("no/such/folder/out.pdf")));
     EXPECT_TRUE(r->exportPdf(path));
     EXPECT_TRUE(test::pdfText(path).contains(QStringLiteral("Товар 2000")));
+}
+
+TEST(ReportPreview, SavingOverAnExistingFileAsksOnceInTheSystemsWords) {
+    Report rep(QString::fromUtf8(kTable));
+    addRows(rep.data(), 3, [](int i) { return QVariantList{i, i, QStringLiteral("Товар %1").arg(i), 0}; });
+    const auto r = rep.project().render();
+    const QString path = oldPdf(rep);
+    QFile old(path);
+
+    test::MessageHook hook;
+    const auto questions = [&hook] {
+        QStringList q;
+        for (const auto& s : hook.shown())
+            if (s.kind == QLatin1String("dialog"))
+                q << s.text;
+        return q;
+    };
+    hook.answerFile(rep.folder() + QStringLiteral("out")).answer(MsgResult::No);
+    saveReportToFile(r, nullptr);
+    EXPECT_EQ(questions(), QStringList{QStringLiteral("Файл существует. Перезаписать?")});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    old.close();
+
+    hook.clear();
+    hook.answerFile(path).answer(MsgResult::Yes);
+    saveReportToFile(r, nullptr);
+    EXPECT_EQ(questions(), QStringList{QStringLiteral("Файл существует. Перезаписать?")});
+    EXPECT_TRUE(test::pdfText(path).contains(QStringLiteral("Товар 3")));
 }
 
 TEST(ReportPages, PlainTextIsWhatTheReaderSees) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTranslator>
@@ -29,6 +30,21 @@ TEST(WindowFit, AFrameIsMovedAndShrunkIntoTheArea) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(fitInto(c.frame, area), c.fitted);
+}
+
+TEST(WindowFit, TheCaptionOfATopLevelWindowCountsTheProgramsNameAfterIt) {
+    const QString before = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Lorvane"));
+    QDialog d;
+    d.setWindowTitle(QStringLiteral("Предупреждение"));
+    EXPECT_EQ(shownCaption(&d), QStringLiteral("Предупреждение \u2014 Lorvane"));
+    QDialog plain;
+    plain.setWindowTitle(QStringLiteral("Lorvane"));
+    EXPECT_EQ(shownCaption(&plain), QStringLiteral("Lorvane"));
+    QWidget child(&d);
+    child.setWindowTitle(QStringLiteral("Поступление ТМЦ"));
+    EXPECT_EQ(shownCaption(&child), QStringLiteral("Поступление ТМЦ")) << "an MDI child's title bar is ours";
+    QGuiApplication::setApplicationDisplayName(before);
 }
 
 TEST(WindowFit, AWindowIsMadeWideEnoughForItsCaptionAndPutOnTheScreen) {

@@ -382,6 +382,20 @@ TEST_F(SelSprTest, AListIsNeverNarrowerThanItsCaptionAndButtons) {
     }
 }
 
+TEST_F(SelSprTest, EnterChoosesTheCurrentRowAlsoOneAddedToAListThatWasEmpty) {
+    TfrmSelSpr dlg;
+    dlg.setNumSV(1);
+    dlg.SetKindSpr(selspr::PropertyValues);
+    ASSERT_FALSE(dlg.findChild<QPushButton*>("btnSelect")->isEnabled());
+    hook.answerInput(QString("Зелёный"));
+    dlg.btnNewClick();
+    ASSERT_FALSE(dlg.grid()->isEmpty());
+    key(dlg.grid(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.ChosenText(), "Зелёный");
+    EXPECT_EQ(dlg.ChosenID(), db::scalar("SELECT ID FROM tSVTovar WHERE name='Зелёный'").toInt());
+}
+
 TEST_F(SelSprTest, PropertyValuesAreAddedRenamedAndDeletedUnlessUsed) {
     TfrmSelSpr dlg;
     dlg.setNumSV(2);

@@ -118,9 +118,7 @@ TEST_F(PeriodPrintTest, EveryVariantPrints) {
         const QString pdf = test::pdfText(*rendered);
         EXPECT_TRUE(pdf.contains(QString::fromUtf8(v.title)));
         EXPECT_TRUE(pdf.contains(QStringLiteral("Страница 1 из")));
-        // pdftotext keeps the no-break space between thousands as a space.
-        EXPECT_TRUE(pdf.contains(formatFloat(money, total).replace(QChar(0x00A0), QLatin1Char(' '))))
-            << formatFloat(money, total).toStdString();
+        EXPECT_TRUE(test::showsMoney(pdf, total)) << formatFloat(money, total).toStdString();
         if (!keep.isEmpty())
             rendered->exportPdf(QDir(keep).filePath(rep->reportName() + QStringLiteral("-") +
                                                     QString::fromLatin1(v.total) + QStringLiteral(".pdf")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/Format.h"
 #include "platform/report/ReportProject.h"
 #include "tests/fixtures/ReportHook.h"
 #include "tests/fixtures/TestDb.h"
@@ -82,6 +83,19 @@ inline void expectSums(const QHash<QString, double>& got, const QHash<QString, d
         EXPECT_TRUE(got.contains(it.key())) << "missing " << it.key().toStdString();
         EXPECT_NEAR(got.value(it.key()), it.value(), tolerance) << it.key().toStdString();
     }
+}
+
+// Whether a text (the report's HTML, or its PDF's text where the no-break
+// space between thousands reads as a space) shows a sum of money as printed.
+// A sum worked out elsewhere may differ from the report's own in its last
+// bit, which can turn a half kopeck either way.
+inline bool showsMoney(const QString& text, double v) {
+    for (double d : {v, v + 1e-6, v - 1e-6}) {
+        QString f = formatFloat(QStringLiteral("#,##0.00"), d);
+        if (text.contains(f) || text.contains(f.replace(QChar(0x00A0), QLatin1Char(' '))))
+            return true;
+    }
+    return false;
 }
 
 } // namespace lv::test

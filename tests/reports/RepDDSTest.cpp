@@ -169,7 +169,7 @@ TEST_F(RepDDSTest, EveryLayoutEqualsTheMoneyRegister) {
             EXPECT_EQ(rep->param(QStringLiteral("BegEndOst")), QString::number(int(o.user > 0) + int(o.proect > 0)));
             // The printed totals.
             const QString html = rep->renderHtml();
-            EXPECT_TRUE(html.contains(formatFloat(QStringLiteral("#,##0.00"), total.prihod)));
+            EXPECT_TRUE(test::showsMoney(html, total.prihod));
             if (o.user <= 0 && o.proect <= 0)
                 EXPECT_TRUE(html.contains(QStringLiteral("Сальдо на конец периода: ") +
                                           rep->param(QStringLiteral("EndSumma"))));

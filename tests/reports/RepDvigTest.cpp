@@ -143,7 +143,7 @@ TEST_F(RepDvigTest, SectionsEqualTheRegistersForEveryFilter) {
         double real = 0;
         for (double v : e.real)
             real += v;
-        EXPECT_TRUE(rep->renderHtml().contains(formatFloat(QStringLiteral("#,##0.00"), real)));
+        EXPECT_TRUE(test::showsMoney(rep->renderHtml(), real));
         EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP")).toInt(), 0);
     }
     EXPECT_TRUE(hook.texts().isEmpty());

@@ -170,7 +170,7 @@ TEST_F(RepSaleTest, SalesTotalsEqualTheRegisterForEveryFilterAndVariant) {
                 }
                 // The printed grand total is the same figure.
                 if (report == QLatin1String("RepSaleTMC") || report == QLatin1String("RepSale_F2"))
-                    EXPECT_TRUE(rep->renderHtml().contains(formatFloat(QStringLiteral("#,##0.00"), total)));
+                    EXPECT_TRUE(test::showsMoney(rep->renderHtml(), total));
             }
         }
     EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
@@ -250,7 +250,7 @@ TEST_F(RepSaleTest, ReceiptsTotalsEqualTheRegisterForEveryFilterAndLayout) {
                 EXPECT_TRUE(
                     test::sumsBy(*rep, QStringLiteral("RvDataMaster"), {QStringLiteral("ID")}, QStringLiteral("ID"))
                         .contains(it.key()));
-            EXPECT_TRUE(rep->renderHtml().contains(formatFloat(QStringLiteral("#,##0.00"), total)));
+            EXPECT_TRUE(test::showsMoney(rep->renderHtml(), total));
         }
     EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
 }
@@ -298,6 +298,30 @@ TEST_F(RepSaleTest, GroupThatNoLongerExistsStopsWithAMessage) {
     EXPECT_FALSE(RepSaleLogic::report(o));
     EXPECT_EQ(hook.texts().size(), 2);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP")).toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RepSaleTest, OneGoodsItemAtTwoPricesTakesTwoLines) {
+    const auto& r = data.real[0];
+    db::exec(QStringLiteral("INSERT INTO tRegRealTov (dt_record, id_doc, id_KA, num_part, id_sklad, id_tovar, kolvo, "
+                            "cena_P, cena_R, kod_vid_doc) VALUES (:d, %1, %2, %3, %4, %5, 2, :p, :r, 4)")
+                 .arg(r.doc)
+                 .arg(r.ka)
+                 .arg(r.part)
+                 .arg(r.sklad)
+                 .arg(r.tovar),
+             {{":d", r.dt}, {":p", r.cenaP}, {":r", r.cenaR + 10}});
+    RepSaleOptions o = base(repsale::Sales);
+    o.tovar = r.tovar;
+    auto rep = RepSaleLogic::salesReport(o);
+    ASSERT_TRUE(rep);
+    const auto& rows = test::rowsOf(*rep, QStringLiteral("RvDSSale"));
+    ASSERT_EQ(rows.rows.size(), 2);
+    const int price = test::columnOf(rows, QStringLiteral("cena_R"));
+    EXPECT_NEAR(rows.rows[1][price].toDouble() - rows.rows[0][price].toDouble(), 10, 1e-9);
 }
 
 } // namespace

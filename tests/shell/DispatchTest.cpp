@@ -310,3 +310,19 @@ TEST_F(DispatchTest, EscAndCtrlF4CloseTheWorkingWindow) {
 }
 
 } // namespace
+
+TEST_F(DispatchTest, ClosingAWindowGivesTheKeyboardBackToTheOneWorkedInBefore) {
+    // A list, an editor opened from it and saved and closed: the user goes
+    // on in that list, not in whichever window was opened first.
+    QWidget* receipt = gOpenDoc(form::DocPostTMC, -1, {}, 0, 0);
+    QWidget* list = gOpenSpr(spr::Sklad, 0, nullptr, 0);
+    QWidget* report = gOpenDoc(form::RepOst, 0, {}, 0, 0);
+    ASSERT_TRUE(receipt && list && report);
+    EXPECT_TRUE(gShowChildByTag(tagOf(list)));
+    ASSERT_EQ(active(), list);
+    QWidget* editor = gOpenDoc(form::EditSclad, -1, {}, 0, 0);
+    ASSERT_EQ(active(), editor);
+    main->mdiArea()->activeSubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(active(), list);
+}
