@@ -1,6 +1,8 @@
 #include "platform/report/ReportLayout.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 // Tables: columns set from a table's first rows, rows laid out in groups
 // joined by rowspan, a whole table inside a cell.
@@ -118,54 +120,51 @@ void drawCellLines(const TableGeom& g, const std::vector<PlacedCell>& cells, con
         const Edge eb = b >= 0 ? sideOf(g, cells[size_t(b)], sb) : none;
         return stronger(ea, eb);
     };
-    for (int r = 0; r <= R; ++r) {
-        const double y = r < R ? top(r) : bottom(R - 1);
-        Edge run;
-        double from = 0, to = 0;
-        for (int c = 0; c <= n; ++c) {
-            Edge e;
-            if (c < n) {
-                const int above = r > 0 ? cellAt(r - 1, c) : -1;
-                const int below = r < R ? cellAt(r, c) : -1;
-                if (above != below)
-                    e = edge(above, 2, below, 0);
-            }
-            if (c > 0 && e == run && e.width > 0) {
-                to = right(c);
-                continue;
-            }
-            pushLine(ops, QLineF(from, y, to, y), run);
-            run = e;
-            if (c < n) {
-                from = left(c);
-                to = right(c);
+    // Along each line of the grid, a run of places with the same edge is
+    // drawn as one line: `edgeAt(line, i)` is the edge at the i-th place
+    // along it, `span(i)` where that place begins and ends, `segment` the
+    // line itself between two points along it.
+    const auto drawRuns = [&](int lines, int places, const auto& edgeAt, const auto& span, const auto& segment) {
+        for (int k = 0; k <= lines; ++k) {
+            Edge run;
+            double from = 0, to = 0;
+            for (int i = 0; i <= places; ++i) {
+                const Edge e = i < places ? edgeAt(k, i) : Edge{};
+                if (i > 0 && e == run && e.width > 0) {
+                    to = span(i).second;
+                    continue;
+                }
+                pushLine(ops, segment(k, from, to), run);
+                run = e;
+                if (i < places)
+                    std::tie(from, to) = span(i);
             }
         }
-    }
-    for (int c = 0; c <= n; ++c) {
-        const double x = c < n ? left(c) : right(n - 1);
-        Edge run;
-        double from = 0, to = 0;
-        for (int r = 0; r <= R; ++r) {
-            Edge e;
-            if (r < R) {
-                const int before = c > 0 ? cellAt(r, c - 1) : -1;
-                const int after = c < n ? cellAt(r, c) : -1;
-                if (before != after)
-                    e = edge(before, 1, after, 3);
-            }
-            if (r > 0 && e == run && e.width > 0) {
-                to = bottom(r);
-                continue;
-            }
-            pushLine(ops, QLineF(x, from, x, to), run);
-            run = e;
-            if (r < R) {
-                from = top(r);
-                to = bottom(r);
-            }
-        }
-    }
+    };
+    drawRuns(
+        R, n,
+        [&](int r, int c) {
+            const int above = r > 0 ? cellAt(r - 1, c) : -1;
+            const int below = r < R ? cellAt(r, c) : -1;
+            return above != below ? edge(above, 2, below, 0) : Edge{};
+        },
+        [&](int c) { return std::pair(left(c), right(c)); },
+        [&](int r, double from, double to) {
+            const double y = r < R ? top(r) : bottom(R - 1);
+            return QLineF(from, y, to, y);
+        });
+    drawRuns(
+        n, R,
+        [&](int c, int r) {
+            const int before = c > 0 ? cellAt(r, c - 1) : -1;
+            const int after = c < n ? cellAt(r, c) : -1;
+            return before != after ? edge(before, 1, after, 3) : Edge{};
+        },
+        [&](int r) { return std::pair(top(r), bottom(r)); },
+        [&](int c, double from, double to) {
+            const double x = c < n ? left(c) : right(n - 1);
+            return QLineF(x, from, x, to);
+        });
 }
 
 } // namespace
