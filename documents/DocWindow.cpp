@@ -505,9 +505,8 @@ void TfrmDocWindow::updateTotals() {
         showTotals(m_record->totals());
 }
 
-void TfrmDocWindow::showTotals(const LineTotals& t) {
-    const bool inside = m_record->value(QStringLiteral("ndsInSumma")).toInt() == 1;
-    m_stWsego->setText(money(inside || m_record->vatMode() != 1 ? t.summa : t.summa + t.ndsSumma));
+void TfrmDocWindow::showTotals(const LineTotals&) {
+    m_stWsego->setText(money(m_record->payable()));
 }
 
 void TfrmDocWindow::edtNumDocExit() {
@@ -740,6 +739,13 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
         return;
     const QString field = columns[cell.column()].field;
     const int key = m_grid->rows()->value(cell.row(), keyField()).toInt();
+    // A cell emptied and left so changes nothing: the line keeps its value
+    // and the cursor moves on as after any other entry.
+    if (text.trimmed().isEmpty()) {
+        const int next = firstEditableColumn(cell.column() + 1);
+        focusCell(cell.row(), next >= 0 ? next : cell.column());
+        return;
+    }
     bool ok = false;
     const double v = parseNumber(text, &ok);
     if (!ok) {

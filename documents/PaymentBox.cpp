@@ -88,8 +88,8 @@ void PaymentBox::setReadOnly(bool readOnly) {
 }
 
 void PaymentBox::cbOplataClick() {
-    // The proposal is the sum of the lines, without VAT added on top.
-    m_sOpl->setText(m_cbOplata->isChecked() ? twoPlaces(m_record.totals().summa) : QStringLiteral("0"));
+    // The proposal is what the document asks to be paid, VAT on top included.
+    m_sOpl->setText(m_cbOplata->isChecked() ? twoPlaces(m_record.payable()) : QStringLiteral("0"));
     showKassa();
     if (m_cbOplata->isChecked())
         m_sOpl->setFocus();

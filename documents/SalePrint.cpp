@@ -182,15 +182,32 @@ void commonParams(ui::ReportProject& rep, const SaleRecord& s) {
     rep.setParam(QStringLiteral("ValKop"), gValuta.wSokrKopName);
 }
 
+// The totals under the lines: their sum ("Itogo"), what the buyer pays
+// ("ItogoAll"), and the VAT: its own line between the two when it is on top
+// of the prices ("NdsOnTop", "NdsSum"), a note when it is inside them
+// ("NdsInside").
+void totalParams(ui::ReportProject& rep, const SaleRecord& s) {
+    const LineTotals t = s.totals();
+    const bool vat = s.vatMode() == 1 && t.ndsSumma > 0;
+    const bool onTop = vat && s.vatInSum() != 1;
+    rep.setParam(QStringLiteral("Itogo"), money(t.summa));
+    rep.setParam(QStringLiteral("ItogoAll"), money(s.payable()));
+    rep.setParam(QStringLiteral("NdsOnTop"), onTop ? QStringLiteral("1") : QString());
+    rep.setParam(QStringLiteral("NdsSum"), vat ? money(t.ndsSumma) : QString());
+    rep.setParam(QStringLiteral("NdsInside"),
+                 vat && !onTop ? QStringLiteral("В том числе НДС: ") + money(t.ndsSumma) : QString());
+}
+
 void receiptParams(ui::ReportProject& rep, const SaleRecord& s) {
     commonParams(rep, s);
+    totalParams(rep, s);
     rep.setParam(QStringLiteral("NameКА"), buyerName(s));
     rep.setParam(QStringLiteral("F2"), printsArticle(s) ? QStringLiteral("Арт.") : QStringLiteral("Код"));
     rep.setParam(QStringLiteral("OrgStr1"), par(par::CheckHeader1, s));
     rep.setParam(QStringLiteral("OrgStr2"), par(par::CheckHeader2, s));
     rep.setParam(QStringLiteral("OrgStr3"), par(par::CheckHeader3, s));
     rep.setParam(QStringLiteral("SkidkaSUM"), discountText(s));
-    rep.setParam(QStringLiteral("SummaPropis"), SumToWords(gValuta.Kod, true, s.shownTotal()));
+    rep.setParam(QStringLiteral("SummaPropis"), SumToWords(gValuta.Kod, true, s.payable()));
 }
 
 // A requisites text of the waybill and the length from which it is long.
@@ -274,7 +291,7 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
                                                                 gValuta.wNameKurc.left(40) + QStringLiteral(":      ") +
                                                                 kopecks(skd)
                                                           : QString());
-        rep.setParam(QStringLiteral("Itogo"), money(s.totals().summa));
+        totalParams(rep, s);
         break;
     }
     case SaleForm::WorkAct: {
@@ -286,17 +303,12 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         rep.setParam(QStringLiteral("NameUser"), gUser.FullName);
         rep.setParam(QStringLiteral("NameDIR"), par(par::Director, s));
         rep.setParam(QStringLiteral("NdsInSUMMA"), QString::number(s.vatInSum()));
-        const LineTotals t = s.totals();
         // The VAT line under the total: inside the sum, on top of it, or none.
-        QString vatLine;
-        if (s.vatMode() == 1 && t.ndsSumma > 0)
-            vatLine = (s.vatInSum() == 1 ? QStringLiteral("В том числе НДС: ") : QStringLiteral("НДС: ")) +
-                      kopecks(t.ndsSumma);
-        else
-            vatLine = QStringLiteral("Без налога (НДС)");
-        rep.setParam(QStringLiteral("NdsLine"), vatLine);
-        rep.setParam(QStringLiteral("Itogo"), money(t.summa));
-        rep.setParam(QStringLiteral("ItogoAll"), money(s.shownTotal()));
+        const LineTotals t = s.totals();
+        const bool vat = s.vatMode() == 1 && t.ndsSumma > 0;
+        rep.setParam(QStringLiteral("NdsLabel"), !vat                ? QStringLiteral("Без налога (НДС)")
+                                                 : s.vatInSum() == 1 ? QStringLiteral("В том числе НДС:")
+                                                                     : QStringLiteral("НДС:"));
         break;
     }
     case SaleForm::Torg12Landscape:
@@ -309,7 +321,7 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         const int rows = rep.data().rowCount(lines);
         rep.setParam(QStringLiteral("EndNumRec"), QString::number(rows));
         rep.setParam(QStringLiteral("KolvoRecPropis"), SumToWordsNoCurrency(rows).trimmed());
-        rep.setParam(QStringLiteral("SummaPropis"), SumToWords(gValuta.Kod, true, s.shownTotal()));
+        rep.setParam(QStringLiteral("SummaPropis"), SumToWords(gValuta.Kod, true, s.payable()));
         rep.setParam(QStringLiteral("GlBuch"), par(par::ChiefAccountant, s));
         rep.setParam(QStringLiteral("NameDIR"), par(par::Director, s));
         const QString basis = s.value(QStringLiteral("OsnovREAL")).toString().trimmed();
@@ -322,9 +334,11 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         rep.selectReport(form == SaleForm::InvoiceLandscape ? QStringLiteral("SF_F1") : QStringLiteral("SF_F2"));
         const int buyer = s.refId(QStringLiteral("id_kontra"));
         const QString shortName = par(par::OrgShortName, s);
-        rep.setParam(QStringLiteral("Prodavec"),
-                     shortName.isEmpty() ? par(par::OrgName, s)
-                                         : par(par::OrgName, s) + QStringLiteral(" (") + shortName + QLatin1Char(')'));
+        // The short name in brackets, where it is another than the full one.
+        const QString fullName = par(par::OrgName, s);
+        rep.setParam(QStringLiteral("Prodavec"), shortName.isEmpty() || shortName == fullName
+                                                     ? fullName
+                                                     : fullName + QStringLiteral(" (") + shortName + QLatin1Char(')'));
         rep.setParam(QStringLiteral("AdresProd"),
                      joined({par(par::OrgAddress, s), par(par::OrgPhone, s)}, QStringLiteral(", ")));
         rep.setParam(QStringLiteral("InnKppProd"), innKpp(par(par::OrgINN, s), par(par::OrgKPP, s)));

@@ -100,7 +100,8 @@ bool editDocPrices(DocumentRecord& r, QWidget* parent) {
     r.setValue(QStringLiteral("ndsInSumma"), dlg.ndsInSumma());
     r.setVatMode(dlg.ndsInDoc());
     r.setRef(QStringLiteral("id_typeCena"), type.ID > 0 ? type.ID : 0, type.Name);
-    return changed && AskYesNo(doctext::kAskRecalc, MsgType::Warning);
+    // A document without lines has nothing to price again: no question.
+    return changed && r.lineCount() > 0 && AskYesNo(doctext::kAskRecalc, MsgType::Warning);
 }
 
 } // namespace lv::documents

@@ -498,6 +498,11 @@ LineTotals DocumentRecord::totals() const {
     return t;
 }
 
+double DocumentRecord::payable() const {
+    const LineTotals t = totals();
+    return vatMode() == 1 && vatInSum() != 1 ? t.summa + t.ndsSumma : t.summa;
+}
+
 void DocumentRecord::rebuildWorkingCopy() {
     QStringList columns = m_spec.lineColumns;
     QStringList values;

@@ -162,6 +162,10 @@ public:
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;
+    // What the document asks to be paid: the lines' sum, and their VAT where
+    // it is counted on top of the prices (the total under the grid, the
+    // payment proposed, the debt its posting writes).
+    double payable() const;
     // Stored lines removed from the working copy, deleted at the next save.
     const QList<int>& deletedLines() const { return m_deleted; }
 

@@ -33,11 +33,6 @@ void InvoiceRecord::loaded(const QSqlRecord&) {
         setValue(kBaseId, 0);
 }
 
-double InvoiceRecord::payable() const {
-    const LineTotals t = totals();
-    return vatMode() == 1 && vatInSum() != 1 ? t.summa + t.ndsSumma : t.summa;
-}
-
 // ---------------------------------------------------------------------------
 // Base document
 

@@ -47,10 +47,6 @@ public:
     // product whose goods have no price takes its own).
     void ReCalcTablCena();
 
-    // What the buyer pays: the lines' sum, with the VAT added where it is on
-    // top.
-    double payable() const;
-
 protected:
     void newDefaults() override;
     void loaded(const QSqlRecord& row) override;

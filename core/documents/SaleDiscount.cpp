@@ -56,13 +56,13 @@ SaleTotals saleTotals(const std::vector<DiscountLine>& lines) {
     return t;
 }
 
-int roundSaleTotal(std::vector<DiscountLine>& lines, int totalDigit) {
+int roundSaleTotal(std::vector<DiscountLine>& lines, const DiscountSettings& s) {
     const double total = saleTotals(lines).summa;
     if (total <= 0)
         return -1;
     // Line sums carry four decimals: so does their difference to the
     // rounded total, without the noise of adding binary fractions.
-    const double difference = roundTo(roundAtDigit(total, totalDigit) - total, 4);
+    const double difference = roundTo(roundAtDigit(total, s.totalDigit) - total, 4);
     if (difference == 0)
         return -1;
     const int i = roundingCandidate(lines);
@@ -72,7 +72,9 @@ int roundSaleTotal(std::vector<DiscountLine>& lines, int totalDigit) {
     l.summa = roundTo(l.summa + difference, 4);
     l.cena = roundTo(l.summa / l.kolvo, 4);
     l.sumSkd = roundTo(l.sumSkd - difference, 4);
-    // The line's VAT stays as it was computed before the adjustment.
+    // The VAT is that of the sum the buyer pays: a waybill or tax invoice
+    // shows the line's sum beside it, and the two must agree.
+    l.ndsSumma = vatOfSum(l.summa, l.ndsStavka, s.vat, s.vatInSum);
     return i;
 }
 
@@ -90,7 +92,7 @@ DiscountResult applySaleDiscount(std::vector<DiscountLine>& lines, const Discoun
         l.ndsSumma = vatOfSum(l.summa, l.ndsStavka, s.vat, s.vatInSum);
     }
     DiscountResult r;
-    r.adjustedLine = roundSaleTotal(lines, s.totalDigit);
+    r.adjustedLine = roundSaleTotal(lines, s);
     r.totals = saleTotals(lines);
     return r;
 }

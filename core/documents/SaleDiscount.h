@@ -49,8 +49,8 @@ DiscountResult applySaleDiscount(std::vector<DiscountLine>& lines, const Discoun
 SaleTotals saleTotals(const std::vector<DiscountLine>& lines);
 
 // The rounding step alone, on lines already priced: returns the adjusted
-// line or -1.
-int roundSaleTotal(std::vector<DiscountLine>& lines, int totalDigit);
+// line or -1. The adjusted line's VAT follows its new sum.
+int roundSaleTotal(std::vector<DiscountLine>& lines, const DiscountSettings& settings);
 
 // VAT of a sum at a rate: inside the sum or on top, rounded to kopecks; 0
 // without VAT or at a rate of 0 or less.

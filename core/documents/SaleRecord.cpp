@@ -130,11 +130,6 @@ void SaleRecord::beforeWrite(QVariantMap& header, const QDateTime&, bool) {
     header.insert(QStringLiteral("SummSk"), totals().sumSkd);
 }
 
-double SaleRecord::shownTotal() const {
-    const LineTotals t = totals();
-    return vatInSum() == 1 || vatMode() != 1 ? t.summa : t.summa + t.ndsSumma;
-}
-
 QString SaleRecord::modeSFText() const {
     switch (value(QStringLiteral("ModeSF")).toInt()) {
     case 1:

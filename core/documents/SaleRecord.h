@@ -91,9 +91,6 @@ public:
     // The invoice type as text: "Товары", "Услуги" or "Аванс".
     QString modeSFText() const;
 
-    // The totals label: the sum, with the VAT on top added when it is so.
-    double shownTotal() const;
-
     static const QString kProductRefused;
     static const QString kNoPriceType;
     static const QString kDefaultBasis; // "Основной договор"

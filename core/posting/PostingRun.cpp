@@ -247,7 +247,10 @@ bool PostingRun::settle(int typeMhd, int idKa, double summa, const QString& okTe
 
 bool PostingRun::settleDebtAndPayment(int sign, const SettleTexts& t) {
     const int ka = h.i("id_kontra");
-    if (!settle(0, ka, sign * h.f("summadoc"), t.debtOk, t.debtFail))
+    // The debt is what the document asks to be paid: its sum, and its VAT
+    // where that is on top of the prices (a document without VAT has none).
+    const double debt = h.f("summadoc") + (h.i("ndsInSumma") == 1 ? 0.0 : h.f("ndsSummaDoc"));
+    if (!settle(0, ka, sign * debt, t.debtOk, t.debtFail))
         return false;
     const double paid = h.f("SumOplata");
     return paid <= 0 || settle(cashDesk(), ka, -sign * paid, t.payOk, t.payFail);

@@ -40,10 +40,18 @@ void paintOps(QPainter& p, const Ops& ops, const QPointF& offset, const QRectF& 
         case DrawOp::Fill:
             p.fillRect(op.rect.translated(offset), op.color);
             break;
-        case DrawOp::Line:
-            p.setPen(QPen(op.color, op.width, Qt::SolidLine, Qt::FlatCap));
+        case DrawOp::Line: {
+            QPen pen(op.color, op.width, Qt::SolidLine, Qt::FlatCap);
+            // Dashes and dots in widths of the line: a thin cut line has
+            // dashes of about a millimetre and a half.
+            if (op.dash == LineStyle::Dashed)
+                pen.setDashPattern({6, 4});
+            else if (op.dash == LineStyle::Dotted)
+                pen.setDashPattern({1, 2});
+            p.setPen(pen);
             p.drawLine(op.line.translated(offset));
             break;
+        }
         case DrawOp::Frame:
             p.setPen(QPen(op.color, op.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             p.setBrush(Qt::NoBrush);
@@ -124,8 +132,11 @@ struct Atom {
     FaceRef face;
     double w = 0, h = 0;
     QImage img;
-    QString barcode; // Img: the code of an EAN-13 barcode
+    QString barcode;        // Img: the code of an EAN-13 barcode
+    bool softAfter = false; // Word: a piece of a word that may break after it with a hyphen
 };
+
+constexpr QChar kSoftHyphen(0x00AD);
 
 bool isBarcode(const QString& src) {
     return src.startsWith(QLatin1String("ean13:"), Qt::CaseInsensitive);
@@ -222,7 +233,7 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
 
     // Most cells of a report: one run of text on one line.
     if (p.items.size() == 1 && p.items[0].kind == InlineItem::Text && !decorated && ps.textIndent == 0 &&
-        ps.align != Align::Justify) {
+        ps.align != Align::Justify && !p.items[0].text.contains(kSoftHyphen)) {
         const InlineItem& it = p.items[0];
         const Style& s = *it.style;
         const FaceRef face = m_ctx.fonts.face(it.style);
@@ -269,7 +280,9 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         }
         const FaceRef face = m_ctx.fonts.face(it.style);
         if (!wraps(*it.style)) {
-            atoms.push_back({Atom::Word, it.text, &it, face, face->width(it.text), 0, {}, {}});
+            QString text = it.text;
+            text.remove(kSoftHyphen);
+            atoms.push_back({Atom::Word, text, &it, face, face->width(text), 0, {}, {}});
             continue;
         }
         qsizetype start = 0;
@@ -277,8 +290,13 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
             if (i < it.text.size() && it.text[i] != QLatin1Char(' '))
                 continue;
             if (i > start) {
-                const QString word = it.text.mid(start, i - start);
-                atoms.push_back({Atom::Word, word, &it, face, face->width(word), 0, {}, {}});
+                // A word with soft hyphens is pieces that may part at them.
+                const QStringList pieces = it.text.mid(start, i - start).split(kSoftHyphen, Qt::SkipEmptyParts);
+                for (qsizetype k = 0; k < pieces.size(); ++k) {
+                    Atom a{Atom::Word, pieces[k], &it, face, face->width(pieces[k]), 0, {}, {}};
+                    a.softAfter = k + 1 < pieces.size();
+                    atoms.push_back(std::move(a));
+                }
             }
             if (i < it.text.size())
                 atoms.push_back({Atom::Space, QStringLiteral(" "), &it, face, face->spaceWidth(), 0, {}, {}});
@@ -327,6 +345,14 @@ std::vector<LaidLine> BlockLayout::paragraph(const Paragraph& p, double width) {
         for (const Atom* s : spaces)
             spaceW += s->w;
         if (!cur.parts.empty() && x + spaceW + a.w > width + 0.01) {
+            // Parting a word at its soft hyphen shows the hyphen.
+            Placed& last = cur.parts.back();
+            if (spaces.empty() && last.atom->kind == Atom::Word && last.atom->softAfter) {
+                const double hyphen = last.atom->face->width(QStringLiteral("-"));
+                last.text += QLatin1Char('-');
+                last.w += hyphen * last.stretch;
+                x += hyphen * last.stretch;
+            }
             newLine(false);
         }
         if (cur.parts.empty() && a.kind == Atom::Word && a.w > width - x + 0.01 && a.w * kMinStretch <= width - x) {
@@ -478,13 +504,25 @@ BlockLayout::Widths BlockLayout::paragraphWidths(const Paragraph& p) {
             w.min = std::max(w.min, iw);
         } else {
             const FaceRef face = m_ctx.fonts.face(it.style);
-            line += face->width(it.text);
+            QString text = it.text;
+            text.remove(kSoftHyphen);
+            line += face->width(text);
             if (!wraps(*it.style)) {
-                w.min = std::max(w.min, face->width(it.text));
+                w.min = std::max(w.min, face->width(text));
                 continue;
             }
-            for (const QString& word : it.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                w.min = std::max(w.min, face->width(word));
+            // A word with soft hyphens needs room for its widest piece and
+            // the hyphen.
+            const double hyphen = face->width(QStringLiteral("-"));
+            for (const QString& word : it.text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QStringList pieces = word.split(kSoftHyphen, Qt::SkipEmptyParts);
+                if (pieces.size() <= 1) {
+                    w.min = std::max(w.min, face->width(pieces.isEmpty() ? word : pieces[0]));
+                    continue;
+                }
+                for (qsizetype k = 0; k < pieces.size(); ++k)
+                    w.min = std::max(w.min, face->width(pieces[k]) + (k + 1 < pieces.size() ? hyphen : 0));
+            }
         }
     }
     w.max = std::max(w.max, line);
@@ -502,9 +540,24 @@ LaidBlock BlockLayout::block(const Block& b, double width) {
         out.lines = paragraph(b.para, inner);
         break;
     case Block::Rule: {
+        // A grey line of one pixel unless the rule's top border (or its
+        // border) says otherwise: a black underline, a dashed cut line.
+        const BorderSide& side = b.style->side[0];
+        const double w = side.width >= 0 ? side.width : 1;
         LaidLine line;
-        line.height = 2;
-        line.ops.push_back({DrawOp::Line, {}, {}, QLineF(0, 1, inner, 1), {}, {}, QColor(128, 128, 128), 1});
+        line.height = std::max(2.0, w + 1);
+        if (w > 0) {
+            DrawOp op{DrawOp::Line,
+                      {},
+                      {},
+                      QLineF(0, line.height / 2, inner, line.height / 2),
+                      {},
+                      {},
+                      side.color.isValid() ? side.color : QColor(128, 128, 128),
+                      w};
+            op.dash = side.style;
+            line.ops.push_back(std::move(op));
+        }
         out.lines.push_back(std::move(line));
         break;
     }

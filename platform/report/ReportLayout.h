@@ -31,8 +31,9 @@ struct DrawOp {
     bool strike = false;
     double stretch = 1; // Text: narrowed to fit its place
     std::shared_ptr<const QImage> image;
-    QString barcode; // Image: an EAN-13 code painted in vectors instead of a picture
-    QRectF clip;     // not empty: painted inside it only
+    QString barcode;                   // Image: an EAN-13 code painted in vectors instead of a picture
+    QRectF clip;                       // not empty: painted inside it only
+    LineStyle dash = LineStyle::Solid; // Line
 };
 using Ops = std::vector<DrawOp>;
 using OpsRef = std::shared_ptr<const Ops>;

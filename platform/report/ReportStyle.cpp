@@ -116,6 +116,116 @@ void setBorder(Style& s, const QString& v, double emPx) {
     }
 }
 
+// A line style keyword: true when `k` is one.
+bool lineStyle(const QString& k, BorderSide& b) {
+    if (k == QLatin1String("none") || k == QLatin1String("hidden")) {
+        b.width = 0;
+    } else if (k == QLatin1String("dashed")) {
+        b.style = LineStyle::Dashed;
+    } else if (k == QLatin1String("dotted")) {
+        b.style = LineStyle::Dotted;
+    } else if (k == QLatin1String("solid") || k == QLatin1String("double") || k == QLatin1String("groove") ||
+               k == QLatin1String("ridge") || k == QLatin1String("inset") || k == QLatin1String("outset")) {
+        b.style = LineStyle::Solid; // the rest of CSS's styles draw as solid lines
+    } else {
+        return false;
+    }
+    b.styleSet = true;
+    return true;
+}
+
+bool lineWidth(const QString& k, double emPx, double& px) {
+    if (k == QLatin1String("thin"))
+        px = 1;
+    else if (k == QLatin1String("medium"))
+        px = 3;
+    else if (k == QLatin1String("thick"))
+        px = 5;
+    else if (!parseLength(k, emPx, 0, px) || px < 0)
+        return false;
+    return true;
+}
+
+// "1px dashed #000" (any of its parts, in any order): one side anew. A side
+// given without a width is a thin line, without a colour the table's or the
+// text's.
+BorderSide sideShorthand(const QString& v, double emPx) {
+    BorderSide b;
+    b.styleSet = true;
+    bool none = false;
+    for (const QString& part : v.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        double px = 0;
+        if (lineStyle(part, b))
+            none = none || b.width == 0;
+        else if (lineWidth(part, emPx, px))
+            b.width = px;
+        else if (const QColor c = parseColor(part); c.isValid())
+            b.color = c;
+    }
+    if (none)
+        b.width = 0;
+    else if (b.width < 0)
+        b.width = 1;
+    return b;
+}
+
+// One to four values in CSS order (top right bottom left), one for each side.
+QStringList fourValues(const QString& v) {
+    QStringList p = v.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (p.isEmpty() || p.size() > 4)
+        return {};
+    if (p.size() == 1)
+        return {p[0], p[0], p[0], p[0]};
+    if (p.size() == 2)
+        return {p[0], p[1], p[0], p[1]};
+    if (p.size() == 3)
+        return {p[0], p[1], p[2], p[1]};
+    return p;
+}
+
+int sideIndex(const QString& side) {
+    return side == QLatin1String("top")      ? Top
+           : side == QLatin1String("right")  ? Right
+           : side == QLatin1String("bottom") ? Bottom
+           : side == QLatin1String("left")   ? Left
+                                             : -1;
+}
+
+// border-top, border-top-width, -style, -color and the same of the other
+// sides; border-width, -style, -color with one to four values.
+void applySide(Style& s, const QString& name, const QString& v) {
+    const QStringList parts = name.split(QLatin1Char('-'));
+    if (parts.size() == 2) {
+        if (const int i = sideIndex(parts[1]); i >= 0) {
+            s.side[i] = sideShorthand(v, s.fontPx);
+            return;
+        }
+        const QStringList values = fourValues(v);
+        for (int i = 0; i < values.size(); ++i) {
+            BorderSide& b = s.side[i];
+            double px = 0;
+            if (parts[1] == QLatin1String("width") && lineWidth(values[i], s.fontPx, px))
+                b.width = px;
+            else if (parts[1] == QLatin1String("style"))
+                lineStyle(values[i], b);
+            else if (parts[1] == QLatin1String("color"))
+                b.color = parseColor(values[i]);
+        }
+        return;
+    }
+    const int i = parts.size() == 3 ? sideIndex(parts[1]) : -1;
+    if (i < 0)
+        return;
+    BorderSide& b = s.side[i];
+    double px = 0;
+    if (parts[2] == QLatin1String("width") && lineWidth(v, s.fontPx, px))
+        b.width = px;
+    else if (parts[2] == QLatin1String("style"))
+        lineStyle(v, b);
+    else if (parts[2] == QLatin1String("color"))
+        b.color = parseColor(v);
+}
+
 // One declaration on a style being computed.
 void apply(Style& s, const QString& name, QString value, double parentPx) {
     value = value.trimmed();
@@ -247,17 +357,23 @@ void apply(Style& s, const QString& name, QString value, double parentPx) {
     } else if (name == QLatin1String("page-break-after") || name == QLatin1String("break-after")) {
         s.breakAfter = v == QLatin1String("always") || v == QLatin1String("page");
     } else if (name == QLatin1String("border")) {
+        // A table's frame; a cell's four sides.
         setBorder(s, v, s.fontPx);
-    } else if (name == QLatin1String("border-width")) {
-        if (parseLength(v.section(QLatin1Char(' '), 0, 0), s.fontPx, 0, px))
-            s.borderWidth = px;
-    } else if (name == QLatin1String("border-color")) {
-        if (const QColor c = parseColor(v.section(QLatin1Char(' '), 0, 0)); c.isValid())
-            s.borderColor = c;
-    } else if (name == QLatin1String("border-style")) {
-        s.borderNone = v == QLatin1String("none") || v == QLatin1String("hidden");
+        const BorderSide all = sideShorthand(v, s.fontPx);
+        std::fill(std::begin(s.side), std::end(s.side), all);
     } else if (name == QLatin1String("border-collapse")) {
         s.collapse = v == QLatin1String("collapse");
+    } else if (name.startsWith(QLatin1String("border-"))) {
+        if (name == QLatin1String("border-width")) {
+            if (parseLength(v.section(QLatin1Char(' '), 0, 0), s.fontPx, 0, px))
+                s.borderWidth = px;
+        } else if (name == QLatin1String("border-color")) {
+            if (const QColor c = parseColor(v.section(QLatin1Char(' '), 0, 0)); c.isValid())
+                s.borderColor = c;
+        } else if (name == QLatin1String("border-style")) {
+            s.borderNone = v == QLatin1String("none") || v == QLatin1String("hidden");
+        }
+        applySide(s, name, v);
     } else if (name == QLatin1String("display")) {
         s.hidden = v == QLatin1String("none");
     }

@@ -23,6 +23,17 @@ struct Length {
 enum class Align { Left, Right, Center, Justify };
 enum class VAlign { Top, Middle, Bottom, Baseline, Sub, Super };
 enum class WhiteSpace { Normal, Pre, NoWrap, PreWrap };
+enum class LineStyle { Solid, Dashed, Dotted };
+
+// One side of a cell's box, or a rule (border-top, ...): what the element
+// says of it; the table's lines fill in what it leaves out.
+struct BorderSide {
+    double width = -1; // -1: not set; 0: none
+    QColor color;      // invalid: not set
+    LineStyle style = LineStyle::Solid;
+    bool styleSet = false;
+    bool isSet() const { return width >= 0 || styleSet || color.isValid(); }
+};
 
 // What an element passes on to what it holds.
 struct InheritedStyle {
@@ -60,6 +71,7 @@ struct Style : InheritedStyle {
     double borderWidth = -1; // -1: not set
     QColor borderColor;
     bool borderNone = false;
+    BorderSide side[4]; // top right bottom left: a cell's own lines, a rule's line
     bool collapse = false;
     bool hidden = false;
 };

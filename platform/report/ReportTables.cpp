@@ -1,6 +1,8 @@
 #include "platform/report/ReportLayout.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 // Tables: columns set from a table's first rows, rows laid out in groups
 // joined by rowspan, a whole table inside a cell.
@@ -8,6 +10,164 @@
 namespace lv::ui::report {
 
 // ---------------------------------------------------------------- tables
+
+namespace {
+
+// A cell in its place in a group of rows; an empty one stands for a place
+// the row leaves empty.
+struct PlacedCell {
+    const Cell* cell;
+    int r, c, cs, rs;
+    Ops ops;
+    double h;
+};
+
+// One line of a cell's box as it is drawn.
+struct Edge {
+    double width = 0;
+    QColor color;
+    LineStyle style = LineStyle::Solid;
+    bool operator==(const Edge& o) const = default;
+};
+
+// Where two cells meet the stronger of their lines is drawn, as CSS has it
+// for collapsed borders: the wider, then solid over dashed over dotted.
+const Edge& stronger(const Edge& a, const Edge& b) {
+    if (a.width != b.width)
+        return a.width > b.width ? a : b;
+    return int(a.style) <= int(b.style) ? a : b;
+}
+
+// A side of a placed cell: what the cell says of it, the table's line where
+// it says nothing.
+Edge sideOf(const TableGeom& g, const PlacedCell& pc, int side) {
+    Edge e{g.cellLine, g.borderColor, LineStyle::Solid};
+    if (!pc.cell)
+        return e;
+    const Style& st = *pc.cell->style;
+    const BorderSide& b = st.side[side];
+    if (!b.isSet())
+        return e;
+    if (b.width >= 0)
+        e.width = b.width;
+    else if (e.width <= 0 && b.styleSet)
+        e.width = 1; // a style without a width in a table without lines
+    e.style = b.style;
+    // Without a colour of its own: the table's lines, else the cell's text.
+    e.color = b.color.isValid() ? b.color : g.cellLine > 0 ? g.borderColor : st.color;
+    return e;
+}
+
+bool ownsSides(const PlacedCell& pc) {
+    return pc.cell && std::any_of(std::begin(pc.cell->style->side), std::end(pc.cell->style->side),
+                                  [](const BorderSide& b) { return b.isSet(); });
+}
+
+void pushLine(Ops& ops, const QLineF& l, const Edge& e) {
+    if (e.width <= 0)
+        return;
+    DrawOp op{DrawOp::Line, {}, {}, l, {}, {}, e.color, e.width};
+    op.dash = e.style;
+    ops.push_back(std::move(op));
+}
+
+// The lines of a group of rows: the table's grid and the cells' own sides.
+void drawCellLines(const TableGeom& g, const std::vector<PlacedCell>& cells, const std::vector<double>& rowY,
+                   const std::vector<double>& rowH, Ops& ops) {
+    const bool own = std::any_of(cells.begin(), cells.end(), ownsSides);
+    if (g.cellLine <= 0 && !own)
+        return;
+    const int n = int(g.colW.size());
+    const int R = int(rowY.size());
+    const auto left = [&](int c) { return g.colX[size_t(c)]; };
+    const auto right = [&](int c) { return g.colX[size_t(c)] + g.colW[size_t(c)]; };
+    const auto top = [&](int r) { return rowY[size_t(r)]; };
+    const auto bottom = [&](int r) { return rowY[size_t(r)] + rowH[size_t(r)]; };
+    if (!g.collapsed) {
+        // Cells apart: each draws its own box.
+        for (const PlacedCell& pc : cells) {
+            const QRectF b(left(pc.c), top(pc.r), right(pc.c + pc.cs - 1) - left(pc.c),
+                           bottom(pc.r + pc.rs - 1) - top(pc.r));
+            if (!ownsSides(pc)) {
+                const double w = g.cellLine;
+                if (w > 0)
+                    ops.push_back(
+                        {DrawOp::Frame, {}, b.adjusted(w / 2, w / 2, -w / 2, -w / 2), {}, {}, {}, g.borderColor, w});
+                continue;
+            }
+            const Edge e[4] = {sideOf(g, pc, 0), sideOf(g, pc, 1), sideOf(g, pc, 2), sideOf(g, pc, 3)};
+            pushLine(ops, QLineF(b.left(), b.top() + e[0].width / 2, b.right(), b.top() + e[0].width / 2), e[0]);
+            pushLine(ops, QLineF(b.right() - e[1].width / 2, b.top(), b.right() - e[1].width / 2, b.bottom()), e[1]);
+            pushLine(ops, QLineF(b.left(), b.bottom() - e[2].width / 2, b.right(), b.bottom() - e[2].width / 2), e[2]);
+            pushLine(ops, QLineF(b.left() + e[3].width / 2, b.top(), b.left() + e[3].width / 2, b.bottom()), e[3]);
+        }
+        return;
+    }
+    // Shared lines: each place of the grid knows its cell; every edge
+    // between two places is drawn once, the stronger side of the two, and
+    // runs of the same line are drawn as one (a dashed line keeps its step).
+    std::vector<int> at(size_t(R * n), -1);
+    for (int i = 0; i < int(cells.size()); ++i) {
+        const PlacedCell& pc = cells[size_t(i)];
+        for (int r = pc.r; r < pc.r + pc.rs; ++r)
+            for (int c = pc.c; c < pc.c + pc.cs; ++c)
+                at[size_t(r * n + c)] = i;
+    }
+    const auto cellAt = [&](int r, int c) { return at[size_t(r * n + c)]; };
+    const auto edge = [&](int a, int sa, int b, int sb) {
+        static const Edge none;
+        const Edge ea = a >= 0 ? sideOf(g, cells[size_t(a)], sa) : none;
+        const Edge eb = b >= 0 ? sideOf(g, cells[size_t(b)], sb) : none;
+        return stronger(ea, eb);
+    };
+    // Along each line of the grid, a run of places with the same edge is
+    // drawn as one line: `edgeAt(line, i)` is the edge at the i-th place
+    // along it, `span(i)` where that place begins and ends, `segment` the
+    // line itself between two points along it.
+    const auto drawRuns = [&](int lines, int places, const auto& edgeAt, const auto& span, const auto& segment) {
+        for (int k = 0; k <= lines; ++k) {
+            Edge run;
+            double from = 0, to = 0;
+            for (int i = 0; i <= places; ++i) {
+                const Edge e = i < places ? edgeAt(k, i) : Edge{};
+                if (i > 0 && e == run && e.width > 0) {
+                    to = span(i).second;
+                    continue;
+                }
+                pushLine(ops, segment(k, from, to), run);
+                run = e;
+                if (i < places)
+                    std::tie(from, to) = span(i);
+            }
+        }
+    };
+    drawRuns(
+        R, n,
+        [&](int r, int c) {
+            const int above = r > 0 ? cellAt(r - 1, c) : -1;
+            const int below = r < R ? cellAt(r, c) : -1;
+            return above != below ? edge(above, 2, below, 0) : Edge{};
+        },
+        [&](int c) { return std::pair(left(c), right(c)); },
+        [&](int r, double from, double to) {
+            const double y = r < R ? top(r) : bottom(R - 1);
+            return QLineF(from, y, to, y);
+        });
+    drawRuns(
+        n, R,
+        [&](int c, int r) {
+            const int before = c > 0 ? cellAt(r, c - 1) : -1;
+            const int after = c < n ? cellAt(r, c) : -1;
+            return before != after ? edge(before, 1, after, 3) : Edge{};
+        },
+        [&](int r) { return std::pair(top(r), bottom(r)); },
+        [&](int c, double from, double to) {
+            const double x = c < n ? left(c) : right(n - 1);
+            return QLineF(x, from, x, to);
+        });
+}
+
+} // namespace
 
 bool BlockLayout::columnsSettled(const TableSpec& spec, const std::vector<const Row*>& sample) {
     if (spec.style->width.isAuto())
@@ -157,12 +317,6 @@ TableGeom BlockLayout::geometry(const TableSpec& spec, const std::vector<const R
 LaidRows BlockLayout::rows(const TableGeom& g, const std::vector<std::shared_ptr<const Row>>& group) {
     const int n = int(g.colW.size());
     const int R = int(group.size());
-    struct PlacedCell {
-        const Cell* cell;
-        int r, c, cs, rs;
-        Ops ops;
-        double h;
-    };
     std::vector<std::vector<bool>> taken(size_t(R), std::vector<bool>(size_t(n), false));
     std::vector<PlacedCell> cells;
     const auto cellLeft = [&](int c) { return g.colX[size_t(c)]; };
@@ -245,25 +399,7 @@ LaidRows BlockLayout::rows(const TableGeom& g, const std::vector<std::shared_ptr
             off = b.height() - pc.h;
         appendOps(out.ops, std::move(pc.ops), QPointF(b.left() + g.inset, b.top() + g.inset + std::max(0.0, off)));
     }
-    if (g.cellLine > 0) {
-        const QColor c = g.borderColor;
-        const double w = g.cellLine;
-        for (const PlacedCell& pc : cells) {
-            const QRectF b = box(pc);
-            if (!g.collapsed) {
-                out.ops.push_back({DrawOp::Frame, {}, b.adjusted(w / 2, w / 2, -w / 2, -w / 2), {}, {}, {}, c, w});
-                continue;
-            }
-            // Shared edges: each cell draws its top and left one, the last
-            // column and the group's last row the rest.
-            out.ops.push_back({DrawOp::Line, {}, {}, QLineF(b.topLeft(), b.topRight()), {}, {}, c, w});
-            out.ops.push_back({DrawOp::Line, {}, {}, QLineF(b.topLeft(), b.bottomLeft()), {}, {}, c, w});
-            if (pc.c + pc.cs == n)
-                out.ops.push_back({DrawOp::Line, {}, {}, QLineF(b.topRight(), b.bottomRight()), {}, {}, c, w});
-            if (pc.r + pc.rs == R)
-                out.ops.push_back({DrawOp::Line, {}, {}, QLineF(b.bottomLeft(), b.bottomRight()), {}, {}, c, w});
-        }
-    }
+    drawCellLines(g, cells, rowY, rowH, out.ops);
     return out;
 }
 

@@ -189,14 +189,14 @@ TEST_F(ReturnWindowTest, PricesVatAndThePaymentProposal) {
     EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "ndsSumma").toDouble(), 20.0);
     EXPECT_EQ(w->stWsego()->text(), QStringLiteral("120,00"));
 
-    // "Оплата" proposes the lines' sum, without the VAT on top.
+    // "Оплата" proposes what the buyer gets back: the VAT on top included.
     w->payment()->cbOplata()->click();
-    EXPECT_EQ(w->payment()->sOpl()->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(w->payment()->sOpl()->text(), QStringLiteral("120,00"));
     EXPECT_TRUE(w->payment()->stKassa()->isVisible());
     ASSERT_TRUE(w->btnSaveClick());
     EXPECT_DOUBLE_EQ(
         db::scalar(QStringLiteral("SELECT SumOplata FROM tDocVozwrat WHERE ID=%1").arg(w->record().id())).toDouble(),
-        100.0);
+        120.0);
     EXPECT_DOUBLE_EQ(
         db::scalar(QStringLiteral("SELECT ndsSummaDoc FROM tDocVozwrat WHERE ID=%1").arg(w->record().id())).toDouble(),
         20.0);

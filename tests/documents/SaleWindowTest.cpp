@@ -91,6 +91,15 @@ protected:
         return db::scalar(QStringLiteral("SELECT %1 FROM tDocRaschod WHERE ID=%2").arg(QLatin1String(column)).arg(id))
             .toDouble();
     }
+    // The price dialog's answer that takes another price type.
+    static DialogHook::Answer choosePriceType(int id, const QString& name) {
+        return [id, name](QDialog& d) {
+            auto& dlg = dynamic_cast<documents::TfrmParCenaDoc&>(d);
+            dlg.SetTypeCena({id, name});
+            dlg.btnSaveClick();
+            return dlg.result();
+        };
+    }
     int card(const QString& number, double percent, int owner) {
         return b.insert(QStringLiteral("tDiskont"), {{"NumCard", number}, {"Procent", percent}, {"idKA", owner}});
     }
@@ -275,12 +284,7 @@ TEST_F(SaleWindowTest, EveryEditMarksTheSaleChanged) {
     // Another price type, the lines left as they were: still a change.
     const int wholesale = b.priceType(QStringLiteral("Оптовая"));
     DialogHook dialogs;
-    dialogs.answer([&](QDialog& d) {
-        auto& dlg = dynamic_cast<documents::TfrmParCenaDoc&>(d);
-        dlg.SetTypeCena({wholesale, QStringLiteral("Оптовая")});
-        dlg.btnSaveClick();
-        return dlg.result();
-    });
+    dialogs.answer(choosePriceType(wholesale, QStringLiteral("Оптовая")));
     hook.answer(MsgResult::No); // "Пересчитать таблицу?"
     w->prices()->btnCenaDoc()->click();
     EXPECT_EQ(w->prices()->labTypeCen()->text(), QStringLiteral("Оптовая"));
@@ -307,6 +311,41 @@ TEST_F(SaleWindowTest, EveryEditMarksTheSaleChanged) {
     w->findChild<QPushButton*>("btnDopParam")->click();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Реализация ТМЦ"));
     EXPECT_EQ(w->sale().value("OsnovREAL").toString(), QStringLiteral("Договор № 7"));
+}
+
+TEST_F(SaleWindowTest, ThePriceDialogOfASaleWithoutLinesAsksNothing) {
+    TfrmDocRealTMC* w = newSale();
+    const int wholesale = b.priceType(QStringLiteral("Оптовая"));
+    DialogHook dialogs;
+    dialogs.answer(choosePriceType(wholesale, QStringLiteral("Оптовая")));
+    w->prices()->btnCenaDoc()->click();
+    EXPECT_TRUE(hook.shown().empty()) << hook.texts().join('|').toStdString();
+    EXPECT_EQ(w->prices()->labTypeCen()->text(), QStringLiteral("Оптовая"));
+    // The lines taken afterwards are priced at the new type.
+    addByCode(w, 1);
+    EXPECT_EQ(w->record().refId(QStringLiteral("id_typeCena")), wholesale);
+}
+
+TEST_F(SaleWindowTest, AQuantityOrPriceCellLeftEmptyKeepsTheLineAsItWas) {
+    TfrmDocRealTMC* w = newSale();
+    addByCode(w, 1);
+    ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 1);
+    for (const char* field : {"kolvo", "cena"}) {
+        standOn(w, 0, field);
+        key(w->TabDoc(), Qt::Key_Return);
+        typeIntoCell(w, QStringLiteral("  "));
+        EXPECT_TRUE(hook.shown().empty()) << field << ": " << hook.texts().join('|').toStdString();
+        EXPECT_FALSE(w->EditTXT()->isVisible());
+    }
+    EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "kolvo").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "cena").toDouble(), 15);
+    EXPECT_EQ(w->stWsego()->text(), QStringLiteral("15,00"));
+    // Text that is no number is still refused in the program's words.
+    standOn(w, 0, "kolvo");
+    key(w->TabDoc(), Qt::Key_Return);
+    typeIntoCell(w, QStringLiteral("два"));
+    EXPECT_EQ(hook.last(), QStringLiteral("Значение \"два\" не является числом!"));
+    EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "kolvo").toDouble(), 1);
 }
 
 TEST_F(SaleWindowTest, TheExtraParametersOfTheWaybillAndTheTaxInvoice) {
@@ -381,8 +420,44 @@ TEST_F(SaleWindowTest, ReopenedFromTheJournalWithItsHeaderAndReadOnlyInASecondWi
 // ---------------------------------------------------------------------------
 // Printed forms
 
+struct FormCase {
+    SaleForm form;
+    const char* report;
+    std::vector<const char*> texts;
+};
+
 class SalePrintTest : public SaleWindowTest {
 protected:
+    // A posted sale counting VAT, inside the prices or on top: one of the
+    // first goods at 15 and two of the third at 45.
+    TfrmDocRealTMC* postedSaleWithVat(int inSum) {
+        TfrmDocRealTMC* w = newSale();
+        w->sale().setVatMode(1);
+        w->sale().setValue("ndsInSumma", inSum);
+        addByCode(w, 1);
+        addByCode(w, 3);
+        standOn(w, 1, "kolvo");
+        key(w->TabDoc(), Qt::Key_Return);
+        typeIntoCell(w, QStringLiteral("2"));
+        w->btnProvesty()->click();
+        return w;
+    }
+    // Prints every form of the cases and checks the texts it shows; each
+    // text also passes `also`.
+    void printForms(TfrmDocRealTMC* w, const std::vector<FormCase>& cases,
+                    const std::function<void(const QString& text)>& also = {}) {
+        for (const FormCase& c : cases) {
+            SCOPED_TRACE(c.report);
+            w->printButton()->runItem(int(c.form));
+            ASSERT_EQ(reports.last().reportName(), QString::fromLatin1(c.report));
+            const QString text = pdfText(reports.last()).simplified();
+            for (const char* t : c.texts)
+                EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+            if (also)
+                also(text);
+        }
+    }
+
     void SetUp() override {
         SaleWindowTest::SetUp();
         installReportProject(QStringLiteral("RepRealTov.html"));
@@ -414,23 +489,9 @@ TEST_F(SalePrintTest, AnUnpostedSaleIsPrintedOnlyWhereTheUserMay) {
     EXPECT_EQ(w->printButton()->index(), 0);
 }
 
-struct FormCase {
-    SaleForm form;
-    const char* report;
-    std::vector<const char*> texts;
-};
-
 TEST_F(SalePrintTest, EveryFormPrintsItsLinesTotalsAndAmountInWords) {
     // VAT inside the prices: 15 + 2 x 45 = 105, of it VAT 17,50.
-    TfrmDocRealTMC* w = newSale();
-    w->sale().setVatMode(1);
-    w->sale().setValue("ndsInSumma", 1);
-    addByCode(w, 1);
-    addByCode(w, 3);
-    standOn(w, 1, "kolvo");
-    key(w->TabDoc(), Qt::Key_Return);
-    typeIntoCell(w, QStringLiteral("2"));
-    w->btnProvesty()->click();
+    TfrmDocRealTMC* w = postedSaleWithVat(1);
     ASSERT_TRUE(w->record().isPosted()) << hook.texts().join('|').toStdString();
 
     const std::vector<FormCase> cases = {
@@ -451,16 +512,48 @@ TEST_F(SalePrintTest, EveryFormPrintsItsLinesTotalsAndAmountInWords) {
          "RepAKT_F7",
          {"АКТ № 1", "Исполнитель", "В том числе НДС: 17,50", "Сто пять рублей 00 копеек", "Петров П.П."}},
     };
-    for (const FormCase& c : cases) {
-        SCOPED_TRACE(c.report);
-        w->printButton()->runItem(int(c.form));
-        ASSERT_EQ(reports.last().reportName(), QString::fromLatin1(c.report));
-        const QString text = pdfText(reports.last()).simplified();
-        for (const char* t : c.texts)
-            EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    printForms(w, cases, [](const QString& text) {
         EXPECT_TRUE(text.contains(kNames[0]) && text.contains(kNames[2])) << text.toStdString();
-    }
+    });
     EXPECT_EQ(reports.count(), int(cases.size()));
+}
+
+TEST_F(SalePrintTest, WithVatOnTopEveryFormShowsTheVatAndTheTotalTheBuyerPays) {
+    // VAT on top of the prices: 15 + 2 x 45 = 105 and 21,00 VAT, 126,00 to pay.
+    TfrmDocRealTMC* w = postedSaleWithVat(0);
+    EXPECT_EQ(w->stWsego()->text(), QStringLiteral("126,00"));
+    ASSERT_TRUE(w->record().isPosted()) << hook.texts().join('|').toStdString();
+    // The buyer owes what he is asked to pay.
+    EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT SUM(summa) FROM tRegDvigBabos WHERE kod_vid_doc=4 AND "
+                                               "id_doc=%1")
+                                    .arg(w->record().id()))
+                         .toDouble(),
+                     -126);
+
+    const std::vector<FormCase> cases = {
+        {SaleForm::Receipt,
+         "RepTovChek",
+         {"Итого: 105,00", "НДС: 21,00", "Всего к оплате: 126,00", "на сумму 126,00", "Сто двадцать шесть рублей"}},
+        {SaleForm::Receipt3, "Rep3xCheks", {"Всего к оплате: 126,00", "линия отреза"}},
+        {SaleForm::CafeBill, "RepKafeSchet", {"НДС, руб: 21,00", "ИТОГО К ОПЛАТЕ, руб: 126,00"}},
+        {SaleForm::WorkAct, "RepAKT_F7", {"Итого: 105,00", "НДС: 21,00", "Всего к оплате: 126,00"}},
+        {SaleForm::Torg12Landscape, "TORG12_F1", {"105,00", "21,00", "126,00", "Сто двадцать шесть рублей"}},
+        {SaleForm::InvoiceLandscape, "SF_F1", {"Всего к оплате (9) 105,00 X 21,00 126,00"}},
+    };
+    printForms(w, cases, [this](const QString&) { EXPECT_EQ(reports.last().pageCount(), 1); });
+}
+
+TEST_F(SalePrintTest, TheSellerOfTheTaxInvoiceIsNamedOnceWhenItsShortNameIsTheSame) {
+    setUserDefault(gUser.ID, defopt::PrintUnposted, 1);
+    TfrmDocRealTMC* w = newSale();
+    addByCode(w, 1);
+    const auto seller = [w] {
+        return documents::saleReport(w->sale(), SaleForm::InvoiceLandscape).param(QStringLiteral("Prodavec"));
+    };
+    EXPECT_EQ(seller(),
+              QStringLiteral("Общество с ограниченной ответственностью «Лорвейн-Трейд» (ООО «Лорвейн-Трейд»)"));
+    SetParApl(par::OrgShortName, GetParApl(par::OrgName).toString());
+    EXPECT_EQ(seller(), QStringLiteral("Общество с ограниченной ответственностью «Лорвейн-Трейд»"));
 }
 
 TEST_F(SalePrintTest, ThreeReceiptsToAPageHoldTenLinesAtMost) {

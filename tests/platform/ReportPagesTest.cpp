@@ -316,6 +316,85 @@ TEST(ReportStyles, CascadeAttributesAndDefaults) {
     }
 }
 
+TEST(ReportStyles, CellsDrawTheirOwnSidesSolidOrDashed) {
+    // A table without lines whose cells draw their own: an underline, a box,
+    // a dashed side, a cell that draws none; then a dashed rule (a cut line).
+    Report r(
+        QStringLiteral(R"(<table cellspacing="0" cellpadding="0" style="width: 300px">)"
+                       R"(<tr><td style="width: 100px; height: 40px; border-bottom: 1px solid #000"></td>)"
+                       R"(<td style="width: 100px; height: 40px; border: 1px solid #000"></td>)"
+                       R"(<td style="width: 100px; height: 40px; border-left: 2px dashed #000"></td></tr>)"
+                       R"(<tr><td style="height: 40px; border: none"></td><td style="height: 40px; border-width: 1px; )"
+                       R"(border-style: solid none"></td><td style="height: 40px"></td></tr></table>)"
+                       R"(<hr style="margin-top: 20px; border-top: 1px dashed black">)"),
+        QStringLiteral("margins=\"10\""));
+    const QImage page = r.project().render()->pageImage(0, 192);
+    // The table's top left: the first dark row (the box's top) and column
+    // (the underline's start), in device pixels, two to a layout pixel.
+    QPoint o(page.width(), page.height());
+    for (int y = 0; y < page.height() / 2; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                o = QPoint(std::min(o.x(), x), std::min(o.y(), y));
+    ASSERT_LT(o.y(), page.height());
+    // Dark within a pixel of a point given in layout pixels from there.
+    const auto dark = [&](double x, double y) {
+        const int px = o.x() + qRound(x * 2), py = o.y() + qRound(y * 2);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (qGray(page.pixel(px + dx, py + dy)) < 128)
+                    return true;
+        return false;
+    };
+    // The dark stretches of a line from (x, y) to (x + dx*len, y + dy*len).
+    const auto dashes = [&](double x, double y, int dx, int dy, int len) {
+        int runs = 0;
+        bool in = false;
+        for (int i = 0; i < len * 2; ++i) {
+            const int px = o.x() + qRound(x * 2) + dx * i, py = o.y() + qRound(y * 2) + dy * i;
+            bool d = false;
+            for (int k = -3; k <= 3; ++k)
+                d = d || qGray(page.pixel(px + dy * k, py + dx * k)) < 128;
+            runs += d && !in;
+            in = d;
+        }
+        return runs;
+    };
+    EXPECT_TRUE(dark(50, 40)) << "the underline";
+    EXPECT_FALSE(dark(50, 0)) << "no line above the underlined cell";
+    EXPECT_FALSE(dark(0, 20)) << "nor beside it";
+    EXPECT_TRUE(dark(150, 0) && dark(150, 40) && dark(100, 20)) << "the box";
+    // Where the box meets the dashed side the wider line is drawn: dashes.
+    EXPECT_GE(dashes(200, 3, 0, 1, 34), 2);
+    EXPECT_FALSE(dark(300, 20)) << "the dashed cell draws no other side";
+    // Below, a cell without lines: only the line above it, its neighbour's.
+    EXPECT_FALSE(dark(0, 60));
+    EXPECT_FALSE(dark(50, 80));
+    // "solid none": lines above and below, none at the sides; its left
+    // side meets the cell without lines, its right one the plain cell.
+    EXPECT_TRUE(dark(150, 80));
+    EXPECT_FALSE(dark(200, 70));
+    // The rule: dashed, black.
+    int y = 80;
+    while (y < 140 && !dark(10, y) && !dark(13, y) && !dark(16, y))
+        ++y;
+    ASSERT_LT(y, 140) << "no rule under the table";
+    EXPECT_GE(dashes(0, y, 1, 0, 200), 10);
+}
+
+TEST(ReportPages, SoftHyphensPartAWordWithAHyphenOnlyWhereItMustBreak) {
+    Report r(QStringLiteral(R"(<table cellspacing="0" cellpadding="0"><tr>)"
+                            R"(<td style="width: 38px">Нало&shy;говая ставка</td><td style="width: 20px"></td>)"
+                            R"(<td style="width: 300px">Нало&shy;говая ставка</td></tr></table>)"),
+             QStringLiteral("margins=\"10\""));
+    const QString text = test::pdfText(*r.project().render());
+    // The narrow cell parts the word where the hyphen allows, the wide one
+    // keeps it whole; no soft hyphen is ever printed.
+    EXPECT_TRUE(text.contains(QStringLiteral("Нало-"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Налоговая")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0x00AD))) << text.toStdString();
+}
+
 TEST(ReportTemplates, TagsOfTheTemplateLanguage) {
     struct Case {
         const char* body;

@@ -110,9 +110,30 @@ TEST(SaleDiscount, VatOnTopIsLeftOutOfTheRounding) {
 
     std::vector<DiscountLine> odd{line(1, 101.51, true, 20)};
     const DiscountResult r2 = applySaleDiscount(odd, s);
-    // 101.51 - 10.15 = 91.36 -> 91.00; the line's VAT stays that of 91.36
+    // 101.51 - 10.15 = 91.36 -> 91.00; the line's VAT is that of 91.00
+    // (18.27 was the VAT of 91.36, which nobody pays)
     EXPECT_DOUBLE_EQ(r2.totals.summa, 91.00);
-    EXPECT_DOUBLE_EQ(r2.totals.ndsSumma, 18.27);
+    EXPECT_DOUBLE_EQ(r2.totals.ndsSumma, 18.20);
+}
+
+TEST(SaleDiscount, TheLineThatTakesTheRoundingDifferenceHasTheVatOfItsNewSum) {
+    struct Case {
+        bool inside;
+        double vat; // of the adjusted line
+    };
+    // 2 x 399.00 and 1 x 899.00 at 5 %: 758.10 + 854.05 = 1612.15 -> 1612.00,
+    // the single unit's line 853.90.
+    for (const Case c : {Case{false, 170.78}, Case{true, 142.32}}) {
+        std::vector<DiscountLine> lines{line(2, 399.00, true, 20), line(1, 899.00, true, 20)};
+        DiscountSettings s = percent(5, 0);
+        s.vat = true;
+        s.vatInSum = c.inside;
+        const DiscountResult r = applySaleDiscount(lines, s);
+        ASSERT_EQ(r.adjustedLine, 1);
+        EXPECT_DOUBLE_EQ(lines[1].summa, 853.90);
+        EXPECT_DOUBLE_EQ(lines[1].ndsSumma, c.vat) << c.inside;
+        EXPECT_DOUBLE_EQ(lines[1].ndsSumma, vatOfSum(lines[1].summa, 20, true, c.inside));
+    }
 }
 
 TEST(SaleDiscount, VatInsideTheSum) {

@@ -147,7 +147,7 @@ TEST_F(SaleRecordTest, AQuantityOrAPriceTypedIsRoundedToKopecks) {
     EXPECT_DOUBLE_EQ(lineOf(*s, nails).value("ndsSumma").toDouble(), 59.99);
     ASSERT_EQ(s->editLine(key, "cena", 33.333), QString());
     EXPECT_DOUBLE_EQ(lineOf(*s, nails).value("summa").toDouble(), 100.0);
-    EXPECT_DOUBLE_EQ(s->shownTotal(), 120.0);
+    EXPECT_DOUBLE_EQ(s->payable(), 120.0);
     // Nothing below zero, and no price without the user's right to change it.
     EXPECT_EQ(s->editLine(key, "kolvo", -2), QStringLiteral("Количество и цена не могут быть меньше нуля!"));
     setUserDefault(gUser.ID, defopt::ChangeSalePrice, 0);

@@ -81,6 +81,32 @@ TEST_F(PostingTest, ReceiptEntersItsBatchAndOwesTheSupplier) {
     EXPECT_TRUE(isPosted(kind::Prichod, empty));
 }
 
+TEST_F(PostingTest, TheDebtIsWhatTheDocumentAsksToBePaidVatOnTopIncluded) {
+    struct Case {
+        int kind;
+        int vatInSum;
+        double debt; // the counterparty's row of the debt
+    };
+    mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 10, 10}}));
+    for (const Case c : {Case{kind::Raschod, 0, -120}, Case{kind::Raschod, 1, -100}, Case{kind::Prichod, 0, 120},
+                         Case{kind::VzrPost, 0, -120}}) {
+        const ColumnValues head{{"ndsInSumma", c.vatInSum}, {"ndsSummaDoc", 20.0}, {"SumOplata", std::abs(c.debt)}};
+        const std::vector<Line> lines{{goods, 1, 100, 20}};
+        const int id = c.kind == kind::Raschod   ? b.sale(day(2), w1, buyer, lines, head)
+                       : c.kind == kind::Prichod ? b.receipt(day(2), w1, supplier, lines, head)
+                                                 : b.returnToSupplier(day(2), w1, supplier, lines, head);
+        mustPost(c.kind, id);
+        const auto rows = select(QStringLiteral("SELECT type_mhd, summa FROM tRegDvigBabos WHERE kod_vid_doc=%1 AND "
+                                                "id_doc=%2 ORDER BY ID")
+                                     .arg(c.kind)
+                                     .arg(id));
+        ASSERT_EQ(rows.size(), 2u) << c.kind;
+        EXPECT_DOUBLE_EQ(rows[0]["summa"].toDouble(), c.debt) << c.kind << " " << c.vatInSum;
+        // Paid in full, the document leaves nothing owed either way.
+        EXPECT_DOUBLE_EQ(rows[0]["summa"].toDouble() + rows[1]["summa"].toDouble(), 0) << c.kind;
+    }
+}
+
 TEST_F(PostingTest, MoneyDocumentsWriteOneSettlementRow) {
     gDefKassa = 4;
     const int bank = b.bankLine(day(5), buyer, 500);
