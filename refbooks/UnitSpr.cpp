@@ -317,6 +317,18 @@ bool TfrmSpr::eventFilter(QObject* o, QEvent* e) {
         activateRow();
         return true;
     }
+    // Insert and Delete as in the goods and counterparty books.
+    if (o == m_grid && e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->modifiers()) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Insert && m_btnNew->isEnabled()) {
+            btnNewClick();
+            return true;
+        }
+        if (key == Qt::Key_Delete && m_btnDel->isEnabled()) {
+            btnDelClick();
+            return true;
+        }
+    }
     return QWidget::eventFilter(o, e);
 }
 

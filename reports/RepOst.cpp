@@ -87,6 +87,7 @@ TfrmRepOst::TfrmRepOst(QWidget* parent)
     SpeedButton1->setToolTip(QStringLiteral("Сравнительный анализ цен"));
     btnMakeRep = new QPushButton(QStringLiteral("Сформировать"), this);
     btnMakeRep->setObjectName(QStringLiteral("btnMakeRep"));
+    setRunButton(btnMakeRep);
     buttons->addWidget(SpeedButton1);
     buttons->addStretch();
     buttons->addWidget(btnMakeRep);

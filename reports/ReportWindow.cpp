@@ -9,8 +9,10 @@
 #include "refbooks/UnitSelSpr.h"
 #include "shell/Dispatch.h"
 
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -110,8 +112,20 @@ void ReportWindow::reserveRoomFor(const std::vector<std::function<void()>>& stat
     setMinimumSize(most);
 }
 
+void ReportWindow::keyPressEvent(QKeyEvent* e) {
+    if (ui::isEnterPress(e) && m_run) {
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        QAbstractButton* press = focused && !qobject_cast<QCheckBox*>(focused) ? focused : m_run;
+        if (press->isVisibleTo(this) && press->isEnabled())
+            press->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 QHBoxLayout* ReportWindow::createRunRow(const QString& runName, QPushButton*& run, QPushButton*& close) {
     run = ui::namedButton(runName, QStringLiteral("Сформировать"), this);
+    m_run = run;
     close = ui::namedButton(QStringLiteral("btnClose"), QStringLiteral("Закрыть"), this);
     connect(close, &QPushButton::clicked, this, [this] { ui::closeMdiWindow(this); });
     auto* row = new QHBoxLayout;

@@ -10,6 +10,7 @@
 
 class QDateTimeEdit;
 class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
 
 namespace lv::reports {
@@ -50,6 +51,12 @@ public:
     static bool checkGroup(const SelectionEdit* target, GroupTree tree);
 
 protected:
+    // Enter makes the report ("Сформировать"), as a dialog's default button
+    // would; on a button it presses that button.
+    void keyPressEvent(QKeyEvent* e) override;
+    // The button Enter presses: createRunRow's, or a window's own.
+    void setRunButton(QPushButton* run) { m_run = run; }
+
     // The period pickers DT_Beg (00:00:00) and DT_End (23:59:59), proposed
     // from the shared report period and written back to it when left.
     void createPeriodEdits();
@@ -64,6 +71,9 @@ protected:
     void reserveRoomFor(const std::vector<std::function<void()>>& states);
     QDateTimeEdit* DT_Beg = nullptr;
     QDateTimeEdit* DT_End = nullptr;
+
+private:
+    QPushButton* m_run = nullptr;
 };
 
 } // namespace lv::reports

@@ -209,6 +209,18 @@ TEST_F(SprTest, UsersGetAHashedPasswordAndAUniqueLogin) {
     EXPECT_EQ(hook.last(), "Имеются ссылки на элемент!\rУдаление запрещено!");
 }
 
+TEST_F(SprTest, InsertAndDeleteInTheListAsInTheTwoPaneBooks) {
+    TfrmSpr* w = openList(spr::Proect);
+    answerEditor({"Склад у дома", ""});
+    key(w->grid(), Qt::Key_Insert);
+    EXPECT_EQ(captions.value(0), "Ввод нового проекта");
+    ASSERT_EQ(test::rowCount("tProect", "name='Склад у дома'"), 1);
+    hook.answer(MsgResult::Yes);
+    key(w->grid(), Qt::Key_Delete);
+    EXPECT_EQ(hook.texts().value(0), "Хотите действительно удалить элемент?");
+    EXPECT_EQ(test::rowCount("tProect"), 0);
+}
+
 TEST_F(SprTest, DeletingAskesChecksReferencesAndLocksAndRefreshes) {
     const int used = b.warehouse("Занятый");
     const int free = b.warehouse("Свободный");

@@ -21,10 +21,12 @@
 
 #include "core/app/StartValues.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -331,6 +333,19 @@ TEST_F(RepOstTest, WindowRunsTheReportItsOptionsChoose) {
     EXPECT_TRUE(text.contains(QStringLiteral("По всем складам")));
     EXPECT_TRUE(hook.texts().isEmpty());
     EXPECT_EQ(snapshotRows(), 0);
+}
+
+TEST_F(RepOstTest, EnterInTheWindowMakesTheReport) {
+    test::ReportHook shown;
+    test::MessageHook hook;
+    TfrmRepOst w;
+    w.dtRepOstTMC->setDate(kDate.date());
+    // Enter in the date goes on to the window, which makes the report.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.dtRepOstTMC, &enter);
+    EXPECT_EQ(shown.count(), 1) << hook.texts().join('|').toStdString();
+    w.btnMakeRep->click();
+    EXPECT_EQ(shown.count(), 2) << hook.texts().join('|').toStdString();
 }
 
 TEST_F(RepOstTest, NoStockEndsSilentlyNoMatchingStockSaysSo) {
