@@ -413,6 +413,10 @@ void TfrmDocWindow::LoadDoc(int id) {
             break;
         }
     first->setFocus();
+    // What the field holds is selected: the first keystroke replaces it (a
+    // cashier typing 100 over the proposed 0,00 means 100).
+    if (auto* edit = qobject_cast<QLineEdit*>(first))
+        edit->selectAll();
 }
 
 void TfrmDocWindow::showState() {

@@ -91,8 +91,12 @@ void PaymentBox::cbOplataClick() {
     // The proposal is what the document asks to be paid, VAT on top included.
     m_sOpl->setText(m_cbOplata->isChecked() ? twoPlaces(m_record.payable()) : QStringLiteral("0"));
     showKassa();
-    if (m_cbOplata->isChecked())
+    if (m_cbOplata->isChecked()) {
+        // The amount proposed is selected: what the buyer really pays is
+        // typed over it.
         m_sOpl->setFocus();
+        m_sOpl->selectAll();
+    }
 }
 
 void PaymentBox::stKassaDblClick() {

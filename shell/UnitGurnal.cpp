@@ -279,16 +279,34 @@ void TfrmGurnal::OpenGurnal(int journalKind) {
 void TfrmGurnal::RefreshWork() {
     setWindowTitle(journal::caption(m_title, m_sel.period));
     m_grid->open(journal::rowSource(m_sel));
+    fitNames();
 }
 
 void TfrmGurnal::RefreshGurnal() {
     m_grid->reopen(journal::rowSource(m_sel));
+    fitNames();
 }
 
 void TfrmGurnal::applySearch() {
     m_sel.search = static_cast<journal::Search>(std::max(m_searchField->currentIndex(), 0));
     m_sel.text = m_findStr->text();
     m_grid->open(journal::rowSource(m_sel));
+    fitNames();
+}
+
+void TfrmGurnal::fitNames() {
+    // A counterparty or warehouse cut short helps nobody: the name columns
+    // grow to the longest name on the screen, within reason.
+    const int most = 60 * m_grid->fontMetrics().averageCharWidth();
+    const auto& columns = m_grid->rows()->columns();
+    for (int c = 0; c < int(columns.size()); ++c) {
+        const QString& f = columns[size_t(c)].field;
+        if (f != QLatin1String("VDName") && f != QLatin1String("KAname") && f != QLatin1String("SkladName"))
+            continue;
+        const int wanted = std::min(static_cast<QAbstractItemView*>(m_grid)->sizeHintForColumn(c), most);
+        if (wanted > m_grid->columnWidth(c))
+            m_grid->setColumnWidth(c, wanted);
+    }
 }
 
 bool TfrmGurnal::hasRows() const {
@@ -404,7 +422,14 @@ void TfrmGurnal::btnSelectDocClick() {
 
 bool TfrmGurnal::eventFilter(QObject* o, QEvent* e) {
     if (o == m_grid && e->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent*>(e)->key()) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        switch (k->key()) {
+        case Qt::Key_F10:
+            // Shift+F10, as the menu key: the pop-up menu at the current row.
+            if (k->modifiers() != Qt::ShiftModifier)
+                break;
+            emit m_grid->customContextMenuRequested(m_grid->visualRect(m_grid->currentIndex()).center());
+            return true;
         case Qt::Key_Insert:
             btnNewRecClick();
             return true;
@@ -432,6 +457,8 @@ void TfrmGurnal::showEvent(QShowEvent* e) {
         frame->resize(m_size);
         frame->move(m_pos);
     }
+    // The rows on the screen are known only now.
+    fitNames();
 }
 
 void TfrmGurnal::storeSettings() {

@@ -72,6 +72,7 @@ private:
     void buildToolBar(QToolBar* bar);
     void buildPopup();
     void applySearch();
+    void fitNames();
     void storeSettings();
     QPoint dialogPlace() const;
     bool hasRows() const;

@@ -119,6 +119,18 @@ TEST_F(MoneyWindowsTest, ACashOrderIsEnteredPostedAndReopened) {
     EXPECT_TRUE(second->printButton()->isEnabled());
 }
 
+TEST_F(MoneyWindowsTest, TheSumTypedAtTheStartReplacesTheProposedZero) {
+    main->action("N_KassOrd")->trigger();
+    auto* w = dynamic_cast<TfrmDocKasOrd*>(active());
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->focusWidget(), w->leSumma());
+    for (const char* digit : {"1", "0", "0"}) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_0 + (digit[0] - '0'), Qt::NoModifier, QString::fromLatin1(digit));
+        QCoreApplication::sendEvent(w->leSumma(), &e);
+    }
+    EXPECT_EQ(w->leSumma()->text(), QStringLiteral("100"));
+}
+
 TEST_F(MoneyWindowsTest, TheDirectionOfACashOrderChangesItsFields) {
     TfrmDocKasOrd* w = newOrder();
     w->rbOutgoing()->click();

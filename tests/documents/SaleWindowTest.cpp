@@ -148,6 +148,7 @@ TEST_F(SaleWindowTest, TheRoadOfASaleFromTheMenuToItsPostingWithADiscountCard) {
     // Paid in full at the cash desk.
     w->payment()->cbOplata()->click();
     EXPECT_EQ(w->payment()->sOpl()->text(), QStringLiteral("94,50"));
+    EXPECT_EQ(w->payment()->sOpl()->selectedText(), QStringLiteral("94,50")); // typed over, not after
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Реализация ТМЦ *"));
 
     w->btnProvesty()->click(); // saved first, then posted

@@ -154,6 +154,23 @@ TEST_F(JournalTest, ListsEveryChosenKindInDateOrderWithItsTextsAndStates) {
     EXPECT_FALSE(w->grid()->rows()->data(w->grid()->rows()->index(3, 0), Qt::DecorationRole).isNull());
 }
 
+TEST_F(JournalTest, TheNamesOfCounterpartiesAndWarehousesAreShownWhole) {
+    const QString person = QStringLiteral("Индивидуальный предприниматель Сергеев");
+    const QString store = QStringLiteral("Склад готовой продукции № 2");
+    b.sale(at(5, 9), b.warehouse(store), b.counterparty(person), {});
+    auto w = open();
+    w->show();
+    const ui::PagedRowsModel* m = w->grid()->rows();
+    for (const auto& [caption, text] :
+         {std::pair{QStringLiteral("Контрагент"), person}, std::pair{QStringLiteral("Склад"), store}}) {
+        int c = 0;
+        while (c < m->columnCount() && m->headerData(c, Qt::Horizontal).toString() != caption)
+            ++c;
+        ASSERT_LT(c, m->columnCount());
+        EXPECT_GT(w->grid()->columnWidth(c), w->grid()->fontMetrics().horizontalAdvance(text)) << caption.toStdString();
+    }
+}
+
 TEST_F(JournalTest, APeriodOfOneDayTakesThatDayAndTheMidnightAfterIt) {
     const int before = b.sale(QDateTime(QDate(2024, 3, 9), QTime(23, 59, 59)), sklad, buyer, {});
     const int inside = b.sale(at(10, 0), sklad, buyer, {});
@@ -398,6 +415,12 @@ TEST_F(JournalTest, PopupOffersOnlyWhatTheCurrentDocumentAllows) {
     w->updatePopup();
     EXPECT_FALSE(enabled("N_NoProvDocPP"));
     EXPECT_FALSE(enabled("N_Del"));
+    // From the keyboard: Shift+F10 opens it at the current row.
+    w->show();
+    QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(w->grid(), &menuKey);
+    EXPECT_TRUE(w->popupMenu()->isVisible());
+    w->popupMenu()->hide();
 }
 
 TEST_F(JournalTest, DeleteUnpostAndCopyWorkOnTheCurrentRow) {
