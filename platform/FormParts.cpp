@@ -159,6 +159,52 @@ void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action) {
 }
 
 namespace {
+class SearchLeadsToList : public QObject {
+public:
+    SearchLeadsToList(QLineEdit* box, QAbstractItemView* list) : QObject(box), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !m_list || !m_list->isVisible() || !m_list->isEnabled())
+            return QObject::eventFilter(o, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+            return QObject::eventFilter(o, e);
+        if (isEnterPress(e)) {
+            m_list->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        switch (k->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp: {
+            // With no current row yet the first step lands on the first row
+            // (the list makes it current as it takes the focus), not the second.
+            const bool hadRow = m_list->currentIndex().isValid();
+            m_list->setFocus(Qt::OtherFocusReason);
+            if (!hadRow)
+                return true;
+            QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text());
+            QApplication::sendEvent(m_list, &copy);
+            return true;
+        }
+        default:
+            return QObject::eventFilter(o, e);
+        }
+    }
+
+private:
+    QPointer<QAbstractItemView> m_list;
+};
+} // namespace
+
+void leadSearchToList(QLineEdit* box, QAbstractItemView* list) {
+    if (box && list)
+        box->installEventFilter(new SearchLeadsToList(box, list));
+}
+
+namespace {
 void collectTabStops(QLayout* layout, QList<QWidget*>& out);
 
 void collectTabStops(QWidget* w, QList<QWidget*>& out) {

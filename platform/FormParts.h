@@ -62,6 +62,11 @@ bool isEnterPress(const QEvent* e);
 // double-click that only finishes a scroll or a focus change does nothing).
 void onRowDoubleClick(QAbstractItemView* view, std::function<void()> action);
 
+// Makes a search box lead to the list it searches: Enter moves the focus to
+// the list, and the arrow and page keys move the focus there and go on to
+// move the list's current row, as one expects after typing a few letters.
+void leadSearchToList(QLineEdit* box, QAbstractItemView* list);
+
 // Makes Tab go through a window's controls in the order its layouts show
 // them (rows top to bottom, each row left to right), whatever order they
 // were created in. Call once the layout is complete.

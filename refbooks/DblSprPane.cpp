@@ -186,7 +186,7 @@ void DblSprPane::buildUi() {
     m_grid->installEventFilter(this);
     m_tree->installEventFilter(this);
     m_gridSel->installEventFilter(this);
-    m_findStr->installEventFilter(this);
+    ui::leadSearchToList(m_findStr, m_grid);
 
     connect(m_btnSelect, &QPushButton::clicked, this, &DblSprPane::btnSelectClick);
     connect(m_btnAddSel, &QPushButton::clicked, this, &DblSprPane::btnAddSelClick);
@@ -617,13 +617,6 @@ bool DblSprPane::eventFilter(QObject* o, QEvent* e) {
         return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-    if (o == m_findStr) {
-        if (enter) {
-            m_grid->setFocus();
-            return true;
-        }
-        return false;
-    }
     if (o == m_gridSel) {
         if (k->key() == Qt::Key_Delete) {
             btnDelSelClick();

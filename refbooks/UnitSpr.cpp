@@ -134,6 +134,7 @@ TfrmSpr::TfrmSpr(QWidget* parent) : QWidget(parent) {
     connect(m_dateBegin, &QDateTimeEdit::dateChanged, this, &TfrmSpr::setStartDate);
     connect(&windowRegistryNotifier(), &WindowRegistryNotifier::changed, this, &TfrmSpr::updateCommands);
     m_grid->installEventFilter(this);
+    ui::leadSearchToList(m_findStr, m_grid);
 }
 
 void TfrmSpr::SetKindSpr(int kind) {

@@ -218,6 +218,7 @@ void TfrmGurnal::buildToolBar(QToolBar* bar) {
         m_findStr->setFocus();
     });
     connect(m_findStr, &QLineEdit::textChanged, this, &TfrmGurnal::applySearch);
+    ui::leadSearchToList(m_findStr, m_grid);
 }
 
 void TfrmGurnal::buildPopup() {

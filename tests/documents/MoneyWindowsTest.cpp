@@ -196,9 +196,11 @@ TEST_F(MoneyWindowsTest, ARowThatAppearsGetsRoomWithoutSqueezingTheOthers) {
     QCoreApplication::sendPostedEvents();
     w->rbOutgoing()->click();
     QCoreApplication::sendPostedEvents();
-    for (QLineEdit* e : w->findChildren<QLineEdit*>())
-        if (e->isVisibleTo(w) && e->parentWidget() && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) {
+        if (e->isVisibleTo(w) && e->parentWidget() && !qobject_cast<QAbstractSpinBox*>(e->parentWidget())) {
             EXPECT_GE(e->height(), e->minimumSizeHint().height()) << e->objectName().toStdString();
+        }
+    }
 }
 
 // Posting writes one settlement row: money in is +, money out is −, through

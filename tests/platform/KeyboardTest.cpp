@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,4 +46,53 @@ TEST(Keyboard, EnterPressesTheFocusedButtonInAnyWindow) {
     post->setEnabled(false);
     enter(post);
     EXPECT_EQ(posted, 1);
+}
+
+namespace {
+struct SearchAndList {
+    QWidget w;
+    QLineEdit* box = new QLineEdit(&w);
+    QTableView* list = new QTableView(&w);
+    QStandardItemModel model{3, 1};
+    SearchAndList() {
+        auto* lay = new QVBoxLayout(&w);
+        lay->addWidget(box);
+        lay->addWidget(list);
+        list->setModel(&model);
+        ui::leadSearchToList(box, list);
+        w.show();
+        w.activateWindow();
+        QApplication::processEvents();
+        box->setFocus();
+    }
+    void press(int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box, &e);
+    }
+};
+} // namespace
+
+TEST(Keyboard, FromASearchBoxTheArrowsAndEnterGoOnInTheList) {
+    struct Case {
+        int key;
+        int startRow; // -1: no current row yet
+        int rowAfter;
+    };
+    for (const Case c : {Case{Qt::Key_Down, 0, 1}, Case{Qt::Key_Down, -1, 0}, Case{Qt::Key_Up, 2, 1},
+                         Case{Qt::Key_Return, 2, 2}, Case{Qt::Key_Enter, 1, 1}}) {
+        SearchAndList s;
+        if (c.startRow >= 0)
+            s.list->setCurrentIndex(s.model.index(c.startRow, 0));
+        s.press(c.key);
+        EXPECT_TRUE(s.list->hasFocus()) << c.key;
+        EXPECT_EQ(s.list->currentIndex().row(), c.rowAfter) << c.key << " from " << c.startRow;
+    }
+}
+
+TEST(Keyboard, TypingInASearchBoxStaysThere) {
+    SearchAndList s;
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(s.box, &e);
+    EXPECT_TRUE(s.box->hasFocus());
+    EXPECT_EQ(s.box->text(), QStringLiteral("a"));
 }
