@@ -8,10 +8,13 @@
 #include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostDocument.h"
+#include "core/services/DocKinds.h"
 #include "core/services/EventLog.h"
 #include "core/services/Locks.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
+
+#include <optional>
 
 namespace lv {
 
@@ -44,6 +47,12 @@ void rebuildBalanceRegister(const QString& history, const QString& balance, cons
              {{":pDateDoc", closing}}, c);
 }
 
+bool isDocumentPosted(int kind, int id, db::Connection& c) {
+    return db::scalar(QStringLiteral("SELECT fl_proved FROM %1 WHERE ID=:pID").arg(GetDocTableName(kind)),
+                      {{":pID", id}}, c)
+               .toInt() != 0;
+}
+
 } // namespace
 
 bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date) {
@@ -59,13 +68,16 @@ bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QD
     }
 
     QDateTime found;
+    // The later documents are marked for posting again together with the
+    // posting itself: when the engine refuses and the document is as it was,
+    // they stay current, since nothing before them has changed.
+    std::optional<db::Transaction> marks;
     if (FindDocBeyondDate(true, found, date, c)) {
         if (!AskYesNo(QStringLiteral("Возможно нарушение последовательности!\rдокументов. Продолжить?"),
                       MsgType::Warning))
             return false;
-        db::Transaction tr(c);
+        marks.emplace(c);
         setDocumentsActual(false, date, found, c);
-        tr.commit();
     } else if (FindDocBeyondDate(false, found, date, c)) {
         if (AskYesNo(batchOffer(found, date), MsgType::Warning)) {
             if (!RunGroupPosting(found, date)) {
@@ -75,8 +87,17 @@ bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QD
         }
     }
 
+    const bool wasPosted = marks && isDocumentPosted(kind, id, c);
     const bool result = PostDocument(kind, id, mode, c);
     message = lastError().left(250);
+    if (marks) {
+        // A document posted before and left unposted by a failed re-posting
+        // has changed: the later ones do need posting again.
+        if (result || wasPosted != isDocumentPosted(kind, id, c))
+            marks->commit();
+        else
+            marks->rollback();
+    }
     return result;
 }
 

@@ -98,6 +98,33 @@ TEST_F(GuardedPostingTest, PostingAheadOfACurrentLaterDocumentAsksFirst) {
     EXPECT_EQ(actual(kind::VipBank, between), 0);
 }
 
+TEST_F(GuardedPostingTest, ARefusedPostingLeavesTheLaterDocumentsCurrent) {
+    const int later = b.receipt(day(15), w1, supplier, {{goods, 10, 10}});
+    mustPost(kind::Prichod, later);
+    const int writeOff = b.writeOff(day(10), w1, {{goods, 3}}); // nothing in stock on the 10th
+    QString message;
+    hook.answer(MsgResult::Yes);
+    EXPECT_FALSE(checked(kind::Spisan, writeOff, true, message));
+    EXPECT_TRUE(message.contains(QStringLiteral("КОД ОШИБКИ: 002"))) << message.toStdString();
+    EXPECT_EQ(hook.last(), kSequence);
+    EXPECT_FALSE(isPosted(kind::Spisan, writeOff));
+    EXPECT_EQ(actual(kind::Prichod, later), 1) << "nothing before the receipt changed";
+}
+
+TEST_F(GuardedPostingTest, AFailedRepostingThatUnpostsMarksTheLaterDocuments) {
+    mustPost(kind::Prichod, b.receipt(day(5), w1, supplier, {{goods, 10, 10}}));
+    const int writeOff = b.writeOff(day(10), w1, {{goods, 3}});
+    mustPost(kind::Spisan, writeOff);
+    const int later = b.receipt(day(15), w1, supplier, {{goods, 10, 10}});
+    mustPost(kind::Prichod, later);
+    db::exec(QStringLiteral("UPDATE tTabSpisanie SET kolvo=50 WHERE id_doc=%1").arg(writeOff));
+    QString message;
+    hook.answer(MsgResult::Yes);
+    EXPECT_FALSE(checked(kind::Spisan, writeOff, true, message));
+    EXPECT_FALSE(isPosted(kind::Spisan, writeOff)); // its movements are gone
+    EXPECT_EQ(actual(kind::Prichod, later), 0) << "the receipt was posted on top of the old write-off";
+}
+
 TEST_F(GuardedPostingTest, EarlierDocumentsNotCurrentAreOfferedForReposting) {
     const int early = b.receipt(day(10), w1, supplier, {{goods, 10, 10}});
     mustPost(kind::Prichod, early);
