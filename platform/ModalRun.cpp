@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHash>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
 
@@ -110,7 +113,52 @@ private:
 
     std::vector<Entry> m_entries;
 };
+
+class SubWindowFocus : public QObject {
+public:
+    explicit SubWindowFocus(QMdiArea* area) : QObject(area), m_area(area) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { remember(now); });
+        connect(area, &QMdiArea::subWindowActivated, this, &SubWindowFocus::activated);
+    }
+
+private:
+    void remember(QWidget* now) {
+        for (QWidget* w = now ? now->parentWidget() : nullptr; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                if (sub->mdiArea() == m_area) {
+                    // A window closed long ago may have left its entry; its
+                    // control went with it.
+                    m_last.removeIf([](auto it) { return it.value().isNull(); });
+                    m_last.insert(sub, now);
+                }
+                return;
+            }
+    }
+
+    void activated(QMdiSubWindow* sub) {
+        // Qt's own choice on activation may be the control after the last
+        // one (when that was reached by Tab); a click means the clicked one.
+        if (!sub || QApplication::mouseButtons() != Qt::NoButton)
+            return;
+        QWidget* last = m_last.value(sub);
+        if (!last || !sub->isAncestorOf(last) || !last->isVisible() || !last->isEnabled() ||
+            QApplication::focusWidget() == last)
+            return;
+        last->setFocus(Qt::OtherFocusReason);
+    }
+
+    QPointer<QMdiArea> m_area;
+    QHash<QObject*, QPointer<QWidget>> m_last;
+};
 } // namespace
+
+void keepFocusInSubWindows(QMdiArea& area) {
+    static const char* const kept = "lvSubWindowFocusKept";
+    if (area.property(kept).toBool())
+        return;
+    area.setProperty(kept, true);
+    new SubWindowFocus(&area);
+}
 
 int execDialog(QDialog& dialog) {
     if (runner())

@@ -3,6 +3,7 @@
 #include <functional>
 
 class QApplication;
+class QMdiArea;
 class QDialog;
 class QWidget;
 
@@ -23,6 +24,12 @@ DialogRunner setDialogRunner(DialogRunner runner);
 // window's keys (F2, F9, Insert) work without a click, whether or not a
 // window manager hands the focus back.
 void restoreFocusAfterModals(QApplication& app);
+
+// From now on, a window of `area` that becomes the active one again (a
+// picker or an editor opened from it closed, a switch through the window
+// menu) gives the keyboard back to the control that had it there, instead of
+// to a control Qt picks; a click that activates it keeps its own target.
+void keepFocusInSubWindows(QMdiArea& area);
 
 // The window a message box or dialog opened now belongs over: the modal one
 // in front, else the active window, else the window the keyboard was last

@@ -13,6 +13,7 @@
 #include "core/ui/LangApply.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
+#include "platform/ModalRun.h"
 #include "shell/Dispatch.h"
 #include "shell/Login.h"
 
@@ -45,6 +46,7 @@ THeardForm::THeardForm(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiAre
     // A window that closes hands the keyboard back to the one worked in
     // before it (the list an editor was opened from), not to the oldest.
     m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    ui::keepFocusInSubWindows(*m_mdi);
     setCentralWidget(m_mdi);
 
     buildMenus();

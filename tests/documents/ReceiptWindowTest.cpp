@@ -383,3 +383,39 @@ TEST_F(ReceiptWindowTest, PrintsOnlyWhatMayBePrintedAndWhatWasStored) {
 
 } // namespace
 } // namespace lv::test
+
+namespace lv::test {
+TEST_F(ReceiptWindowTest, AfterAHeaderPickerTheKeyboardIsBackInTheField) {
+    // The user tabs to the supplier, opens its picker with Insert, and either
+    // chooses by Enter or leaves it with nothing chosen: either way he goes
+    // on from the supplier field, not from the button after it.
+    for (const bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "chosen" : "closed");
+        TfrmDocPostTMC* w = newReceipt();
+        ASSERT_TRUE(w);
+        main->activateWindow();
+        QApplication::processEvents();
+        QLineEdit* supplier = w->refEdit("id_kontra")->edit();
+        w->TabDoc()->setFocus();
+        QApplication::processEvents();
+        for (int i = 0; i < 60 && QApplication::focusWidget() != supplier; ++i)
+            key(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), supplier);
+        key(supplier, Qt::Key_Insert);
+        settle();
+        auto* book = dynamic_cast<refbooks::TfrmDblSpr*>(active());
+        ASSERT_TRUE(book);
+        if (choose) {
+            key(QApplication::focusWidget(), Qt::Key_Return); // from the search box to the list
+            key(QApplication::focusWidget(), Qt::Key_Return); // the row
+        } else {
+            main->mdiArea()->activeSubWindow()->close();
+        }
+        settle();
+        ASSERT_EQ(active(), w);
+        EXPECT_EQ(QApplication::focusWidget(), supplier);
+        main->mdiArea()->activeSubWindow()->close();
+        settle();
+    }
+}
+} // namespace lv::test
