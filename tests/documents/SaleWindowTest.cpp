@@ -349,6 +349,22 @@ TEST_F(SaleWindowTest, AQuantityOrPriceCellLeftEmptyKeepsTheLineAsItWas) {
     EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "kolvo").toDouble(), 1);
 }
 
+TEST_F(SaleWindowTest, LargeQuantitiesAndSumsAreShownWhole) {
+    TfrmDocRealTMC* w = newSale();
+    addByCode(w, 3);
+    standOn(w, 0, "kolvo");
+    key(w->TabDoc(), Qt::Key_Return);
+    typeIntoCell(w, QStringLiteral("123456,125"));
+    const auto& columns = w->TabDoc()->rows()->columns();
+    for (int c = 0; c < int(columns.size()); ++c) {
+        if (columns[c].hidden)
+            continue;
+        const QString shown = w->TabDoc()->rows()->data(w->TabDoc()->rows()->index(0, c)).toString();
+        EXPECT_GE(w->TabDoc()->columnWidth(c), w->TabDoc()->fontMetrics().horizontalAdvance(shown))
+            << columns[c].field.toStdString() << ": " << shown.toStdString();
+    }
+}
+
 TEST_F(SaleWindowTest, TheExtraParametersOfTheWaybillAndTheTaxInvoice) {
     b.sale(QDateTime(QDate(QDate::currentDate().year(), 1, 15), QTime(10, 0)), sklad, buyer, {{goods[0], 1, 15}},
            {{"NumDocSF", QStringLiteral("СФ-0041")}});
