@@ -3,6 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/util/Messages.h"
+#include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/QtMessageService.h"
 #include "platform/WindowFit.h"
@@ -58,6 +59,7 @@ void setupProgramEnvironment(QApplication& app, const QString& displayName) {
     installQtTranslations(app);
     fitEveryWindowToScreen(app);
     restoreFocusAfterModals(app);
+    pressFocusedButtonsWithEnter(app);
 }
 
 } // namespace lv::ui

@@ -1,5 +1,6 @@
 #include "platform/FormParts.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
@@ -11,7 +12,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVariant>
@@ -97,6 +100,31 @@ bool isEnterPress(const QEvent* e) {
     const auto* k = static_cast<const QKeyEvent*>(e);
     return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+namespace {
+class EnterPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (isEnterPress(e) && o == QApplication::focusWidget()) {
+            auto* b = qobject_cast<QAbstractButton*>(o);
+            if (b && !qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b) && b->isEnabled()) {
+                b->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+} // namespace
+
+void pressFocusedButtonsWithEnter(QApplication& app) {
+    static QPointer<QObject> filter;
+    if (filter)
+        return;
+    filter = new EnterPressesButtons(&app);
+    app.installEventFilter(filter);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+class QApplication;
+
 #include <QString>
 #include <QStyle>
 
@@ -47,6 +49,10 @@ QToolButton* toolButton(const QString& name, const QString& hint, QStyle::Standa
 // The panel "PanelSelect" with the button "Выбрать" (btnSelect) at the
 // bottom right of a list window; hidden until a choice is asked for.
 QWidget* addSelectPanel(QBoxLayout* layout, QWidget* owner, QPushButton** button);
+
+// From now on Enter on a focused button presses it, in every window as in a
+// dialog: a user who tabbed to "Провести" or "Сохранить" presses Enter.
+void pressFocusedButtonsWithEnter(QApplication& app);
 
 // A press of Enter (either key), with or without Shift, as a list takes it
 // to choose or edit its row.
