@@ -576,6 +576,9 @@ TEST_F(SalePrintTest, TheSellerOfTheTaxInvoiceIsNamedOnceWhenItsShortNameIsTheSa
 TEST_F(SalePrintTest, ThreeReceiptsToAPageHoldTenLinesAtMost) {
     TfrmDocRealTMC* w = newSale();
     setUserDefault(gUser.ID, defopt::PrintUnposted, 1);
+    // With the VAT on top, the receipts' longest: two more lines of totals.
+    w->sale().setVatMode(1);
+    w->sale().setValue("ndsInSumma", 0);
     for (int i = 0; i < 10; ++i)
         addByCode(w, 1 + i % 3);
     w->printButton()->runItem(int(SaleForm::Receipt3));
