@@ -470,11 +470,20 @@ void TfrmDocWindow::openGrid() {
     m_grid->setKeyField(keyField());
     m_grid->setColumns(gridColumns());
     m_grid->open(gridSql());
-    // The goods' name takes the width the other columns leave.
+    // The goods' name takes the width the other columns leave; a number is
+    // never cut short ("1000,…" tells nobody how many), its column grows.
     const auto& columns = m_grid->rows()->columns();
-    for (int c = 0; c < int(columns.size()); ++c)
-        if (columns[c].field == goodsColumn())
+    for (int c = 0; c < int(columns.size()); ++c) {
+        if (columns[c].field == goodsColumn()) {
             m_grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+            continue;
+        }
+        if (columns[c].hidden)
+            continue;
+        const int wanted = static_cast<QAbstractItemView*>(m_grid)->sizeHintForColumn(c);
+        if (wanted > m_grid->columnWidth(c))
+            m_grid->setColumnWidth(c, wanted);
+    }
     if (!m_grid->currentIndex().isValid())
         focusCell(0, -1, false);
     updateTotals();

@@ -349,6 +349,22 @@ TEST_F(SaleWindowTest, AQuantityOrPriceCellLeftEmptyKeepsTheLineAsItWas) {
     EXPECT_DOUBLE_EQ(w->TabDoc()->rows()->value(0, "kolvo").toDouble(), 1);
 }
 
+TEST_F(SaleWindowTest, LargeQuantitiesAndSumsAreShownWhole) {
+    TfrmDocRealTMC* w = newSale();
+    addByCode(w, 3);
+    standOn(w, 0, "kolvo");
+    key(w->TabDoc(), Qt::Key_Return);
+    typeIntoCell(w, QStringLiteral("123456,125"));
+    const auto& columns = w->TabDoc()->rows()->columns();
+    for (int c = 0; c < int(columns.size()); ++c) {
+        if (columns[c].hidden)
+            continue;
+        const QString shown = w->TabDoc()->rows()->data(w->TabDoc()->rows()->index(0, c)).toString();
+        EXPECT_GE(w->TabDoc()->columnWidth(c), w->TabDoc()->fontMetrics().horizontalAdvance(shown))
+            << columns[c].field.toStdString() << ": " << shown.toStdString();
+    }
+}
+
 TEST_F(SaleWindowTest, TheExtraParametersOfTheWaybillAndTheTaxInvoice) {
     b.sale(QDateTime(QDate(QDate::currentDate().year(), 1, 15), QTime(10, 0)), sklad, buyer, {{goods[0], 1, 15}},
            {{"NumDocSF", QStringLiteral("СФ-0041")}});
@@ -560,6 +576,9 @@ TEST_F(SalePrintTest, TheSellerOfTheTaxInvoiceIsNamedOnceWhenItsShortNameIsTheSa
 TEST_F(SalePrintTest, ThreeReceiptsToAPageHoldTenLinesAtMost) {
     TfrmDocRealTMC* w = newSale();
     setUserDefault(gUser.ID, defopt::PrintUnposted, 1);
+    // With the VAT on top, the receipts' longest: two more lines of totals.
+    w->sale().setVatMode(1);
+    w->sale().setValue("ndsInSumma", 0);
     for (int i = 0; i < 10; ++i)
         addByCode(w, 1 + i % 3);
     w->printButton()->runItem(int(SaleForm::Receipt3));
