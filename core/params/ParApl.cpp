@@ -11,8 +11,26 @@ std::atomic<int> gParAplMissing{0};
 
 ParAplColumn parAplColumn(int code) {
     switch (code) {
-    case 2: case 3: case 15: case 18: case 19: case 24: case 25: case 30: case 31: case 32: case 33:
-    case 40: case 41: case 63: case 65: case 66: case 67: case 69: case 71: case 100:
+    case 2:
+    case 3:
+    case 15:
+    case 18:
+    case 19:
+    case 24:
+    case 25:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 40:
+    case 41:
+    case 63:
+    case 65:
+    case 66:
+    case 67:
+    case 69:
+    case 71:
+    case 100:
         return ParAplColumn::Int;
     case 4:
         return ParAplColumn::DateTime;
@@ -93,7 +111,10 @@ QString parAplText(int code, db::Connection& c) {
     const QVariant v = GetParApl(code, c);
     if (gParAplMissing)
         return {};
-    return v.toString();
+    // The parameters window stores "0" in every text it was not given: no
+    // firm is called so, and no form prints a director "0".
+    const QString text = v.toString();
+    return text.trimmed() == QLatin1String("0") ? QString() : text;
 }
 
 void SetParApl(int code, const QVariant& value, db::Connection& c) {
@@ -120,8 +141,8 @@ void SetParApl(int code, const QVariant& value, db::Connection& c) {
     db::Query upd(QStringLiteral("UPDATE tParApl SET %1=%2 WHERE ParKod=%3").arg(column, param).arg(code), c);
     upd.bind(param, v).exec();
     if (upd.numRowsAffected() == 0) {
-        db::Query ins(QStringLiteral("INSERT INTO tParApl (ParKod, %1) VALUES (%2, %3)").arg(column).arg(code).arg(param),
-                      c);
+        db::Query ins(
+            QStringLiteral("INSERT INTO tParApl (ParKod, %1) VALUES (%2, %3)").arg(column).arg(code).arg(param), c);
         ins.bind(param, v).exec();
     }
     tr.commit();

@@ -13,33 +13,33 @@ namespace par {
 enum Code : int {
     Unused2 = 2,
     Unused3 = 3,
-    DateZapret = 4,          // editing-ban (period closing) date
-    Director = 10,           // "Директор"
-    Storekeeper = 11,        // "Зав. хозяйством"
-    OrgName = 12,            // "Наименование организации"
-    ChiefAccountant = 13,    // "Гл. бухгалтер"
-    Cashier = 14,            // "Кассир"
-    UseNds = 15,             // "Использовать НДС"
-    WriteOffOrder = 16,      // 0 FIFO, 1 LIFO (held as text)
-    OrgAddress = 17,         // "Адрес организации"
+    DateZapret = 4,       // editing-ban (period closing) date
+    Director = 10,        // "Директор"
+    Storekeeper = 11,     // "Зав. хозяйством"
+    OrgName = 12,         // "Наименование организации"
+    ChiefAccountant = 13, // "Гл. бухгалтер"
+    Cashier = 14,         // "Кассир"
+    UseNds = 15,          // "Использовать НДС"
+    WriteOffOrder = 16,   // 0 FIFO, 1 LIFO (held as text)
+    OrgAddress = 17,      // "Адрес организации"
     PrintArticleOnCheck = 18,
-    BanDeleteDocs = 19,      // "Запрет на удаление документов"
+    BanDeleteDocs = 19, // "Запрет на удаление документов"
     OrgShortName = 20,
     OrgOGRN = 21,
     OrgINN = 22,
     ShopName = 23,
-    AskDeleteReason = 24,    // "Запрос причины удаления"
+    AskDeleteReason = 24, // "Запрос причины удаления"
     GroupPostingRunning = 25,
     GoodsProp1Caption = 26,
     GoodsProp2Caption = 27,
     GoodsProp3Caption = 28,
     OrgKPP = 29,
-    OwnBankAccount = 30,     // tBankRS.ID
+    OwnBankAccount = 30, // tBankRS.ID
     RemindCardChange = 31,
     CardDigits = 32,
     CardOffsetRight = 33,
     OrgPhone = 35,
-    Valuta = 40,             // accounting currency, tValuta.Kod
+    Valuta = 40, // accounting currency, tValuta.Kod
     NoDiscountSetup = 41,
     ProdOrderNumbering = 43, // 0 continuous, 1 restart each year
     CheckHeader1 = 45,
@@ -82,8 +82,9 @@ extern std::atomic<int> gParAplMissing;
 // as the integer 0 (the text "0" for text codes). Database errors propagate.
 QVariant GetParApl(int code, db::Connection& c = db::current());
 
-// The text of an application parameter as a form prints it: empty when the
-// database has no row for it (rather than the "0" a missing row reads as).
+// The text of an application parameter as a form prints it: empty when it
+// is not set, that is when the database has no row for it (rather than the
+// "0" a missing row reads as) or holds the "0" that stands for nothing.
 QString parAplText(int code, db::Connection& c = db::current());
 
 // Stores an application parameter, inserting its row when missing. The value

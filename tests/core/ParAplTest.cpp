@@ -63,3 +63,23 @@ TEST(ParApl, ValueThatDoesNotConvertWritesNothing) {
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tParApl WHERE ParKod IN (4, 71)")).toInt(), 0);
     EXPECT_EQ(db::shared().transactionDepth(), 0);
 }
+
+TEST(ParApl, AFormPrintsNothingForATextThatIsNotSet) {
+    test::TestProgramFolder folder;
+    struct Case {
+        QVariant stored; // invalid: no row
+        QString printed;
+    } cases[] = {
+        {QVariant(), QString()},
+        {QStringLiteral("0"), QString()}, // what the parameters window stores for an empty row
+        {QStringLiteral("Иванов И.И."), QStringLiteral("Иванов И.И.")},
+        {QStringLiteral("0 0"), QStringLiteral("0 0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        db::exec(QStringLiteral("DELETE FROM tParApl WHERE ParKod=%1").arg(par::Director));
+        if (c.stored.isValid())
+            SetParApl(par::Director, c.stored);
+        EXPECT_EQ(parAplText(par::Director), c.printed);
+    }
+}
