@@ -215,6 +215,10 @@ void DataGrid::setUpListView(QTableView* view) {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the next control: stepping through the cells of
+    // every row would keep a keyboard user in a long list for ever (the
+    // arrows move within it).
+    view->setTabKeyNavigation(false);
     view->setAlternatingRowColors(true);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->verticalHeader()->hide();

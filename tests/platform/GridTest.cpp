@@ -1,12 +1,17 @@
 #include "core/db/Query.h"
 #include "core/util/IniFile.h"
 #include "platform/DataGrid.h"
+#include "platform/PagedGrid.h"
 #include "platform/SplitButton.h"
 #include "tests/fixtures/TestDb.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -111,4 +116,31 @@ TEST(SplitButton, MainPartRepeatsTheItemChosenLastAndTheIndexPersists) {
     EXPECT_EQ(again.index(), 1);
     again.setIndex(7); // a stale index from another version keeps the current one
     EXPECT_EQ(again.index(), 1);
+}
+
+TEST(DataGrid, TabLeavesAListForTheNextControl) {
+    test::TestProgramFolder folder;
+    for (int k = 1; k <= 3; ++k)
+        addWarehouse(QStringLiteral("Склад %1").arg(k), k);
+    QWidget w;
+    auto* lay = new QVBoxLayout(&w);
+    auto* grid = new DataGrid(&w);
+    auto* paged = new ui::PagedGrid({QStringLiteral("ID"), QStringLiteral("name")}, {QStringLiteral("ID")}, &w);
+    auto* after = new QLineEdit(&w);
+    lay->addWidget(grid);
+    lay->addWidget(paged);
+    lay->addWidget(after);
+    grid->setColumns({{QStringLiteral("ID"), QStringLiteral("ID"), 5},
+                      {QStringLiteral("name"), QStringLiteral("Наименование"), 20}});
+    grid->open(QStringLiteral("SELECT ID, name FROM tSklad ORDER BY kod"));
+    w.show();
+    w.activateWindow();
+    QApplication::processEvents();
+    for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{grid, paged}) {
+        list->setFocus();
+        QApplication::processEvents();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(list, &tab);
+        EXPECT_NE(QApplication::focusWidget(), list) << list->metaObject()->className();
+    }
 }
