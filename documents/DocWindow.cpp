@@ -86,7 +86,7 @@ private:
 
 TfrmDocWindow::TfrmDocWindow(std::unique_ptr<DocumentRecord> record, QWidget* parent)
     : QWidget(parent), m_record(std::move(record)) {
-    setObjectName(QStringLiteral("frmDoc%1").arg(spec().kind));
+    setObjectName(QStringLiteral("frmDoc%1").arg(entry().kind));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 2, 4, 4);
     auto* menuBar = new QMenuBar(this);
@@ -94,11 +94,11 @@ TfrmDocWindow::TfrmDocWindow(std::unique_ptr<DocumentRecord> record, QWidget* pa
     m_actionMenu->setObjectName(QStringLiteral("N_WorkMenu"));
     lay->setMenuBar(menuBar);
     // The menu holds line commands: a document that is its header has none.
-    menuBar->setVisible(spec().hasLines());
+    menuBar->setVisible(entry().hasLines());
     buildHeader();
     buildLines();
     buildBottom();
-    if (spec().hasLines())
+    if (entry().hasLines())
         setMinimumSize(880, 520);
     else
         setMinimumWidth(640);
@@ -115,7 +115,7 @@ void TfrmDocWindow::buildHeader() {
     m_header->setContentsMargins(0, 0, 0, 0);
 
     auto* first = new QHBoxLayout;
-    m_labName = new QLabel(spec().name + QStringLiteral("  №"), m_panShapDoc);
+    m_labName = new QLabel(entry().name + QStringLiteral("  №"), m_panShapDoc);
     m_labName->setObjectName(QStringLiteral("LabNameDOC"));
     QFont big = m_labName->font();
     big.setBold(true);
@@ -134,7 +134,7 @@ void TfrmDocWindow::buildHeader() {
     m_header->addLayout(first, 0, 0, 1, 2);
 
     int i = 0;
-    for (const RefField& f : spec().refs) {
+    for (const RefField& f : entry().refs) {
         auto* se = new ui::SelectionEdit(f.caption, QString(), m_panShapDoc);
         const QString base = pickerButtonName(f.control);
         se->setNames(f.control, base, QStringLiteral("btnDel") + base.mid(6));
@@ -164,11 +164,11 @@ void TfrmDocWindow::buildHeader() {
 }
 
 QWidget* TfrmDocWindow::startField() const {
-    return spec().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
+    return entry().hasLines() ? static_cast<QWidget*>(m_grid) : m_edtNumDoc;
 }
 
 QSize TfrmDocWindow::sizeHint() const {
-    if (spec().hasLines())
+    if (entry().hasLines())
         return {1040, 640};
     return {760, minimumSizeHint().height()};
 }
@@ -183,7 +183,7 @@ void TfrmDocWindow::buildLines() {
     m_btnAdd = new ui::SplitButton(QStringLiteral("Добавить"), this);
     m_btnAdd->setObjectName(QStringLiteral("btnAddSTR"));
     m_btnAdd->setHintPrefix(QStringLiteral("Добавить: "));
-    if (spec().madeProductLines) {
+    if (entry().madeProductLines) {
         m_btnAdd->addItem(QStringLiteral("Продукция"), [this] { N_AddProdClick(); });
     } else {
         m_btnAdd->addItem(QStringLiteral("Товар"), [this] { N_one_tovClick(); });
@@ -219,14 +219,14 @@ void TfrmDocWindow::buildLines() {
     connect(m_cellEditor, &GridCellEditor::committed, this, &TfrmDocWindow::EditTXTComit);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TfrmDocWindow::TabDocDblClick);
     lay->addWidget(m_grid, 1);
-    if (!spec().hasLines()) {
+    if (!entry().hasLines()) {
         // A money document is its header: no lines, no line tools.
         for (QWidget* w : std::initializer_list<QWidget*>{m_btnAdd, m_btnDelStr, m_search->codeButton(),
                                                           m_search->articleButton(), m_search->barcodeButton(), m_grid})
             w->hide();
         lay->addStretch();
     }
-    if (spec().madeProductLines)
+    if (entry().madeProductLines)
         // Made products come from their list only: the quick search finds goods.
         for (QWidget* w : std::initializer_list<QWidget*>{m_search->codeButton(), m_search->articleButton(),
                                                           m_search->barcodeButton()})
@@ -273,9 +273,9 @@ void TfrmDocWindow::buildBottom() {
     totals->addWidget(m_stWsego);
     totals->addWidget(m_nameVal);
     lay->addLayout(totals);
-    labWsego->setVisible(spec().priced);
-    m_stWsego->setVisible(spec().priced);
-    m_nameVal->setVisible(spec().priced);
+    labWsego->setVisible(entry().priced);
+    m_stWsego->setVisible(entry().priced);
+    m_nameVal->setVisible(entry().priced);
 
     m_bottomTools = new QHBoxLayout;
     m_btnPrint = new ui::SplitButton(QStringLiteral("Печать"), this);
@@ -289,7 +289,7 @@ void TfrmDocWindow::buildBottom() {
     m_btnPost = ui::namedButton(QStringLiteral("btnProvesty"), QStringLiteral("Провести"), this);
     m_btnSave = ui::namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
     m_btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
-    m_btnPost->setVisible(spec().posting);
+    m_btnPost->setVisible(entry().posting);
     for (QPushButton* b : {m_btnPost, m_btnSave, m_btnCancel}) {
         b->setAutoDefault(false);
         row->addWidget(b);
@@ -326,7 +326,7 @@ void TfrmDocWindow::addPrintForm(const QString& caption, std::function<void()> r
 }
 
 bool TfrmDocWindow::printAllowed() {
-    if (m_record->isNew() && spec().printGate != PrintGate::PostedOnly) {
+    if (m_record->isNew() && entry().printGate != PrintGate::PostedOnly) {
         ShowMessage(doctext::kSaveBeforePrinting);
         return false;
     }
@@ -407,7 +407,7 @@ void TfrmDocWindow::LoadDoc(int id) {
     // The user starts where the document needs him: at a reference the
     // defaults left empty, else at the lines (or the kind's first field).
     QWidget* first = startField();
-    for (const RefField& f : spec().refs)
+    for (const RefField& f : entry().refs)
         if (f.required && m_record->refId(f.column) < 1 && !m_record->isReadOnly()) {
             first = refEdit(f.column)->edit();
             break;
@@ -454,7 +454,7 @@ void TfrmDocWindow::SetReadOnly(bool readOnly) {
 }
 
 void TfrmDocWindow::updateCaption() {
-    QString caption = spec().name;
+    QString caption = entry().name;
     if (m_record->isChanged() && !m_record->isReadOnly())
         caption += doctext::kChangedMark;
     else if (m_record->isNew())
@@ -463,7 +463,7 @@ void TfrmDocWindow::updateCaption() {
 }
 
 void TfrmDocWindow::openGrid() {
-    if (!spec().hasLines()) {
+    if (!entry().hasLines()) {
         m_grid->hide();
         return;
     }
@@ -490,7 +490,7 @@ void TfrmDocWindow::openGrid() {
 }
 
 QString TfrmDocWindow::keyField() const {
-    return m_record->linesTable() == spec().workTable ? QStringLiteral("idStrTMP") : QStringLiteral("idStr");
+    return m_record->linesTable() == entry().workTable ? QStringLiteral("idStrTMP") : QStringLiteral("idStr");
 }
 
 int TfrmDocWindow::currentKey() const {
@@ -514,7 +514,7 @@ void TfrmDocWindow::refreshTab() {
 }
 
 void TfrmDocWindow::updateTotals() {
-    if (spec().priced)
+    if (entry().priced)
         showTotals(m_record->totals());
 }
 
@@ -530,7 +530,7 @@ void TfrmDocWindow::edtNumDocExit() {
     if (ok) {
         m_record->setNumber(n);
     } else {
-        m_record->setNumber(GetNewDocNumber(spec().kind));
+        m_record->setNumber(GetNewDocNumber(entry().kind));
         m_edtNumDoc->setText(QString::number(m_record->number()));
     }
     updateCaption();
@@ -590,7 +590,7 @@ void TfrmDocWindow::selectionContext(refbooks::TSelContext& c) const {
     c.UseNds = m_record->vatMode();
     c.NdsInSumma = m_record->value(QStringLiteral("ndsInSumma")).toInt();
     c.DateCena = m_record->date();
-    c.ModeDop = spec().kind;
+    c.ModeDop = entry().kind;
 }
 
 void TfrmDocWindow::NomChange(int tag, const QString& text) {
@@ -650,7 +650,7 @@ void TfrmDocWindow::focusCell(int row, int column, bool focus) {
 bool TfrmDocWindow::ensureStored() {
     // Lines written straight into the line table need the document's row:
     // a new document is saved before its first line.
-    if (spec().lines != LineStore::Direct || !m_record->isNew())
+    if (entry().lines != LineStore::Direct || !m_record->isNew())
         return true;
     if (btnSaveClick() && !m_record->isNew())
         return true;
@@ -667,7 +667,7 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     // the working copy under the ID the record writes lines under now, or
     // straight in the line table.
     const QString dropped = dropRefusedSelection(code);
-    const bool working = spec().lines == LineStore::WorkingCopy;
+    const bool working = entry().lines == LineStore::WorkingCopy;
     const int id = m_record->lineTargetId();
     QStringList columns{QStringLiteral("id_doc")};
     QStringList values{QString::number(id)};
@@ -678,7 +678,7 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     static const QStringList fromSelection{
         QStringLiteral("id_tovar"),  QStringLiteral("kolvo"),    QStringLiteral("cena"),   QStringLiteral("summa"),
         QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma"), QStringLiteral("vid_tov")};
-    for (const QString& c : spec().lineColumns) {
+    for (const QString& c : entry().lineColumns) {
         if (!fromSelection.contains(c))
             continue;
         columns << c;
@@ -686,7 +686,7 @@ void TfrmDocWindow::AddMultyTOV(int code) {
     }
     selectionColumns(columns, values);
     const int taken =
-        refbooks::takeOverSelection(m_strNom, working ? spec().workTable : spec().lineTable, columns, values);
+        refbooks::takeOverSelection(m_strNom, working ? entry().workTable : entry().lineTable, columns, values);
     if (taken > 0)
         m_record->linesTakenOver();
     refreshTab();
@@ -802,7 +802,7 @@ bool TfrmDocWindow::saveDocument(bool offerRepost) {
         return false;
     }
     showState();
-    if (o.offerRepost && (spec().repostAfterSave == RepostAfterSave::Always ||
+    if (o.offerRepost && (entry().repostAfterSave == RepostAfterSave::Always ||
                           (offerRepost && AskYesNo(doctext::kAskRepost, MsgType::Warning)))) {
         const PostOutcome p = m_record->post();
         if (!p.ok && !p.message.isEmpty())
@@ -814,10 +814,10 @@ bool TfrmDocWindow::saveDocument(bool offerRepost) {
 }
 
 void TfrmDocWindow::btnProvestyClick() {
-    if (m_record->isReadOnly() || !spec().posting)
+    if (m_record->isReadOnly() || !entry().posting)
         return;
     if (m_record->isNew() || m_record->isChanged()) {
-        if (spec().unsavedPosting == UnsavedPosting::Refuse) {
+        if (entry().unsavedPosting == UnsavedPosting::Refuse) {
             ShowMessage(doctext::kSaveBeforePosting);
             return;
         }
@@ -831,7 +831,7 @@ void TfrmDocWindow::btnProvestyClick() {
         }
         // The save of a posted document posted it again, or tried to and
         // said why it failed: once is enough.
-        if (wasPosted && (m_record->isPosted() || spec().repostAfterSave == RepostAfterSave::Always))
+        if (wasPosted && (m_record->isPosted() || entry().repostAfterSave == RepostAfterSave::Always))
             return;
     }
     const PostOutcome p = m_record->post();
@@ -873,21 +873,21 @@ void TfrmDocWindow::closeEvent(QCloseEvent* e) {
 }
 
 void TfrmDocWindow::readIniModes() {
-    if (spec().iniSection.isEmpty())
+    if (entry().iniSection.isEmpty())
         return;
     const IniFile ini(aplConfPath());
-    m_btnAdd->loadIndex(ini, spec().iniSection, QString::fromLatin1(kModeAdd));
+    m_btnAdd->loadIndex(ini, entry().iniSection, QString::fromLatin1(kModeAdd));
     if (m_btnPrint->count() > 0)
-        m_btnPrint->loadIndex(ini, spec().iniSection, QString::fromLatin1(kModePrint));
+        m_btnPrint->loadIndex(ini, entry().iniSection, QString::fromLatin1(kModePrint));
 }
 
 void TfrmDocWindow::writeIniModes() {
-    if (spec().iniSection.isEmpty())
+    if (entry().iniSection.isEmpty())
         return;
     IniFile ini(aplConfPath());
     if (m_btnPrint->count() > 0)
-        m_btnPrint->saveIndex(ini, spec().iniSection, QString::fromLatin1(kModePrint));
-    m_btnAdd->saveIndex(ini, spec().iniSection, QString::fromLatin1(kModeAdd));
+        m_btnPrint->saveIndex(ini, entry().iniSection, QString::fromLatin1(kModePrint));
+    m_btnAdd->saveIndex(ini, entry().iniSection, QString::fromLatin1(kModeAdd));
     ini.save();
 }
 

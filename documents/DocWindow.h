@@ -57,7 +57,7 @@ public:
 
     DocumentRecord& record() { return *m_record; }
     const DocumentRecord& record() const { return *m_record; }
-    const DocSpec& spec() const { return m_record->spec(); }
+    const DocSpec& entry() const { return m_record->entry(); }
 
     // "Сохранить": true when the document was saved (a refusal is shown).
     bool btnSaveClick();

@@ -10,11 +10,11 @@ namespace {
 const QString kMoney = QStringLiteral("#,##0.00");
 
 bool onWorkingCopy(const DocumentRecord& r) {
-    return r.linesTable() == r.spec().workTable;
+    return r.linesTable() == r.entry().workTable;
 }
 
 bool takesMadeProducts(const DocumentRecord& r) {
-    return r.spec().lineColumns.contains(QStringLiteral("vid_tov"));
+    return r.entry().lineColumns.contains(QStringLiteral("vid_tov"));
 }
 
 } // namespace

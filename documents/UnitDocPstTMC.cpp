@@ -197,12 +197,12 @@ void TfrmDocPostTMC::btnSetCenaPostClick() {
 // Lines
 
 QString TfrmDocPostTMC::gridSql() const {
-    const bool working = record().linesTable() == spec().workTable;
+    const bool working = record().linesTable() == entry().workTable;
     return linesGridSql(record(), kPricedLineFields + (working ? QStringLiteral(", T1.cenaR") : QString()));
 }
 
 GridColumns TfrmDocPostTMC::gridColumns() const {
-    const bool working = record().linesTable() == spec().workTable;
+    const bool working = record().linesTable() == entry().workTable;
     GridColumns c = linesGridKeys(record(), working ? 32 : 35);
     addPricedColumns(record(), c);
     if (working)

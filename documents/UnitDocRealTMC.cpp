@@ -110,7 +110,7 @@ TfrmDocRealTMC::TfrmDocRealTMC(QWidget* parent) : TfrmDocWindow(std::make_unique
     connect(m_btnDopParam, &QPushButton::clicked, this, &TfrmDocRealTMC::btnDopParamClick);
 
     const IniFile ini(aplConfPath());
-    m_btnLoadDocOSN->loadIndex(ini, spec().iniSection, QString::fromLatin1(kModeOsn));
+    m_btnLoadDocOSN->loadIndex(ini, entry().iniSection, QString::fromLatin1(kModeOsn));
 }
 
 // ---------------------------------------------------------------------------
@@ -331,7 +331,7 @@ void TfrmDocRealTMC::closeEvent(QCloseEvent* e) {
     if (!e->isAccepted())
         return;
     IniFile ini(aplConfPath());
-    m_btnLoadDocOSN->saveIndex(ini, spec().iniSection, QString::fromLatin1(kModeOsn));
+    m_btnLoadDocOSN->saveIndex(ini, entry().iniSection, QString::fromLatin1(kModeOsn));
     ini.save();
 }
 

@@ -31,8 +31,8 @@ QString DisassemblyRecord::editLine(int key, const QString& field, double value)
 
 QString DisassemblyRecord::saveLogText(bool created) const {
     // The log has always named a stored disassembly in capitals.
-    return created ? logText(spec().logSaveText, QStringLiteral(" СОЗДАН"))
-                   : logText(spec().logOpenText, QStringLiteral(" сохранен"));
+    return created ? logText(entry().logSaveText, QStringLiteral(" СОЗДАН"))
+                   : logText(entry().logOpenText, QStringLiteral(" сохранен"));
 }
 
 } // namespace lv

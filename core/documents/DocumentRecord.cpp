@@ -77,8 +77,8 @@ db::ColumnValues toColumns(const QVariantMap& m) {
 
 } // namespace
 
-DocumentRecord::DocumentRecord(const DocSpec& spec, db::Connection& c)
-    : m_spec(spec), m_c(c), m_lock(lock::Document, spec.kind, c) {}
+DocumentRecord::DocumentRecord(const DocSpec& entry, db::Connection& c)
+    : m_spec(entry), m_c(c), m_lock(lock::Document, entry.kind, c) {}
 
 DocumentRecord::~DocumentRecord() {
     try {

@@ -55,12 +55,12 @@ struct LineTotals {
 // batch) derives and fills the hooks.
 class DocumentRecord {
 public:
-    explicit DocumentRecord(const DocSpec& spec, db::Connection& c = db::current());
+    explicit DocumentRecord(const DocSpec& entry, db::Connection& c = db::current());
     virtual ~DocumentRecord();
     DocumentRecord(const DocumentRecord&) = delete;
     DocumentRecord& operator=(const DocumentRecord&) = delete;
 
-    const DocSpec& spec() const { return m_spec; }
+    const DocSpec& entry() const { return m_spec; }
     db::Connection& connection() const { return m_c; }
 
     // ---- opening ----

@@ -8,16 +8,16 @@ bool dayAfterBan(const QDateTime& date, const QDateTime& banDate) {
     return date.date() > banDate.date();
 }
 
-ReadOnlyReason editBlock(const DocSpec& spec, const EditFacts& f) {
+ReadOnlyReason editBlock(const DocSpec& entry, const EditFacts& f) {
     if (!dayAfterBan(f.docDate, f.banDate))
         return ReadOnlyReason::BanDate;
-    if (spec.movementRule && f.userLevel > 1 && f.banOnPastMovements && f.lastMove.date() > f.docDate.date())
+    if (entry.movementRule && f.userLevel > 1 && f.banOnPastMovements && f.lastMove.date() > f.docDate.date())
         return ReadOnlyReason::MovementRule;
-    if (spec.rights && !(*spec.rights)[right::Edit])
+    if (entry.rights && !(*entry.rights)[right::Edit])
         return ReadOnlyReason::NoRight;
-    if (spec.editPermission && !*spec.editPermission)
+    if (entry.editPermission && !*entry.editPermission)
         return ReadOnlyReason::NoRight;
-    if (spec.postedReadOnly && f.posted)
+    if (entry.postedReadOnly && f.posted)
         return ReadOnlyReason::Posted;
     return ReadOnlyReason::None;
 }

@@ -32,7 +32,7 @@ struct EditFacts {
 // Whether a stored document of this kind may be edited (before its lock is
 // asked for). Dates are compared by day: a document on the ban day opens
 // read-only, since it could not be saved either.
-ReadOnlyReason editBlock(const DocSpec& spec, const EditFacts& facts);
+ReadOnlyReason editBlock(const DocSpec& entry, const EditFacts& facts);
 
 // Whether a document dated `date` may be saved: its day lies after the ban day.
 bool dayAfterBan(const QDateTime& date, const QDateTime& banDate);

@@ -94,7 +94,7 @@ db::ColumnValues pricedHandEdit(const DocumentRecord& r, const QSqlRecord& line,
 void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
     db::Connection& c = r.connection();
     db::Transaction tr(c);
-    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE id_doc=%2 ORDER BY ID").arg(r.spec().workTable).arg(r.id()), c);
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE id_doc=%2 ORDER BY ID").arg(r.entry().workTable).arg(r.id()), c);
     q.exec();
     std::vector<QSqlRecord> rows;
     while (q.next())

@@ -12,11 +12,11 @@ MoneyRecord::MoneyRecord(int kind, db::Connection& c) : DocumentRecord(docSpec(k
 
 bool MoneyRecord::hasDirection() const {
     // The payment order always pays out: its table has no direction.
-    return spec().kind == kind::VipBank || spec().kind == kind::KasOrder;
+    return entry().kind == kind::VipBank || entry().kind == kind::KasOrder;
 }
 
 bool MoneyRecord::hasCashDesk() const {
-    return spec().kind == kind::KasOrder;
+    return entry().kind == kind::KasOrder;
 }
 
 void MoneyRecord::newDefaults() {

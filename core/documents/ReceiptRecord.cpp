@@ -96,7 +96,7 @@ double ReceiptRecord::plannedPrice(int goods, double price) const {
 
 void ReceiptRecord::CalcCenaR(int digit) {
     db::Query q(QStringLiteral("UPDATE %1 SET cenaR=%2 WHERE %3")
-                    .arg(spec().workTable, plannedPriceOf(spec().workTable, digit), workWhere()),
+                    .arg(entry().workTable, plannedPriceOf(entry().workTable, digit), workWhere()),
                 connection());
     q.bind(plannedPriceParams()).exec();
     m_planning.purchaseOnce = false;
@@ -108,7 +108,7 @@ int ReceiptRecord::SetNewCenaR() {
     db::Connection& c = connection();
     db::Transaction tr(c);
     db::Query q(
-        QStringLiteral("SELECT id_tovar, cenaR FROM %1 WHERE %2 ORDER BY ID").arg(spec().workTable, workWhere()), c);
+        QStringLiteral("SELECT id_tovar, cenaR FROM %1 WHERE %2 ORDER BY ID").arg(entry().workTable, workWhere()), c);
     q.exec();
     std::vector<std::pair<int, double>> rows;
     while (q.next())

@@ -71,7 +71,7 @@ bool ReturnRecord::fillFromSale(int saleId) {
     db::exec(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, id_tovar, kolvo, cena, summa, ndsStavka, ndsSumma, "
                             "vid_tov, Modific) SELECT 0, %2, id_tovar, kolvo, cena, summa, ndsStavka, ndsSumma, "
                             "COALESCE(vid_tov, 0), 1 FROM tTabRaschod WHERE id_doc=%3 ORDER BY ID")
-                 .arg(spec().workTable)
+                 .arg(entry().workTable)
                  .arg(id)
                  .arg(saleId),
              {}, c);
@@ -153,7 +153,7 @@ void ReturnRecord::ReCalcTablCena() {
     const QDateTime when = saleDate().isValid() ? saleDate() : date();
     db::Transaction tr(c);
     db::Query q(QStringLiteral("SELECT ID, id_tovar, kolvo, ndsStavka, vid_tov FROM %1 WHERE %2 ORDER BY ID")
-                    .arg(spec().workTable, workWhere()),
+                    .arg(entry().workTable, workWhere()),
                 c);
     q.exec();
     struct Row {

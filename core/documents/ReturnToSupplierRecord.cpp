@@ -52,7 +52,7 @@ bool ReturnToSupplierRecord::setBaseReceipt(int receipt, bool fill) {
         db::exec(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, id_tovar, kolvo, cena, summa, ndsStavka, "
                                 "ndsSumma, Modific) SELECT 0, %2, id_tovar, kolvo, cena, summa, ndsStavka, ndsSumma, 1 "
                                 "FROM tTabPrichod WHERE id_doc=%3 ORDER BY ID")
-                     .arg(spec().workTable)
+                     .arg(entry().workTable)
                      .arg(lineTargetId())
                      .arg(receipt),
                  {}, c);

@@ -84,7 +84,7 @@ std::optional<DiscountCard> readDiscountCard(int id, db::Connection& main) {
 
 SaleRecord::SaleRecord(db::Connection& c) : SaleRecord(docSpec(kind::Raschod), c) {}
 
-SaleRecord::SaleRecord(const DocSpec& spec, db::Connection& c) : DocumentRecord(spec, c) {
+SaleRecord::SaleRecord(const DocSpec& entry, db::Connection& c) : DocumentRecord(entry, c) {
     m_mayChangePrice = GetDefOption(gUser.ID, defopt::ChangeSalePrice, c).ID == 1;
 }
 
@@ -156,7 +156,7 @@ void SaleRecord::ReCalcSkidka(double percent) {
     db::Transaction tr(c);
     db::Query q(QStringLiteral("SELECT ID, id_tovar, COALESCE(vid_tov,0), COALESCE(kolvo,0) FROM %1 WHERE %2 "
                                "ORDER BY ID")
-                    .arg(spec().workTable, workWhere()),
+                    .arg(entry().workTable, workWhere()),
                 c);
     q.exec();
     std::vector<int> keys;
@@ -350,7 +350,7 @@ bool SaleRecord::fillFromReserveOrInvoice(int docKind, int id) {
             QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, id_tovar, kolvo, cena, summa, ndsStavka, ndsSumma, "
                            "vid_tov, sum_skd, Modific) SELECT 0, %2, id_tovar, kolvo, cena, summa, ndsStavka, "
                            "ndsSumma, %3, 0, 1 FROM %4 WHERE id_doc=%5 ORDER BY ID")
-                .arg(spec().workTable)
+                .arg(entry().workTable)
                 .arg(target)
                 .arg(reserve ? QStringLiteral("0") : QStringLiteral("COALESCE(vid_tov,0)"), lines)
                 .arg(id),

@@ -32,7 +32,7 @@ class SaleRecord : public DocumentRecord {
 public:
     explicit SaleRecord(db::Connection& c = db::current());
     // The till's sale runs on its own entry (tillSaleSpec()).
-    SaleRecord(const DocSpec& spec, db::Connection& c);
+    SaleRecord(const DocSpec& entry, db::Connection& c);
 
     // ---- discount ----
     double discountPercent() const { return value(QStringLiteral("ProcentSk")).toDouble(); }

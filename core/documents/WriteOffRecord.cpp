@@ -45,7 +45,7 @@ int WriteOffRecord::fillFromTransfer(int transfer, bool replace) {
     const int before = lineCount();
     db::exec(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, id_tovar, kolvo, Modific) SELECT 0, %2, id_tovar, "
                             "kolvo, 1 FROM tTabPerem WHERE id_doc=%3 ORDER BY ID")
-                 .arg(spec().workTable)
+                 .arg(entry().workTable)
                  .arg(id)
                  .arg(transfer),
              {}, c);

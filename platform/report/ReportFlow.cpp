@@ -268,7 +268,7 @@ void FlowSource::startTag(const Token& t) {
             if (!tc->started) {
                 const int span = std::clamp(t.attrs.value(QStringLiteral("span"), QStringLiteral("1")).toInt(), 1, 100);
                 for (int i = 0; i < span; ++i)
-                    tc->data.spec.columns.push_back(lengthAttr(t.attrs.value(QStringLiteral("width"))));
+                    tc->data.shape.columns.push_back(lengthAttr(t.attrs.value(QStringLiteral("width"))));
             }
             return;
         }
@@ -439,29 +439,29 @@ void FlowSource::startTable(const Token& t, const ElementRef& el) {
     c.table.emplace();
     TableCtx& tc = *c.table;
     tc.top = f.top;
-    TableSpec& spec = tc.data.spec;
-    spec.style = el->style;
+    TableSpec& shape = tc.data.shape;
+    shape.style = el->style;
     if (t.attrs.contains(QStringLiteral("border"))) {
         const QString b = t.attrs.value(QStringLiteral("border")).trimmed();
-        spec.border = b.isEmpty() ? 1 : std::max(0, b.toInt());
+        shape.border = b.isEmpty() ? 1 : std::max(0, b.toInt());
     }
     if (s.borderWidth >= 0)
-        spec.border = s.borderWidth;
+        shape.border = s.borderWidth;
     if (s.borderNone)
-        spec.border = 0;
+        shape.border = 0;
     bool ok = false;
     const double spacing = t.attrs.value(QStringLiteral("cellspacing")).toDouble(&ok);
     if (ok)
-        spec.spacing = std::max(0.0, spacing);
+        shape.spacing = std::max(0.0, spacing);
     const double padding = t.attrs.value(QStringLiteral("cellpadding")).toDouble(&ok);
     if (ok)
-        spec.padding = std::max(0.0, padding);
-    spec.collapse = s.collapse;
-    spec.borderColor = s.borderColor.isValid() ? s.borderColor : QColor(128, 128, 128);
+        shape.padding = std::max(0.0, padding);
+    shape.collapse = s.collapse;
+    shape.borderColor = s.borderColor.isValid() ? s.borderColor : QColor(128, 128, 128);
     const QString align = t.attrs.value(QStringLiteral("align")).toLower();
-    spec.placement = align == QLatin1String("center") || (s.marginAuto[1] && s.marginAuto[3]) ? Align::Center
-                     : align == QLatin1String("right")                                        ? Align::Right
-                                                                                              : Align::Left;
+    shape.placement = align == QLatin1String("center") || (s.marginAuto[1] && s.marginAuto[3]) ? Align::Center
+                      : align == QLatin1String("right")                                        ? Align::Right
+                                                                                               : Align::Left;
     tc.frame.kind = Block::Table;
     tc.frame.spaceBefore = std::max(f.pendingMargin, s.margin[0]);
     f.pendingMargin = 0;
@@ -494,7 +494,7 @@ void FlowSource::endRow() {
         FlowItem start;
         start.kind = FlowItem::TableStart;
         start.block = tc->frame;
-        start.spec = std::make_shared<const TableSpec>(tc->data.spec);
+        start.shape = std::make_shared<const TableSpec>(tc->data.shape);
         m_out.push_back(std::move(start));
         tc->started = true;
     }
@@ -541,7 +541,7 @@ void FlowSource::endTable() {
             FlowItem start;
             start.kind = FlowItem::TableStart;
             start.block = tc.frame;
-            start.spec = std::make_shared<const TableSpec>(tc.data.spec);
+            start.shape = std::make_shared<const TableSpec>(tc.data.shape);
             m_out.push_back(std::move(start));
         }
         FlowItem end;

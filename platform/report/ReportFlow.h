@@ -72,7 +72,7 @@ struct TableSpec {
 
 // A table inside a cell, whole.
 struct TableData {
-    TableSpec spec;
+    TableSpec shape;
     std::vector<Row> rows;
 };
 
@@ -81,10 +81,10 @@ struct TableData {
 struct FlowItem {
     enum Kind { BlockItem, TableStart, TableRow, TableEnd, End };
     Kind kind = End;
-    Block block;                           // BlockItem; TableStart: its spacing, indents, breaks
-    std::shared_ptr<const TableSpec> spec; // TableStart
-    std::shared_ptr<const Row> row;        // TableRow
-    double spaceAfter = 0;                 // TableEnd: the table's bottom margin
+    Block block;                            // BlockItem; TableStart: its spacing, indents, breaks
+    std::shared_ptr<const TableSpec> shape; // TableStart
+    std::shared_ptr<const Row> row;         // TableRow
+    double spaceAfter = 0;                  // TableEnd: the table's bottom margin
 };
 
 // The report body read as HTML, item by item, as far as it is read. The

@@ -609,7 +609,7 @@ BlockLayout::Widths BlockLayout::flowWidths(const Flow& f) {
             std::vector<const Row*> rows;
             for (const Row& r : b.table->rows)
                 rows.push_back(&r);
-            const TableGeom g = geometry(b.table->spec, rows, 1e6);
+            const TableGeom g = geometry(b.table->shape, rows, 1e6);
             bw.min = bw.max = g.width;
         }
         w.min = std::max(w.min, bw.min + b.indentLeft + b.indentRight);

@@ -115,10 +115,10 @@ public:
     // A whole flow in one box (a cell, a label): its ops and height. With a
     // `limit` (0 or more) the flow ends with its last whole line that fits.
     Ops flow(const Flow& f, double width, double& height, double limit = -1);
-    TableGeom geometry(const TableSpec& spec, const std::vector<const Row*>& sample, double available);
+    TableGeom geometry(const TableSpec& shape, const std::vector<const Row*>& sample, double available);
     // True when the rows seen leave nothing for later rows to decide: the
     // table's width is set and at most one column takes what is left.
-    static bool columnsSettled(const TableSpec& spec, const std::vector<const Row*>& sample);
+    static bool columnsSettled(const TableSpec& shape, const std::vector<const Row*>& sample);
     LaidRows rows(const TableGeom& g, const std::vector<std::shared_ptr<const Row>>& group);
 
     struct Widths {

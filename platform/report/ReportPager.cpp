@@ -51,12 +51,12 @@ bool Paginator::fill(size_t want) {
                     break;
                 keep.push_back(x.row);
                 sample.push_back(x.row.get());
-                if (sample.size() <= 5 && BlockLayout::columnsSettled(*item.spec, sample))
+                if (sample.size() <= 5 && BlockLayout::columnsSettled(*item.shape, sample))
                     break;
             }
             const double available = std::max(1.0, m_body.width() - item.block.indentLeft - item.block.indentRight);
             Table t;
-            t.geom = std::make_shared<const TableGeom>(m_layout.geometry(*item.spec, sample, available));
+            t.geom = std::make_shared<const TableGeom>(m_layout.geometry(*item.shape, sample, available));
             t.x = item.block.indentLeft + t.geom->x;
             m_s.table = std::move(t);
             Pending p;

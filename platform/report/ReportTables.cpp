@@ -169,11 +169,11 @@ void drawCellLines(const TableGeom& g, const std::vector<PlacedCell>& cells, con
 
 } // namespace
 
-bool BlockLayout::columnsSettled(const TableSpec& spec, const std::vector<const Row*>& sample) {
-    if (spec.style->width.isAuto())
+bool BlockLayout::columnsSettled(const TableSpec& shape, const std::vector<const Row*>& sample) {
+    if (shape.style->width.isAuto())
         return false;
     std::vector<bool> set;
-    for (const Length& l : spec.columns)
+    for (const Length& l : shape.columns)
         set.push_back(!l.isAuto());
     for (const Row* r : sample) {
         size_t c = 0;
@@ -188,21 +188,21 @@ bool BlockLayout::columnsSettled(const TableSpec& spec, const std::vector<const 
     return std::count(set.begin(), set.end(), false) <= 1;
 }
 
-TableGeom BlockLayout::geometry(const TableSpec& spec, const std::vector<const Row*>& sample, double available) {
+TableGeom BlockLayout::geometry(const TableSpec& shape, const std::vector<const Row*>& sample, double available) {
     TableGeom g;
-    const Style& ts = *spec.style;
-    const double B = spec.border;
-    g.collapsed = spec.spacing <= 0 || spec.collapse;
-    const double S = g.collapsed ? 0 : spec.spacing;
+    const Style& ts = *shape.style;
+    const double B = shape.border;
+    g.collapsed = shape.spacing <= 0 || shape.collapse;
+    const double S = g.collapsed ? 0 : shape.spacing;
     g.border = B;
     g.gap = S;
     g.edge = g.collapsed ? B / 2 : B + S;
     g.cellLine = B > 0 ? 1 : 0;
-    g.inset = g.cellLine + spec.padding;
-    g.borderColor = spec.borderColor;
+    g.inset = g.cellLine + shape.padding;
+    g.borderColor = shape.borderColor;
     g.background = ts.background;
 
-    size_t n = spec.columns.size();
+    size_t n = shape.columns.size();
     for (const Row* r : sample) {
         size_t cols = 0;
         for (const Cell& c : r->cells)
@@ -211,7 +211,7 @@ TableGeom BlockLayout::geometry(const TableSpec& spec, const std::vector<const R
     }
     n = std::max<size_t>(n, 1);
     std::vector<Length> specW(n);
-    std::copy(spec.columns.begin(), spec.columns.end(), specW.begin());
+    std::copy(shape.columns.begin(), shape.columns.end(), specW.begin());
     std::vector<double> minW(n, 2 * g.inset), maxW(n, 2 * g.inset);
     for (const Row* r : sample) {
         size_t c = 0;
@@ -307,9 +307,9 @@ TableGeom BlockLayout::geometry(const TableSpec& spec, const std::vector<const R
         x += g.colW[i] + S;
     }
     g.width = g.colX[n - 1] + g.colW[n - 1] + (g.collapsed ? B / 2 : S + B);
-    if (spec.placement == Align::Center)
+    if (shape.placement == Align::Center)
         g.x = std::max(0.0, (available - g.width) / 2);
-    else if (spec.placement == Align::Right)
+    else if (shape.placement == Align::Right)
         g.x = std::max(0.0, available - g.width);
     return g;
 }
@@ -407,7 +407,7 @@ Ops BlockLayout::table(const TableData& t, double width, double& height) {
     std::vector<const Row*> sample;
     for (const Row& r : t.rows)
         sample.push_back(&r);
-    const TableGeom g = geometry(t.spec, sample, width);
+    const TableGeom g = geometry(t.shape, sample, width);
     Ops ops;
     double y = g.edge;
     std::vector<std::shared_ptr<const Row>> group;

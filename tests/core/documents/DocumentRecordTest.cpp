@@ -49,7 +49,7 @@ protected:
 
     // Every required reference of the kind filled with a row of its book.
     void fillRequired(DocumentRecord& r) {
-        for (const RefField& f : r.spec().refs) {
+        for (const RefField& f : r.entry().refs) {
             const int id = f.refKind == spr::Sklad ? sklad : f.refKind == spr::Proect ? project : supplier;
             r.setRef(f.column, id, QStringLiteral("x"));
         }
@@ -82,7 +82,7 @@ protected:
     // The working row of a goods item.
     static int workRow(const DocumentRecord& r, int goods) {
         return scalarInt(QStringLiteral("SELECT ID FROM %1 WHERE id_doc=%2 AND id_tovar=%3")
-                             .arg(r.spec().workTable)
+                             .arg(r.entry().workTable)
                              .arg(r.id())
                              .arg(goods));
     }
@@ -112,7 +112,7 @@ TEST_F(DocumentRecordTest, NewDocumentTakesTheTimeOfDayOfItsKind) {
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         ASSERT_TRUE(r.save().ok());
         const QDateTime stored = db::fromDbDateTime(
-            db::scalar(QStringLiteral("SELECT dt_doc FROM %1 WHERE ID=%2").arg(r.spec().headerTable).arg(r.id())));
+            db::scalar(QStringLiteral("SELECT dt_doc FROM %1 WHERE ID=%2").arg(r.entry().headerTable).arg(r.id())));
         EXPECT_EQ(stored.date(), daysAgo(c.daysBack).date());
         if (c.time.isValid()) {
             EXPECT_EQ(stored.time(), c.time);
