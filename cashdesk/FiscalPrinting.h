@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace lv::cashdesk {
+
+// What the till asks of fiscal printing after a sale is posted. The till
+// window calls it; the fiscal-register layer implements it and installs
+// itself at start. Until one is installed, a stand-in answers that fiscal
+// printing is off, so the till offers the change calculator instead.
+class FiscalPrinting {
+public:
+    virtual ~FiscalPrinting() = default;
+
+    // Fiscal printing is in use at this workstation for this run (the
+    // setting is on and the driver loaded).
+    virtual bool enabled() const = 0;
+    // Why fiscal printing is off for this run although the setting asks for
+    // it (a driver that failed to load); empty otherwise. The till shows it.
+    virtual QString disabledReason() const = 0;
+    // Connects the register when it is not connected yet (asking for its
+    // password where the driver needs one); true when it is ready to take a
+    // receipt. A failure is reported to the user here.
+    virtual bool connect() = 0;
+    // Prints the receipt of the posted sale `saleId` with `cash` tendered,
+    // opening the drawer when asked. A failure midway cancels the receipt on
+    // the register and is reported to the user here; returns success.
+    virtual bool printReceipt(int saleId, double cash, bool openDrawer) = 0;
+};
+
+// The installed fiscal printing (the stand-in until one is installed).
+FiscalPrinting& fiscalPrinting();
+// Installs `printing` for the rest of the run; nullptr puts the stand-in back.
+void installFiscalPrinting(std::unique_ptr<FiscalPrinting> printing);
+
+} // namespace lv::cashdesk
