@@ -120,18 +120,18 @@ int groupOfPath(const QString& path, db::Connection& c) {
 GoodsImporter::GoodsImporter(int searchMode, int priceTypePost, int priceTypeReal, db::Connection& c)
     : m_searchMode(searchMode), m_priceTypePost(priceTypePost), m_priceTypeReal(priceTypeReal), m_c(c) {}
 
-int GoodsImporter::findGoods(const ImportRow& row) {
-    const QString name = db::ci(QStringLiteral("name")) + QStringLiteral("=:pName");
-    const QString art = db::ci(QStringLiteral("artikul")) + QStringLiteral("=:pArt");
+int GoodsImporter::findGoods(const QString& name, const QString& article) {
+    const QString byName = db::ci(QStringLiteral("name")) + QStringLiteral("=:pName");
+    const QString byArt = db::ci(QStringLiteral("artikul")) + QStringLiteral("=:pArt");
     QString where;
     if (m_searchMode == SearchName)
-        where = name;
+        where = byName;
     else if (m_searchMode == SearchArticle)
-        where = art;
+        where = byArt;
     else
-        where = name + QStringLiteral(" AND ") + art;
+        where = byName + QStringLiteral(" AND ") + byArt;
     const QVariant id = firstId(QStringLiteral("SELECT ID FROM tTovar WHERE ") + where + QStringLiteral(" ORDER BY ID"),
-                                {{":pName", row.value(goodsPar::Name)}, {":pArt", row.value(goodsPar::Article)}}, m_c);
+                                {{":pName", name}, {":pArt", article}}, m_c);
     return id.isValid() ? id.toInt() : 0;
 }
 
@@ -157,11 +157,14 @@ int GoodsImporter::propertyValue(int number, const QString& text) {
 }
 
 void GoodsImporter::importRow(const ImportRow& row) {
+    // The keys are looked up as they are stored, so that a second run finds
+    // what the first made.
     const QString name = row.value(goodsPar::Name).trimmed();
+    const QString article = row.value(goodsPar::Article).trimmed();
     const QString unit = row.value(goodsPar::Unit).trimmed();
     const QString barcode = row.value(goodsPar::Barcode).trimmed();
     db::Transaction tr(m_c);
-    if (findGoods(row) > 0) {
+    if (findGoods(name, article) > 0) {
         ++m_counts.found;
         return;
     }
@@ -173,7 +176,7 @@ void GoodsImporter::importRow(const ImportRow& row) {
     const QStringList sv = {row.value(goodsPar::Sv1), row.value(goodsPar::Sv2), row.value(goodsPar::Sv3)};
     db::ColumnValues goods = {{"typefields", 1},
                               {"name", name},
-                              {"artikul", row.value(goodsPar::Article)},
+                              {"artikul", article},
                               {"shtrich", barcode},
                               {"vid_nom", 0},
                               {"koef_ei", 1.0},

@@ -55,7 +55,7 @@ public:
     const GoodsImportCounts& counts() const { return m_counts; }
 
 private:
-    int findGoods(const ImportRow& row);
+    int findGoods(const QString& name, const QString& article);
     int unitOf(const QString& name);
     int propertyValue(int number, const QString& text);
 

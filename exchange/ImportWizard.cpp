@@ -107,36 +107,37 @@ void ImportWizard::assign(int param, int column) {
         m_columns[static_cast<size_t>(param)] = column;
 }
 
+// Goods need a name and a unit, a receipt line its name, quantity and price;
+// the rest may be skipped. The prompt of a parameter that may be skipped is
+// black, of one that may not blue.
+bool ImportWizard::skippable(int param) const {
+    if (m_mode == ModeGoods)
+        return param >= goodsPar::Article && param < goodsPar::Count;
+    return param == receiptPar::Article || param == receiptPar::Barcode;
+}
+
+void ImportWizard::await(int param) {
+    m_step = param + 1;
+    m_prompt = promptFor(param);
+    m_skipEnabled = skippable(param);
+    m_promptBlue = !m_skipEnabled;
+}
+
 // The step after parameter (step - 1) got its column or was skipped.
 void ImportWizard::advance() {
     const int param = m_step - 1;
     m_shownParam = param;
-    ++m_step;
-    m_prompt = promptFor(param + 1);
-    if (m_mode == ModeGoods) {
-        if (param == goodsPar::Name)
-            m_importEnabled = true;
-        if (param == goodsPar::Unit) {
-            m_promptBlue = false;
-            m_skipEnabled = true;
-        }
-        if (param == goodsPar::Barcode) {
-            m_promptBlue = true;
-            m_skipEnabled = false;
-        }
-    } else {
-        if (param == receiptPar::Name) {
-            m_promptBlue = false;
-            m_skipEnabled = true;
-        }
-        // Quantity and price cannot be skipped.
-        if (param == receiptPar::Barcode) {
-            m_promptBlue = true;
-            m_skipEnabled = false;
-        }
-        if (param == receiptPar::Price)
-            m_importEnabled = true;
-    }
+    await(param + 1);
+    if (m_mode == ModeGoods ? param == goodsPar::Name : param == receiptPar::Price)
+        m_importEnabled = true;
+}
+
+bool ImportWizard::choose(int param) {
+    if (!active() || m_step < 1 || param < 0 || param >= static_cast<int>(m_columns.size()))
+        return false;
+    m_shownParam = param;
+    await(param);
+    return true;
 }
 
 bool ImportWizard::click(int row, int column) {

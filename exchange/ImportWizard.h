@@ -49,6 +49,10 @@ public:
     // "Далее": the awaited parameter keeps its column and the next is asked.
     bool skip();
     bool canSkip() const { return active() && m_skipEnabled; }
+    // A parameter chosen in the list once the start row is known: it is the
+    // one the next click gives its column to, and the steps go on from it.
+    // False when the wizard awaits no column (not started, no start row).
+    bool choose(int param);
     bool canImport() const { return m_importEnabled; }
 
     QString prompt() const { return m_prompt; }
@@ -79,6 +83,9 @@ public:
 private:
     void assign(int param, int column);
     void advance();
+    bool skippable(int param) const;
+    // The wizard awaits the column of `param` (past the last: the import).
+    void await(int param);
     QString promptFor(int param) const;
 
     int m_mode = ModeGoods;

@@ -1,7 +1,9 @@
 #include "exchange/UnitImport.h"
 
+#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/app/UserRights.h"
 #include "core/services/Rights.h"
 #include "core/ui/BackgroundJob.h"
 #include "core/util/IniFile.h"
@@ -51,6 +53,15 @@ void paint(QLabel* panel, const QColor& c) {
 
 QString folderOf(const QString& path) {
     return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+// The import makes what the goods card and its price window, or a new
+// receipt, make: the user needs the rights each of those asks.
+bool mayImport(const ImportWizard& w) {
+    if (w.mode() == ModeReceipt)
+        return gRightsPost[right::Create];
+    const bool withPrices = w.column(goodsPar::PricePost) > 0 || w.column(goodsPar::PriceReal) > 0;
+    return gEnSaveTovar && (gEnCenaTovar || !withPrices);
 }
 
 } // namespace
@@ -334,8 +345,8 @@ bool TfrmImport::openFile(const QString& path) {
 void TfrmImport::btnOpenClick() {
     const QString path = messages().openFileName(
         QStringLiteral("Выбор файла для импорта"), m_fileDir,
-        QStringLiteral("All files (xls, xlsx, txt) (*.xls *.xlsx *.txt *.csv);;Excel files (*.xls *.xlsx);;"
-                       "Text file (*.txt *.csv)"));
+        QStringLiteral("Все файлы (xls, xlsx, txt) (*.xls *.xlsx *.txt *.csv);;Файлы Excel (*.xls *.xlsx);;"
+                       "Текстовые файлы (*.txt *.csv)"));
     if (!path.isEmpty())
         openFile(path);
 }
@@ -416,7 +427,7 @@ void TfrmImport::syncWizard() {
     paint(PanParamRow, m_wizard.startRow() > 0 ? startRowColor() : QColor());
     if (cbParamName->count() > 1) {
         cbParamName->setCurrentIndex(m_wizard.shownParam());
-        cbParamNameChange(m_wizard.shownParam());
+        showParam(m_wizard.shownParam());
     }
     m_grid->recolour();
 }
@@ -442,6 +453,16 @@ void TfrmImport::btnSTOPClick() {
 }
 
 void TfrmImport::cbParamNameChange(int index) {
+    // The parameter chosen is the one the next click on a column gives it to.
+    if (m_wizard.choose(index)) {
+        syncWizard();
+        GridImport->setFocus();
+        return;
+    }
+    showParam(index);
+}
+
+void TfrmImport::showParam(int index) {
     if (cbParamName->count() <= 1)
         return;
     const int col = m_wizard.column(index);
@@ -460,7 +481,7 @@ void TfrmImport::btnDopParClick() {
 
 void TfrmImport::btnSaveParamClick() {
     QString path = messages().saveFileName(QStringLiteral("Сохранение параметров импорта"), m_paramDir,
-                                           QStringLiteral("Text files (*.txt)"));
+                                           QStringLiteral("Текстовые файлы (*.txt)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -474,7 +495,7 @@ void TfrmImport::btnSaveParamClick() {
 
 void TfrmImport::btnLoadParamClick() {
     const QString path = messages().openFileName(QStringLiteral("Выбор файла настроек импорта"), m_paramDir,
-                                                 QStringLiteral("Text file (*.txt)"));
+                                                 QStringLiteral("Текстовые файлы (*.txt)"));
     if (path.isEmpty())
         return;
     m_paramDir = folderOf(path);
@@ -488,6 +509,10 @@ void TfrmImport::btnLoadParamClick() {
 void TfrmImport::btnImportClick() {
     if (isImporting()) {
         ShowMessage(QStringLiteral("Импорт данных уже выполняется!"));
+        return;
+    }
+    if (!mayImport(m_wizard)) {
+        ShowMessage(restrictedText());
         return;
     }
     ImportJob::Setup s;

@@ -95,6 +95,8 @@ private:
     void showPrompt(const QString& text, bool blue);
     // Shows the wizard's state: prompt, buttons, parameter display, colours.
     void syncWizard();
+    // The column and colour of a parameter beside the list.
+    void showParam(int index);
     void fileLoaded();
     bool loadSheet(int index);
     void importFinished(int errors);

@@ -15,7 +15,17 @@
 
 namespace lv::ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+// Qt's file dialogs write the files' dates in the system's date format, which
+// the environment names before the application object reads it; our users
+// read Russian dates whatever the workstation's language.
+char** withRussianDates(char** argv) {
+    qputenv("LC_TIME", "ru_RU.UTF-8");
+    return argv;
+}
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, withRussianDates(argv)) {}
 
 void Application::reportException(const std::exception& e) {
     if (db::hasShared())

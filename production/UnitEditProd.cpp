@@ -44,7 +44,8 @@ refbooks::TfrmElementEditor::Setup prodSetup(const QString& captionBase) {
     s.table = QStringLiteral("tTovar");
     s.caption = kCaption + captionBase;
     s.markModified = true;
-    s.closeQuestion = QStringLiteral("Сохранить элемент?");
+    s.closeQuestion = refbooks::kAskSaveElement;
+    s.closeSaveFailed = refbooks::kElementSaveFailed;
     return s;
 }
 

@@ -186,6 +186,7 @@ void DblSprPane::buildUi() {
     m_grid->installEventFilter(this);
     m_tree->installEventFilter(this);
     m_gridSel->installEventFilter(this);
+    m_findStr->installEventFilter(this);
     ui::leadSearchToList(m_findStr, m_grid);
 
     connect(m_btnSelect, &QPushButton::clicked, this, &DblSprPane::btnSelectClick);
@@ -617,6 +618,16 @@ bool DblSprPane::eventFilter(QObject* o, QEvent* e) {
         return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (o == m_findStr) {
+        // Insert adds from the search box as from the list (the box takes no
+        // Insert of its own); Shift+Insert still pastes.
+        if (m_host == Host::Mdi && k->key() == Qt::Key_Insert && !(k->modifiers() & ~Qt::KeypadModifier) &&
+            m_btnNew->isEnabled()) {
+            btnNewClick();
+            return true;
+        }
+        return false;
+    }
     if (o == m_gridSel) {
         if (k->key() == Qt::Key_Delete) {
             btnDelSelClick();

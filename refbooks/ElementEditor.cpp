@@ -156,9 +156,11 @@ template <class Window> bool ElementEditorT<Window>::btnSaveClick() {
         return false;
     }
     const bool wasNew = m_record.isNew();
+    m_saveRaised = false;
     try {
         m_record.save([this] { return columnValues(); }, [this, wasNew](int id) { saveAlso(id, wasNew); });
     } catch (const db::DbError& e) {
+        m_saveRaised = true;
         ShowError(saveFailedMessage(wasNew, e.text()));
         return false;
     }
@@ -240,9 +242,12 @@ template <class Window> void ElementEditorT<Window>::closeEvent(QCloseEvent* e) 
         case MsgResult::Yes: {
             // A save that fails or is refused keeps the window, and its lock.
             m_closing = true;
+            m_saveRaised = false;
             const bool saved = btnSaveClick();
             m_closing = false;
             if (!saved) {
+                if (!m_saveRaised && !m_setup.closeSaveFailed.isEmpty())
+                    ShowMessage(m_setup.closeSaveFailed);
                 e->ignore();
                 return;
             }
@@ -311,8 +316,13 @@ template <class Window> void ElementEditorT<Window>::showEvent(QShowEvent* e) {
         if (c->isEnabled() && (c->focusPolicy() & Qt::TabFocus))
             first = c;
     }
-    if (first)
-        first->setFocus(Qt::OtherFocusReason);
+    if (!first)
+        return;
+    first->setFocus(Qt::OtherFocusReason);
+    // What the field holds (the group's name a new goods card proposes) is
+    // selected: the first keystroke replaces it, as in the document windows.
+    if (auto* edit = qobject_cast<QLineEdit*>(first))
+        edit->selectAll();
 }
 
 template class ElementEditorT<QWidget>;

@@ -104,7 +104,15 @@ struct ElementEditorSetup {
     bool closeAfterSave = false;
     bool markModified = false; // " *" in the caption while changed
     QString closeQuestion;     // asked when closed with changes; "" none
+    // Shown when the save that question started did not go through (after
+    // the save's own refusal; a database error is shown as such); "" none.
+    QString closeSaveFailed;
 };
+
+// The cards' question on closing with changes, and what follows a save it
+// started that did not go through.
+inline const QString kAskSaveElement = QStringLiteral("Сохранить элемент?");
+inline const QString kElementSaveFailed = QStringLiteral("Ошибка при сохранении элемента!");
 
 // The life cycle every element editor shares: the load entry, the read-only
 // state, "Сохранить" (check, insert or update, event log, refresh of the
@@ -249,6 +257,7 @@ private:
     bool m_modified = false;
     bool m_loading = false;
     bool m_closing = false;
+    bool m_saveRaised = false; // the last save ended in a database error
     bool m_shown = false;
 };
 

@@ -31,9 +31,9 @@ TfrmEdTC::TfrmEdTC(QWidget* parent) : TfrmElementDialog(tcSetup(), parent) {
     lay->addWidget(cbNDSinCena);
     lay->addStretch();
     addButtonRow(lay);
-    // A price type without a name could not be told from the others in any
-    // list or printed form.
-    field(leName, QStringLiteral("name")).required();
+    // A new type is stored even before it has a name; the user names it
+    // afterwards through "Редактировать тип цены".
+    field(leName, QStringLiteral("name"));
     field(cbNDSinCena, QStringLiteral("ndsVSumme"));
     leName->setFocus();
     setPreferredSize({340, 130});

@@ -121,6 +121,15 @@ void TfrmEditDiskont::fillFields(const QSqlRecord& row) {
 QString TfrmEditDiskont::validate() {
     if (leProcentSk->text().trimmed().isEmpty())
         leProcentSk->setText(QStringLiteral("0"));
+    // The message names what is missing: a user does not see at once that
+    // the holder is required.
+    QStringList missing;
+    if (leNumCard->text().trimmed().isEmpty())
+        missing << QStringLiteral("Номер карты");
+    if (leKA->elementId() <= 0)
+        missing << QStringLiteral("Контрагент");
+    if (!missing.isEmpty())
+        return ui::requiredFieldsMessage() + QLatin1Char('\r') + missing.join(QLatin1Char('\r'));
     if (const QString p = TfrmElementEditor::validate(); !p.isEmpty())
         return p;
     const double percent = parseNumber(leProcentSk->text());

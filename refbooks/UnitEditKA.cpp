@@ -19,6 +19,9 @@
 namespace lv::refbooks {
 
 namespace {
+const QString kSaveFirst =
+    QStringLiteral("Расчетные счета добавляются сохраненному контрагенту:\rсохраните его и откройте снова.");
+
 TfrmElementEditor::Setup kaSetup() {
     return {.table = QStringLiteral("tKontra"),
             .lockKind = spr::Kontra,
@@ -26,7 +29,8 @@ TfrmElementEditor::Setup kaSetup() {
             .refreshKind = spr::Kontra,
             .closeAfterSave = true,
             .markModified = true,
-            .closeQuestion = QStringLiteral("Сохранить элемент?")};
+            .closeQuestion = kAskSaveElement,
+            .closeSaveFailed = kElementSaveFailed};
 }
 } // namespace
 
@@ -115,8 +119,8 @@ void TfrmEditKA::rowMissing() {
 }
 
 void TfrmEditKA::afterLoad() {
-    // Accounts belong to a stored counterparty.
-    btnNewRS->setEnabled(!record().isNew() && !isReadOnly());
+    // Accounts belong to a stored counterparty; on a new one the button says so.
+    btnNewRS->setEnabled(!isReadOnly());
 }
 
 ColumnValues TfrmEditKA::columnValues() const {
@@ -129,9 +133,14 @@ ColumnValues TfrmEditKA::columnValues() const {
 }
 
 void TfrmEditKA::btnNewRSClick() {
-    if (record().isNew() || isReadOnly())
+    if (isReadOnly())
         return;
+    if (record().isNew()) {
+        ShowMessage(kSaveFirst);
+        return;
+    }
     const int index = cbRS->currentIndex();
+    const bool creating = cbRS->currentData().toInt() <= 0;
     TfrmEditRS dlg(this);
     dlg.setOwner(elementId(), leName->text());
     dlg.LoadElement(cbRS->currentData().toInt());
@@ -139,8 +148,11 @@ void TfrmEditKA::btnNewRSClick() {
         return;
     const bool wasModified = isModified();
     LoadRSList();
-    cbRS->setCurrentIndex(index < cbRS->count() ? index : 0);
-    setModified(wasModified);
+    // A new account is the one the user made it for: it is chosen (and the
+    // counterparty has a change to save).
+    const int made = creating ? cbRS->findData(dlg.elementId()) : -1;
+    cbRS->setCurrentIndex(made > 0 ? made : index < cbRS->count() ? index : 0);
+    setModified(wasModified || made > 0);
 }
 
 } // namespace lv::refbooks

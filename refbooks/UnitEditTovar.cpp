@@ -49,7 +49,8 @@ TfrmElementEditor::Setup tovSetup() {
             .refreshKind = spr::Tovar,
             .logAction = action::GoodsSaved,
             .markModified = true,
-            .closeQuestion = QStringLiteral("Сохранить элемент?")};
+            .closeQuestion = kAskSaveElement,
+            .closeSaveFailed = kElementSaveFailed};
 }
 
 const QString kFieldsMessage = QStringLiteral("Ошибка заполнения полей!");

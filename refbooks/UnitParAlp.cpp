@@ -450,11 +450,16 @@ void TfrmParAlp::LoadRSList() {
 }
 
 void TfrmParAlp::btnNewRSClick() {
+    const bool creating = chosenAccount() <= 0;
     TfrmEditRS dlg(this);
     dlg.setOwner(0, VLE_ParApl->item(0, 1)->text());
     dlg.LoadElement(chosenAccount());
-    if (ui::execDialog(dlg) == QDialog::Accepted)
-        LoadRSList();
+    if (ui::execDialog(dlg) != QDialog::Accepted)
+        return;
+    LoadRSList();
+    // A new account is the one the user made it for: it is chosen.
+    if (const int made = creating ? cbRS->findData(dlg.elementId()) : -1; made > 0)
+        cbRS->setCurrentIndex(made);
 }
 
 void TfrmParAlp::btnSelKassaClick() {

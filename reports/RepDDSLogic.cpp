@@ -82,8 +82,9 @@ const QString kFrom = QStringLiteral(" FROM tRegDvigBabos T1 INNER JOIN tKontra 
 const QString kSums = QStringLiteral("SUM(CASE WHEN T1.summa>0 THEN T1.summa ELSE 0 END) AS Prihod, "
                                      "-SUM(CASE WHEN T1.summa<0 THEN T1.summa ELSE 0 END) AS Rashod");
 
+// The balances in fixed notation, without thousands grouping ("1000,00").
 QString money(double v) {
-    return formatFloat(QStringLiteral("#,##0.00"), v);
+    return formatFloat(QStringLiteral("0.00"), v);
 }
 
 } // namespace

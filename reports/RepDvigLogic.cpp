@@ -155,10 +155,11 @@ TDGraphAr RepDvigLogic::chartData(const RepSaleOptions& o) {
         return {};
     SqlTerms where;
     where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
-    where.add(QStringLiteral("(T1.kod_vid_doc IN (1,4))"));
+    // Returns from buyers bring goods in as receipts do.
+    where.add(QStringLiteral("(T1.kod_vid_doc IN (1,4,14))"));
     where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
     where.add(idTerm(QStringLiteral("T1.id_tovar"), o.tovar));
-    // One row per moment of movement, receipts in and sales out.
+    // One row per moment of movement, receipts and returns in, sales out.
     db::Query q(QStringLiteral("SELECT T1.dt_record, SUM(CASE WHEN T1.kolvo>0 THEN T1.kolvo ELSE 0 END) AS Prihod, "
                                "SUM(CASE WHEN T1.kolvo<0 THEN -T1.kolvo ELSE 0 END) AS Rashod FROM tRegDvigTMC T1 "
                                "WHERE ") +

@@ -11,6 +11,7 @@
 class QDateTimeEdit;
 class QHBoxLayout;
 class QKeyEvent;
+class QAbstractButton;
 class QPushButton;
 
 namespace lv::reports {
@@ -55,7 +56,7 @@ protected:
     // would; on a button it presses that button.
     void keyPressEvent(QKeyEvent* e) override;
     // The button Enter presses: createRunRow's, or a window's own.
-    void setRunButton(QPushButton* run) { m_run = run; }
+    void setRunButton(QAbstractButton* run) { m_run = run; }
 
     // The period pickers DT_Beg (00:00:00) and DT_End (23:59:59), proposed
     // from the shared report period and written back to it when left.
@@ -73,7 +74,7 @@ protected:
     QDateTimeEdit* DT_End = nullptr;
 
 private:
-    QPushButton* m_run = nullptr;
+    QAbstractButton* m_run = nullptr;
 };
 
 } // namespace lv::reports

@@ -147,6 +147,8 @@ void TfrmDTG::FillChart(const TDGraphAr& days) {
         delete a;
     }
     const std::vector<TDGraphPoint> points = RepDvigLogic::chartPoints(days);
+    // A line of one point is no line: a one-day chart marks its stock.
+    sOst->setPointsVisible(points.size() == 1);
     double top = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const TDGraphPoint& p = points[i];

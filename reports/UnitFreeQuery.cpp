@@ -45,6 +45,8 @@ const QString kFilter = QStringLiteral("Файл запроса (*.tfq)");
 const QString kBanned =
     QStringLiteral("Установлен запрет на выполнение команды,\rобратитесь к Администратору программы!");
 const QString kRunFailed = QStringLiteral("Ошибка при выполнении запроса!");
+const QString kStructure = QStringLiteral(
+    "Изменять структуру базы данных (таблицы, индексы,\rпредставления, триггеры) и служебные таблицы запрещено!");
 const QString kOk = QStringLiteral("Результат: Ok");
 
 enum Page : int { PageQuery = 0, PageResult = 1, PageParams = 2 };
@@ -226,7 +228,7 @@ void TfrmFQuery::buildControls() {
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(pcWORK, 1);
     lay->addLayout(bottom);
-    resize(760, 560);
+    resize(sizeHint());
 
     connect(cbListQuery, qOverload<int>(&QComboBox::activated), this, &TfrmFQuery::cbListQueryChange);
     connect(btnEditnameQuery, &QToolButton::clicked, this, &TfrmFQuery::btnEditnameQueryClick);
@@ -236,6 +238,10 @@ void TfrmFQuery::buildControls() {
     connect(leSnach, &QLineEdit::returnPressed, this, &TfrmFQuery::btnCommitParClick);
     connect(btnAddPathExport, &QToolButton::clicked, this, &TfrmFQuery::btnAddPathExportClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QSize TfrmFQuery::sizeHint() const {
+    return QWidget::sizeHint().expandedTo(QSize(760, 560));
 }
 
 void TfrmFQuery::readSettings() {
@@ -407,6 +413,12 @@ bool TfrmFQuery::buildBinds(const QString& sql, db::ParamList& binds) {
     return true;
 }
 
+void TfrmFQuery::runFailed(const db::DbError& e) {
+    setStatus(kRunFailed, e.text());
+    if (m_guard && m_guard->takeStructureRefusal())
+        ShowMessage(kStructure);
+}
+
 void TfrmFQuery::mExecQueryClick() {
     btnExec->setIndex(ExecQuery);
     setStatus(QString());
@@ -444,14 +456,14 @@ void TfrmFQuery::mExecQueryClick() {
             q.exec();
             setStatus(kOk, QStringLiteral("Изменено строк: %1").arg(q.numRowsAffected()));
         } catch (const db::DbError& e) {
-            setStatus(kRunFailed, e.text());
+            runFailed(e);
         }
         return;
     }
     try {
         m_result->run(guardedConnection(allowChanges), sql, binds);
     } catch (const db::DbError& e) {
-        setStatus(kRunFailed, e.text());
+        runFailed(e);
         pcWORK->setCurrentIndex(PageQuery);
         return;
     }
@@ -534,7 +546,9 @@ void TfrmFQuery::N_DelToDBClick() {
 }
 
 void TfrmFQuery::N_SaveToFileClick() {
-    QString path = messages().saveFileName(QStringLiteral("Сохранить запрос"), m_pathSaveQuery, kFilter);
+    // The query's own name is proposed for the file.
+    QString path = messages().saveFileName(QStringLiteral("Сохранить запрос"),
+                                           m_pathSaveQuery + m_queryName + QStringLiteral(".tfq"), kFilter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -542,7 +556,7 @@ void TfrmFQuery::N_SaveToFileClick() {
     if (!mayOverwrite(path))
         return;
     m_pathSaveQuery = withSlash(QFileInfo(path).absolutePath());
-    if (!fq::writeQueryFile(path, cbListQuery->currentText(), textLines(), fq::loadParams()))
+    if (!fq::writeQueryFile(path, m_queryName, textLines(), fq::loadParams()))
         ShowMessage(QStringLiteral("Не удалось записать файл:\r") + QDir::toNativeSeparators(path));
 }
 
@@ -576,8 +590,8 @@ void TfrmFQuery::btnAddPathExportClick() {
 void TfrmFQuery::FileExport(int type) {
     if (m_result->rowCount() == 0)
         return;
-    const std::optional<QString> name = InputQuery(QStringLiteral("Укажите имя файла экспорта..."),
-                                                   QStringLiteral("Имя файла:"), cbListQuery->currentText());
+    const std::optional<QString> name =
+        InputQuery(QStringLiteral("Укажите имя файла экспорта..."), QStringLiteral("Имя файла:"), m_queryName);
     if (!name)
         return;
     if (name->trimmed().isEmpty() || name->contains(QLatin1Char('/')) || name->contains(QChar(0))) {

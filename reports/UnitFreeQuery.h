@@ -17,8 +17,9 @@ class QTableView;
 class QToolButton;
 
 namespace lv::db {
+class DbError;
 class GuardedConnection;
-}
+} // namespace lv::db
 namespace lv::ui {
 class DataGrid;
 class SplitButton;
@@ -82,6 +83,9 @@ public:
     void LoadWorkParam();
     void LoadListQueryToBox();
 
+    // Room for the statement, its parameters and a result of some columns.
+    QSize sizeHint() const override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -105,6 +109,9 @@ private:
     // Binds the working parameters named in the text; false (after telling
     // the user) when a value does not read as its type.
     bool buildBinds(const QString& sql, db::ParamList& binds);
+    // The status line of a failed statement, and the refusal of a statement
+    // that reached for the structure of the database.
+    void runFailed(const db::DbError& e);
 
     QueryResultModel* m_result;
     std::unique_ptr<db::GuardedConnection> m_guard;

@@ -81,6 +81,8 @@ TfrmPriceList::TfrmPriceList(QWidget* parent)
     lay->addLayout(buttons);
 
     SetModeButPRN(IniFile(aplConfPath()).readInteger(kSection, kModeKey, 0));
+    // Enter prints the form the button shows.
+    setRunButton(btnLoadPRN);
 
     bindPicker(leTovar, spr::Tovar, 1);
     connect(leTC, &SelectionEdit::selectRequested, this, [this] { pickFromList(leTC, listkind::TypeCena); });

@@ -94,6 +94,17 @@ KindShape shapeOf(int k) {
         s.sklad = QStringLiteral("'-'");
         s.joins = joinKontra;
         break;
+    case kind::Prichod:
+    case kind::Raschod:
+    case kind::Reserv:
+    case kind::VzrPost:
+    case kind::Schet:
+    case kind::Vozwrat:
+        // The amount payable, as the document's window shows it: with VAT on
+        // top of the prices the VAT is added to the sum of the lines.
+        s.sum = QStringLiteral("(T.summadoc + CASE WHEN COALESCE(T.ndsInSumma, 0)=1 THEN 0 ELSE "
+                               "COALESCE(T.ndsSummaDoc, 0) END)");
+        break;
     case kind::ZakPro:
         s.joins = QStringLiteral(" LEFT JOIN tKontra K ON K.ID=T.id_ka") + joinSklad;
         s.state = QStringLiteral("T.state");

@@ -129,8 +129,9 @@ const std::vector<Setting>& settings() {
         {"ParamWork", "gModeExpFile", &gModeExpFile, LV_DEF(0)},
         {"ParamWork", "gModeImpFile", &gModeImpFile, LV_DEF(0)},
         {"ParamWork", "gExpInp", &gExpInp, LV_DEF(0)},
-        {"ParamWork", "gSelectGurnal", &gSelectGurnal, LV_DEF(64)},
-        {"ParamWork", "gSelectGurnal_2", &gSelectGurnal_2, LV_DEF(64)},
+        // A user who never chose the kinds sees every kind (1..14).
+        {"ParamWork", "gSelectGurnal", &gSelectGurnal, LV_DEF(0x3FFF)},
+        {"ParamWork", "gSelectGurnal_2", &gSelectGurnal_2, LV_DEF(0x3FFF)},
         {"ParamWork", "PathArh", Folder{&PathArh}, LV_DEF(PathApl + QStringLiteral("ArhDB/"))},
         {"ParamWork", "gVisibleTovarNUL", &gVisibleTovarNUL, LV_DEF(true)},
         {"ParamWork", "gSelectRepPagePro", &gSelectRepPagePro, LV_DEF(0)},

@@ -8,10 +8,14 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace lv::db {
 
 struct GuardedConnection::State {
     StatementRules rules;
+    // Set by the engine's checks when a statement reached for the structure.
+    bool structureTouched = false;
 
     bool hidden(const char* table) const {
         if (!table)
@@ -35,26 +39,36 @@ bool isOneOf(const char* name, std::initializer_list<const char*> names) {
     return false;
 }
 
+// The engine's own tables (the schema, AUTOINCREMENT counters, statistics):
+// no name of ours starts so, and the engine refuses such names for new tables.
+bool engineTable(const char* table) {
+    return table && sqlite3_strnicmp(table, "sqlite_", 7) == 0;
+}
+
+int refuseStructure(GuardedConnection::State* s) {
+    s->structureTouched = true;
+    return SQLITE_DENY;
+}
+
 int authorize(void* data, int action, const char* a1, const char* a2, const char*, const char*) {
-    const auto* s = static_cast<const GuardedConnection::State*>(data);
+    auto* s = static_cast<GuardedConnection::State*>(data);
     switch (action) {
     case SQLITE_READ:
+        if (engineTable(a1))
+            return refuseStructure(s);
+        return s->hidden(a1) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_SELECT:
-        return action == SQLITE_READ && s->hidden(a1) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        // The engine keeps AUTOINCREMENT counters in a table of its own.
-        if (isOneOf(a1, {"sqlite_sequence"}))
-            return SQLITE_OK;
+        if (engineTable(a1))
+            return refuseStructure(s);
         return s->rules.allowChanges && !s->hidden(a1) ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_ALTER_TABLE:
-        return s->rules.allowChanges && !s->hidden(a2) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_FUNCTION:
         return isOneOf(a2, {"load_extension", "readfile", "writefile", "edit", "fts3_tokenizer"}) ? SQLITE_DENY
                                                                                                   : SQLITE_OK;
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
     case SQLITE_PRAGMA:
@@ -62,9 +76,11 @@ int authorize(void* data, int action, const char* a1, const char* a2, const char
     case SQLITE_SAVEPOINT:
         return SQLITE_DENY;
     default:
-        // Creating and dropping tables, indexes, views and triggers: the
-        // table's name comes first or second, as the action has it.
-        return s->rules.allowChanges && !s->hidden(a1) && !s->hidden(a2) ? SQLITE_OK : SQLITE_DENY;
+        // Creating, altering, dropping, re-indexing and analysing tables,
+        // indexes, views and triggers (and whatever the engine adds later):
+        // typed statements read and change rows, never the structure that
+        // every workstation relies on.
+        return refuseStructure(s);
     }
 }
 
@@ -89,6 +105,10 @@ GuardedConnection::~GuardedConnection() {
 
 const StatementRules& GuardedConnection::rules() const {
     return m_state->rules;
+}
+
+bool GuardedConnection::takeStructureRefusal() {
+    return std::exchange(m_state->structureTouched, false);
 }
 
 } // namespace lv::db

@@ -21,9 +21,11 @@ struct StatementRules {
 
 // A connection of its own on a database file for statements typed by a user,
 // bound by the rules: other database files cannot be attached, settings of the
-// connection cannot be changed, and the engine's file and extension functions
-// cannot be called. A statement that breaks a rule fails with the engine's
-// "not authorized" before anything is read or written.
+// connection cannot be changed, the engine's file and extension functions
+// cannot be called, and, whatever the rules, no table, index, view or trigger
+// can be created, altered or dropped and the engine's own tables (sqlite_...)
+// can be neither read nor changed. A statement that breaks a rule fails with
+// the engine's "not authorized" before anything is read or written.
 class GuardedConnection {
 public:
     GuardedConnection(const QString& path, OpenMode mode, StatementRules rules);
@@ -33,6 +35,9 @@ public:
 
     Connection& connection() { return *m_conn; }
     const StatementRules& rules() const;
+    // True (once) when a statement since the last call was refused for
+    // reaching for the structure of the database or the engine's own tables.
+    bool takeStructureRefusal();
 
     // What the engine's checks read (kept apart so that its address stays put).
     struct State;

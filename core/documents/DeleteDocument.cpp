@@ -151,6 +151,10 @@ DocOrderResult UnpostStoredDocument(int kind, int id, db::Connection& c) {
     const StoredHeader h = readHeader(kind, id, c);
     if (!h.found)
         return {false, deltext::kNotFound};
+    // A document open in a window stays as that window shows it.
+    RecordLock lock(lock::Document, kind, c);
+    if (!lock.take(id))
+        return {false, deltext::kInUse};
     QString message;
     if (!PostDocumentChecked(kind, id, false, message, h.date))
         return {false, message};

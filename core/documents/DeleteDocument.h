@@ -17,7 +17,8 @@ struct DocOrderResult {
 // Unposts a stored document on the user's order (the journal's "Сделать не
 // проведенным"): the user must hold the permission to unpost from the journal
 // and the kind's own unpost right (receipts, sales, returns from buyers,
-// production orders); then the guarded posting entry runs, which may ask.
+// production orders) and the document must not be open in a window (the
+// deletion's message); then the guarded posting entry runs, which may ask.
 // Kinds that are never posted (9, 11, 13) are left as they are.
 DocOrderResult UnpostStoredDocument(int kind, int id, db::Connection& c = db::current());
 

@@ -84,7 +84,8 @@ std::optional<DiscountCard> readDiscountCard(int id, db::Connection& main) {
 
 SaleRecord::SaleRecord(db::Connection& c) : SaleRecord(docSpec(kind::Raschod), c) {}
 
-SaleRecord::SaleRecord(const DocSpec& entry, db::Connection& c) : DocumentRecord(entry, c) {
+SaleRecord::SaleRecord(const DocSpec& entry, db::Connection& c)
+    : DocumentRecord(entry, c), m_cardCoversAddedLines(&entry != &tillSaleSpec()) {
     m_mayChangePrice = GetDefOption(gUser.ID, defopt::ChangeSalePrice, c).ID == 1;
 }
 
@@ -204,10 +205,12 @@ QString SaleRecord::applyCard(int cardId, const QString& number) {
         if (card->kontra > 0)
             setRef(QStringLiteral("id_kontra"), card->kontra, card->holder);
     }
-    // A sale without lines records the card; its percent is taken when the
-    // card is applied to lines.
+    // A sale without lines records the card with its percent: the lines
+    // added later are discounted by it.
     if (lineCount() > 0 && percent != discountPercent())
         ReCalcSkidka(percent);
+    else
+        setValue(kPercent, percent);
     markChanged();
     return {};
 }
@@ -227,6 +230,15 @@ void SaleRecord::afterLineChange() {
         ReCalcSkidka(0);
 }
 
+void SaleRecord::afterLineAdded() {
+    // A card shown on the sale covers every line of it, also one added after
+    // the card was chosen; the till keeps its rule of dropping the card.
+    if (m_cardCoversAddedLines && discountPercent() != 0)
+        ReCalcSkidka(discountPercent());
+    else
+        afterLineChange();
+}
+
 void SaleRecord::linesTakenOver() {
     DocumentRecord::linesTakenOver();
     if (discountPercent() != 0)
@@ -244,7 +256,7 @@ QString SaleRecord::addGoods(int goods) {
     v.emplace_back(QStringLiteral("sum_skd"), 0.0);
     db::Transaction tr(connection());
     addLine(v);
-    afterLineChange();
+    afterLineAdded();
     tr.commit();
     return {};
 }
@@ -278,7 +290,7 @@ QString SaleRecord::addProduct(int orderLine, double kolvo) {
         return kNoItem;
     db::Transaction tr(connection());
     appendProduct(orderLine, kolvo);
-    afterLineChange();
+    afterLineAdded();
     tr.commit();
     return {};
 }

@@ -44,15 +44,18 @@ public:
     // Percent 0 also removes the card.
     void ReCalcSkidka(double percent);
     // Applies a card (its ID from a picker, the number shown for it): the
-    // card's number and holder are recorded, a card of the main database makes
-    // its owner the buyer, and a sale with lines is priced again with the
-    // card's percent. "" when applied, else the refusal (no price type).
+    // card's number, percent and holder are recorded, a card of the main
+    // database makes its owner the buyer, and a sale with lines is priced
+    // again with the card's percent. "" when applied, else the refusal (no
+    // price type).
     QString applyCard(int cardId, const QString& number);
     // The card taken off: the discount goes with it.
     void dropCard();
 
     // ---- lines ----
-    // Each change of a line by hand drops a discount: every line is then
+    // A line added to a sale with a card is discounted too: every line is
+    // priced again with the card's percent (the till's sale drops the card
+    // instead). A line changed by hand drops a discount: every line is then
     // priced from the list again and the card goes.
     // Appends one goods line priced from the sale's price type (quantity 1
     // when it has a price), with its VAT. "" when added, else the refusal (a
@@ -107,12 +110,15 @@ private:
     // After a line was added, replaced or edited by hand: a discount is
     // dropped and every line priced from the list again.
     void afterLineChange();
+    // After a line was added: the card's percent covers it (see above).
+    void afterLineAdded();
     int appendProduct(int orderLine, double kolvo);
     bool fillFromReserveOrInvoice(int docKind, int id);
     bool fillFromProductionOrder(int id);
     void setBase(int docKind, int id, int number, const QDateTime& date);
 
     bool m_mayChangePrice = false;
+    bool m_cardCoversAddedLines = true;
     QString m_baseText;
 };
 

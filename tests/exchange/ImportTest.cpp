@@ -2,9 +2,11 @@
 // goods and receipt rows written into the database, and the window driven
 // from a file through a run on its worker thread.
 #include "core/app/Globals.h"
+#include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/services/Rights.h"
+#include "core/util/IniFile.h"
 #include "exchange/ImportData.h"
 #include "exchange/ImportGrid.h"
 #include "exchange/ImportWizard.h"
@@ -13,6 +15,7 @@
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +99,35 @@ TEST(ImportWizard, ReceiptQuantityAndPriceCannotBeSkipped) {
     w.click(1, 2);
     EXPECT_TRUE(w.canImport());
     EXPECT_EQ(w.columns(), std::vector<int>({1, 0, 0, 2, 3}));
+}
+
+TEST(ImportWizard, AParameterChosenInTheListTakesTheNextColumn) {
+    ImportWizard w;
+    w.start(ModeGoods);
+    EXPECT_FALSE(w.choose(goodsPar::Group)) << "the start row comes first";
+    w.click(1, 0);
+    w.click(1, 0); // name
+    ASSERT_TRUE(w.choose(goodsPar::Group));
+    EXPECT_EQ(w.shownParam(), goodsPar::Group);
+    EXPECT_EQ(w.prompt(), "-> Укажите колонку с Наименованием ГРУППЫ товара ...");
+    EXPECT_TRUE(w.canSkip());
+    w.click(1, 3);
+    EXPECT_EQ(w.column(goodsPar::Group), 4);
+    EXPECT_EQ(w.column(goodsPar::Unit), 0);
+    EXPECT_EQ(w.prompt(), "-> Укажите колонку с Наименованием СВОЙСТВА_1 ...") << "the steps go on from it";
+    // Back to the unit, which cannot be skipped, and past the last step too.
+    ASSERT_TRUE(w.choose(goodsPar::Unit));
+    EXPECT_FALSE(w.canSkip());
+    EXPECT_TRUE(w.promptBlue());
+    w.click(1, 1);
+    EXPECT_EQ(w.column(goodsPar::Unit), 2);
+    EXPECT_TRUE(w.canImport());
+    for (int i = 0; i < 10; ++i)
+        w.skip();
+    EXPECT_EQ(w.prompt(), "-> Для начала импорта нажмите кнопку ИМПОРТИРОВАТЬ ...");
+    ASSERT_TRUE(w.choose(goodsPar::Barcode));
+    w.click(1, 5);
+    EXPECT_EQ(w.columns(), std::vector<int>({1, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 6}));
 }
 
 TEST(ImportWizard, RowsRunFromTheStartRowToTheFirstEmptyKey) {
@@ -225,6 +257,24 @@ TEST_F(ImportDb, GoodsRowsMakeItemsUnitsPropertiesAndPrices) {
     EXPECT_EQ(count("tListActionUsers WHERE kod_action=610 AND kod_STR='Стол кухонный'"), 1);
 }
 
+TEST_F(ImportDb, ASecondRunFindsGoodsWhoseKeysHadBlanksAround) {
+    const std::vector<ImportRow> rows = {goodsRow("Стол ", "шт", "", " СТ-2 "), goodsRow("  Шкаф", "шт", "", "Ш-1\t")};
+    GoodsImporter first(SearchName, 0, 0);
+    for (const ImportRow& r : rows)
+        first.importRow(r);
+    ASSERT_EQ(first.counts().created, 2);
+    EXPECT_EQ(count("tTovar WHERE name='Стол' AND artikul='СТ-2'"), 1);
+    // Every way of searching finds them again, stored as they were trimmed.
+    for (int mode : {int(SearchName), int(SearchArticle), int(SearchThird)}) {
+        GoodsImporter again(mode, 0, 0);
+        for (const ImportRow& r : rows)
+            again.importRow(r);
+        EXPECT_EQ(again.counts().found, 2) << mode;
+        EXPECT_EQ(again.counts().created, 0) << mode;
+    }
+    EXPECT_EQ(count("tTovar"), 2);
+}
+
 namespace {
 
 class ReceiptImport : public ImportDb {
@@ -340,6 +390,80 @@ TEST_F(ImportDb, WindowImportsGoodsFromATextFileOnItsThread) {
     EXPECT_EQ(count("tTovar WHERE name='Лишний'"), 0); // after the empty name
     EXPECT_EQ(count("tGroupTovar"), 4);
     EXPECT_TRUE(w->close());
+}
+
+TEST_F(ImportDb, WindowAsksTheRightsOfTheGoodsCardThePricesAndTheReceipt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("goods.txt");
+    writeText(path, "Наименование;Ед;Закупка;Продажа\nСтол;шт;100;150\n");
+    const QString withPrices = dir.filePath("prices.txt");
+    const QString namesOnly = dir.filePath("names.txt");
+    {
+        IniFile a(withPrices);
+        a.writeInteger("ParamLoad", "NumStr", 1);
+        for (auto [par, col] :
+             {std::pair{goodsPar::Name, 1}, {goodsPar::Unit, 2}, {goodsPar::PricePost, 3}, {goodsPar::PriceReal, 4}})
+            a.writeInteger("ParamLoad", QString("Par_%1").arg(par), col);
+        ASSERT_TRUE(a.save());
+        IniFile n(namesOnly);
+        n.writeInteger("ParamLoad", "NumStr", 1);
+        n.writeInteger("ParamLoad", "Par_0", 1);
+        n.writeInteger("ParamLoad", "Par_1", 2);
+        ASSERT_TRUE(n.save());
+    }
+    struct Case {
+        int mode;
+        QString assignment;
+        bool saveGoods, setPrices, createReceipt;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {ModeGoods, withPrices, false, true, true, false}, // the goods card may not save
+        {ModeGoods, namesOnly, false, true, true, false},
+        {ModeGoods, withPrices, true, false, true, false}, // the price window may not set prices
+        {ModeReceipt, withPrices, true, true, false, false},
+        {ModeGoods, namesOnly, true, false, true, true}, // goods without prices need no price right
+    };
+    test::MessageHook hook;
+    TfrmImport w;
+    w.leRasdelitel->setText(",");
+    ASSERT_TRUE(w.openFile(path));
+    for (const Case& c : cases) {
+        gEnSaveTovar = c.saveGoods;
+        gEnCenaTovar = c.setPrices;
+        gRightsPost[right::Create] = c.createReceipt;
+        w.startWizard(c.mode);
+        hook.answerFile(c.assignment);
+        w.btnLoadParamClick();
+        hook.clear();
+        w.btnImportClick();
+        w.waitForImport();
+        EXPECT_EQ(hook.contains("Установлены ограничения!"), !c.allowed) << c.mode << c.assignment.toStdString();
+        EXPECT_EQ(count("tTovar"), c.allowed ? 1 : 0);
+        EXPECT_EQ(count("tCena") + count("tDocPrichod"), 0);
+    }
+    resetRights();
+}
+
+TEST_F(ImportDb, WindowTheParameterListChoosesWhereTheNextColumnGoes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("goods.txt");
+    writeText(path, "Наименование;Ед;Группа\nСтол;шт;Мебель\n");
+    test::MessageHook hook;
+    TfrmImport w;
+    w.leRasdelitel->setText(",");
+    ASSERT_TRUE(w.openFile(path));
+    w.startWizard(ModeGoods);
+    w.GridImportClick(1, 0); // the start row
+    w.GridImportClick(1, 0); // name
+    w.cbParamName->setCurrentIndex(goodsPar::Group);
+    emit w.cbParamName->activated(goodsPar::Group);
+    EXPECT_EQ(w.MessageSTR->text(), "-> Укажите колонку с Наименованием ГРУППЫ товара ...");
+    w.GridImportClick(1, 2);
+    EXPECT_EQ(w.wizard().column(goodsPar::Group), 3);
+    EXPECT_EQ(w.wizard().column(goodsPar::Unit), 0);
+    EXPECT_EQ(w.cbParamName->currentIndex(), goodsPar::Group);
+    EXPECT_EQ(w.edtNunColumn->text(), "3");
 }
 
 TEST_F(ImportDb, WindowRefusesBrokenFilesAndKeepsItsGrid) {

@@ -91,6 +91,21 @@ TEST_F(DblSprTest, ListShowsSubgroupsFirstThenOwnElementsAndFollowsTheTree) {
     EXPECT_EQ(again->pane()->IdGroup(), 0);
 }
 
+TEST_F(DblSprTest, InsertInTheSearchBoxAddsInBothBooks) {
+    for (int kind : {int(spr::Tovar), int(spr::Kontra)}) {
+        TfrmDblSpr* book = openBook(kind);
+        auto* find = book->pane()->findChild<QLineEdit*>("FindStr");
+        ASSERT_TRUE(find);
+        key(find, Qt::Key_Insert);
+        settle();
+        QWidget* editor = active();
+        ASSERT_NE(editor, book) << kind;
+        EXPECT_TRUE(editor->objectName().startsWith("frmEdit")) << editor->objectName().toStdString();
+        editor->close();
+        settle();
+    }
+}
+
 TEST_F(DblSprTest, FifthLevelGroupListsItsElementsAndNoSubgroups) {
     int g = 0;
     for (int i = 0; i < 5; ++i)

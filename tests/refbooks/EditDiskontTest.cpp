@@ -45,7 +45,11 @@ TEST_F(EditDiskontTest, AMainCardStartsEmptyNeedsNumberAndHolderAndIsLogged) {
 
     e->leNumCard->setText("0001");
     EXPECT_FALSE(e->btnSaveClick());
-    EXPECT_EQ(hook.last(), "Не заполнены обязательные поля!") << "no holder";
+    EXPECT_EQ(hook.last(), "Не заполнены обязательные поля!\rКонтрагент") << "no holder";
+    e->leNumCard->clear();
+    EXPECT_FALSE(e->btnSaveClick());
+    EXPECT_EQ(hook.last(), "Не заполнены обязательные поля!\rНомер карты\rКонтрагент");
+    e->leNumCard->setText("0001");
     e->leKA->choose(holder, "Иванов И.И.");
     e->leProcentSk->setText("150");
     EXPECT_FALSE(e->btnSaveClick());

@@ -45,7 +45,10 @@ TEST_F(EditKATest, ANewCounterpartyGoesIntoTheBooksGroupWithTheProposedCodeAndTh
     EXPECT_EQ(e->leKod->text(), "2");
     EXPECT_EQ(e->cbRS->count(), 1);
     EXPECT_EQ(e->cbRS->currentText(), "НЕТ");
-    EXPECT_FALSE(e->btnNewRS->isEnabled()) << "accounts come after the first save";
+    // Accounts come after the first save, and the button says so.
+    e->btnNewRS->click();
+    EXPECT_TRUE(hook.contains("Расчетные счета добавляются сохраненному контрагенту"));
+    EXPECT_EQ(e->cbRS->count(), 1);
 
     e->leName->setText("ООО \"Ромашка\"");
     EXPECT_EQ(e->windowTitle(), "Контрагент *");
@@ -104,9 +107,8 @@ TEST_F(EditKATest, AnAccountIsCreatedFromTheEditorAndThenChosenAsTheMainOne) {
     EXPECT_EQ(column("tBankRS", rs, "id_bank_kor"), QString::number(korBank));
     EXPECT_EQ(column("tBankRS", rs, "rekv_plat"), "ИП Петров П.П.");
     ASSERT_EQ(e->cbRS->count(), 2);
-    EXPECT_EQ(e->cbRS->currentText(), "НЕТ") << "the main account is chosen by the user";
-
-    e->cbRS->setCurrentIndex(1);
+    EXPECT_EQ(e->cbRS->currentText(), "Основной р/с") << "the account just made is chosen";
+    EXPECT_TRUE(e->isModified());
     ASSERT_TRUE(e->btnSaveClick());
     EXPECT_EQ(column("tKontra", id, "id_rs"), QString::number(rs));
 
@@ -149,7 +151,8 @@ TEST_F(EditKATest, EveryEditIsKeptFromASilentClose) {
     main->mdiArea()->closeAllSubWindows();
     settle();
     EXPECT_EQ(windows(), 1) << "a refused save keeps the window";
-    EXPECT_EQ(hook.last(), "Код должен быть целым числом!");
+    EXPECT_TRUE(hook.contains("Код должен быть целым числом!"));
+    EXPECT_EQ(hook.last(), "Ошибка при сохранении элемента!");
     EXPECT_TRUE(IsBlocked(lock::Reference, spr::Kontra, id));
 }
 

@@ -84,6 +84,9 @@ TEST_F(EditTovTest, ANewCardInAGroupStartsFromTheGroupAndTheLastCardAndGetsItsCo
 
     TfrmEditTov* e = open(-group);
     EXPECT_EQ(e->leName->text(), "Молочные продукты");
+    // Proposed, and selected: the name typed replaces it.
+    EXPECT_EQ(e->focusWidget(), e->leName);
+    EXPECT_EQ(e->leName->selectedText(), "Молочные продукты");
     EXPECT_EQ(e->leKod->text(), "");
     EXPECT_FALSE(e->btnNote->isEnabled()) << "the instruction belongs to a saved item";
     e->leName->setText("Молоко 3,2%");
@@ -473,21 +476,25 @@ TEST_F(SetCenaTest, PriceTypesAreAddedAndRenamedFromThePriceWindow) {
             auto& tc = dynamic_cast<TfrmEdTC&>(d);
             EXPECT_EQ(tc.windowTitle(), "Тип цены: НОВЫЙ");
             EXPECT_TRUE(tc.saveButton()->isEnabled());
-            tc.saveButton()->click(); // no name yet
-            EXPECT_EQ(hook.last(), "Не заполнены обязательные поля!");
-            tc.leName->setText("Мелкий опт");
-            tc.cbNDSinCena->setChecked(true);
-            tc.saveButton()->click();
+            tc.saveButton()->click(); // no name yet: stored all the same
+            EXPECT_FALSE(hook.contains("Не заполнены"));
             return tc.result();
         })
         .answer([&](QDialog& d) {
             auto& tc = dynamic_cast<TfrmEdTC&>(d);
             EXPECT_EQ(tc.windowTitle(), "Тип цены");
             EXPECT_FALSE(tc.saveButton()->isEnabled()) << "nothing changed yet";
-            EXPECT_TRUE(tc.cbNDSinCena->isChecked());
-            tc.leName->setText("Мелкооптовая");
+            tc.leName->setText("Мелкий опт");
+            tc.cbNDSinCena->setChecked(true);
             EXPECT_EQ(tc.windowTitle(), "Тип цены *");
             EXPECT_TRUE(tc.saveButton()->isEnabled());
+            tc.saveButton()->click();
+            return tc.result();
+        })
+        .answer([&](QDialog& d) {
+            auto& tc = dynamic_cast<TfrmEdTC&>(d);
+            EXPECT_TRUE(tc.cbNDSinCena->isChecked());
+            tc.leName->setText("Мелкооптовая");
             tc.saveButton()->click();
             return tc.result();
         })
@@ -496,7 +503,10 @@ TEST_F(SetCenaTest, PriceTypesAreAddedAndRenamedFromThePriceWindow) {
             return int(QDialog::Rejected);
         });
     w.btnNewTCClick();
-    EXPECT_EQ(w.cbTypeCen->currentText(), "Мелкий опт") << "the new type is chosen";
+    EXPECT_EQ(w.cbTypeCen->currentText(), "") << "the new type is chosen";
+    EXPECT_EQ(test::rowCount("tTypeCena", "name='' AND ndsVSumme=0"), 1);
+    w.btnEditTCClick(); // named afterwards
+    EXPECT_EQ(w.cbTypeCen->currentText(), "Мелкий опт");
     EXPECT_EQ(test::rowCount("tTypeCena", "name='Мелкий опт' AND ndsVSumme=1"), 1);
     w.btnEditTCClick();
     EXPECT_EQ(w.cbTypeCen->currentText(), "Мелкооптовая");

@@ -30,6 +30,7 @@ public:
         s.caption = QStringLiteral("Редактирование склада");
         s.markModified = true;
         s.closeQuestion = QStringLiteral("Сохранить изменения?");
+        s.closeSaveFailed = kElementSaveFailed;
         return s;
     }
     TestScladEditor() : TfrmElementEditor(setup()) {
@@ -143,7 +144,10 @@ TEST_F(ElementEditorTest, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindowAndI
     EXPECT_EQ(windows(), 1);
     EXPECT_TRUE(isLocked(id));
     EXPECT_TRUE(hook.contains("Сохранить изменения?"));
-    EXPECT_EQ(hook.last(), "Не заполнены обязательные поля!");
+    // The save's own refusal, then the word that the window stays for it.
+    ASSERT_GE(hook.shown().size(), 2u);
+    EXPECT_EQ(hook.shown()[hook.shown().size() - 2].text, "Не заполнены обязательные поля!");
+    EXPECT_EQ(hook.last(), "Ошибка при сохранении элемента!");
     // Cancel keeps it too.
     hook.answer(MsgResult::Cancel);
     main->mdiArea()->closeAllSubWindows();
@@ -156,7 +160,19 @@ TEST_F(ElementEditorTest, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindowAndI
     main->mdiArea()->closeAllSubWindows();
     settle();
     EXPECT_EQ(windows(), 1);
-    EXPECT_EQ(hook.last(), "Установлены ограничения!");
+    EXPECT_TRUE(hook.contains("Установлены ограничения!"));
+    EXPECT_EQ(hook.last(), "Ошибка при сохранении элемента!");
+    // A database that refuses the row is shown as such, without a second word.
+    e->allowed = true;
+    db::exec("CREATE TRIGGER no_sklad BEFORE UPDATE ON tSklad BEGIN SELECT RAISE(ABORT, 'запрещено'); END");
+    hook.clear();
+    hook.answer(MsgResult::Yes);
+    main->mdiArea()->closeAllSubWindows();
+    settle();
+    EXPECT_EQ(windows(), 1);
+    EXPECT_TRUE(hook.last().contains("запрещено"));
+    EXPECT_FALSE(hook.contains("Ошибка при сохранении элемента!"));
+    db::exec("DROP TRIGGER no_sklad");
     // No: closes without saving and gives the lock back.
     hook.answer(MsgResult::No);
     main->mdiArea()->closeAllSubWindows();

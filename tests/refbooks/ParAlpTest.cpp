@@ -222,7 +222,7 @@ TEST_F(ParAlpTest, TheFirmsOwnAccountAndTheWorkstationsCashDesk) {
     ASSERT_EQ(w.cbRS->count(), 2);
     const int account = db::scalar("SELECT ID FROM tBankRS WHERE id_ka=0").toInt();
     EXPECT_GT(account, 0);
-    w.cbRS->setCurrentIndex(1);
+    EXPECT_EQ(w.cbRS->currentIndex(), 1) << "the account just made is chosen";
     w.btnSelKassaClick();
     EXPECT_EQ(w.stKassa->text(), " Касса у окна");
     w.btnSaveClick();

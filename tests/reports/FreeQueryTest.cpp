@@ -234,6 +234,87 @@ TEST(StatementGuard, AConnectionWithoutChangesCannotWriteAtAll) {
     EXPECT_NO_THROW(ok.prepare("SELECT COUNT(*) FROM tSklad").exec());
 }
 
+TEST(StatementGuard, TheStructureAndTheEnginesTablesAreNobodysWhateverTheSpelling) {
+    test::TestProgramFolder folder;
+    test::Builder b;
+    b.warehouse("Основной");
+    const QString index =
+        db::scalar("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL").toString();
+    ASSERT_FALSE(index.isEmpty());
+    const QString schema = db::scalar("SELECT group_concat(name || sql, ';') FROM sqlite_master").toString();
+    const QString counters = db::scalar("SELECT group_concat(name || seq, ';') FROM sqlite_sequence").toString();
+    // Changes of rows allowed, as a user without bans has them.
+    db::GuardedConnection g(db::shared().path(), db::OpenMode::Shared, {true, fq::hiddenTables()});
+    const QString structure[] = {"ALTER TABLE tSklad RENAME TO tGone",
+                                 "alter table \"TSKLAD\" rename to x",
+                                 "ALTER TABLE [tSklad] ADD x INT",
+                                 "ALTER TABLE main.tSklad RENAME COLUMN name TO n",
+                                 "DROP TABLE tSklad",
+                                 "drop /* a */ table `tsklad`",
+                                 "DROP INDEX " + index,
+                                 "CREATE TABLE tX (a INTEGER)",
+                                 "CREATE TEMP TABLE tX (a)",
+                                 "CREATE TABLE tX AS SELECT * FROM tSklad",
+                                 "CREATE INDEX iX ON tSklad (name)",
+                                 "CREATE VIEW vX AS SELECT 1",
+                                 "CREATE TEMPORARY VIEW vX AS SELECT 1",
+                                 "CREATE TRIGGER trX AFTER INSERT ON tSklad BEGIN DELETE FROM tSklad; END",
+                                 "CREATE VIRTUAL TABLE vt USING fts5(a)",
+                                 "REINDEX",
+                                 "ANALYZE",
+                                 "DELETE FROM sqlite_sequence",
+                                 "UPDATE SQLITE_SEQUENCE SET seq=0",
+                                 "INSERT INTO main.\"sqlite_sequence\" VALUES ('tSklad', 1000)",
+                                 "SELECT * FROM sqlite_master",
+                                 "SELECT sql FROM sqlite_schema",
+                                 "SELECT * FROM Main.SQLITE_MASTER",
+                                 "SELECT * FROM sqlite_temp_master",
+                                 "SELECT * FROM temp.sqlite_schema",
+                                 "SELECT (SELECT count(*) FROM sqlite_master)"};
+    for (const QString& sql : structure) {
+        db::Query q(g.connection());
+        EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql.toStdString();
+        EXPECT_TRUE(g.takeStructureRefusal()) << sql.toStdString();
+    }
+    // Refused too, by the connection's other rules.
+    for (const char* sql :
+         {"PRAGMA writable_schema=1", "VACUUM", "VACUUM INTO '/tmp/lv-guard-copy.db'", "ATTACH '/tmp/lv-guard.db' AS x",
+          "SELECT 1; DROP TABLE tSklad", "UPDATE sqlite_master SET sql=''"}) {
+        db::Query q(g.connection());
+        EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql;
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/lv-guard-copy.db"));
+    EXPECT_EQ(db::scalar("SELECT group_concat(name || sql, ';') FROM sqlite_master").toString(), schema);
+    EXPECT_EQ(db::scalar("SELECT group_concat(name || seq, ';') FROM sqlite_sequence").toString(), counters);
+
+    // Rows are read and written as before, the engine keeping its counters,
+    // and the engine's functions still answer.
+    for (const char* sql : {"INSERT INTO tSklad (name) VALUES ('Второй')", "UPDATE tSklad SET koment='x'",
+                            "DELETE FROM tSklad WHERE name='Второй'", "SELECT sqlite_version(), name FROM tSklad"}) {
+        db::Query q(g.connection());
+        EXPECT_NO_THROW(q.prepare(sql).exec()) << sql;
+        EXPECT_FALSE(g.takeStructureRefusal()) << sql;
+    }
+    EXPECT_NE(db::scalar("SELECT group_concat(name || seq, ';') FROM sqlite_sequence").toString(), counters);
+}
+
+TEST_F(FreeQueryWindow, AStatementOnTheStructureIsRefusedWithAMessage) {
+    hook.setDefaultAnswer(MsgResult::Yes);
+    run("ALTER TABLE tSklad RENAME TO tGone");
+    EXPECT_TRUE(hook.contains("Изменять структуру базы данных"));
+    EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
+    EXPECT_EQ(count("tSklad"), 1);
+    hook.clear();
+    run("SELECT * FROM sqlite_master");
+    EXPECT_TRUE(hook.contains("Изменять структуру базы данных"));
+    EXPECT_EQ(rows(), 0);
+    // A table the user may not see is refused as before, without that message.
+    hook.clear();
+    run("SELECT * FROM tUser");
+    EXPECT_FALSE(hook.contains("Изменять структуру базы данных"));
+    EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
+}
+
 TEST_F(FreeQueryWindow, HiddenTablesAreRefusedWhateverTheSpelling) {
     hook.setDefaultAnswer(MsgResult::Yes);
     const int rights = count("tDefOptions");
@@ -312,7 +393,7 @@ TEST_F(FreeQueryWindow, QueryFilesRoundTrip) {
     hook.answerFile(path);
     w->N_LoadQueryToFileClick();
     EXPECT_EQ(w->MemoTXT->toPlainText(), "SELECT *\n  FROM tTovar\nWHERE name=:pA AND x='a=b'");
-    EXPECT_EQ(w->queryName(), "Выбор запроса из списка");
+    EXPECT_EQ(w->queryName(), "Новый запрос") << "the query's own name went into the file";
     const std::vector<fq::Param> p = fq::loadParams();
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].name, "pA");
@@ -385,6 +466,12 @@ TEST_F(FreeQueryWindow, ExportsWriteFilesThatReadBack) {
     run("SELECT t.name, l.kolvo, l.cena, d.dt_doc FROM tTabPrichod l, tTovar t, tDocPrichod d "
         "WHERE t.ID=l.id_tovar AND d.ID=l.id_doc ORDER BY l.ID");
     ASSERT_EQ(rows(), 3);
+    hook.answerInput(QString("проба"));
+    w->btnExport->runItem(ExportExcel);
+    const auto asked = std::find_if(hook.shown().begin(), hook.shown().end(),
+                                    [](const test::MessageHook::Shown& s) { return s.kind == "input"; });
+    ASSERT_NE(asked, hook.shown().end());
+    EXPECT_EQ(asked->value, "Новый запрос") << "the query's own name is proposed";
     for (int type : {ExportExcel, ExportWord, ExportHtml, ExportText}) {
         hook.answerInput(QString("приход"));
         w->btnExport->runItem(type);

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -192,6 +193,11 @@ TEST_F(PriceListTest, WindowPrintsTheFormChosenLastAlsoAfterItIsOpenedAgain) {
     EXPECT_FALSE(shown.last().plainText().contains(QStringLiteral("Соль")));
     // "Прайс-лист (ФОРМА-1)" prints SinglePrice.
     again.btnLoadPRN->itemAction(0)->trigger();
+    EXPECT_EQ(shown.last().reportName(), QStringLiteral("SinglePrice"));
+    // Enter prints the form the button shows, also from a check box.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(again.cbNoPrintKOP, &enter);
+    ASSERT_EQ(shown.count(), 4);
     EXPECT_EQ(shown.last().reportName(), QStringLiteral("SinglePrice"));
     EXPECT_TRUE(hook.texts().isEmpty());
 }

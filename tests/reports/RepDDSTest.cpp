@@ -167,6 +167,13 @@ TEST_F(RepDDSTest, EveryLayoutEqualsTheMoneyRegister) {
             EXPECT_NEAR(bal.end, atEnd, 0.005);
             EXPECT_NEAR(bal.beg + moved, bal.end, 0.005);
             EXPECT_EQ(rep->param(QStringLiteral("BegEndOst")), QString::number(int(o.user > 0) + int(o.proect > 0)));
+            // The balances in fixed notation, thousands not grouped.
+            for (auto [param, value] : {std::pair{"BegSumma", bal.beg}, {"EndSumma", bal.end}}) {
+                const QString text = rep->param(QString::fromLatin1(param));
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d+,\\d\\d$")).match(text).hasMatch())
+                    << param << " " << text.toStdString();
+                EXPECT_NEAR(parseNumber(text), value, 0.0051) << param;
+            }
             // The printed totals.
             const QString html = rep->renderHtml();
             EXPECT_TRUE(test::showsMoney(html, total.prihod));

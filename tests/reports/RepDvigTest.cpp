@@ -180,8 +180,10 @@ TEST(RepDvigChart, DaysMergeAndTheLineStaysLevelOnQuietDays) {
 TEST_F(RepDvigTest, ChartOfOneGoodsItemFromTheRegister) {
     // The goods item with the most receipts and sales in one warehouse.
     QHash<QString, int> count;
+    // Returns from buyers come in as receipts do.
+    const auto charted = [](int kind) { return kind == 1 || kind == 4 || kind == 14; };
     for (const auto& m : data.moves)
-        if (m.kind == 1 || m.kind == 4)
+        if (charted(m.kind))
             ++count[key(m.sklad, m.tovar)];
     QString best;
     for (auto it = count.begin(); it != count.end(); ++it)
@@ -195,7 +197,7 @@ TEST_F(RepDvigTest, ChartOfOneGoodsItemFromTheRegister) {
 
     std::map<QDate, std::pair<double, double>> moved; // receipts and sales by day
     for (const auto& m : data.moves)
-        if (m.sklad == o.sklad && m.tovar == o.tovar && (m.kind == 1 || m.kind == 4))
+        if (m.sklad == o.sklad && m.tovar == o.tovar && charted(m.kind))
             (m.kolvo > 0 ? moved[m.dt.date()].first : moved[m.dt.date()].second) += std::abs(m.kolvo);
     const auto stockAfter = [&](const QDate& day) {
         double s = 0; // every kind: write-offs, transfers and returns move the line
@@ -236,6 +238,13 @@ TEST_F(RepDvigTest, ChartOfOneGoodsItemFromTheRegister) {
     }
     EXPECT_EQ(w.ChartTMC->axes(Qt::Horizontal).size(), 1);
     EXPECT_EQ(w.ChartTMC->axes(Qt::Vertical).first()->titleText(), QStringLiteral("к о л и ч е с т в о"));
+    EXPECT_FALSE(w.sOst->pointsVisible());
+
+    // One day: its stock is a mark, a line of one point being invisible.
+    TfrmDTG one;
+    one.FillChart({days.front()});
+    ASSERT_EQ(one.sOst->count(), 1);
+    EXPECT_TRUE(one.sOst->pointsVisible());
 }
 
 TEST_F(RepDvigTest, ChartNeedsOneGoodsItemAndExportsSvg) {

@@ -57,8 +57,8 @@ TEST_F(AplConfTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(gNumComPortDCard, 6);
     EXPECT_EQ(gDateFirst.date(), QDate::currentDate());
     EXPECT_EQ(gDateEnd_DG.date(), QDate::currentDate());
-    EXPECT_EQ(gSelectGurnal, 64);
-    EXPECT_EQ(gSelectGurnal_2, 64);
+    EXPECT_EQ(gSelectGurnal, 0x3FFF) << "every kind of document";
+    EXPECT_EQ(gSelectGurnal_2, 0x3FFF);
     EXPECT_EQ(PathArh, PathApl + "ArhDB/");
     EXPECT_TRUE(gVisibleTovarNUL);
     EXPECT_EQ(gColumnShowT, 255);

@@ -154,6 +154,27 @@ TEST_F(JournalTest, ListsEveryChosenKindInDateOrderWithItsTextsAndStates) {
     EXPECT_FALSE(w->grid()->rows()->data(w->grid()->rows()->index(3, 0), Qt::DecorationRole).isNull());
 }
 
+TEST_F(JournalTest, TheSumIsTheAmountPayableWithVatOnTop) {
+    struct Case {
+        int kind;
+        double summa, nds;
+        int vatInSum;
+        const char* shown;
+    };
+    const Case cases[] = {{kind::Raschod, 1000, 200, 0, "1 200,00"}, {kind::Raschod, 1000, 166.67, 1, "1 000,00"},
+                          {kind::Prichod, 50, 0, 0, "50,00"},        {kind::Vozwrat, 100, 10, 0, "110,00"},
+                          {kind::Schet, 300, 60, 0, "360,00"},       {kind::VzrPost, 10, 2, 0, "12,00"},
+                          {kind::Reserv, 20, 4, 0, "24,00"}};
+    int day = 1;
+    for (const Case& c : cases)
+        b.document(c.kind, at(day++),
+                   {{"summadoc", c.summa}, {"ndsSummaDoc", c.nds}, {"ndsInSumma", c.vatInSum}, {"id_kontra", buyer}});
+    auto w = open();
+    ASSERT_EQ(rows(*w), int(std::size(cases)));
+    for (int r = 0; r < rows(*w); ++r)
+        EXPECT_EQ(shown(*w, r, "Сумма").replace(QChar(0xA0), QLatin1Char(' ')), QString::fromUtf8(cases[r].shown)) << r;
+}
+
 TEST_F(JournalTest, TheNamesOfCounterpartiesAndWarehousesAreShownWhole) {
     const QString person = QStringLiteral("Индивидуальный предприниматель Сергеев");
     const QString store = QStringLiteral("Склад готовой продукции № 2");

@@ -346,6 +346,20 @@ TEST_F(DeleteDocumentTest, UnpostingNeedsTheJournalPermissionAndTheKindsRight) {
     EXPECT_EQ(registerRows(kind::Prichod, id), 0);
 }
 
+TEST_F(DeleteDocumentTest, UnpostingADocumentOpenInAWindowIsRefusedLikeItsDeletion) {
+    const int id = postedReceipt();
+    SetBlocking(lock::Document, kind::Prichod, id, true);
+    EXPECT_EQ(UnpostStoredDocument(kind::Prichod, id).message, deltext::kInUse);
+    EXPECT_EQ(rowCount("tDocPrichod", QStringLiteral("ID=%1 AND fl_proved=1").arg(id)), 1);
+    EXPECT_GT(registerRows(kind::Prichod, id), 0);
+
+    // Once the window lets it go, the unposting runs and leaves no lock behind.
+    SetBlocking(lock::Document, kind::Prichod, id, false);
+    EXPECT_TRUE(UnpostStoredDocument(kind::Prichod, id).done);
+    EXPECT_EQ(rowCount("tDocPrichod", QStringLiteral("ID=%1 AND fl_proved=0").arg(id)), 1);
+    EXPECT_EQ(rowCount("tBlockingSprDoc"), 0);
+}
+
 TEST_F(DeleteDocumentTest, UnpostingAKindNeverPostedDoesNothing) {
     const int id = b.document(kind::Schet, at(10), {{"fl_proved", 1}});
     const DocOrderResult r = UnpostStoredDocument(kind::Schet, id);

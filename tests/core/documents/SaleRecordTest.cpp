@@ -180,7 +180,7 @@ TEST_F(SaleRecordTest, ACardDiscountsEveryLineAllowedAndRoundsTheTotal) {
     EXPECT_NEAR(lineOf(*s, nails).value("sum_skd").toDouble(), 14.97, 1e-9);
 }
 
-TEST_F(SaleRecordTest, ALineChangedByHandDropsTheDiscountAMultipleChoiceKeepsIt) {
+TEST_F(SaleRecordTest, ALineAddedIsDiscountedALineChangedByHandDropsTheDiscountAMultipleChoiceKeepsIt) {
     auto s = newSale();
     s->addGoods(nails);
     s->applyCard(card(QStringLiteral("77"), 10, 0), QStringLiteral("77"));
@@ -192,16 +192,22 @@ TEST_F(SaleRecordTest, ALineChangedByHandDropsTheDiscountAMultipleChoiceKeepsIt)
                  .arg(paint));
     s->linesTakenOver();
     EXPECT_DOUBLE_EQ(lineOf(*s, paint).value("summa").toDouble(), 225.0);
-    // One goods item added by hand: every line is priced from the list again
-    // and the card goes.
-    s->addGoods(noDiscount);
+    // A goods item added: the card covers it as well.
+    s->addGoods(nails);
+    EXPECT_DOUBLE_EQ(s->discountPercent(), 10);
+    EXPECT_EQ(s->cardNumber(), QStringLiteral("77"));
+    EXPECT_DOUBLE_EQ(lineOf(*s, paint).value("summa").toDouble(), 225.0);
+    EXPECT_NEAR(s->totals().sumSkd, 25.0 + 2 * 10.0, 0.005);
+    // A line changed by hand: every line is priced from the list again and
+    // the card goes.
+    s->editLine(keyOf(*s, paint), "kolvo", 2);
     EXPECT_DOUBLE_EQ(s->discountPercent(), 0);
     EXPECT_EQ(s->cardNumber(), QString());
-    EXPECT_DOUBLE_EQ(lineOf(*s, paint).value("summa").toDouble(), 250.0);
+    EXPECT_DOUBLE_EQ(lineOf(*s, paint).value("summa").toDouble(), 500.0);
     EXPECT_DOUBLE_EQ(s->totals().sumSkd, 0);
 }
 
-TEST_F(SaleRecordTest, CardsNeedAPriceTypeAndAnEmptySaleOnlyRecordsThem) {
+TEST_F(SaleRecordTest, CardsNeedAPriceTypeAndACardChosenBeforeTheLinesCoversThem) {
     auto s = newSale();
     const int c = card(QStringLiteral("15"), 15, 0);
     s->setRef("id_typeCena", 0, QString());
@@ -211,10 +217,18 @@ TEST_F(SaleRecordTest, CardsNeedAPriceTypeAndAnEmptySaleOnlyRecordsThem) {
     s->setRef("id_typeCena", retail, QStringLiteral("Розничная"));
     ASSERT_EQ(s->applyCard(c, QStringLiteral("15")), QString());
     EXPECT_EQ(s->cardNumber(), QStringLiteral("15"));
-    EXPECT_DOUBLE_EQ(s->discountPercent(), 0);
-    // The card taken off: number and holder go.
+    EXPECT_DOUBLE_EQ(s->discountPercent(), 15);
+    // Lines added afterwards are discounted, the last one included.
+    s->addGoods(paint);
+    s->addGoods(nails);
+    EXPECT_DOUBLE_EQ(lineOf(*s, paint).value("summa").toDouble(), 212.5);
+    EXPECT_DOUBLE_EQ(lineOf(*s, nails).value("cena").toDouble(), 84.99);
+    EXPECT_EQ(s->cardNumber(), QStringLiteral("15"));
+    // The card taken off: number, holder and discount go.
     s->dropCard();
     EXPECT_EQ(s->cardNumber(), QString());
+    EXPECT_DOUBLE_EQ(s->totals().sumSkd, 0);
+    EXPECT_DOUBLE_EQ(lineOf(*s, paint).value("summa").toDouble(), 250.0);
 }
 
 TEST_F(SaleRecordTest, CardsOfTheSharedDiscountDatabase) {
