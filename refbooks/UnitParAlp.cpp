@@ -136,6 +136,7 @@ QWidget* TfrmParAlp::buildGeneralPage() {
     VLE_ParApl->setSelectionMode(QAbstractItemView::SingleSelection);
     VLE_ParApl->setEditTriggers(QAbstractItemView::AllEditTriggers);
     VLE_ParApl->setTabKeyNavigation(false);
+    VLE_ParApl->installEventFilter(this);
     VLE_ParApl->verticalHeader()->setDefaultSectionSize(VLE_ParApl->fontMetrics().height() + 8);
     for (int i = 0; i < int(paralp::rows().size()); ++i) {
         auto* key = new QTableWidgetItem(paralp::rows()[size_t(i)].key);
@@ -435,6 +436,22 @@ void TfrmParAlp::showKassa(int id) {
 
 int TfrmParAlp::chosenAccount() const {
     return cbRS->currentData().toInt();
+}
+
+bool TfrmParAlp::eventFilter(QObject* o, QEvent* e) {
+    // Enter in the list of parameters (also from a value being typed, whose
+    // key comes on here) moves on to the next value, as in a list of values;
+    // it does not press the dialog's default button. After the last value
+    // the keyboard goes on to the next control.
+    if (o == VLE_ParApl && ui::isEnterPress(e)) {
+        const int row = VLE_ParApl->currentRow();
+        if (row + 1 < VLE_ParApl->rowCount())
+            VLE_ParApl->setCurrentCell(row + 1, 1);
+        else
+            focusNextChild();
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TfrmParAlp::LoadRSList() {

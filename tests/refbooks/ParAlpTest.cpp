@@ -154,6 +154,27 @@ TEST_F(ParAlpTest, EveryRowRoundTripsThroughTheDatabaseAndTheSettingsFile) {
     EXPECT_EQ(again.cbNewNumSakaz->currentIndex(), 1);
 }
 
+TEST_F(ParAlpTest, EnterInTheListMovesOnToTheNextValue) {
+    TfrmParAlp w;
+    QTableWidget* list = w.VLE_ParApl;
+    list->setCurrentCell(0, 1);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(w.result(), 0) << "the dialog stays";
+    // From a value being typed: it is kept, and the next one comes.
+    list->editItem(list->item(1, 1));
+    auto* editor = qobject_cast<QLineEdit*>(list->viewport()->focusWidget() ? list->viewport()->focusWidget()
+                                                                            : list->findChild<QLineEdit*>());
+    ASSERT_TRUE(editor);
+    editor->setText("Москва, ул. Новая, 1");
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &typed);
+    QApplication::processEvents();
+    EXPECT_EQ(list->item(1, 1)->text(), "Москва, ул. Новая, 1");
+    EXPECT_EQ(list->currentRow(), 2);
+}
+
 TEST_F(ParAlpTest, ABadNumberAnywhereWritesNothing) {
     const struct {
         const char* rowKey;
