@@ -1,6 +1,7 @@
 #include "core/app/Globals.h"
 
 #include "core/app/AplConf.h"
+#include "core/app/AplConfK.h"
 #include "core/app/StartValues.h"
 #include "core/app/UserRights.h"
 #include "core/lang/LangIni.h"
@@ -62,6 +63,7 @@ void resetGlobals() {
     gScanText.clear();
     gLangIni.reset();
     resetAplConf();
+    resetAplConfK();
     resetRights();
     resetStartValues();
     setJobRunner({});
