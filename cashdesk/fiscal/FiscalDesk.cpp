@@ -56,6 +56,14 @@ bool FiscalDesk::CreateFRDriver(int type) {
     }
 }
 
+void FiscalDesk::ensureDriver() {
+    const DeskSettings s = m_settings();
+    if (!s.autoKassa || !m_disabledReason.isEmpty() || m_tried)
+        return;
+    m_tried = true;
+    CreateFRDriver(s.typeDrv);
+}
+
 void FiscalDesk::askPasswordOnce(const QString& label) {
     if (!m_password.isEmpty() || !askPassword)
         return;

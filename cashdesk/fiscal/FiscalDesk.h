@@ -51,6 +51,8 @@ public:
     // that fails to load is reported and turns fiscal printing off for this
     // run only; the stored setting stays as it is.
     bool CreateFRDriver(int type);
+    // Creates the chosen driver once, when fiscal printing is asked for.
+    void ensureDriver();
     // Connects the register of the chosen driver when fiscal printing is
     // on; true when it is ready to take a receipt.
     bool ConnectFR();
@@ -99,6 +101,7 @@ private:
     QString m_identification;
     QString m_password;
     QString m_disabledReason;
+    bool m_tried = false;
 };
 
 } // namespace lv::fiscal

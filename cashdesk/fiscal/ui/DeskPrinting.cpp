@@ -32,9 +32,6 @@ std::shared_ptr<FiscalDesk> installFiscalDesk(std::function<DeskSettings()> sett
     auto desk = std::make_shared<FiscalDesk>(
         std::move(settings), [] { return makeMercuryDriver(); }, [] { return makeAtolDriver(); });
     desk->askPassword = &askRegisterPassword;
-    const DeskSettings s = desk->settings();
-    if (s.autoKassa)
-        desk->CreateFRDriver(s.typeDrv);
     installed() = desk;
     return desk;
 }

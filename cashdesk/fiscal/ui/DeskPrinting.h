@@ -2,6 +2,7 @@
 
 #include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/fiscal/FiscalDesk.h"
+#include "cashdesk/fiscal/TillSettings.h"
 
 #include <memory>
 
@@ -12,8 +13,14 @@ class DeskPrinting final : public cashdesk::FiscalPrinting {
 public:
     explicit DeskPrinting(std::shared_ptr<FiscalDesk> desk) : m_desk(std::move(desk)) {}
 
-    bool enabled() const override { return m_desk->enabled(); }
-    QString disabledReason() const override { return m_desk->disabledReason(); }
+    bool enabled() const override {
+        m_desk->ensureDriver();
+        return m_desk->enabled();
+    }
+    QString disabledReason() const override {
+        m_desk->ensureDriver();
+        return m_desk->disabledReason();
+    }
     bool connect() override { return m_desk->ConnectFR() && m_desk->ready(); }
     bool printReceipt(int saleId, double cash, bool openDrawer) override {
         return m_desk->printReceipt(saleId, cash, openDrawer);
@@ -29,10 +36,10 @@ std::optional<QString> askRegisterPassword(const QString& label);
 
 // The till's fiscal register for this run: created over the drivers the
 // settings choose (the installed module, else the virtual register), with
-// the password dialog. When fiscal printing is on, the driver is created at
-// once, as the till starts. The program installs it as the till's fiscal
-// printing: installFiscalPrinting(std::make_unique<DeskPrinting>(desk)).
-std::shared_ptr<FiscalDesk> installFiscalDesk(std::function<DeskSettings()> settings);
+// the password dialog. The driver is created when the till first asks. The
+// program installs it as the till's fiscal printing:
+// installFiscalPrinting(std::make_unique<DeskPrinting>(installFiscalDesk())).
+std::shared_ptr<FiscalDesk> installFiscalDesk(std::function<DeskSettings()> settings = &tillDeskSettings);
 // The desk installed (nullptr before).
 FiscalDesk* fiscalDesk();
 

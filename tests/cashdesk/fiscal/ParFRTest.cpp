@@ -1,14 +1,19 @@
 #include "cashdesk/fiscal/FiscalDesk.h"
 #include "cashdesk/fiscal/VirtualDrivers.h"
 #include "cashdesk/fiscal/VirtualRegister.h"
+#include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "cashdesk/fiscal/ui/PasswordDialog.h"
 #include "cashdesk/fiscal/ui/UnitParFR.h"
+#include "core/app/AplConf.h"
+#include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
+#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/MessageHook.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -117,6 +122,49 @@ TEST_F(ParFRTest, TheShiftButtonChecksThePasswordAgainstTheStoredHash) {
     lv::gUser.Level = 3;
     EXPECT_FALSE(runShiftButton(&desk, true, v, {})) << "a cashier of level 3 may not";
     lv::resetGlobals();
+}
+
+} // namespace
+
+namespace {
+
+class TillFiscalTest : public lv::test::DbTest {};
+
+TEST_F(TillFiscalTest, AModuleThatDoesNotLoadTurnsReceiptsOffAndTheTillIsTold) {
+    lv::test::MessageHook hook;
+    QFile ini(folder.path() + QStringLiteral("AplConfK.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[ParamKassa]\nDrvModuleFR=NoSuchRegister.so\n");
+    ini.close();
+    lv::gAutoKassa = 1;
+    lv::gTypeDrvFR = 1;
+    DeskPrinting printing(installFiscalDesk());
+    EXPECT_FALSE(printing.enabled());
+    EXPECT_TRUE(printing.disabledReason().contains(QStringLiteral("чеки не печатаются")));
+    EXPECT_TRUE(hook.contains(QStringLiteral("Ошибка при подключении к драйверу АТОЛ!")));
+    EXPECT_EQ(lv::gAutoKassa, 1) << "the stored setting stays for the next start";
+    EXPECT_FALSE(printing.connect());
+    EXPECT_FALSE(printing.printReceipt(1, 10, true));
+}
+
+TEST_F(TillFiscalTest, WithoutAModuleTheVirtualRegisterPrintsTheReceipt) {
+    lv::test::MessageHook hook;
+    lv::test::Builder b;
+    const int bread = b.goods(QStringLiteral("Хлеб"), {{"kasOtdel", 1}});
+    const int sale = b.sale(QDateTime::currentDateTime(), 1, 1, {{bread, 2, 45}});
+    lv::gAutoKassa = 1;
+    lv::gTypeDrvFR = 0;
+    DeskPrinting printing(installFiscalDesk());
+    ASSERT_TRUE(printing.enabled());
+    lv::test::DialogHook dialogs;
+    dialogs.answer([](QDialog&) { return int(QDialog::Rejected); });
+    ASSERT_TRUE(printing.connect()) << hook.texts().join('\n').toStdString();
+    ASSERT_TRUE(printing.printReceipt(sale, 100, true));
+    QFile tape(folder.path() + QStringLiteral("FiscalTape.txt"));
+    ASSERT_TRUE(tape.open(QIODevice::ReadOnly));
+    const QString t = QString::fromUtf8(tape.readAll());
+    EXPECT_TRUE(t.contains(QStringLiteral("Хлеб"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(tapeLine(QStringLiteral("СДАЧА"), QStringLiteral("10,00"))));
 }
 
 } // namespace
