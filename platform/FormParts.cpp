@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVariant>
 
@@ -286,6 +287,13 @@ void orderTabsByPosition(QWidget* window) {
     }
     for (size_t i = 1; i < ordered.size(); ++i)
         QWidget::setTabOrder(ordered[i - 1].w, ordered[i].w);
+}
+
+void growColumnToRows(QTableView* view, int column, int mostChars) {
+    const int most = mostChars * view->fontMetrics().averageCharWidth();
+    const int wanted = std::min(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column), most);
+    if (wanted > view->columnWidth(column))
+        view->setColumnWidth(column, wanted);
 }
 
 void closeMdiWindow(QWidget* w) {

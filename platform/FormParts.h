@@ -15,6 +15,7 @@ class QLineEdit;
 class QAbstractItemView;
 class QObject;
 class QPushButton;
+class QTableView;
 class QToolButton;
 class QWidget;
 
@@ -77,6 +78,11 @@ void orderTabsByLayout(QWidget* window);
 // whose parts are added by several hands (a base and the kinds built on it)
 // and whose rows appear and disappear; call it after each layout change.
 void orderTabsByPosition(QWidget* window);
+
+// Widens a list's column to the widest text among the rows on the screen, up
+// to `mostChars` average characters; never narrows it: a name or an action
+// cut short helps nobody.
+void growColumnToRows(QTableView* view, int column, int mostChars);
 
 // Closes a window shown in the MDI area (its sub-window), or the widget itself:
 // the close handlers run and may refuse.

@@ -90,6 +90,21 @@ TfrmGurMes::TfrmGurMes(QWidget* parent) : QWidget(parent) {
 
 void TfrmGurMes::btnRefreshClick() {
     m_grid->reopen(eventSource());
+    fitTexts();
+}
+
+void TfrmGurMes::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The rows on the screen are known only now.
+    fitTexts();
+}
+
+void TfrmGurMes::fitTexts() {
+    const auto& columns = m_grid->rows()->columns();
+    for (int c = 0; c < int(columns.size()); ++c)
+        if (columns[size_t(c)].field == QLatin1String("ActionStr") ||
+            columns[size_t(c)].field == QLatin1String("kod_STR"))
+            ui::growColumnToRows(m_grid, c, 150);
 }
 
 } // namespace lv::shell

@@ -24,7 +24,14 @@ public:
 
     QSize sizeHint() const override { return {900, 480}; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    // The action and its detail shown whole: their columns grow to the
+    // longest text on the screen.
+    void fitTexts();
+
     ui::PagedGrid* m_grid;
 };
 

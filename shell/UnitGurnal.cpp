@@ -298,15 +298,11 @@ void TfrmGurnal::applySearch() {
 void TfrmGurnal::fitNames() {
     // A counterparty or warehouse cut short helps nobody: the name columns
     // grow to the longest name on the screen, within reason.
-    const int most = 60 * m_grid->fontMetrics().averageCharWidth();
     const auto& columns = m_grid->rows()->columns();
     for (int c = 0; c < int(columns.size()); ++c) {
         const QString& f = columns[size_t(c)].field;
-        if (f != QLatin1String("VDName") && f != QLatin1String("KAname") && f != QLatin1String("SkladName"))
-            continue;
-        const int wanted = std::min(static_cast<QAbstractItemView*>(m_grid)->sizeHintForColumn(c), most);
-        if (wanted > m_grid->columnWidth(c))
-            m_grid->setColumnWidth(c, wanted);
+        if (f == QLatin1String("VDName") || f == QLatin1String("KAname") || f == QLatin1String("SkladName"))
+            ui::growColumnToRows(m_grid, c, 60);
     }
 }
 

@@ -65,6 +65,22 @@ TEST_F(GurMesTest, ShowsEveryEventOldestFirstWithItsUserAndReadsOnlyAfterRefresh
     EXPECT_TRUE(w.grid()->isEmpty());
 }
 
+TEST_F(GurMesTest, ALongActionIsShownWhole) {
+    const QString longText = QStringLiteral("СОЗДАНА дисконтная карта №000000012345 (Иванова-Петрова Мария Ивановна), "
+                                            "Скидка - 15%");
+    logAt(QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1, 614, longText);
+    shell::TfrmGurMes w;
+    w.resize(900, 480);
+    w.show();
+    const ui::PagedRowsModel* m = w.grid()->rows();
+    int action = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->columns()[c].field == QLatin1String("ActionStr"))
+            action = c;
+    ASSERT_GE(action, 0);
+    EXPECT_GE(w.grid()->columnWidth(action), w.grid()->fontMetrics().horizontalAdvance(longText));
+}
+
 TEST_F(GurMesTest, ALongLogIsReadAPageAtATime) {
     db::exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
                             "INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr) "
