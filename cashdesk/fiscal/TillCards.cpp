@@ -2,11 +2,21 @@
 
 #include "core/app/UserCheck.h"
 #include "core/documents/SaleRecord.h"
+#include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"
 #include "core/services/Rights.h"
 #include "core/util/Messages.h"
 
 namespace lv::fiscal {
+
+TillCardSettings tillCardSettings(db::Connection& c) {
+    TillCardSettings s;
+    s.digits = GetParApl(par::CardDigits, c).toInt();
+    s.offset = GetParApl(par::CardOffsetRight, c).toInt();
+    s.entryLevel = GetParApl(par::DiscountMaxLevel, c).toInt();
+    s.reminderOn = GetParApl(par::RemindCardChange, c).toInt() == 1;
+    return s;
+}
 
 bool TillCards::openCardReader(QTimer* timer, const QString& port) {
     CloseScanPort();

@@ -23,6 +23,9 @@ struct TillCardSettings {
     bool reminderOn = false; // the purchase-level reminder after a sale
 };
 
+// The settings as the application parameters hold them now (32, 33, 69, 31).
+TillCardSettings tillCardSettings(db::Connection& c = db::current());
+
 // Discount cards at the till, on the sale record the till shows.
 class TillCards {
 public:
