@@ -35,6 +35,32 @@ bool askDatabaseFile() {
     return true;
 }
 
+std::optional<TUser> matchingUser(const QString& login, const QString& password, db::Connection& c) {
+    // Names compare without regard to case, as they always did; the password
+    // is checked against each matching user's stored hash.
+    db::Query q(QStringLiteral("SELECT ID, passw, uroven, koment FROM tUser WHERE ") + db::ci(QStringLiteral("name")) +
+                    QStringLiteral("=:pLogin ORDER BY ID"),
+                c);
+    q.exec({{":pLogin", login}});
+    bool named = false;
+    while (q.next()) {
+        named = true;
+        if (!verifyPassword(q.toString(QStringLiteral("passw")), password))
+            continue;
+        TUser u;
+        u.ID = q.toInt(QStringLiteral("ID"));
+        u.Login = login.left(kMaxNameLength);
+        u.Level = knownLevel(q.toInt(QStringLiteral("uroven")));
+        u.FullName = q.toString(QStringLiteral("koment")).left(kMaxNameLength);
+        return u;
+    }
+    // A name nobody has costs a check too: the time of the refusal must not
+    // tell which names exist.
+    if (!named)
+        verifyPassword(QString(), password);
+    return std::nullopt;
+}
+
 bool CheckPass(const QString& login, const QString& password, bool exclusive) {
     if (!QFileInfo(databaseFilePath()).isFile() && !askDatabaseFile())
         return false;
@@ -61,37 +87,15 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
         return false;
     }
 
-    // Names compare without regard to case, as they always did; the password
-    // is checked against each matching user's stored hash.
-    bool ok = false;
-    {
-        db::Query q(QStringLiteral("SELECT ID, passw, uroven, koment FROM tUser WHERE ") +
-                        db::ci(QStringLiteral("name")) + QStringLiteral("=:pLogin ORDER BY ID"),
-                    *conn);
-        q.exec({{":pLogin", login}});
-        bool named = false;
-        while (q.next()) {
-            named = true;
-            if (!verifyPassword(q.toString(QStringLiteral("passw")), password))
-                continue;
-            gUser.ID = q.toInt(QStringLiteral("ID"));
-            gUser.Login = login.left(kMaxNameLength);
-            gUser.Level = knownLevel(q.toInt(QStringLiteral("uroven")));
-            gUser.FullName = q.toString(QStringLiteral("koment")).left(kMaxNameLength);
-            ok = true;
-            break;
-        }
-        // A name nobody has costs a check too: the time of the refusal must
-        // not tell which names exist.
-        if (!named)
-            verifyPassword(QString(), password);
-    }
+    const std::optional<TUser> user = matchingUser(login, password, *conn);
+    if (user)
+        gUser = *user;
 
     purgeWorkSessions(exclusive, *conn);
 
-    if (!ok)
+    if (!user)
         messages().messageDlg(wrongLoginText(), MsgType::Information, MsgButtons::OkCancel);
-    return ok;
+    return user.has_value();
 }
 
 } // namespace lv::shell

@@ -569,10 +569,22 @@ SaveOutcome DocumentRecord::save() {
         m_posted = false;
         m_needsRepost = true;
     }
-    // The till's lock covers the save alone.
+    // The till's lock covers the save alone. Another program holding the
+    // document, or having posted it since it was read here, keeps it: a save
+    // now would overwrite its work.
     RecordLock saveLock(lock::Document, m_spec.kind, m_c);
-    if (!m_spec.lockWhileOpen)
-        saveLock.take(m_id);
+    if (!m_spec.lockWhileOpen && !isNew()) {
+        if (!saveLock.take(m_id))
+            return refused(doctext::kLockedElsewhere);
+        if (m_spec.postedReadOnly &&
+            db::scalar(QStringLiteral("SELECT fl_proved FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(m_id), {},
+                       m_c)
+                    .toInt() != 0) {
+            m_posted = true;
+            m_reason = ReadOnlyReason::Posted;
+            return refused(doctext::kPostedElsewhere);
+        }
+    }
     try {
         return write(m_needsRepost);
     } catch (const db::DbError& e) {
