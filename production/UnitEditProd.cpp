@@ -14,7 +14,7 @@
 #include "platform/ModalRun.h"
 #include "production/UnitEditPAA.h"
 #include "production/UnitEditPBB.h"
-#include "production/VarGroups.h"
+#include "core/production/VarGroups.h"
 #include "refbooks/EditRights.h"
 #include "refbooks/SprSelect.h"
 #include "refbooks/UnitEdCena.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "production/ProdComposition.h"
-#include "production/VarGroups.h"
+#include "core/production/ProdComposition.h"
+#include "core/production/VarGroups.h"
 #include "refbooks/ElementEditor.h"
 
 #include <memory>

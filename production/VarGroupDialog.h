@@ -1,6 +1,6 @@
 #pragma once
 
-#include "production/VarGroups.h"
+#include "core/production/VarGroups.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -347,11 +347,7 @@ void DblSprPane::restartSelection() {
 void DblSprPane::refreshSelected() {
     if (!m_selection)
         return;
-    const QString code = QString::number(m_selection->code());
-    m_gridSel->open(QStringLiteral("SELECT TS.ID, (SELECT COUNT(*) FROM tTmpSELECT X WHERE X.kod=TS.kod AND "
-                                   "X.ID<=TS.ID) AS NumPP, T1.kod, T1.name, TS.kolvo, TS.cena, TS.vid_tov "
-                                   "FROM tTmpSELECT TS, tTovar T1 WHERE ((TS.kod=") +
-                    code + QStringLiteral(") AND (TS.id_element=T1.ID)) ORDER BY TS.ID"));
+    m_gridSel->open(selectionListSql(m_selection->code()));
 }
 
 // ---------------------------------------------------------------------------

@@ -12,12 +12,12 @@ namespace lv::refbooks {
 
 SelectionBuilder::SelectionBuilder(const TSelContext& context, int saleTypeCena, db::Connection& c)
     : m_c(c), m_context(context), m_saleTypeCena(saleTypeCena) {
-    m_code = GetNewTmpSelectKod(m_c);
+    m_code = newSelectionCode(m_c);
 }
 
 void SelectionBuilder::restart(const TSelContext& context) {
     m_context = context;
-    m_code = GetNewTmpSelectKod(m_c);
+    m_code = newSelectionCode(m_c);
     m_started = false;
 }
 
@@ -26,8 +26,7 @@ void SelectionBuilder::discard() {
 }
 
 int SelectionBuilder::rowCount() const {
-    return db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTmpSELECT WHERE kod=") + QString::number(m_code), {}, m_c)
-        .toInt();
+    return selectionRowCount(m_code, m_c);
 }
 
 double SelectionBuilder::parseQuantity(const QString& text) {
@@ -85,7 +84,7 @@ SelectionBuilder::AddResult SelectionBuilder::add(int goodsId, bool askQuantity)
     // that writes it, so that no other workstation can take the same code.
     int count = m_started ? rowCount() : 0;
     if (count == 0) {
-        m_code = GetNewTmpSelectKod(m_c);
+        m_code = newSelectionCode(m_c);
         m_started = true;
     }
 
@@ -95,28 +94,22 @@ SelectionBuilder::AddResult SelectionBuilder::add(int goodsId, bool askQuantity)
     else if (m_context.ModeDop == seldop::ProductComposition)
         dop = static_cast<double>(count + 1);
 
-    db::insertReturningId(
-        QStringLiteral("INSERT INTO tTmpSELECT (kod, id_element, kolvo, cena, summa, ndsStavka, ndsSumma, vid_tov, "
-                       "DopFields) VALUES (") +
-            QString::number(m_code) +
-            QStringLiteral(", :pIDSPR, :pKolvo, :pCenaTov, :pSummTov, :pNdsStavka, :pNdsSumma, ") +
-            QString::number(m_context.VidTov) + QStringLiteral(", :pDop)"),
-        {{":pIDSPR", goodsId},
-         {":pKolvo", kolvo},
-         {":pCenaTov", cena.isValid() ? cena : QVariant(QMetaType::fromType<double>())},
-         {":pSummTov", summa.isValid() ? summa : QVariant(QMetaType::fromType<double>())},
-         {":pNdsStavka", ndsStavka},
-         {":pNdsSumma", ndsSumma},
-         {":pDop", dop.isValid() ? dop : QVariant(QMetaType::fromType<double>())}},
-        m_c);
+    SelectedRow row;
+    row.id_element = goodsId;
+    row.kolvo = kolvo;
+    row.cena = cena;
+    row.summa = summa;
+    row.ndsStavka = ndsStavka;
+    row.ndsSumma = ndsSumma;
+    row.vid_tov = m_context.VidTov;
+    row.DopFields = dop;
+    addSelectionRow(m_code, row, m_c);
     tr.commit();
     return AddResult::Added;
 }
 
 void SelectionBuilder::removeRow(int rowId) {
-    db::exec(QStringLiteral("DELETE FROM tTmpSELECT WHERE ID=") + QString::number(rowId) + QStringLiteral(" AND kod=") +
-                 QString::number(m_code),
-             {}, m_c);
+    deleteSelectionRow(m_code, rowId, m_c);
 }
 
 } // namespace lv::refbooks

@@ -130,33 +130,6 @@ bool ownerAllowsGroups(const QWidget* control, int ownerTag) {
     return false;
 }
 
-std::vector<SelectedRow> readSelection(int code, db::Connection& c) {
-    std::vector<SelectedRow> rows;
-    db::Query q(QStringLiteral("SELECT ID, id_element, kolvo, cena, summa, ndsStavka, ndsSumma, vid_tov, DopFields "
-                               "FROM tTmpSELECT WHERE kod=") +
-                    QString::number(code) + QStringLiteral(" ORDER BY ID"),
-                c);
-    q.exec();
-    while (q.next()) {
-        SelectedRow r;
-        r.ID = q.toInt("ID");
-        r.id_element = q.toInt("id_element");
-        r.kolvo = q.toDouble("kolvo");
-        r.cena = q.value("cena");
-        r.summa = q.value("summa");
-        r.ndsStavka = q.toDouble("ndsStavka");
-        r.ndsSumma = q.toDouble("ndsSumma");
-        r.vid_tov = q.toInt("vid_tov");
-        r.DopFields = q.value("DopFields");
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-void deleteSelection(int code, db::Connection& c) {
-    db::exec(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=") + QString::number(code), {}, c);
-}
-
 namespace {
 void endTakeOver(QWidget* control) {
     detachSelection(control);
@@ -172,13 +145,7 @@ int takeOverSelection(QWidget* control, const QString& table, const QStringList&
     int taken = 0;
     if (code > 0) {
         db::Transaction tr(c);
-        db::Query ins(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                          columns.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
-                          expressions.join(QStringLiteral(", ")) + QStringLiteral(" FROM tTmpSELECT T1 WHERE T1.kod=") +
-                          QString::number(code) + QStringLiteral(" ORDER BY T1.ID"),
-                      c);
-        ins.bind(params).exec();
-        taken = ins.numRowsAffected();
+        taken = copySelectionInto(code, table, columns, expressions, params, c);
         deleteSelection(code, c);
         tr.commit();
     }

@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
+#include "core/services/Selection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -103,21 +104,10 @@ void setAllowGroups(QWidget* window, bool allow);
 
 // ---- taking over a multiple choice ----------------------------------------
 
-// One buffered row of a selection, in the order chosen.
-struct SelectedRow {
-    int ID = 0;
-    int id_element = 0;
-    double kolvo = 0;
-    QVariant cena;  // null when no price was found
-    QVariant summa; // null together with cena
-    double ndsStavka = 0;
-    double ndsSumma = 0;
-    int vid_tov = 0;
-    QVariant DopFields; // null unless the context's extra mode wrote one
-};
-
-// The rows of a selection code, in the order chosen.
-std::vector<SelectedRow> readSelection(int code, db::Connection& c = db::current());
+// The buffered rows themselves are read and written by core/services/Selection.
+using lv::deleteSelection;
+using lv::readSelection;
+using lv::SelectedRow;
 
 // Moves the rows of the selection in `control`'s Tag into the window's own
 // table, in one transaction: "INSERT INTO <table> (<columns>) SELECT
@@ -133,8 +123,5 @@ int takeOverSelection(QWidget* control, const QString& table, const QStringList&
 // Ends a take-over the window did row by row (readSelection): deletes the
 // rows of the code, detaches the handler and clears the text.
 void finishSelection(QWidget* control, int code, db::Connection& c = db::current());
-
-// Deletes the rows of a selection code.
-void deleteSelection(int code, db::Connection& c = db::current());
 
 } // namespace lv::refbooks

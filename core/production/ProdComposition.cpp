@@ -1,11 +1,11 @@
-#include "production/ProdComposition.h"
+#include "core/production/ProdComposition.h"
 
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/production/NumberText.h"
 #include "core/services/Numbering.h"
+#include "core/services/Selection.h"
 #include "core/util/Rounding.h"
-#include "refbooks/SprSelect.h"
 
 namespace lv::production {
 
@@ -50,7 +50,7 @@ ProdComposition::AddResult ProdComposition::addMaterial(int goodsId, int tochnos
 int ProdComposition::addSelection(int selectionCode, int tochnost) {
     db::Transaction tr(m_c);
     const int numPlus = GetNewProdRowNum(m_productId, m_c) - 1;
-    const auto rows = refbooks::readSelection(selectionCode, m_c);
+    const auto rows = readSelection(selectionCode, m_c);
     db::Query ins(QStringLiteral("INSERT INTO tPRMProdTab (id_product_bas, numPP, id_tovar, kolvoSTR, tochnost) "
                                  "VALUES (:pID_Product, :pNumPP, :pID_Tovar, :pKolvoStr, :pTochnost)"),
                   m_c);
@@ -63,7 +63,7 @@ int ProdComposition::addSelection(int selectionCode, int tochnost) {
                   {":pKolvoStr", floatToText(r.kolvo)},
                   {":pTochnost", tochnost}});
     }
-    refbooks::deleteSelection(selectionCode, m_c);
+    deleteSelection(selectionCode, m_c);
     tr.commit();
     return int(rows.size());
 }

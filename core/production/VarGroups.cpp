@@ -1,4 +1,4 @@
-#include "production/VarGroups.h"
+#include "core/production/VarGroups.h"
 
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"

@@ -1,5 +1,5 @@
-#include "production/ProdComposition.h"
-#include "production/VarGroups.h"
+#include "core/production/ProdComposition.h"
+#include "core/production/VarGroups.h"
 
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
