@@ -3,6 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/util/Messages.h"
 #include "platform/FormParts.h"
+#include "core/app/UserCheck.h"
 #include "shell/Login.h"
 
 #include <QGridLayout>
@@ -48,7 +49,7 @@ TfrmBlock::TfrmBlock(QWidget* parent) : QDialog(parent) {
 void TfrmBlock::btnOkClick() {
     // The till opens again only for the cashier who locked it, with the
     // password checked against its stored hash as at login.
-    const auto user = shell::matchingUser(gUser.Login, m_password->text());
+    const auto user = checkUserPassword(gUser.Login, m_password->text());
     if (user && user->ID == gUser.ID) {
         accept();
         return;

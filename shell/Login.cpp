@@ -1,20 +1,15 @@
 #include "shell/Login.h"
 
-#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/app/UserCheck.h"
 #include "core/db/Query.h"
 #include "core/services/Sessions.h"
 #include "core/util/Messages.h"
-#include "core/util/Password.h"
 
 #include <QFileInfo>
 
 namespace lv::shell {
-
-namespace {
-constexpr int kMaxNameLength = 250;
-} // namespace
 
 QString wrongLoginText() {
     return QStringLiteral("Пароль или логин введены не верно. \rПроверьте раскладку клавиатуры и Caps Lock.");
@@ -33,32 +28,6 @@ bool askDatabaseFile() {
     PathBase = fi.absolutePath() + QLatin1Char('/');
     DBFName = fi.fileName();
     return true;
-}
-
-std::optional<TUser> matchingUser(const QString& login, const QString& password, db::Connection& c) {
-    // Names compare without regard to case, as they always did; the password
-    // is checked against each matching user's stored hash.
-    db::Query q(QStringLiteral("SELECT ID, passw, uroven, koment FROM tUser WHERE ") + db::ci(QStringLiteral("name")) +
-                    QStringLiteral("=:pLogin ORDER BY ID"),
-                c);
-    q.exec({{":pLogin", login}});
-    bool named = false;
-    while (q.next()) {
-        named = true;
-        if (!verifyPassword(q.toString(QStringLiteral("passw")), password))
-            continue;
-        TUser u;
-        u.ID = q.toInt(QStringLiteral("ID"));
-        u.Login = login.left(kMaxNameLength);
-        u.Level = knownLevel(q.toInt(QStringLiteral("uroven")));
-        u.FullName = q.toString(QStringLiteral("koment")).left(kMaxNameLength);
-        return u;
-    }
-    // A name nobody has costs a check too: the time of the refusal must not
-    // tell which names exist.
-    if (!named)
-        verifyPassword(QString(), password);
-    return std::nullopt;
 }
 
 bool CheckPass(const QString& login, const QString& password, bool exclusive) {
@@ -87,15 +56,18 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
         return false;
     }
 
-    const std::optional<TUser> user = matchingUser(login, password, *conn);
+    // Names compare without regard to case, as they always did; the password
+    // is checked against each matching user's stored hash.
+    const std::optional<TUser> user = checkUserPassword(login, password, *conn);
     if (user)
         gUser = *user;
+    const bool ok = user.has_value();
 
     purgeWorkSessions(exclusive, *conn);
 
-    if (!user)
+    if (!ok)
         messages().messageDlg(wrongLoginText(), MsgType::Information, MsgButtons::OkCancel);
-    return user.has_value();
+    return ok;
 }
 
 } // namespace lv::shell

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "core/app/Globals.h"
 #include "core/db/Database.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace lv::shell {
 
@@ -20,11 +17,6 @@ QString databaseFilePath();
 // Asks for the database file ("Выбор базы данных...", files "*.db").
 // A chosen file becomes PathBase and DBFName; false when cancelled.
 bool askDatabaseFile();
-
-// The user whose login name (without regard to case) and password these
-// are, checked against the stored hash; nullopt when none matches. The login
-// window and the till's lock screen ask it.
-std::optional<TUser> matchingUser(const QString& login, const QString& password, db::Connection& c = db::shared());
 
 // Opens the shared connection (exclusively when `exclusive`), checks the
 // login name and password against tUser and fills gUser on success. Stale

@@ -1,6 +1,8 @@
 // The cash desk: the till window is created hidden, the login window shows
 // it once a cashier has logged in; the program ends when the till closes.
+#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitKassa.h"
+#include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"
 #include "platform/FormParts.h"
@@ -22,6 +24,7 @@ int main(int argc, char* argv[]) {
     // The pickers, the period dialog and the parameters window the till opens.
     lv::shell::registerWindows();
     lv::refbooks::registerWindows();
+    lv::cashdesk::installFiscalPrinting(std::make_unique<lv::fiscal::DeskPrinting>(lv::fiscal::installFiscalDesk()));
 
     lv::cashdesk::TfrmKassa till;
     QObject::connect(&till, &lv::cashdesk::TfrmKassa::closed, &app, &QApplication::quit, Qt::QueuedConnection);
