@@ -124,7 +124,10 @@ void TfrmKassa::btnTovChekClick() {
         return;
     }
     try {
-        documents::tillReceiptReport(*m_sale, m_btnLoadPRN->index() == 1).execute(this);
+        ui::ReportProject rep = documents::tillReceiptReport(*m_sale, m_btnLoadPRN->index() == 1);
+        // The number the cashier sees: "0" until the sale is saved.
+        rep.setParam(QStringLiteral("NomerDoc"), m_leNomerDoc->text());
+        rep.execute(this);
     } catch (const ui::ReportError& e) {
         ShowMessage(e.text());
     } catch (const db::DbError& e) {

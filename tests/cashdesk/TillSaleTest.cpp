@@ -1,10 +1,15 @@
 #include "cashdesk/UnitPrintChek.h"
+#include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/documents/EditRules.h"
+#include "core/documents/SaleRecord.h"
 #include "core/services/Locks.h"
 #include "documents/GridCellEditor.h"
 #include "platform/DataGrid.h"
+#include "platform/SplitButton.h"
+#include "platform/report/RenderedReport.h"
 #include "tests/cashdesk/TillTestKit.h"
+#include "tests/fixtures/ReportHook.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -184,6 +189,66 @@ TEST_F(TillTest, AFailedLoadShowsNoSaleAndTheLockScreenChecksThePassword) {
     EXPECT_FALSE(w.hasSale());
     EXPECT_TRUE(w.linesGrid()->isEmpty());
     EXPECT_FALSE(w.kassaButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TillTest, GoodsReceiptOnTheRollAndUnpostedPrintingByRight) {
+    installReportProject(QStringLiteral("RepRealTov.html"));
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    scan(kPaintCode);
+    ReportHook reports;
+    // An unposted sale prints only with the user's right (user default 17).
+    setUserDefault(gUser.ID, 17, 0);
+    w.printButton()->runItem(1);
+    EXPECT_EQ(hook.last(), doctext::kNoUnpostedPrinting);
+    EXPECT_EQ(reports.count(), 0);
+    setUserDefault(gUser.ID, 17, 1);
+    w.printButton()->runItem(1);
+    ASSERT_EQ(reports.count(), 1);
+    const QString text = pdfText(reports.last());
+    for (const char* part : {"ТОВАРНЫЙ ЧЕК № 0", "Гвозди 100", "Краска белая", "262,50", "Получатель: Покупатель"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_EQ(w.printButton()->index(), 1) << "the roll stays the print button's format";
+    if (const QByteArray out = qgetenv("LV_TILL_RECEIPT_PDF"); !out.isEmpty())
+        reports.last().exportPdf(QString::fromLocal8Bit(out));
+}
+
+} // namespace
+
+namespace {
+
+// The back office works on its own connection to the same database file, as
+// the other program does.
+TEST_F(TillTest, TheBackOfficeSeesTheTillSaleAndTheTillCannotSaveWhatTheBackOfficeEdits) {
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    w.btnNewSaveClick();
+    const int sale = w.sale().id();
+    ASSERT_GT(sale, 0);
+
+    gRightsReal = TRights{true, true, true, true, true, true};
+    auto office = db::openSeparate(folder.dbPath());
+    EXPECT_EQ(
+        db::scalar(QStringLiteral("SELECT summadoc FROM tDocRaschod WHERE ID=%1").arg(sale), {}, *office).toDouble(),
+        12.5);
+    {
+        SaleRecord inOffice(*office);
+        ASSERT_TRUE(inOffice.load(sale));
+        ASSERT_FALSE(inOffice.isReadOnly())
+            << "the till holds no lock between saves: " << int(inOffice.readOnlyReason());
+        scan(kPaintCode);
+        w.btnNewSaveClick();
+        EXPECT_EQ(hook.last(), doctext::kLockedElsewhere);
+        EXPECT_EQ(lineCount(sale), 1);
+        inOffice.close();
+    }
+    w.btnNewSaveClick();
+    EXPECT_TRUE(w.isSaved());
+    EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale), *office), 2);
 }
 
 } // namespace
