@@ -4,8 +4,11 @@
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "core/util/Rounding.h"
+#include "platform/DateEdit.h"
 #include "platform/ModalRun.h"
+#include "platform/SelectionEdit.h"
 #include "platform/SplitButton.h"
+#include "production/SakazPrint.h"
 #include "production/UnitParamProd.h"
 
 #include <QAction>
@@ -135,6 +138,30 @@ TfrmDOCZakPro::TfrmDOCZakPro(QWidget* parent) : TfrmDocWindow(std::make_unique<P
     bottomTools()->insertWidget(0, markCaption);
     bottomTools()->insertWidget(1, lePometka, 1);
     bottomTools()->insertWidget(2, cbRpintKoment);
+
+    // The four printed forms, from the stored lines and the header as shown.
+    const std::pair<const char*, const char*> forms[] = {{"N_MaterialPRN", "Материалы"},
+                                                         {"N_SakazPRN", "Заказ (Ф-1)"},
+                                                         {"N_SakazPRN_F2", "Заказ (Ф-2)"},
+                                                         {"N1", "Материалы с ценами"}};
+    for (int i = 0; i < 4; ++i) {
+        addPrintForm(QString::fromUtf8(forms[i].second), [this, i] {
+            if (!printAllowed())
+                return;
+            SakazPrintHeader h = SakazPrintHeader::stored(record().id());
+            h.number = edtNumDoc()->text();
+            h.date = dtDateDoc()->dateTime();
+            h.pometka = lePometka->text();
+            h.koment = leKoment()->text();
+            h.printKoment = cbRpintKoment->isChecked();
+            if (ui::SelectionEdit* ka = refEdit(QStringLiteral("id_ka")))
+                h.ka = ka->elementId();
+            h.summaText = stWsego()->text();
+            h.prepayText = edtPO->text();
+            runReport([&h, i] { return sakazForm(i, h); });
+        });
+        printButton()->itemAction(i)->setObjectName(QString::fromLatin1(forms[i].first));
+    }
 
     for (QWidget* w : std::initializer_list<QWidget*>{cbState, edtPO, edtSKIDKA, lePometka})
         watch(w);
