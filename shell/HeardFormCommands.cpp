@@ -7,8 +7,8 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/util/Messages.h"
-#include "shell/AboutBox.h"
 #include "platform/help/HelpViewer.h"
+#include "shell/AboutBox.h"
 #include "shell/DbBackup.h"
 
 #include <QAction>
@@ -34,7 +34,9 @@ void THeardForm::N_SaveDBClick() {
 }
 
 // The manual's contents; F1 opens the page of the window worked in.
-void THeardForm::N9Click() { ui::showHelp(); }
+void THeardForm::N9Click() {
+    ui::showHelp();
+}
 
 void THeardForm::N_PanFastStartClick() {
     gViewPFS = !gViewPFS;

@@ -52,6 +52,7 @@ bool save(QWidget* w, const QString& path) {
 struct Shop {
     int sklad = 0, shop = 0, supplier = 0, buyer = 0, project = 0, purchase = 0, retail = 0;
     int goods[4] = {};
+    int group = 0;
     int receipt = 0, sale = 0;
 
     Shop() {
@@ -63,7 +64,8 @@ struct Shop {
         project = b.project(QStringLiteral("Торговля"));
         purchase = b.priceType(QStringLiteral("Закупочная"));
         retail = b.priceType(QStringLiteral("Розничная"));
-        const int group = b.goodsGroup(QStringLiteral("Продукты"));
+        group = b.goodsGroup(QStringLiteral("Продукты"));
+        const int pieces = b.unit(QStringLiteral("шт"), 796);
         const QString names[4] = {QStringLiteral("Гречка ядрица 900 г"), QStringLiteral("Рис круглый 800 г"),
                                   QStringLiteral("Масло подсолнечное 1 л"), QStringLiteral("Сахар 1 кг")};
         const double prices[4] = {62.5, 48.9, 110.0, 71.2};
@@ -71,34 +73,45 @@ struct Shop {
         for (int i = 0; i < 4; ++i) {
             goods[i] = b.goods(names[i], {{"ParentID", group},
                                           {"shtrich", QStringLiteral("46000000000%1").arg(10 + i)},
-                                          {"artikul", QStringLiteral("П-%1").arg(101 + i)}});
+                                          {"artikul", QStringLiteral("П-%1").arg(101 + i)},
+                                          {"id_bas_ei", pieces},
+                                          {"id_osn_ei", pieces},
+                                          {"koef_ei", 1.0}});
             b.price(goods[i], purchase, since, prices[i]);
             b.price(goods[i], retail, since, prices[i] * 1.3);
         }
         receipt = b.receipt(since.addDays(1), sklad, supplier,
-                            {{goods[0], 40, 62.5}, {goods[1], 30, 48.9}, {goods[2], 24, 110.0}, {goods[3], 50, 71.2}});
+                            {{goods[0], 40, 62.5}, {goods[1], 30, 48.9}, {goods[2], 24, 110.0}, {goods[3], 50, 71.2}},
+                            {{"id_proect", project}});
         PostDocument(kind::Prichod, receipt, true);
         sale = b.sale(QDateTime::currentDateTime().addSecs(-3600), sklad, buyer,
-                      {{goods[0], 2, 81.25}, {goods[2], 1, 143.0}});
+                      {{goods[0], 2, 81.25}, {goods[2], 1, 143.0}}, {{"id_proect", project}});
         PostDocument(kind::Raschod, sale, true);
-        for (const auto& [code, value] : {std::pair{defopt::SkladPrichod, sklad}, {defopt::SkladRaschod, sklad},
-                                          {defopt::KontraPrichod, supplier}, {defopt::KontraRaschod, buyer},
-                                          {defopt::ProectPrichod, project}, {defopt::ProectRaschod, project},
-                                          {defopt::TypeCenaPrichod, purchase}, {defopt::TypeCenaRaschod, retail}})
+        for (const auto& [code, value] : {std::pair{defopt::SkladPrichod, sklad},
+                                          {defopt::SkladRaschod, sklad},
+                                          {defopt::KontraPrichod, supplier},
+                                          {defopt::KontraRaschod, buyer},
+                                          {defopt::ProectPrichod, project},
+                                          {defopt::ProectRaschod, project},
+                                          {defopt::TypeCenaPrichod, purchase},
+                                          {defopt::TypeCenaRaschod, retail}})
             test::setUserDefault(gUser.ID, code, value);
     }
 };
 
-// The main window with one working window open in it, maximised.
-bool shootChild(shell::THeardForm& main, QWidget* child, const QString& path) {
+// A working window of the main window as the user sees it, title bar
+// included, at a size that shows it whole.
+bool shootChild(shell::THeardForm& main, QWidget* child, const QString& path, QSize size = {980, 600}) {
     if (!child) {
         std::fprintf(stderr, "no window for %s\n", qPrintable(path));
         return false;
     }
     settle();
-    if (QMdiSubWindow* sub = main.mdiArea()->activeSubWindow())
-        sub->showMaximized();
-    const bool ok = save(&main, path);
+    QWidget* frame = child;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+        frame = sub;
+    frame->resize(size);
+    const bool ok = save(frame, path);
     main.mdiArea()->closeAllSubWindows();
     settle();
     return ok;
@@ -143,11 +156,13 @@ int main(int argc, char* argv[]) {
         main.show();
         settle();
         ok &= save(&main, out + QStringLiteral("main.png"));
+        gSelGroupID_Tov = shop.group; // the book opens at the group worked in last
         ok &= shootChild(main, shell::gOpenSpr(spr::Tovar, shell::mode::Browse, nullptr, 0),
                          out + QStringLiteral("goods.png"));
         ok &= shootChild(main, shell::gOpenDoc(form::DocPostTMC, shop.receipt, {}, 0, 0),
                          out + QStringLiteral("receipt.png"));
-        ok &= shootChild(main, shell::gOpenDoc(form::DocRealTMC, shop.sale, {}, 0, 0), out + QStringLiteral("sale.png"));
+        ok &=
+            shootChild(main, shell::gOpenDoc(form::DocRealTMC, shop.sale, {}, 0, 0), out + QStringLiteral("sale.png"));
         gDateFirst = QDateTime(QDate::currentDate().addMonths(-2), QTime(0, 0));
         gDateEnd = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0));
         gSelectGurnal = 0x3FFF;

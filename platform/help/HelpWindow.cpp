@@ -32,19 +32,23 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     return QTextBrowser::loadResource(type, name);
 }
 
-HelpWindow::HelpWindow(const QString& helpFile, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_file(helpFile) {
+HelpWindow::HelpWindow(const QString& helpFile, QWidget* parent) : QWidget(parent, Qt::Window), m_file(helpFile) {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Справка"));
     setAttribute(Qt::WA_QuitOnClose, false);
     if (!m_dir.isValid())
         return;
     m_engine = new QHelpEngine(m_dir.filePath(QStringLiteral("Help.qhc")), this);
-    if (!m_engine->setupData())
+    m_engine->setReadOnly(false);
+    if (!m_engine->setupData()) {
+        qWarning("help: %s", qPrintable(m_engine->error()));
         return;
+    }
     m_namespace = QHelpEngineCore::namespaceName(helpFile);
-    if (m_namespace.isEmpty() || !m_engine->registerDocumentation(helpFile))
+    if (m_namespace.isEmpty() || !m_engine->registerDocumentation(helpFile)) {
+        qWarning("help: %s", qPrintable(m_engine->error()));
         return;
+    }
     m_engine->setupData();
     m_valid = true;
 

@@ -1,5 +1,6 @@
 // The user manual has a page for every window the programs open, and F1 in
 // a window opens that page.
+#include "core/app/UserRights.h"
 #include "documents/DocumentsWindows.h"
 #include "exchange/RegisterExchange.h"
 #include "platform/help/HelpViewer.h"
@@ -33,6 +34,8 @@ protected:
     }
     void SetUp() override {
         MainWindowTest::SetUp();
+        const TRights all{true, true, true, true, true, true};
+        gRightsPost = gRightsReal = gRightsSakaz = gRightsVozwrat = gRightsReport = all;
         // The manual the build compiled, beside the program.
         ASSERT_TRUE(QFile::copy(QStringLiteral(LV_HELP_FILE), folder.path() + "Help.qch"));
         ASSERT_EQ(ui::helpFilePath(), folder.path() + "Help.qch");
@@ -118,10 +121,8 @@ TEST_F(ManualTest, F1OpensThePageOfTheWindowItIsPressedIn) {
         const char* page;
     };
     const Case cases[] = {
-        {form::DocRealTMC, 0, "sale.html"},
-        {form::DocPostTMC, 0, "receipt.html"},
-        {form::RepOst, 0, "reports.html#ost"},
-        {0, spr::Tovar, "goods.html"},
+        {form::DocRealTMC, 0, "sale.html"},    {form::DocPostTMC, 0, "receipt.html"},
+        {form::RepOst, 0, "reports.html#ost"}, {0, spr::Tovar, "goods.html"},
         {0, spr::Gurnal, "journal.html"},
     };
     for (const Case& c : cases) {
