@@ -1,20 +1,15 @@
 #include "shell/Login.h"
 
-#include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/app/UserCheck.h"
 #include "core/db/Query.h"
 #include "core/services/Sessions.h"
 #include "core/util/Messages.h"
-#include "core/util/Password.h"
 
 #include <QFileInfo>
 
 namespace lv::shell {
-
-namespace {
-constexpr int kMaxNameLength = 250;
-} // namespace
 
 QString wrongLoginText() {
     return QStringLiteral("Пароль или логин введены не верно. \rПроверьте раскладку клавиатуры и Caps Lock.");
@@ -63,29 +58,10 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
 
     // Names compare without regard to case, as they always did; the password
     // is checked against each matching user's stored hash.
-    bool ok = false;
-    {
-        db::Query q(QStringLiteral("SELECT ID, passw, uroven, koment FROM tUser WHERE ") +
-                        db::ci(QStringLiteral("name")) + QStringLiteral("=:pLogin ORDER BY ID"),
-                    *conn);
-        q.exec({{":pLogin", login}});
-        bool named = false;
-        while (q.next()) {
-            named = true;
-            if (!verifyPassword(q.toString(QStringLiteral("passw")), password))
-                continue;
-            gUser.ID = q.toInt(QStringLiteral("ID"));
-            gUser.Login = login.left(kMaxNameLength);
-            gUser.Level = knownLevel(q.toInt(QStringLiteral("uroven")));
-            gUser.FullName = q.toString(QStringLiteral("koment")).left(kMaxNameLength);
-            ok = true;
-            break;
-        }
-        // A name nobody has costs a check too: the time of the refusal must
-        // not tell which names exist.
-        if (!named)
-            verifyPassword(QString(), password);
-    }
+    const std::optional<TUser> user = checkUserPassword(login, password, *conn);
+    if (user)
+        gUser = *user;
+    const bool ok = user.has_value();
 
     purgeWorkSessions(exclusive, *conn);
 
