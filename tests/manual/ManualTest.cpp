@@ -141,6 +141,26 @@ TEST_F(ManualTest, F1OpensThePageOfTheWindowItIsPressedIn) {
     EXPECT_EQ(ui::shownHelpPage(), "start.html#main");
 }
 
+// The windows that no dispatcher opens (the cash desk's, the dialogs of
+// production) are known to the manual by their form names.
+TEST_F(ManualTest, WindowsOpenedByOtherWindowsHaveTheirPagesByName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"frmKassa", "till.html"},          {"frmPrintChek", "till.html#pay"},
+        {"frmBlock", "till.html#block"},    {"frmSprSelProd", "till.html#made"},
+        {"frmParFR", "fiscal.html"},        {"frmDOCZakPro", "production.html#order"},
+        {"frmParamProd", "production.html#params"}, {"frmParamCalcSebest", "production.html#cost"},
+        {"fprompt", "start.html#login"},
+    };
+    for (const auto& [name, page] : cases) {
+        QWidget window;
+        window.setObjectName(QString::fromLatin1(name));
+        QWidget* control = new QWidget(&window);
+        const QString topic = ui::helpTopicOf(control);
+        EXPECT_EQ(topic, QString::fromLatin1(name));
+        EXPECT_EQ(pageOf(topic), QString::fromLatin1(page)) << name;
+    }
+}
+
 TEST_F(ManualTest, TheManualIsFoundBesideTheProgramThenInHelp) {
     QFile::remove(folder.path() + "Help.qch");
     EXPECT_TRUE(ui::helpFilePath().isEmpty());
