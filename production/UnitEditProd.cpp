@@ -3,8 +3,10 @@
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/kinds/Kinds.h"
+#include "core/production/VarGroups.h"
 #include "core/services/Currency.h"
 #include "core/services/EventLog.h"
+#include "core/services/Prices.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
@@ -14,7 +16,7 @@
 #include "platform/ModalRun.h"
 #include "production/UnitEditPAA.h"
 #include "production/UnitEditPBB.h"
-#include "core/production/VarGroups.h"
+#include "production/UnitParamCalcSeb.h"
 #include "refbooks/EditRights.h"
 #include "refbooks/SprSelect.h"
 #include "refbooks/UnitEdCena.h"
@@ -106,9 +108,7 @@ TfrmEditProd::TfrmEditProd(const QString& captionBase, QWidget* parent)
         "Справочник цен (при значении отличном от нуля данные цены используются в документе РЕАЛИЗАЦИЯ)"));
     btnCalcCena = ui::namedButton(QStringLiteral("btnCalcCena"), QStringLiteral("Калькуляция"), this);
     btnCalcCena->setToolTip(QStringLiteral("Расчет себестоимости"));
-    // The cost calculation comes with its own window; until then its button
-    // stays disabled.
-    btnCalcCena->setEnabled(false);
+    connect(btnCalcCena, &QPushButton::clicked, this, &TfrmEditProd::btnCalcCenaClick);
     connect(btnCena, &QPushButton::clicked, this, &TfrmEditProd::btnCenaClick);
     StrCena = hintedLabel(QStringLiteral("StrCena"), QStringLiteral("Себестоимость изделия"), this);
     bottom->addWidget(btnCena);
@@ -307,6 +307,23 @@ void TfrmEditProd::btnCenaClick() {
     refbooks::TfrmSetCena dlg(this);
     dlg.SetTovar(elementId());
     ui::execDialog(dlg);
+}
+
+void TfrmEditProd::btnCalcCenaClick() {
+    TElementRef type{m_calcIDTC, {}};
+    if (type.ID > 0)
+        GetTypeCenaName(type.ID, type.Name);
+    else
+        type = GetDefOption(gUser.ID, defopt::TypeCenaRaschod);
+    TfrmParamCalcSebest dlg(this);
+    dlg.setPriceType(type.ID, type.Name);
+    dlg.setProduct(elementId(), m_name);
+    dlg.CreateTempOrder();
+    if (ui::execDialog(dlg) != QDialog::Accepted)
+        return;
+    m_calcIDTC = dlg.priceType();
+    setModified(true);
+    SetCost(dlg.GetCalcPrice());
 }
 
 // ---------------------------------------------------------------------------

@@ -60,6 +60,7 @@ public:
     void btnNewGrAAClick();
     void BitBtn1Click();
     void btnCenaClick();
+    void btnCalcCenaClick();
 
     QComboBox* cbCroupPerA;
     QComboBox* cbCroupPerB;

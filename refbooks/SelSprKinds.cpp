@@ -1,5 +1,6 @@
 #include "refbooks/SelSprKinds.h"
 
+#include "core/production/CostOrder.h"
 #include "core/util/Format.h"
 
 namespace lv::refbooks::selspr {
@@ -124,7 +125,8 @@ Config configFor(int kind, const Inputs& in) {
         c.sql = QStringLiteral("SELECT T1.ID, T1.numdoc, ") + db::dayTextSql(QStringLiteral("T1.dt_doc")) +
                 QStringLiteral(" AS datedoc, tSklad.name AS NameSclad, "
                                "T1.summadoc FROM tPRMDocSakaz T1, tSklad WHERE ((T1.dt_doc>=:pDt_MAX) AND "
-                               "(T1.id_sklad_gp=tSklad.ID)) ORDER BY T1.dt_doc");
+                               "(T1.id_sklad_gp=tSklad.ID) AND ") +
+                realOrderSql(QStringLiteral("T1")) + QStringLiteral(") ORDER BY T1.dt_doc");
         c.params = {{QStringLiteral(":pDt_MAX"), in.date.addDays(-14)}};
         c.columns = {col("numdoc", "№ Док.", 8), col("datedoc", "Дата", 12, kDate), col("NameSclad", "Склад", 16),
                      col("summadoc", "Сумма докум.", 16, QStringLiteral("#,##0.00")), hidden("ID")};

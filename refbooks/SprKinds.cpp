@@ -3,6 +3,7 @@
 #include "core/app/StartValues.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/production/CostOrder.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
 #include "shell/Dispatch.h"
@@ -130,7 +131,8 @@ std::map<int, SprKindConfig> buildKinds() {
                   QStringLiteral(") AS doc_info, (SELECT name FROM tKontra WHERE ID=T2.id_ka) AS kontra, "
                                  "T1.str_dop_info FROM (tPRMDocSakTab T1 LEFT JOIN tPRMDocSakaz T2 ON "
                                  "T1.id_doc=T2.ID) LEFT JOIN tTovar ON tTovar.ID=T1.id_product_bas "
-                                 "WHERE ((T2.dt_doc BETWEEN :pDateMin AND :pDateMax)) ORDER BY T2.dt_doc, T1.ID");
+                                 "WHERE ((T2.dt_doc BETWEEN :pDateMin AND :pDateMax) AND ") +
+                  realOrderSql(QStringLiteral("T2")) + QStringLiteral(") ORDER BY T2.dt_doc, T1.ID");
     product.columns = {col("kod", "Код", 8),
                        col("name_prod", "Наименование", 38),
                        col("cena", "Цена", 9, QStringLiteral("#,##0.00")),

@@ -8,6 +8,7 @@
 #include "reports/UnitCennik.h"
 #include "reports/UnitFreeQuery.h"
 #include "reports/UnitPriceList.h"
+#include "reports/UnitRepProd.h"
 #include "shell/Dispatch.h"
 
 namespace lv::reports {
@@ -31,6 +32,7 @@ void registerWindows() {
     registerWindow<TfrmRepDDS>(form::RepDDS);
     registerWindow<TfrmCennik>(form::Cennik);
     registerWindow<TfrmPriceList>(form::PriceList);
+    registerWindow<TfrmRepProd>(form::RepProd);
     registerWindow<TfrmFQuery>(shell::form::FQuery);
 }
 

@@ -77,17 +77,22 @@ bool ReportWindow::checkGroup(const SelectionEdit* target, GroupTree tree) {
 }
 
 void ReportWindow::createPeriodEdits() {
+    createPeriodPair(QStringLiteral("DT_Beg"), QStringLiteral("DT_End"), DT_Beg, DT_End);
+}
+
+void ReportWindow::createPeriodPair(const QString& begName, const QString& endName, QDateTimeEdit*& beg,
+                                    QDateTimeEdit*& end) {
     // A period covers its first and its last day whole.
-    auto* beg = new ui::DateEdit(QStringLiteral("DT_Beg"), this);
-    beg->setTimeOfDay(QTime(0, 0));
-    auto* end = new ui::DateEdit(QStringLiteral("DT_End"), this);
-    end->setTimeOfDay(QTime(23, 59, 59));
-    DT_Beg = beg;
-    DT_End = end;
-    DT_Beg->setDate(gPerRepSaleBeg.date());
-    DT_End->setDate(gPerRepSaleEnd.date());
-    connect(DT_Beg, &QDateTimeEdit::editingFinished, this, [this] { gPerRepSaleBeg = DT_Beg->dateTime(); });
-    connect(DT_End, &QDateTimeEdit::editingFinished, this, [this] { gPerRepSaleEnd = DT_End->dateTime(); });
+    auto* b = new ui::DateEdit(begName, this);
+    b->setTimeOfDay(QTime(0, 0));
+    auto* e = new ui::DateEdit(endName, this);
+    e->setTimeOfDay(QTime(23, 59, 59));
+    b->setDate(gPerRepSaleBeg.date());
+    e->setDate(gPerRepSaleEnd.date());
+    connect(b, &QDateTimeEdit::editingFinished, this, [b] { gPerRepSaleBeg = b->dateTime(); });
+    connect(e, &QDateTimeEdit::editingFinished, this, [e] { gPerRepSaleEnd = e->dateTime(); });
+    beg = b;
+    end = e;
 }
 
 QHBoxLayout* ReportWindow::createPeriodRow() {

@@ -60,6 +60,9 @@ protected:
     // The period pickers DT_Beg (00:00:00) and DT_End (23:59:59), proposed
     // from the shared report period and written back to it when left.
     void createPeriodEdits();
+    // A pair of such pickers under other names, for a window with a period on
+    // several pages; each pair proposes and keeps the same shared period.
+    void createPeriodPair(const QString& begName, const QString& endName, QDateTimeEdit*& beg, QDateTimeEdit*& end);
     // The same pickers in a row "Период с ... по ...".
     QHBoxLayout* createPeriodRow();
     // "Сформировать" (named `runName`) and "Закрыть" (btnClose, which closes

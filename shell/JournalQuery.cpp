@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
+#include "core/production/CostOrder.h"
 #include "core/services/DocKinds.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -143,10 +144,12 @@ QString kindSql(int k, bool searching, Search field) {
     const KindShape s = shapeOf(k);
     return QStringLiteral("SELECT T.ID, T.numdoc, T.dt_doc, %1, %2, %3, U.name, T.koment, T.fl_proved, T.fl_actual, "
                           "%4, %5 FROM %6 T%7 LEFT JOIN tUser U ON U.ID=T.id_user "
-                          "WHERE T.dt_doc>=:pFrom AND T.dt_doc<=:pEnd AND (T.dt_doc>:pLastDt OR T.ID>:pLastId)%8 "
+                          "WHERE T.dt_doc>=:pFrom AND T.dt_doc<=:pEnd AND (T.dt_doc>:pLastDt OR T.ID>:pLastId)%8%9 "
                           "ORDER BY T.dt_doc, T.ID LIMIT :pLimit")
         .arg(s.sum, s.kontra, s.sklad, s.state, s.typeDoc, GetDocTableName(k), s.joins,
-             searching ? QStringLiteral(" AND ") + searchCondition(field, s) : QString());
+             searching ? QStringLiteral(" AND ") + searchCondition(field, s) : QString(),
+             // The order a product is being costed on is no document.
+             k == kind::ZakPro ? QStringLiteral(" AND ") + realOrderSql(QStringLiteral("T")) : QString());
 }
 
 std::map<int, QString> kindNames(db::Connection& c) {

@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
+#include "core/production/CostOrder.h"
 #include "core/services/Compaction.h"
 #include "core/services/DocKinds.h"
 #include "core/services/Rights.h"
@@ -48,6 +49,8 @@ void clearScratchTables(db::Connection& c) {
     for (const QString& t : tables)
         db::exec(QStringLiteral("DELETE FROM ") + t, {}, c);
     SetParApl(par::GroupPostingRunning, 0, c);
+    // A product costed when a program stopped left its order behind.
+    removeCostOrders(c);
     tr.commit();
     removeStaleCompactionFiles(c.path());
 }

@@ -23,6 +23,12 @@ double GetPrice(int goodsID, int priceTypeID, const QDateTime& moment, db::Conne
         .toDouble();
 }
 
+QString priceAtSql(const QString& goodsExpr, const QString& typeExpr, const QString& momentExpr) {
+    return QStringLiteral("(SELECT PC.Cena FROM tCena PC WHERE ((PC.Id_Tovar=") + goodsExpr +
+           QStringLiteral(") AND (PC.Id_TypeCen=") + typeExpr + QStringLiteral(") AND (PC.DateSet<=") + momentExpr +
+           QStringLiteral(")) ORDER BY PC.DateSet DESC LIMIT 1)");
+}
+
 void SetPrice(int goodsID, int priceTypeID, double price, const QDateTime& date, db::Connection& c) {
     if (!std::isfinite(price))
         throw db::DbError(db::DbError::Kind::Value, QStringLiteral("Неверное значение цены"));

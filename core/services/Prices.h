@@ -12,6 +12,11 @@ namespace lv {
 // at any time of it. 0 when there is none, and for a price type of 0 or less.
 double GetPrice(int goodsID, int priceTypeID, const QDateTime& moment, db::Connection& c = db::current());
 
+// The same price inside a statement: a sub-select of the price of the goods
+// in `goodsExpr` of the price type in `typeExpr` at the moment `momentExpr`
+// (columns, parameters or integer texts); NULL when there is none.
+QString priceAtSql(const QString& goodsExpr, const QString& typeExpr, const QString& momentExpr);
+
 // Stores a price for the day of `date`: the row of that goods, price type and
 // day is updated, or inserted when the day has none. A price that is not a
 // number throws db::DbError (Kind::Value) and writes nothing.

@@ -31,6 +31,21 @@ QString groupMembersFilter(const QString& table, int groupId, const QString& mem
         .arg(groupId);
 }
 
+int newOstTmpCode(db::Connection& c) {
+    db::Query probe(c);
+    probe.prepare(QStringLiteral("SELECT 1 FROM tOstTMP WHERE kod=:pKod LIMIT 1"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int candidate = 1 + static_cast<int>(QRandomGenerator::global()->bounded(100000));
+        probe.exec({{":pKod", candidate}});
+        const bool taken = probe.next();
+        probe.raw().finish();
+        if (!taken)
+            return candidate;
+    }
+    // The table is crowded with old snapshots: a code above them all is free.
+    return db::scalar(QStringLiteral("SELECT COALESCE(MAX(kod),0)+1 FROM tOstTMP"), {}, c).toInt();
+}
+
 int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c) {
     QString from = QStringLiteral("tRegDvigTMC T1");
     QString where = QStringLiteral("(T1.dt_record<=:pDateRec)");
@@ -50,18 +65,7 @@ int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c) {
     // The code is drawn and the rows written under one write lock, so two
     // workstations never share a code, and a drawn code is always free.
     db::Transaction tr(c);
-    db::Query probe(c);
-    probe.prepare(QStringLiteral("SELECT 1 FROM tOstTMP WHERE kod=:pKod LIMIT 1"));
-    int code = 0;
-    for (int attempt = 0; attempt < 100 && code == 0; ++attempt) {
-        const int candidate = 1 + static_cast<int>(QRandomGenerator::global()->bounded(100000));
-        probe.exec({{":pKod", candidate}});
-        if (!probe.next())
-            code = candidate;
-        probe.raw().finish();
-    }
-    if (code == 0) // the table is crowded with old snapshots: a code above them all is free
-        code = db::scalar(QStringLiteral("SELECT COALESCE(MAX(kod),0)+1 FROM tOstTMP"), {}, c).toInt();
+    const int code = newOstTmpCode(c);
     db::Query ins(
         QStringLiteral("INSERT INTO tOstTMP (kod, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
                        "NDSinSumma) SELECT %1, T1.num_part, T1.id_sklad, T1.id_tovar, ROUND(SUM(T1.kolvo),4), "

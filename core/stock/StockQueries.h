@@ -7,6 +7,10 @@
 
 namespace lv {
 
+// A code of tOstTMP that no rows carry. Draw it inside the write transaction
+// that writes the rows under it, so that no other run can draw it meanwhile.
+int newOstTmpCode(db::Connection& c = db::current());
+
 // A stock snapshot by batch into tOstTMP: the goods-movement history up to a
 // moment summed per batch, warehouse, goods, price and VAT mode (to 4 places),
 // groups that sum to zero left out. `sklad` below 1 takes every warehouse;
