@@ -371,6 +371,9 @@ int VirtualRegister::place(int line, int column, const QString& text) {
         return m_error;
     if (line < 0 || line > 10000 || column < 0 || column >= kWidth)
         return fail(BadArgument);
+    // An empty field (a stored header line left blank) takes no paper.
+    if (text.isEmpty() && !m_receipt->lines.contains(line))
+        return ok();
     QString& l = m_receipt->lines[line];
     if (l.size() < column)
         l += QString(column - l.size(), QLatin1Char(' '));
@@ -410,12 +413,13 @@ int VirtualRegister::sale(int line, const QString& code, double price, double qu
         taxGroup >= kGroups || !std::isfinite(price) || !std::isfinite(quantity))
         return fail(BadArgument);
     const qint64 sum = toCents(price * quantity);
-    const QString what = (code.isEmpty() ? QString() : code + QLatin1Char(' ')) + formatNumber(roundTo(quantity, 3)) +
-                         (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) + QStringLiteral(" x ") +
-                         money(toCents(price));
+    const QString what =
+        (code.isEmpty() ? QStringLiteral("  ") : QStringLiteral("  код ") + code + QStringLiteral(": ")) +
+        formatNumber(roundTo(quantity, 3)) + (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit) +
+        QStringLiteral(" x ") + money(toCents(price));
     if (place(line < 0 ? nextLine() : line, 0,
-              tapeLine(QStringLiteral(" ") + what,
-                       QStringLiteral("=") + money(sum) + QStringLiteral(" О%1 Н%2").arg(department).arg(taxGroup))))
+              tapeLine(what,
+                       QStringLiteral("=") + money(sum) + QStringLiteral(" О%1 НГ%2").arg(department).arg(taxGroup))))
         return m_error;
     Receipt& r = *m_receipt;
     r.total += sum;

@@ -197,17 +197,26 @@ QString SaleRecord::applyCard(int cardId, const QString& number) {
     if (priceType() <= 0)
         return kNoPriceType;
     const std::optional<DiscountCard> card = readDiscountCard(cardId, connection());
-    const double percent = card ? card->percent : 0;
-    setValue(kCard, card ? card->number : number);
-    if (card) {
-        setValue(kHolder, card->holder);
-        if (card->kontra > 0)
-            setRef(QStringLiteral("id_kontra"), card->kontra, card->holder);
-    }
+    if (card)
+        return applyCard(*card);
+    setValue(kCard, number);
+    if (lineCount() > 0 && discountPercent() != 0)
+        ReCalcSkidka(0);
+    markChanged();
+    return {};
+}
+
+QString SaleRecord::applyCard(const DiscountCard& card) {
+    if (priceType() <= 0)
+        return kNoPriceType;
+    setValue(kCard, card.number);
+    setValue(kHolder, card.holder);
+    if (card.kontra > 0)
+        setRef(QStringLiteral("id_kontra"), card.kontra, card.holder);
     // A sale without lines records the card; its percent is taken when the
     // card is applied to lines.
-    if (lineCount() > 0 && percent != discountPercent())
-        ReCalcSkidka(percent);
+    if (lineCount() > 0 && card.percent != discountPercent())
+        ReCalcSkidka(card.percent);
     markChanged();
     return {};
 }

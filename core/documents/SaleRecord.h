@@ -48,6 +48,8 @@ public:
     // its owner the buyer, and a sale with lines is priced again with the
     // card's percent. "" when applied, else the refusal (no price type).
     QString applyCard(int cardId, const QString& number);
+    // The same with a card already read (the till's lookup).
+    QString applyCard(const DiscountCard& card);
     // The card taken off: the discount goes with it.
     void dropCard();
 
