@@ -449,6 +449,24 @@ void DocumentRecord::changeDirectLines(const std::function<void()>& write) {
     tr.commit();
 }
 
+bool DocumentRecord::unpostForLineChange(QString& message) {
+    message.clear();
+    if (isReadOnly())
+        return false;
+    if (isNew() || !m_posted || !m_spec.posting)
+        return true;
+    if (m_spec.rights && !(*m_spec.rights)[right::Unpost]) {
+        message = doctext::kNoUnpostRight;
+        return false;
+    }
+    if (!PostDocumentChecked(m_spec.kind, m_id, false, message, m_date))
+        return false;
+    m_posted = false;
+    m_needsRepost = true;
+    m_changed = true;
+    return true;
+}
+
 void DocumentRecord::linesTakenOver() {
     if (m_spec.lines == LineStore::WorkingCopy) {
         m_changed = true;
