@@ -6,6 +6,7 @@
 #include "platform/help/HelpWindow.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
@@ -20,6 +21,12 @@ QPointer<HelpWindow>& openWindow() {
     return w;
 }
 
+// The help window goes before the application does: its search index is made
+// on a thread of the help engine, which must not outlive the application.
+void deleteHelpWindow() {
+    delete openWindow();
+}
+
 // The help window of this run, made at the first call; nullptr without the
 // manual or when it cannot be read.
 HelpWindow* helpWindow(const QString& file) {
@@ -27,6 +34,8 @@ HelpWindow* helpWindow(const QString& file) {
     if (w && w->helpFile() == file)
         return w;
     delete w;
+    static const bool cleanup = (qAddPostRoutine(deleteHelpWindow), true);
+    Q_UNUSED(cleanup);
     w = new HelpWindow(file);
     if (!w->isValid()) {
         delete w;
