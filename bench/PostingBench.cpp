@@ -102,21 +102,6 @@ QDateTime endOfYear(const SyntheticShape& shape) {
     return db::dayEnd(shape.lastDay());
 }
 
-struct DocRef {
-    int kind;
-    int id;
-};
-
-std::vector<DocRef> documentsInDateOrder() {
-    db::Query q(QStringLiteral("SELECT ID, kod_vid_doc, dt_doc FROM tDocPrichod UNION ALL "
-                               "SELECT ID, kod_vid_doc, dt_doc FROM tDocRaschod ORDER BY 3, 2, 1"));
-    q.exec();
-    std::vector<DocRef> docs;
-    while (q.next())
-        docs.push_back({q.value(1).toInt(), q.value(0).toInt()});
-    return docs;
-}
-
 const char* const kRegisters[] = {"tRegDvigTMC", "tRegDvigToROL", "tRegRealTov", "tRegUslug", "tRegDvigBabos"};
 
 // Posts every document of the working copy in date order; false with the
@@ -124,7 +109,7 @@ const char* const kRegisters[] = {"tRegDvigTMC", "tRegDvigToROL", "tRegRealTov",
 // inside an outer transaction committed every `batch` documents, as a batch
 // job may; else each posting commits on its own, as a window's does.
 bool postEverything(int batch, double& seconds, double& cpu, QString& error) {
-    const std::vector<DocRef> docs = documentsInDateOrder();
+    const std::vector<std::pair<int, int>> docs = documentsInDateOrder(db::current());
     const double cpu0 = cpuSeconds();
     QElapsedTimer t;
     t.start();
@@ -135,7 +120,7 @@ bool postEverything(int batch, double& seconds, double& cpu, QString& error) {
                 outer->commit();
             outer = std::make_unique<db::Transaction>();
         }
-        if (!PostDocument(docs[i].kind, docs[i].id, true)) {
+        if (!PostDocument(docs[i].first, docs[i].second, true)) {
             error = lastError();
             return false;
         }

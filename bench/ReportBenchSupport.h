@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/SyntheticData.h"
 #include "platform/report/RenderedReport.h"
 #include "platform/report/ReportProject.h"
 
@@ -35,17 +36,7 @@ public:
 // "--size=N" taken out of the arguments (Google Benchmark gets the rest);
 // `fallback` when there is none.
 inline int takeSizeArgument(int& argc, char** argv, int fallback) {
-    int size = fallback;
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String("--size=")))
-            size = qMax(1, arg.mid(7).toInt());
-        else
-            argv[out++] = argv[i];
-    }
-    argc = out;
-    return size;
+    return takeIntArgument(argc, argv, "--size=", fallback);
 }
 
 } // namespace lv::bench

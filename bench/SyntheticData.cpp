@@ -353,7 +353,7 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
     return stats;
 }
 
-bool postSyntheticData(db::Connection& c, QString* error) {
+std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c) {
     QStringList parts;
     for (int kind : {kind::Prichod, kind::Perem, kind::Spisan, kind::Raschod, kind::VipBank, kind::KasOrder,
                      kind::VzrPost, kind::Vozwrat, kind::ZakPro})
@@ -363,6 +363,11 @@ bool postSyntheticData(db::Connection& c, QString* error) {
     std::vector<std::pair<int, int>> docs;
     while (q.next())
         docs.emplace_back(q.value(1).toInt(), q.value(0).toInt());
+    return docs;
+}
+
+bool postSyntheticData(db::Connection& c, QString* error) {
+    const std::vector<std::pair<int, int>> docs = documentsInDateOrder(c);
     for (size_t i = 0; i < docs.size(); i += 1000) {
         db::Transaction tr(c);
         for (size_t j = i; j < std::min(docs.size(), i + 1000); ++j)

@@ -5,7 +5,27 @@
 #include <QDate>
 #include <QString>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace lv::bench {
+
+// The value of an argument "--name=N" (N at least 1), taken out of the
+// arguments so that Google Benchmark does not see it; `fallback` without it.
+inline int takeIntArgument(int& argc, char** argv, const char* prefix, int fallback) {
+    int value = fallback;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String(prefix)))
+            value = std::max(1, arg.mid(int(qstrlen(prefix))).toInt());
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+    return value;
+}
 
 // Shape of a synthetic year of trading. Every count grows with `scale`, so two
 // scales differ in the size of the registers while each goods item in each
@@ -50,6 +70,10 @@ struct SyntheticStats {
 SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticShape& shape);
 // The same into an open database that holds the delivered rows only.
 SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& shape);
+
+// Every stored document of a posting kind as (kind, ID), in date order (then
+// kind, then ID), as a batch posting takes them.
+std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c);
 
 // Posts every stored document of a posting kind in date order, in
 // transactions of a thousand postings; false (with the engine's message in

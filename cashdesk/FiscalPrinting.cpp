@@ -20,7 +20,9 @@ std::unique_ptr<FiscalPrinting>& installed() {
 
 } // namespace
 
-FiscalPrinting& fiscalPrinting() { return *installed(); }
+FiscalPrinting& fiscalPrinting() {
+    return *installed();
+}
 
 void installFiscalPrinting(std::unique_ptr<FiscalPrinting> printing) {
     installed() = printing ? std::move(printing) : std::make_unique<NoFiscalPrinting>();

@@ -1,14 +1,209 @@
 #pragma once
 
+#include "core/documents/TillSaleRecord.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QMainWindow>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+
+namespace lv::ui {
+class DataGrid;
+class SplitButton;
+} // namespace lv::ui
+
+namespace lv::documents {
+class GridCellEditor;
+}
 
 namespace lv::cashdesk {
 
-// Till window of the cash-desk program.
+// The till window of the cash-desk program: on the left the cashier's sales
+// of a period, the sale's project and the discount-card box; on the right
+// the sale being made, its search line, its lines and totals, "Новый" /
+// "Сохранить" (F5), "КАССА" (F9) and the goods receipt. A sale is an
+// ordinary sale document kept by TillSaleRecord; the window writes nothing
+// of its own.
+//
+// The fiscal-register layer hooks in through cardBox() and its controls,
+// shiftButton(), fiscalPanel() and the FiscalPrinting interface.
 class TfrmKassa : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmKassa(QWidget* parent = nullptr);
+    ~TfrmKassa() override;
+
+    // ---- the sale ----
+    TillSaleRecord& sale() { return *m_sale; }
+    bool isEditing() const { return m_editing; }
+    bool isSaved() const { return m_saved; }
+    bool isReadOnly() const { return m_readOnly; }
+    bool hasSale() const { return m_hasSale; }
+
+    // ---- seams for the fiscal layer and discount cards ----
+    QWidget* cardBox() const { return m_panSkidka; }       // PanSkidka
+    QToolButton* cardButton() const { return m_btnDCard; } // btnDCard
+    QLineEdit* cardEdit() const { return m_leDK; }         // leDK
+    QToolButton* cardSearchButton() const { return m_btnSearchDC; }
+    QToolButton* cardDropButton() const { return m_btnDelDC; }
+    QPlainTextEdit* cardHolderMemo() const { return m_memoNameDC; } // MemoNameDC
+    QPushButton* shiftButton() const { return m_btnSmena; }         // btnSmena
+    QLabel* fiscalPanel() const { return m_statPanels[2]; }         // StatBar panel 2
+    // After the lines were re-priced from outside (a card applied): the grid,
+    // the totals and the saved flag follow the record.
+    void linesChangedOutside();
+
+    // ---- controls (tests and the keyboard) ----
+    ui::DataGrid* docList() const { return m_listDoc; }
+    ui::DataGrid* linesGrid() const { return m_tabDoc; }
+    QLineEdit* searchEdit() const { return m_strSearch; }
+    QLabel* searchResult() const { return m_strResultSearch; }
+    QLabel* totalLabel() const { return m_stITOGO; }
+    QLabel* discountLabel() const { return m_stSumSkidka; }
+    QPushButton* newSaveButton() const { return m_btnNewSave; }
+    QPushButton* kassaButton() const { return m_btnKassa; }
+    ui::SplitButton* addButton() const { return m_btnAddSTR; }
+    ui::SplitButton* printButton() const { return m_btnLoadPRN; }
+    QLabel* statusPanel(int i) const { return m_statPanels[i]; }
+    QWidget* waitPanel() const { return m_panProv; }
+    documents::GridCellEditor* cellEditor() const { return m_editTXT; }
+    int sessionId() const { return m_sessionId; }
+    double pendingQuantity() const { return m_pendingKolvo; }
+
+    // ---- handlers ----
+    void btnNewSaveClick();
+    bool SaveDoc();
+    void NewDoc();
+    bool LoadDoc(int id);
+    void LoadDocList();
+    void RefreshDocList();
+    void btnPeriodClick();
+    void btnSelProectClick();
+    double GetUserSalesSum() const;
+
+    void applySearchMode(int mode); // btnKodSearch / btnArtSearch / btnShtrihSearch
+    void SearchTovar();
+    void AddSearchSTR();
+    // Ctrl+Enter: the quantity prompt (when QueryToKolvo is 1), then the found item.
+    void askQuantityAndAdd();
+    void N_AddOneTovClick();
+    void N_AddMultyTovClick();
+    void N_AddProdClick();
+    void TimerShtrihTimer();
+    void editCurrentCell();
+    void btnDelClick();
+    void RefreshSum();
+
+    void btnKassaClick();
+    void TimerProvDocTimer();
+    void TimerPrintChekTimer();
+    void btnTovChekClick();
+    void btnBlockClick();
+    void btnParamClick();
+    void ApplyUserLevel(int level);
+    void tmrCONTimer();
+
+    QDateTime periodBegin() const { return m_dateBeg; }
+    QDateTime periodEnd() const { return m_dateEnd; }
+    void setPeriod(const QDate& first, const QDate& last);
+
+signals:
+    // The window closed for good (the program ends).
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLeft(QWidget* left);
+    void buildRight(QWidget* right);
+    void buildMenu();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+    void SetDocSaved(bool saved);
+    void SetEditMode(bool editing);
+    void SetReadOnly(bool readOnly);
+    void showHeader();
+    void openLines();
+    void refreshTab(bool toLast);
+    void afterLineChange(const QString& refusal);
+    void addFound(int id, int kind);
+    bool ensureSaleForAdd();
+    void commitCell(const QModelIndex& cell, const QString& text);
+    void showReadOnlyNote();
+    void docListRowChanged();
+    void closeScanner();
+
+    std::unique_ptr<TillSaleRecord> m_sale;
+    bool m_hasSale = false;
+    bool m_editing = false;
+    bool m_saved = false;
+    bool m_readOnly = false;
+    bool m_posting = false;
+    bool m_listFollows = false; // moving in the list loads its sale
+    bool m_shown = false;
+    bool m_closeConfirmed = false;
+    bool m_openDrawer = true;
+    bool m_printRequested = false;
+    double m_cash = 0;
+    double m_pendingKolvo = 0;
+    int m_foundId = -1;
+    int m_foundKind = 0;
+    int m_sessionId = 0;
+    int m_tick = 0;
+    QDateTime m_dateBeg;
+    QDateTime m_dateEnd;
+
+    // left
+    ui::DataGrid* m_listDoc = nullptr;
+    QWidget* m_panProect = nullptr;
+    QLineEdit* m_proectDoc = nullptr;
+    QWidget* m_panSkidka = nullptr;
+    QToolButton* m_btnDCard = nullptr;
+    QLineEdit* m_leDK = nullptr;
+    QToolButton* m_btnSearchDC = nullptr;
+    QToolButton* m_btnDelDC = nullptr;
+    QPlainTextEdit* m_memoNameDC = nullptr;
+    QPushButton* m_btnParam = nullptr;
+    QPushButton* m_btnSmena = nullptr;
+    QPushButton* m_btnBlock = nullptr;
+    QPushButton* m_btnClose = nullptr;
+    // right
+    QLineEdit* m_leNomerDoc = nullptr;
+    QWidget* m_panBTNTop = nullptr;
+    QToolButton* m_searchButtons[3] = {};
+    QLineEdit* m_strSearch = nullptr;
+    ui::SplitButton* m_btnAddSTR = nullptr;
+    QToolButton* m_btnDel = nullptr;
+    QLabel* m_strResultSearch = nullptr;
+    ui::DataGrid* m_tabDoc = nullptr;
+    documents::GridCellEditor* m_editTXT = nullptr;
+    QLineEdit* m_strNomEdit = nullptr;
+    QLabel* m_stITOGO = nullptr;
+    QLabel* m_stSumSkidka = nullptr;
+    QWidget* m_panBTNBot = nullptr;
+    QPushButton* m_btnNewSave = nullptr;
+    QPushButton* m_btnKassa = nullptr;
+    ui::SplitButton* m_btnLoadPRN = nullptr;
+    QLabel* m_statPanels[3] = {};
+    QWidget* m_panProv = nullptr;
+    QTimer* m_tmrCON = nullptr;
+    QTimer* m_timerProvDoc = nullptr;
+    QTimer* m_timerPrintChek = nullptr;
+    QTimer* m_timerShtrih = nullptr;
 };
 
 } // namespace lv::cashdesk

@@ -457,7 +457,7 @@ void TfrmDocWindow::updateCaption() {
     QString caption = entry().name;
     if (m_record->isChanged() && !m_record->isReadOnly())
         caption += doctext::kChangedMark;
-    else if (m_record->isNew())
+    else if (m_record->isNew() && entry().newMark)
         caption += doctext::kNewMark;
     setWindowTitle(caption);
 }
@@ -514,7 +514,7 @@ void TfrmDocWindow::refreshTab() {
 }
 
 void TfrmDocWindow::updateTotals() {
-    if (entry().priced)
+    if (showsTotal())
         showTotals(m_record->totals());
 }
 
@@ -701,7 +701,8 @@ void TfrmDocWindow::btnDelStrClick() {
     const int key = currentKey();
     if (key <= 0)
         return;
-    m_record->removeLine(key);
+    if (const QString refused = m_record->deleteLine(key); !refused.isEmpty())
+        ShowMessage(refused);
     refreshTab();
     updateCaption();
 }

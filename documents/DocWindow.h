@@ -191,7 +191,9 @@ protected:
     // become lines: the kind drops the rows it does not take and returns
     // the message to show about them ("" none).
     virtual QString dropRefusedSelection(int code) { return {}; }
-    // The totals line under the grid.
+    // The totals line under the grid: filled for priced kinds, or where the
+    // kind says so (it shows the line itself then).
+    virtual bool showsTotal() const { return entry().priced; }
     virtual void showTotals(const LineTotals& totals);
     // After a successful save (the journals are refreshed afterwards).
     virtual void afterSave(const SaveOutcome& outcome) {}

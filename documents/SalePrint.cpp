@@ -376,4 +376,18 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
     return rep;
 }
 
+ui::ReportProject tillReceiptReport(const SaleRecord& s, bool roll58) {
+    ui::ReportProject rep = saleReport(s, SaleForm::Receipt);
+    if (!roll58)
+        return rep;
+    rep.selectReport(QStringLiteral("RepTermPrint58"));
+    const QString buyer = db::scalar(QStringLiteral("SELECT tKontra.name FROM tKontra WHERE tKontra.ID=%1")
+                                         .arg(s.refId(QStringLiteral("id_kontra"))),
+                                     {}, s.connection())
+                              .toString();
+    rep.setParam(QStringLiteral("NameКА"), buyer.isEmpty() ? QString() : QStringLiteral("Получатель: ") + buyer);
+    rep.setParam(QStringLiteral("DateDoc"), QStringLiteral("Дата: ") + formatDate(s.date()));
+    return rep;
+}
+
 } // namespace lv::documents

@@ -32,6 +32,10 @@ QString saleFormCaption(SaleForm form);
 // its receipt through it too.
 ui::ReportProject saleReport(const SaleRecord& sale, SaleForm form);
 
+// The till's goods receipt of a sale: the A4 receipt, or the same on a
+// 58 mm roll ("RepTermPrint58", the buyer as "Получатель: " + name).
+ui::ReportProject tillReceiptReport(const SaleRecord& sale, bool roll58);
+
 // Whether a requisites text of the waybill is long: it then starts a line
 // higher, so that it ends on the line where a short one stands.
 bool isLongMemo(const QString& text, int longFrom);

@@ -7,6 +7,7 @@
 #include "platform/ModalRun.h"
 #include "platform/QtMessageService.h"
 #include "platform/WindowFit.h"
+#include "platform/help/HelpViewer.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -70,6 +71,7 @@ void setupProgramEnvironment(QApplication& app, const QString& displayName) {
     fitEveryWindowToScreen(app);
     restoreFocusAfterModals(app);
     pressFocusedButtonsWithEnter(app);
+    openHelpWithF1(app);
 }
 
 } // namespace lv::ui

@@ -30,6 +30,12 @@ namespace lv::ui {
 int tagOf(const QObject* o);
 void setTag(QObject* o, int tag);
 
+// The kind a window was opened by: the dispatchers mark every window they
+// open with its form kind or its reference-book kind (the same list window
+// serves many books, and the help window finds its page by the kind).
+inline constexpr const char* kFormKindProperty = "lvFormKind";
+inline constexpr const char* kSprKindProperty = "lvSprKind";
+
 // A labelled edit (the caption before it) added to a form; its objectName is `name`.
 QLineEdit* addLabeledEdit(QFormLayout* form, const QString& name, const QString& caption);
 

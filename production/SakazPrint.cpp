@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
 #include "core/production/NumberText.h"
+#include "core/production/ProdCalc.h"
 #include "core/production/TextCalc.h"
 #include "core/services/Prices.h"
 #include "core/util/Format.h"
@@ -89,33 +90,6 @@ void orderParams(ui::ReportProject& rep, const SakazPrintHeader& h) {
     rep.setParam(QStringLiteral("NameUser"), gUser.FullName);
     rep.setParam(QStringLiteral("SummaDOC"), h.summaText);
     rep.setParam(QStringLiteral("SummaOPL"), h.prepayText);
-}
-
-// The cost of the line's materials of the chosen goods codes at a price
-// type and date, less the discount where the goods allow one. Codes that are
-// not whole numbers are passed over: they name no goods.
-double chosenMaterialsCost(int line, int priceType, const QString& codes, const QDateTime& date, double discount) {
-    QStringList kods;
-    for (const QString& part : codes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qlonglong kod = part.trimmed().toLongLong(&ok);
-        if (ok)
-            kods << QString::number(kod);
-    }
-    if (kods.isEmpty())
-        return 0;
-    db::Query q(QStringLiteral("SELECT T2.ID, T1.kolvo, T2.no_skidka FROM tPRMDocSakMat T1 INNER JOIN tTovar T2 ON "
-                               "T1.id_tovar=T2.ID WHERE ((T1.id_product=") +
-                num(line) + QStringLiteral(") AND (T2.kod IN (") + kods.join(QLatin1Char(',')) + QStringLiteral(")))"));
-    q.exec();
-    double total = 0;
-    while (q.next()) {
-        double amount = q.value(1).toDouble() * GetPrice(q.value(0).toInt(), priceType, date);
-        if (discount != 0 && q.value(2).toInt() != 1)
-            amount -= roundAtDigit(discount * amount / 100, -2);
-        total += amount;
-    }
-    return total;
 }
 
 } // namespace
@@ -204,7 +178,7 @@ ui::ReportProject sakazForm2(const SakazPrintHeader& h) {
             row << GetProductVarsAA(product, line, formula[i], digit[i]).left(10);
         row << GetVariantName(line, choice).left(30);
         // The chosen materials at this order's own discount.
-        const double extra = kolvo * chosenMaterialsCost(line, q.value(6).toInt(), codes, h.date, h.discount);
+        const double extra = kolvo * CalcMaterialsPrice(line, q.value(6).toInt(), codes, h.date, h.discount);
         row << floatToText(roundAtDigit(extra, -2)).left(20);
         rep.data().addRow(kFree, row);
     }

@@ -2,12 +2,13 @@
 
 #include "core/db/DbError.h"
 #include "core/kinds/Kinds.h"
+#include "core/production/ProdCalc.h"
 #include "core/services/Prices.h"
-#include "core/ui/UnitProgres.h"
 #include "core/util/Messages.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "production/CostCard.h"
+#include "production/UnitParamProd.h"
 #include "refbooks/UnitSelSpr.h"
 
 #include <QFrame>
@@ -18,14 +19,6 @@
 #include <QVBoxLayout>
 
 namespace lv::production {
-
-namespace {
-TfrmParamCalcSebest::LineParameters g_lineParameters;
-}
-
-void TfrmParamCalcSebest::setLineParameters(LineParameters params) {
-    g_lineParameters = std::move(params);
-}
 
 TfrmParamCalcSebest::TfrmParamCalcSebest(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmParamCalcSebest"));
@@ -138,10 +131,7 @@ void TfrmParamCalcSebest::done(int result) {
 }
 
 void TfrmParamCalcSebest::calculate() {
-    ui::TfrmProgres progress(this);
-    progress.SetMode(1);
-    progress.AddItem(QString::number(m_order.line));
-    progress.exec();
+    runProductionCalc({m_order.line});
     m_calcNeeded = false;
     btnPrint->setEnabled(true);
     // The next press ends the window with the cost.
@@ -162,13 +152,15 @@ void TfrmParamCalcSebest::btnSelTCClick() {
 }
 
 void TfrmParamCalcSebest::btnPropertyClick() {
-    if (m_order.line <= 0 || !g_lineParameters)
+    if (m_order.line <= 0)
         return;
-    int type = priceType();
-    QString name = stTypeCena->text();
-    const bool changed = g_lineParameters(m_order.line, type, name, this);
-    setPriceType(type, name);
-    if (changed)
+    TfrmParamProd dlg(this);
+    dlg.setCalculate([](int line) { runProductionCalc({line}); });
+    dlg.LoadLine(m_order.line);
+    ui::execDialog(dlg);
+    // The price type of the parameters is the one costed, changed or not.
+    setPriceType(dlg.priceType(), dlg.priceTypeName());
+    if (dlg.isChanged())
         calculate();
 }
 

@@ -4,8 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -51,11 +49,6 @@ public:
     void btnPropertyClick();
     void btnSelectClick();
     void btnPrintClick();
-
-    // Opens the line's parameters; returns whether they changed and leaves
-    // the price type chosen there in `priceType` and `priceTypeName`.
-    using LineParameters = std::function<bool(int line, int& priceType, QString& priceTypeName, QWidget* parent)>;
-    static void setLineParameters(LineParameters params);
 
 protected:
     void done(int result) override;

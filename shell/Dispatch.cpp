@@ -124,6 +124,30 @@ const ModalFactory* modalFactory(const QString& name) {
     return it == registry().modals.end() ? nullptr : &it->second;
 }
 
+QList<int> registeredFormKinds() {
+    QList<int> kinds;
+    for (const auto& [kind, factory] : registry().forms)
+        if (factory)
+            kinds << kind;
+    return kinds;
+}
+
+QList<int> registeredSprKinds() {
+    QList<int> kinds;
+    for (const auto& [kind, factory] : registry().sprs)
+        if (factory)
+            kinds << kind;
+    return kinds;
+}
+
+QStringList registeredModalWindows() {
+    QStringList names;
+    for (const auto& [name, factory] : registry().modals)
+        if (factory)
+            names << name;
+    return names;
+}
+
 void clearWindowRegistry() {
     registry() = Registry{};
     emit windowRegistryNotifier().changed();

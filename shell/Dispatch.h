@@ -3,8 +3,10 @@
 #include "core/kinds/Kinds.h"
 #include "platform/FormParts.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -164,6 +166,11 @@ bool isModalWindowRegistered(const QString& name);
 const FormFactory* formFactory(int kind);
 const SprFactory* sprFactory(int kind);
 const ModalFactory* modalFactory(const QString& name);
+
+// What is registered, in order: the manual has a page for each.
+QList<int> registeredFormKinds();
+QList<int> registeredSprKinds();
+QStringList registeredModalWindows();
 
 // Forgets every registration (tests).
 void clearWindowRegistry();

@@ -16,6 +16,7 @@
 #include "platform/ModalRun.h"
 #include "shell/Dispatch.h"
 #include "shell/Login.h"
+#include "shell/MainStart.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -503,19 +504,8 @@ void THeardForm::FormClose() {
             ShowMessage(QStringLiteral("Не удалось записать файл настроек:\r") + ini.fileName());
     }
 
-    try {
-        if (db::hasShared()) {
-            LogAction(action::Program, 0, QStringLiteral("Завершение программы"));
-            EndWorkSession(m_sessionId);
-        }
-        m_sessionId = 0;
-        closeSharedDiscountDb();
-        db::closeShared();
-    } catch (const db::DbError&) {
-        ShowMessage(QStringLiteral("Ошибка доступа к БД!"));
-        closeSharedDiscountDb();
-        db::closeShared();
-    }
+    endProgramSession(m_sessionId, QStringLiteral("Завершение программы"));
+    m_sessionId = 0;
 }
 
 } // namespace lv::shell

@@ -92,9 +92,6 @@ public:
     // The reminder the panel shows; 0 for a new one.
     int shownMessage() const { return m_shownMessage; }
 
-    // How the help file is opened (the desktop's viewer); tests replace it.
-    static std::function<bool(const QString& path)>& helpOpener();
-
 signals:
     // The window has closed (the program ends).
     void closed();

@@ -7,25 +7,17 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/util/Messages.h"
+#include "platform/help/HelpViewer.h"
 #include "shell/AboutBox.h"
 #include "shell/DbBackup.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
-#include <QUrl>
 
 namespace lv::shell {
-
-std::function<bool(const QString&)>& THeardForm::helpOpener() {
-    static std::function<bool(const QString&)> opener = [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
-    return opener;
-}
 
 void THeardForm::N_SaveDBClick() {
     // Offered only in exclusive mode and to levels 0 and 1; a shortcut or a
@@ -41,18 +33,9 @@ void THeardForm::N_SaveDBClick() {
     backup.run();
 }
 
+// The manual's contents; F1 opens the page of the window worked in.
 void THeardForm::N9Click() {
-    const QString name = QStringLiteral("Help.chm");
-    QString path = PathApl + name;
-    if (!QFileInfo(path).isFile())
-        path = PathApl + QStringLiteral("HELP/") + name;
-    if (!QFileInfo(path).isFile()) {
-        ShowMessage(QStringLiteral("Не найден файл справки: Help.chm!\rРазместите файл справки в рабочем "
-                                   "каталоге\rпрограммы или подкаталоге \"HELP\"."));
-        return;
-    }
-    if (!helpOpener()(path))
-        ShowMessage(QStringLiteral("Не удалось открыть файл справки: ") + path);
+    ui::showHelp();
 }
 
 void THeardForm::N_PanFastStartClick() {

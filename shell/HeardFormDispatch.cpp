@@ -18,8 +18,8 @@ namespace lv::shell {
 
 namespace {
 
-const char* const kFormKindProperty = "lvFormKind";
-const char* const kSprKindProperty = "lvSprKind";
+using ui::kFormKindProperty;
+using ui::kSprKindProperty;
 
 // The rights array that guards a document kind, or nullptr.
 const TRights* rightsOfKind(int kind) {

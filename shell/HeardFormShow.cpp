@@ -137,17 +137,8 @@ int THeardForm::GetUserLevel() const {
 }
 
 void THeardForm::tmrCONTimer() {
-    if (gMonopol) {
+    if (!sessionHeartbeat(m_tick, m_sessionId))
         m_tmrCON->stop();
-        return;
-    }
-    if (++m_tick <= 5)
-        return;
-    m_tick = 0;
-    if (m_sessionId <= 0 || !db::hasShared())
-        return;
-    // A lost connection or a purged row: the next beat tries again.
-    refreshWorkSession(m_sessionId);
 }
 
 } // namespace lv::shell

@@ -8,7 +8,11 @@
 #include "core/production/CostOrder.h"
 #include "core/services/Compaction.h"
 #include "core/services/DocKinds.h"
+#include "core/services/EventLog.h"
 #include "core/services/Rights.h"
+#include "core/services/Sessions.h"
+#include "core/services/SharedDiscounts.h"
+#include "core/util/Messages.h"
 
 namespace lv::shell {
 
@@ -53,6 +57,32 @@ void clearScratchTables(db::Connection& c) {
     removeCostOrders(c);
     tr.commit();
     removeStaleCompactionFiles(c.path());
+}
+
+void endProgramSession(int sessionId, const QString& logText) {
+    try {
+        if (db::hasShared()) {
+            LogAction(action::Program, 0, logText);
+            EndWorkSession(sessionId);
+        }
+        closeSharedDiscountDb();
+        db::closeShared();
+    } catch (const db::DbError&) {
+        ShowMessage(QStringLiteral("Ошибка доступа к БД!"));
+        closeSharedDiscountDb();
+        db::closeShared();
+    }
+}
+
+bool sessionHeartbeat(int& tick, int sessionId) {
+    if (gMonopol)
+        return false;
+    if (++tick <= 5)
+        return true;
+    tick = 0;
+    if (sessionId > 0 && db::hasShared())
+        refreshWorkSession(sessionId);
+    return true;
 }
 
 } // namespace lv::shell

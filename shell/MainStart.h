@@ -20,4 +20,15 @@ void loadUserRights(int userId, db::Connection& c = db::shared());
 // compaction left beside the database is removed.
 void clearScratchTables(db::Connection& c = db::shared());
 
+// The end of a program after a login: `logText` in the event log, the
+// session row removed, the shared discount database and the database closed;
+// "Ошибка доступа к БД!" when the database fails meanwhile (it is closed all
+// the same).
+void endProgramSession(int sessionId, const QString& logText);
+
+// One minute of the session heartbeat: every sixth call refreshes the
+// session's row (errors ignored; the next beat tries again). False when the
+// heartbeat is to stop (exclusive mode).
+bool sessionHeartbeat(int& tick, int sessionId);
+
 } // namespace lv::shell

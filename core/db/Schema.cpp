@@ -1,5 +1,6 @@
 #include "core/db/Schema.h"
 
+#include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 
 namespace lv::db::schema {
@@ -314,6 +315,13 @@ Index ix(const char* table, std::initializer_list<const char*> cols, bool unique
     return i;
 }
 
+// The same with its last column ordered by case-folded text.
+Index ixFolded(const char* table, std::initializer_list<const char*> cols) {
+    Index i = ix(table, cols);
+    i.folded << i.columns.last();
+    return i;
+}
+
 std::vector<Index> buildIndexes() {
     std::vector<Index> v = {
         // Natural keys: one row per key, whatever two workstations do at once.
@@ -336,8 +344,12 @@ std::vector<Index> buildIndexes() {
         // order, so that summing them needs no sort.
         ix("tRegDvigToROL", {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma", "dt_record", "kolvo", "summa",
                              "NDS_summa"}),
+        // The sales register is read by its writing document (unposting) and
+        // by the sales reports over a period, which read the table. An index
+        // by goods would cost every sale line a page of its own at random in
+        // the file, a quarter of what a posting writes, for the report of one
+        // goods item alone.
         ix("tRegRealTov", {"kod_vid_doc", "id_doc"}),
-        ix("tRegRealTov", {"id_tovar", "id_sklad", "dt_record"}),
         ix("tRegReservTov", {"id_doc"}),
         // Reserved, produced-item and settlement balances are sums of one
         // column over one element up to a moment: each index holds that
@@ -359,11 +371,15 @@ std::vector<Index> buildIndexes() {
         ix("tTmpSELECT", {"kod"}),
 
         // Reference books: group members, codes, lookups.
-        ix("tTovar", {"ParentID"}),
+        // Lists of goods and counterparties come in name order, the whole book
+        // or one group's members, straight from these indexes without a sort.
+        ixFolded("tTovar", {"name"}),
+        ixFolded("tTovar", {"ParentID", "name"}),
         ix("tTovar", {"kod"}),
         ix("tTovar", {"shtrich"}),
         ix("tTovar", {"artikul"}),
-        ix("tKontra", {"ParentID"}),
+        ixFolded("tKontra", {"name"}),
+        ixFolded("tKontra", {"ParentID", "name"}),
         ix("tKontra", {"kod"}),
         ix("tPRMDocSakTab", {"shtrich"}),
         ix("tPRMProdTab", {"id_product_bas"}),
@@ -431,11 +447,19 @@ const std::vector<Index>& supersededIndexes() {
         ix("tRegReservTov", {"id_tovar", "id_sklad", "dt_record"}),
         ix("tRegDvigBabos", {"id_ka", "dt_record"}),
         ix("tPRMRegDvigToROL", {"id_produkt", "id_sklad", "dt_record"}),
+        ix("tTovar", {"ParentID"}),
+        ix("tKontra", {"ParentID"}),
+        ix("tRegRealTov", {"id_tovar", "id_sklad", "dt_record"}),
     };
     return v;
 }
 
-QString Index::name() const { return QStringLiteral("ix_%1_%2").arg(table, columns.join(QLatin1Char('_'))); }
+QString Index::name() const {
+    QStringList parts;
+    for (const QString& c : columns)
+        parts << (folded.contains(c) ? c + QStringLiteral("_ci") : c);
+    return QStringLiteral("ix_%1_%2").arg(table, parts.join(QLatin1Char('_')));
+}
 
 QString sqlType(const Column& c) {
     QString s;
@@ -473,8 +497,11 @@ QString addColumnSql(const Table& t, const Column& c) {
 }
 
 QString createIndexSql(const Index& i) {
+    QStringList cols;
+    for (const QString& c : i.columns)
+        cols << (i.folded.contains(c) ? ci(c) : c);
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name(), i.table, i.columns.join(QStringLiteral(", ")));
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name(), i.table, cols.join(QStringLiteral(", ")));
 }
 
 QString dropIndexSql(const Index& i) {

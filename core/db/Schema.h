@@ -41,6 +41,9 @@ struct Table {
 struct Index {
     QString table;
     QStringList columns;
+    // Those of `columns` ordered by their case-folded text (the collation
+    // every list sorts names by), so that a list comes in index order.
+    QStringList folded;
     bool unique = false;
     QString name() const;
 };
@@ -50,8 +53,9 @@ const std::vector<Table>& tables();
 const Table* table(const QString& name);
 // Indexes and unique natural keys (created with their table).
 const std::vector<Index>& indexes();
-// Indexes earlier builds created that a wider one of indexes() now serves:
-// dropped wherever a database's indexes are brought up to date.
+// Indexes earlier builds created that this build no longer keeps (a wider one
+// of indexes() serves their readers, or no reader needs them): dropped
+// wherever a database's indexes are brought up to date.
 const std::vector<Index>& supersededIndexes();
 
 // SQLite declaration of a column ("REAL", "INTEGER DEFAULT 0", ...).

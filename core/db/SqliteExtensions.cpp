@@ -25,41 +25,45 @@ struct LikeToken {
     char32_t ch;
 };
 
+// The character of UTF-8 text `p` (of `n` bytes) at byte `i`, case-folded,
+// and the byte after it. A byte that does not start a well-formed character
+// reads as U+FFFD and is passed alone.
+inline char32_t foldedAt(const unsigned char* p, int n, int& i) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+        ++i;
+        return b >= 'A' && b <= 'Z' ? char32_t(b + ('a' - 'A')) : char32_t(b);
+    }
+    int len = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if ((b & 0xE0) == 0xC0) {
+        len = 2, c = b & 0x1F, least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, c = b & 0x0F, least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4, c = b & 0x07, least = 0x10000;
+    }
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+        const unsigned char cb = p[i + k];
+        ok = (cb & 0xC0) == 0x80;
+        c = (c << 6) | (cb & 0x3F);
+    }
+    ok = ok && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    i += ok ? len : 1;
+    return ok ? QChar::toCaseFolded(c) : char32_t(0xFFFD);
+}
+
 // An argument's text as case-folded code points (so that '_' stands for a
 // whole character even outside the basic plane), decoded straight from the
-// UTF-8 SQLite holds into a buffer the caller reuses from row to row. A byte
-// that does not belong to a well-formed character reads as U+FFFD.
+// UTF-8 SQLite holds into a buffer the caller reuses from row to row.
 void foldedText(sqlite3_value* v, std::u32string& out) {
     const auto* p = sqlite3_value_text(v);
     const int n = sqlite3_value_bytes(v);
     out.clear();
-    for (int i = 0; i < n;) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            out.push_back(b >= 'A' && b <= 'Z' ? char32_t(b + ('a' - 'A')) : char32_t(b));
-            ++i;
-            continue;
-        }
-        int len = 0;
-        char32_t c = 0;
-        char32_t least = 0;
-        if ((b & 0xE0) == 0xC0) {
-            len = 2, c = b & 0x1F, least = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, c = b & 0x0F, least = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, c = b & 0x07, least = 0x10000;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            const unsigned char cb = p[i + k];
-            ok = (cb & 0xC0) == 0x80;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        ok = ok && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        out.push_back(ok ? QChar::toCaseFolded(c) : char32_t(0xFFFD));
-        i += ok ? len : 1;
-    }
+    for (int i = 0; i < n;)
+        out.push_back(foldedAt(p, n, i));
 }
 
 // Compiles a case-folded pattern; nullopt when it ends in a lone escape
@@ -165,11 +169,30 @@ void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, lv::roundTo(x, digits));
 }
 
+// Where a folded character sorts among the others as UTF-16 text sorts:
+// characters outside the basic plane (surrogate pairs) come between U+D7FF and
+// U+E000.
+inline char32_t utf16Rank(char32_t c) {
+    if (c < 0xD800)
+        return c;
+    return c >= 0x10000 ? c - 0x10000 + 0xD800 : c + 0x200000;
+}
+
+// Both texts folded character by character as they are read, without copying
+// them: sorting a list compares every name many times over.
 int noCaseCompare(void*, int n1, const void* s1, int n2, const void* s2) {
-    const QString a = QString::fromUtf8(static_cast<const char*>(s1), n1);
-    const QString b = QString::fromUtf8(static_cast<const char*>(s2), n2);
-    const int c = QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    const auto* a = static_cast<const unsigned char*>(s1);
+    const auto* b = static_cast<const unsigned char*>(s2);
+    int i = 0, j = 0;
+    while (i < n1 && j < n2) {
+        const char32_t x = utf16Rank(foldedAt(a, n1, i));
+        const char32_t y = utf16Rank(foldedAt(b, n2, j));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (i < n1)
+        return 1;
+    return j < n2 ? -1 : 0;
 }
 
 } // namespace

@@ -252,11 +252,19 @@ DocSpec productionOrder() {
     s.headerTable = QStringLiteral("tPRMDocSakaz");
     s.lineTable = QStringLiteral("tPRMDocSakTab");
     s.lines = LineStore::Direct;
-    s.refs = {proect(defopt::ProectRaschod)};
-    s.logSaveText = QStringLiteral("Документ Заказ на производство №");
+    s.refs = {{QStringLiteral("id_sklad"), QStringLiteral("stSklad"), QStringLiteral("Склад материалов:"), kSklad,
+               defopt::SkladRaschod, true},
+              {QStringLiteral("id_sklad_gp"), QStringLiteral("stSkladGP"), QStringLiteral("Склад готовой продукции:"),
+               kSklad, defopt::SkladPrichod, true},
+              {QStringLiteral("id_proect"), QStringLiteral("stProect"), QStringLiteral("Проект:"), kProect,
+               defopt::ProectRaschod, true},
+              {QStringLiteral("id_ka"), QStringLiteral("stKA"), QStringLiteral("КА*:"), kKontra, 0, false}};
+    s.logSaveText = QStringLiteral("Заказ на производство №");
     s.logOpenClose = false;
     s.rights = &gRightsSakaz;
     s.movementRule = false;
+    s.saverBecomesUser = true;
+    s.newMark = false;
     s.iniSection = QStringLiteral("ParamSakazDOC");
     return s;
 }

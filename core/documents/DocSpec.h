@@ -113,6 +113,9 @@ struct DocSpec {
     // A posted document opens read-only (the till edits only unposted sales).
     bool postedReadOnly = false;
 
+    // A new document's caption says " (новый)".
+    bool newMark = true;
+
     PrintGate printGate = PrintGate::Always;
     QString iniSection; // the window's section of "AplConf.ini"
 

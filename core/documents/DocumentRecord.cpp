@@ -449,6 +449,24 @@ void DocumentRecord::changeDirectLines(const std::function<void()>& write) {
     tr.commit();
 }
 
+bool DocumentRecord::unpostForLineChange(QString& message) {
+    message.clear();
+    if (isReadOnly())
+        return false;
+    if (isNew() || !m_posted || !m_spec.posting)
+        return true;
+    if (m_spec.rights && !(*m_spec.rights)[right::Unpost]) {
+        message = doctext::kNoUnpostRight;
+        return false;
+    }
+    if (!PostDocumentChecked(m_spec.kind, m_id, false, message, m_date))
+        return false;
+    m_posted = false;
+    m_needsRepost = true;
+    m_changed = true;
+    return true;
+}
+
 void DocumentRecord::linesTakenOver() {
     if (m_spec.lines == LineStore::WorkingCopy) {
         m_changed = true;
@@ -569,10 +587,22 @@ SaveOutcome DocumentRecord::save() {
         m_posted = false;
         m_needsRepost = true;
     }
-    // The till's lock covers the save alone.
+    // The till's lock covers the save alone. Another program holding the
+    // document, or having posted it since it was read here, keeps it: a save
+    // now would overwrite its work.
     RecordLock saveLock(lock::Document, m_spec.kind, m_c);
-    if (!m_spec.lockWhileOpen)
-        saveLock.take(m_id);
+    if (!m_spec.lockWhileOpen && !isNew()) {
+        if (!saveLock.take(m_id))
+            return refused(doctext::kLockedElsewhere);
+        if (m_spec.postedReadOnly &&
+            db::scalar(QStringLiteral("SELECT fl_proved FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(m_id), {},
+                       m_c)
+                    .toInt() != 0) {
+            m_posted = true;
+            m_reason = ReadOnlyReason::Posted;
+            return refused(doctext::kPostedElsewhere);
+        }
+    }
     try {
         return write(m_needsRepost);
     } catch (const db::DbError& e) {

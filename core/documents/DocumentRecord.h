@@ -131,6 +131,12 @@ public:
     int addLine(const db::ColumnValues& values);
     void updateLine(int key, const db::ColumnValues& values);
     void removeLine(int key);
+    // What the window's Delete asks: the line removed, or the kind's refusal
+    // to show ("" when done).
+    virtual QString deleteLine(int key) {
+        removeLine(key);
+        return {};
+    }
     // Removes every line (a fill from a base document replaces them all).
     void removeAllLines();
     // Replaces every line in one transaction: the lines go (stored ones to
@@ -156,6 +162,13 @@ public:
     // document with direct lines as changed and no longer current. A kind
     // may price them by its own rules (the sale's discount covers them).
     virtual void linesTakenOver();
+    // Lines written straight into the tables are about to change (or what
+    // hangs on them: a production order's materials): a posted document is
+    // unposted first through the guarded entry, so that its register rows
+    // never stop matching its lines, and counts as changed (its save offers
+    // to post it again). False when the unposting was refused: `message`
+    // says why (empty when the user declined a question), nothing changed.
+    bool unpostForLineChange(QString& message);
     // A made product (a production-order line) as a new line, where the kind
     // takes made products; "" when done, else the refusal.
     virtual QString addProduct(int orderLine) { return {}; }

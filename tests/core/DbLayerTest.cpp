@@ -96,6 +96,52 @@ TEST(DbLayer, LikeAndCollationIgnoreCaseInEveryAlphabet) {
     EXPECT_EQ(order.indexOf(QStringLiteral("Кефир")) < order.indexOf(QStringLiteral("МОЛОКО топлёное")), true);
 }
 
+// The collation folds the texts as it reads them; its order must stay the
+// order of the two texts folded whole and compared as UTF-16, which stored
+// indexes in that collation were built by.
+TEST(DbLayer, CollationOrdersAsTheFoldedTexts) {
+    test::TestProgramFolder folder;
+    const QStringList names = {QStringLiteral("Ёлка"),
+                               QStringLiteral("ёж"),
+                               QStringLiteral("Еж"),
+                               QStringLiteral("яблоко"),
+                               QStringLiteral("Яблоко 2"),
+                               QStringLiteral("ЯБЛОКО"),
+                               QStringLiteral("apple"),
+                               QStringLiteral("Apple pie"),
+                               QStringLiteral("APPLE"),
+                               QStringLiteral("Zebra"),
+                               QStringLiteral("zz"),
+                               QStringLiteral(""),
+                               QStringLiteral(" "),
+                               QStringLiteral("10"),
+                               QStringLiteral("9"),
+                               QStringLiteral("Straße"),
+                               QStringLiteral("STRASSE"),
+                               QStringLiteral("ΣΊΣΥΦΟΣ"),
+                               QStringLiteral("σίσυφος"),
+                               QStringLiteral("Ǆ"),
+                               QStringLiteral("ǆa"),
+                               QString::fromUcs4(U"\U0001F600 smile"),
+                               QString::fromUcs4(U"\uFF21 wide A"),
+                               QString::fromUcs4(U"\uE000 private"),
+                               QStringLiteral("Ω"),
+                               QStringLiteral("ω")};
+    for (const QString& n : names)
+        db::exec(QStringLiteral("INSERT INTO tTovar (name) VALUES (:n)"), {{":n", n}});
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive) < 0;
+    });
+    db::Query q(QStringLiteral("SELECT name FROM tTovar ORDER BY ") + db::ci(QStringLiteral("name")) +
+                QStringLiteral(", ID"));
+    q.exec();
+    QStringList order;
+    while (q.next())
+        order << q.value(0).toString();
+    EXPECT_EQ(order, expected);
+}
+
 TEST(DbLayer, LikeMatchesCharacterByCharacter) {
     test::TestProgramFolder folder;
     struct Case {

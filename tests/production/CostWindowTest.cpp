@@ -9,8 +9,6 @@
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/production/CostOrder.h"
-#include "core/ui/UnitProgres.h"
-#include "core/work/WorkJob.h"
 #include "platform/DataGrid.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"
@@ -28,33 +26,6 @@ using namespace lv::production;
 
 namespace {
 
-// Stands in for the production calculation: each line's materials are its
-// product's bill at quantity 1 each, its price their cost at the line's price
-// type; `runs` counts the calculations.
-class BillCalculation : public WorkJob {
-public:
-    explicit BillCalculation(QStringList ids) : m_ids(std::move(ids)) {}
-    void execute(WorkReporter&) override {
-        ++runs;
-        for (const QString& id : m_ids) {
-            db::exec(QStringLiteral("DELETE FROM tPRMDocSakMat WHERE id_product=%1").arg(id));
-            db::exec(QStringLiteral("INSERT INTO tPRMDocSakMat (id_doc, id_product, id_tovar, kolvo, type_calc) "
-                                    "SELECT L.id_doc, L.ID, P.id_tovar, 1, 0 FROM tPRMDocSakTab L, tPRMProdTab P "
-                                    "WHERE L.ID=%1 AND P.id_product_bas=L.id_product_bas")
-                         .arg(id));
-            db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET cena=(SELECT COALESCE(SUM(M.kolvo*(SELECT C.Cena FROM "
-                                    "tCena C WHERE C.Id_Tovar=M.id_tovar AND C.Id_TypeCen=tPRMDocSakTab.id_type_cena "
-                                    "ORDER BY C.DateSet DESC LIMIT 1)),0) FROM tPRMDocSakMat M WHERE "
-                                    "M.id_product=tPRMDocSakTab.ID) WHERE ID=%1")
-                         .arg(id));
-        }
-    }
-    static inline int runs = 0;
-
-private:
-    QStringList m_ids;
-};
-
 class CostWindow : public test::MainWindowTest {
 protected:
     void registerLibraries() override {
@@ -64,14 +35,11 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         test::installReportProject(QStringLiteral("RepProizvod.html"));
-        ui::TfrmProgres::setProductionJobFactory(
-            [](const QStringList& ids) { return std::make_unique<BillCalculation>(ids); });
-        BillCalculation::runs = 0;
         wholesale = b.priceType(QStringLiteral("Оптовая"));
         retail = b.priceType(QStringLiteral("Розничная"));
         product = b.goods(QStringLiteral("Табурет"), {{"vid_nom", 2}, {"CalcIDTC", wholesale}});
-        const int nails = b.goods(QStringLiteral("Гвозди"));
-        const int board = b.goods(QStringLiteral("Доска"));
+        nails = b.goods(QStringLiteral("Гвозди"));
+        board = b.goods(QStringLiteral("Доска"));
         for (int g : {nails, board})
             b.insert(QStringLiteral("tPRMProdTab"), {{"id_product_bas", product}, {"id_tovar", g}, {"kolvoSTR", "1"}});
         const QDateTime before = QDateTime::currentDateTime().addDays(-1);
@@ -81,14 +49,11 @@ protected:
         b.price(board, retail, before, 70);
         b.price(product, retail, before, 120);
     }
-    void TearDown() override {
-        ui::TfrmProgres::setProductionJobFactory({});
-        MainWindowTest::TearDown();
-    }
 
     TfrmEditProd* card() {
         return dynamic_cast<TfrmEditProd*>(shell::gOpenDoc(form::EditProd, product, QStringLiteral("Табурет"), 0, 0));
     }
+    int materialRows() { return db::scalar(QStringLiteral("SELECT COUNT(*) FROM tPRMDocSakMat")).toInt(); }
     int costingRows() {
         int n = 0;
         for (const char* t : {"tPRMDocSakaz", "tPRMDocSakTab", "tPRMDocSakMat"})
@@ -96,7 +61,7 @@ protected:
         return n;
     }
 
-    int wholesale = 0, retail = 0, product = 0;
+    int wholesale = 0, retail = 0, product = 0, nails = 0, board = 0;
 };
 
 TEST_F(CostWindow, TwoPressesCostTheProductAndLeaveNothingBehind) {
@@ -116,7 +81,7 @@ TEST_F(CostWindow, TwoPressesCostTheProductAndLeaveNothingBehind) {
                       .toInt(),
                   0);
         w.btnSelect->click();
-        EXPECT_EQ(BillCalculation::runs, 1);
+        EXPECT_EQ(materialRows(), 2);
         EXPECT_TRUE(w.isVisible() || w.result() != QDialog::Accepted) << "the first press only calculates";
         EXPECT_EQ(w.btnSelect->text(), QStringLiteral("Завершить"));
         EXPECT_TRUE(w.btnPrint->isEnabled());
@@ -148,24 +113,33 @@ TEST_F(CostWindow, ClosingWithoutTheCostOrAfterAFailureLeavesNoRow) {
     EXPECT_EQ(costingRows(), 0);
     EXPECT_EQ(c->cost(), before);
 
-    // A calculation that fails half way leaves its rows; they go with the window.
-    struct Failing : WorkJob {
-        void execute(WorkReporter&) override {
-            db::exec(
-                QStringLiteral("INSERT INTO tPRMDocSakMat (id_doc, id_product, id_tovar, kolvo) SELECT id_doc, ID, "
-                               "1, 1 FROM tPRMDocSakTab"));
-            throw std::runtime_error("сбой");
-        }
-    };
-    ui::TfrmProgres::setProductionJobFactory([](const QStringList&) { return std::make_unique<Failing>(); });
+    // A calculation that fails: what it wrote goes with the window.
+    db::exec(QStringLiteral("CREATE TRIGGER tFailMat BEFORE INSERT ON tPRMDocSakMat WHEN NEW.id_tovar=%1 "
+                            "BEGIN SELECT RAISE(ABORT, 'сбой'); END")
+                 .arg(board));
     dialogs.answer([&](QDialog& d) {
         auto& w = dynamic_cast<TfrmParamCalcSebest&>(d);
         w.btnSelect->click();
-        EXPECT_GT(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tPRMDocSakMat")).toInt(), 0);
         return int(QDialog::Rejected);
     });
     c->btnCalcCena->click();
     EXPECT_EQ(costingRows(), 0);
+    EXPECT_EQ(c->cost(), before);
+
+    // A costing order that cannot be made: said, nothing left, no cost.
+    db::exec(QStringLiteral("CREATE TRIGGER tFailLine BEFORE INSERT ON tPRMDocSakTab "
+                            "BEGIN SELECT RAISE(ABORT, 'сбой'); END"));
+    dialogs.answer([&](QDialog& d) {
+        auto& w = dynamic_cast<TfrmParamCalcSebest&>(d);
+        EXPECT_FALSE(w.btnSelect->isEnabled());
+        w.btnSelectClick();
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        return int(QDialog::Rejected);
+    });
+    c->btnCalcCena->click();
+    EXPECT_TRUE(hook.texts().contains(QStringLiteral("Ошибка при создании временного параметра!")));
+    EXPECT_EQ(costingRows(), 0);
+    EXPECT_EQ(c->cost(), before);
 }
 
 TEST_F(CostWindow, AnotherPriceTypeNeedsAnotherCalculationAndTheCardPrints) {
@@ -193,7 +167,6 @@ TEST_F(CostWindow, AnotherPriceTypeNeedsAnotherCalculationAndTheCardPrints) {
     EXPECT_EQ(w.btnSelect->text(), QStringLiteral("Выполнить расчет"));
     w.btnSelect->click();
     EXPECT_NE(w.result(), QDialog::Accepted);
-    EXPECT_EQ(BillCalculation::runs, 2);
     EXPECT_DOUBLE_EQ(w.GetCalcPrice(), 73);
 
     // The card: the materials at today's prices of the chosen type.

@@ -11,6 +11,7 @@
 #include "core/services/Rights.h"
 #include "core/services/SharedDiscounts.h"
 #include "core/util/IniFile.h"
+#include "platform/help/HelpViewer.h"
 #include "shell/Dispatch.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
@@ -300,24 +301,18 @@ TEST_F(HeardFormTest, QuickLaunchBarFollowsItsSetting) {
 TEST_F(HeardFormTest, HelpFileIsLookedForBesideTheProgramThenInHelp) {
     THeardForm w;
     login(1, "Admin", 0);
-    QString opened;
-    auto saved = THeardForm::helpOpener();
-    THeardForm::helpOpener() = [&](const QString& p) {
-        opened = p;
-        return true;
-    };
     w.N9Click();
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(hook.texts(), QStringList{"Не найден файл справки: Help.chm!\rРазместите файл справки в рабочем "
+    EXPECT_EQ(ui::shownHelpPage(), QString());
+    EXPECT_EQ(hook.texts(), QStringList{"Не найден файл справки: Help.qch!\rРазместите файл справки в рабочем "
                                         "каталоге\rпрограммы или подкаталоге \"HELP\"."});
 
+    // The manual the build compiled, in the folder HELP of the program folder.
     QDir(folder.path()).mkdir("HELP");
-    QFile f(folder.path() + "HELP/Help.chm");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LV_HELP_FILE), folder.path() + "HELP/Help.qch"));
+    EXPECT_EQ(ui::helpFilePath(), folder.path() + "HELP/Help.qch");
     w.N9Click();
-    EXPECT_EQ(opened, folder.path() + "HELP/Help.chm");
-    THeardForm::helpOpener() = saved;
+    EXPECT_EQ(ui::shownHelpPage(), "index.html");
+    EXPECT_EQ(hook.texts().size(), 1);
 }
 
 TEST_F(HeardFormTest, PlugInsStartAfterLoginAndAreWrittenBackAtClose) {

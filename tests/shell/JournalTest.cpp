@@ -11,6 +11,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
+#include "core/production/CostOrder.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"
 #include "platform/CheckList.h"
@@ -115,6 +116,9 @@ TEST_F(JournalTest, ListsEveryChosenKindInDateOrderWithItsTextsAndStates) {
     const int bank = b.bankLine(at(7), buyer, 18, 1);
     const int cash = b.cashOrder(at(7, 11), buyer, 18, 0);
     const int order = b.productionOrder(at(4), sklad, shop, {{"state", 1}, {"id_ka", buyer}, {"summadoc", 99.5}});
+    // The order a product is being costed on is no document.
+    const CostOrder costing = createCostOrder(nails, 0);
+    db::exec(QStringLiteral("UPDATE tPRMDocSakaz SET dt_doc=:d WHERE ID=%1").arg(costing.order), {{":d", at(4)}});
     const int disas = b.disassembly(at(3), {});
     // A document of a user who no longer exists stays in the journal.
     const int writeOff = b.writeOff(at(2), sklad, {{nails, 1}});

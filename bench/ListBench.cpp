@@ -1,0 +1,241 @@
+// The goods and counterparty lists over a million elements each: from opening
+// the list window to its first rows drawn, beside the bare indexed query of
+// its first page; and the search as one types a name, key after key.
+//
+//   build/bench/lv_list_bench [--rows=1000000] [Google Benchmark flags]
+//   LV_BENCH_KEEP=1 build/bench/lv_list_bench   # keeps the generated database
+#include "bench/SyntheticData.h"
+
+#include "core/app/AplConf.h"
+#include "core/app/Globals.h"
+#include "core/db/DatabaseBuilder.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
+#include "platform/DataGrid.h"
+#include "refbooks/DblSprPane.h"
+#include "refbooks/UnitDblSpr.h"
+#include "shell/Dispatch.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace lv::bench {
+namespace {
+
+using refbooks::DblSprPane;
+using refbooks::TfrmDblSpr;
+
+std::unique_ptr<QTemporaryDir> g_dir;
+int g_rows = 1000000;
+
+struct Figures {
+    double open = 0;     // window to first rows drawn, best
+    double bare = 0;     // the first page's query alone, best
+    double keyWorst = 0; // the slowest key of a typed name
+    double keyMean = 0;  // the mean key
+    QString typed;       // the name typed
+    int listRows = 0;
+    QStringList plans; // the plans of the list's statements
+};
+std::map<int, Figures> g_figures;
+
+const char* const kWords[] = {"молоко", "кефир",  "ряженка",  "сметана", "творог", "масло", "сыр",  "хлеб",
+                              "батон",  "булка",  "чай",      "кофе",    "сахар",  "соль",  "мука", "крупа",
+                              "рис",    "гречка", "макароны", "вода",    "сок",    "морс",  "квас", "пиво"};
+
+// A name in one of three cases, so that the order is the folded one.
+QString randomName(QRandomGenerator& rnd) {
+    QString w = QString::fromUtf8(kWords[rnd.bounded(int(std::size(kWords)))]);
+    switch (rnd.bounded(3)) {
+    case 0:
+        w = w.toUpper();
+        break;
+    case 1:
+        w[0] = w[0].toUpper();
+        break;
+    default:
+        break;
+    }
+    return w + QStringLiteral(" %1").arg(rnd.bounded(1000000));
+}
+
+void generate(const QString& path) {
+    db::createDeliveredDatabase(path);
+    db::openShared(path);
+    QRandomGenerator rnd(20260101);
+    // The books' indexes are built once their rows are in: faster than
+    // keeping them in order row by row.
+    std::vector<db::schema::Index> books;
+    for (const db::schema::Index& ix : db::schema::indexes())
+        if (ix.table == QLatin1String("tTovar") || ix.table == QLatin1String("tKontra")) {
+            books.push_back(ix);
+            db::exec(db::schema::dropIndexSql(ix));
+        }
+    db::Transaction tr;
+    db::Query goods;
+    goods.prepare(QStringLiteral("INSERT INTO tTovar (typefields, ParentID, kod, name, koment, vid_nom, artikul, "
+                                 "FlagSklad) VALUES (1, 0, ?, ?, ?, 0, ?, 1)"));
+    db::Query ka;
+    ka.prepare(QStringLiteral("INSERT INTO tKontra (typefields, ParentID, kod, name, koment) VALUES (1, 0, ?, ?, ?)"));
+    for (int i = 1; i <= g_rows; ++i) {
+        goods.execValues({i, randomName(rnd), QStringLiteral("к %1").arg(i), QStringLiteral("A%1").arg(i)});
+        ka.execValues({i, randomName(rnd), QString()});
+    }
+    tr.commit();
+    for (const db::schema::Index& ix : books)
+        db::exec(db::schema::createIndexSql(ix));
+}
+
+// A name about two thirds down the list, typed key after key.
+QString nameToType(int kind) {
+    const QString table = kind == spr::Tovar ? QStringLiteral("tTovar") : QStringLiteral("tKontra");
+    return db::scalar(QStringLiteral("SELECT name FROM %1 ORDER BY %2, ID LIMIT 1 OFFSET %3")
+                          .arg(table, db::ci(QStringLiteral("name")))
+                          .arg(g_rows * 2 / 3))
+        .toString();
+}
+
+void BM_OpenList(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    Figures& f = g_figures[kind];
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        TfrmDblSpr w;
+        w.resize(1000, 700);
+        w.SetKindSpr(kind);
+        w.SetModeSelect(shell::mode::Browse);
+        const QPixmap shot = w.grab(); // lays out and paints the grid
+        benchmark::DoNotOptimize(shot.cacheKey());
+        const double s = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(s);
+        f.open = f.open > 0 && f.open < s ? f.open : s;
+        f.listRows = w.findChild<DblSprPane*>()->grid()->rows()->rowCount();
+    }
+    state.counters["rows"] = f.listRows;
+}
+
+// The first page of the list's elements, read through the database layer.
+void BM_BareFirstPage(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    Figures& f = g_figures[kind];
+    const QString sql = QStringLiteral("SELECT 1 AS typefields, kod, name, koment, ID FROM %1 WHERE (ParentID=0) "
+                                       "ORDER BY %2, ID LIMIT 256")
+                            .arg(kind == spr::Tovar ? QStringLiteral("tTovar") : QStringLiteral("tKontra"),
+                                 db::ci(QStringLiteral("name")));
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        db::Query q(sql);
+        q.raw().setForwardOnly(true);
+        q.exec();
+        int n = 0;
+        while (q.next())
+            n += q.value(0).toInt();
+        benchmark::DoNotOptimize(n);
+        const double s = t.nsecsElapsed() / 1e9;
+        state.SetIterationTime(s);
+        f.bare = f.bare > 0 && f.bare < s ? f.bare : s;
+    }
+    db::Query plan(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    plan.exec();
+    f.plans.clear();
+    while (plan.next())
+        f.plans << plan.value(3).toString();
+}
+
+// A name typed into the search by name, one key at a time: each key moves
+// the list to the first name that starts with what is typed.
+void BM_SearchAsTyped(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    Figures& f = g_figures[kind];
+    f.typed = nameToType(kind);
+    TfrmDblSpr w;
+    w.resize(1000, 700);
+    w.SetKindSpr(kind);
+    w.SetModeSelect(shell::mode::Browse);
+    DblSprPane* pane = w.findChild<DblSprPane*>();
+    pane->setSearchField(1); // by name
+    for (auto _ : state) {
+        double worst = 0, sum = 0;
+        for (int k = 1; k <= f.typed.size(); ++k) {
+            QElapsedTimer t;
+            t.start();
+            pane->setSearchText(f.typed.left(k));
+            const QPixmap shot = pane->grid()->grab();
+            benchmark::DoNotOptimize(shot.cacheKey());
+            const double s = t.nsecsElapsed() / 1e9;
+            worst = std::max(worst, s);
+            sum += s;
+        }
+        if (pane->currentName() != f.typed)
+            state.SkipWithError("the search did not reach the typed name");
+        state.SetIterationTime(sum);
+        if (f.keyMean <= 0 || sum / f.typed.size() < f.keyMean) {
+            f.keyMean = sum / f.typed.size();
+            f.keyWorst = worst;
+        }
+    }
+}
+
+} // namespace
+} // namespace lv::bench
+
+int main(int argc, char** argv) {
+    using namespace lv::bench;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    g_rows = takeIntArgument(argc, argv, "--rows=", g_rows);
+    g_dir = std::make_unique<QTemporaryDir>();
+    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
+        g_dir->setAutoRemove(false);
+        std::fprintf(stderr, "database kept in %s\n", qPrintable(g_dir->path()));
+    }
+    lv::PathApl = g_dir->path() + QLatin1Char('/');
+    QElapsedTimer t;
+    t.start();
+    generate(g_dir->path() + QStringLiteral("/list.db"));
+    std::fprintf(stderr, "%d goods and %d counterparties generated in %.1f s\n", g_rows, g_rows, t.elapsed() / 1e3);
+    for (int kind : {int(lv::spr::Tovar), int(lv::spr::Kontra)}) {
+        const auto reg = [kind](const char* name, auto fn, int iterations) {
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(kind)
+                ->UseManualTime()
+                ->Iterations(iterations)
+                ->Unit(benchmark::kMillisecond);
+        };
+        reg(kind == lv::spr::Tovar ? "OpenGoodsList" : "OpenCounterpartyList", BM_OpenList, 5);
+        reg(kind == lv::spr::Tovar ? "BareGoodsPage" : "BareCounterpartyPage", BM_BareFirstPage, 5);
+        reg(kind == lv::spr::Tovar ? "SearchGoodsAsTyped" : "SearchCounterpartyAsTyped", BM_SearchAsTyped, 3);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nSummary (%d cores), %d elements in each book\n", QThread::idealThreadCount(), g_rows);
+    for (const auto& [kind, f] : g_figures) {
+        std::printf("  %s: open to first rows drawn %.1f ms (target < 100), bare first page %.2f ms, ratio %.1f\n",
+                    kind == lv::spr::Tovar ? "goods" : "counterparties", 1e3 * f.open, 1e3 * f.bare,
+                    f.bare > 0 ? f.open / f.bare : 0.0);
+        std::printf("    search as typed (\"%s\", %lld keys): %.1f ms a key on average, %.1f ms the slowest "
+                    "(target < 30)\n",
+                    qPrintable(f.typed), static_cast<long long>(f.typed.size()), 1e3 * f.keyMean, 1e3 * f.keyWorst);
+        for (const QString& p : f.plans)
+            std::printf("    plan of the first page: %s\n", qPrintable(p));
+    }
+    lv::db::closeShared();
+    g_dir.reset();
+    return 0;
+}

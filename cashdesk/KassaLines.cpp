@@ -1,0 +1,561 @@
+// The till window's lines: the right panel, search and scanner, the add
+// modes, in-grid edits, deletion and totals.
+#include "cashdesk/UnitKassa.h"
+
+#include "cashdesk/UnitSprSelProd.h"
+#include "core/app/AplConf.h"
+#include "core/app/AplConfK.h"
+#include "core/documents/LinePricing.h"
+#include "core/kinds/Kinds.h"
+#include "core/serial/ScanPort.h"
+#include "core/stock/StockQueries.h"
+#include "core/util/Format.h"
+#include "core/util/Messages.h"
+#include "documents/GridCellEditor.h"
+#include "documents/LineGrids.h"
+#include "platform/DataGrid.h"
+#include "platform/FormParts.h"
+#include "platform/ModalRun.h"
+#include "platform/SplitButton.h"
+#include "refbooks/SprSelect.h"
+#include "refbooks/UnitDSprMR.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lv::cashdesk {
+
+namespace {
+
+QString money(double v) {
+    return formatFloat(QStringLiteral("0.00"), v);
+}
+
+int gridColumn(const ui::DataGrid* grid, const QString& field) {
+    const auto& cols = grid->rows()->columns();
+    for (size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].field == field)
+            return int(i);
+    return -1;
+}
+
+QString gridField(const ui::DataGrid* grid, int column) {
+    const auto& cols = grid->rows()->columns();
+    return column >= 0 && column < int(cols.size()) ? cols[size_t(column)].field : QString();
+}
+
+// A line that is no plain goods line has a frame around its code, red for
+// a made item.
+class CodeMark : public QStyledItemDelegate {
+public:
+    explicit CodeMark(ui::DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(p, option, index);
+        const ui::QueryRowsModel* rows = m_grid->rows();
+        const int vt = rows->value(index.row(), QStringLiteral("VT")).toInt();
+        if (vt == 0 || index.column() != gridColumn(m_grid, QStringLiteral("kod")))
+            return;
+        p->save();
+        p->setPen(QPen(vt == 1 ? Qt::red : Qt::black, 1));
+        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        p->restore();
+    }
+
+private:
+    ui::DataGrid* m_grid;
+};
+
+const QString kNotFound = QStringLiteral("Товар не найден...");
+
+} // namespace
+
+void TfrmKassa::buildRight(QWidget* right) {
+    auto* lay = new QVBoxLayout(right);
+    lay->setContentsMargins(0, 0, 0, 0);
+
+    auto* numRow = new QHBoxLayout;
+    auto* numLabel = new QLabel(QStringLiteral("Реализация  №   "), right);
+    numLabel->setFont(QFont(numLabel->font().family(), 14, QFont::Bold));
+    m_leNomerDoc = new QLineEdit(right);
+    m_leNomerDoc->setObjectName(QStringLiteral("leNomerDoc"));
+    m_leNomerDoc->setReadOnly(true);
+    m_leNomerDoc->setFocusPolicy(Qt::NoFocus);
+    m_leNomerDoc->setFont(numLabel->font());
+    m_leNomerDoc->setMaximumWidth(160);
+    numRow->addWidget(numLabel);
+    numRow->addWidget(m_leNomerDoc);
+    numRow->addStretch();
+    lay->addLayout(numRow);
+
+    // The search box.
+    m_panBTNTop = new QWidget(right);
+    m_panBTNTop->setObjectName(QStringLiteral("panBTNTop"));
+    auto* top = new QVBoxLayout(m_panBTNTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    auto* searchRow = new QHBoxLayout;
+    auto* group = new QButtonGroup(m_panBTNTop);
+    group->setExclusive(true);
+    static const char* const names[] = {"btnKodSearch", "btnArtSearch", "btnShtrihSearch"};
+    static const char* const hints[] = {"Поиск по коду", "Поиск по артикулу", "Поиск по штрихкоду"};
+    static const char* const texts[] = {"Код", "Арт.", "Ш/К"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QToolButton(m_panBTNTop);
+        b->setObjectName(QString::fromLatin1(names[i]));
+        b->setToolTip(QString::fromUtf8(hints[i]));
+        b->setText(QString::fromUtf8(texts[i]));
+        b->setCheckable(true);
+        b->setMinimumSize(44, 32);
+        b->setFocusPolicy(Qt::NoFocus);
+        group->addButton(b, i);
+        searchRow->addWidget(b);
+        m_searchButtons[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] { applySearchMode(i); });
+    }
+    m_strSearch = new QLineEdit(m_panBTNTop);
+    m_strSearch->setObjectName(QStringLiteral("StrSearch"));
+    m_strSearch->setMaxLength(250);
+    m_strSearch->setFont(QFont(m_strSearch->font().family(), 14));
+    m_strSearch->installEventFilter(this);
+    searchRow->addWidget(m_strSearch, 1);
+    m_btnAddSTR = new ui::SplitButton(QStringLiteral("Добавить/Найти"), m_panBTNTop);
+    m_btnAddSTR->setObjectName(QStringLiteral("btnAddSTR"));
+    m_btnAddSTR->addItem(QStringLiteral("Добавить товар"), [this] { N_AddOneTovClick(); });
+    m_btnAddSTR->addItem(QStringLiteral("Подбор товара"), [this] { N_AddMultyTovClick(); });
+    m_btnAddSTR->addItem(QStringLiteral("Добавить продукцию"), [this] { N_AddProdClick(); });
+    m_btnAddSTR->addItem(QStringLiteral("Поиск"), [this] {
+        if (!m_strSearch->text().isEmpty())
+            SearchTovar();
+    });
+    m_btnAddSTR->addItem(QStringLiteral("Добавить строку в документ"), [this] { AddSearchSTR(); });
+    m_btnAddSTR->setFocusPolicy(Qt::NoFocus);
+    searchRow->addWidget(m_btnAddSTR);
+    m_btnDel = ui::toolButton(QStringLiteral("btnDel"), QStringLiteral("Удалить строку"),
+                              QStyle::SP_DialogDiscardButton, m_panBTNTop);
+    m_btnDel->setFocusPolicy(Qt::NoFocus);
+    connect(m_btnDel, &QToolButton::clicked, this, &TfrmKassa::btnDelClick);
+    searchRow->addWidget(m_btnDel);
+    top->addLayout(searchRow);
+    m_strResultSearch = new QLabel(m_panBTNTop);
+    m_strResultSearch->setObjectName(QStringLiteral("strResultSearch"));
+    m_strResultSearch->setFont(QFont(m_strResultSearch->font().family(), 11, QFont::Bold));
+    ui::setTag(m_strResultSearch, -1);
+    top->addWidget(m_strResultSearch);
+    lay->addWidget(m_panBTNTop);
+
+    m_tabDoc = new ui::DataGrid(right);
+    m_tabDoc->setObjectName(QStringLiteral("TabDoc"));
+    m_tabDoc->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_tabDoc->setItemDelegate(new CodeMark(m_tabDoc));
+    m_tabDoc->installEventFilter(this);
+    connect(m_tabDoc, &QAbstractItemView::doubleClicked, this, [this] { editCurrentCell(); });
+    lay->addWidget(m_tabDoc, 1);
+    m_editTXT = new documents::GridCellEditor(m_tabDoc);
+    m_editTXT->setObjectName(QStringLiteral("EditTXT"));
+    connect(m_editTXT, &documents::GridCellEditor::committed, this, &TfrmKassa::commitCell);
+    m_strNomEdit = new QLineEdit(right);
+    m_strNomEdit->setObjectName(QStringLiteral("StrNomEdit"));
+    m_strNomEdit->hide();
+
+    auto* totals = new QHBoxLayout;
+    m_stSumSkidka = new QLabel(right);
+    m_stSumSkidka->setObjectName(QStringLiteral("stSumSkidka"));
+    m_stSumSkidka->setFont(QFont(m_stSumSkidka->font().family(), 14, QFont::Bold));
+    m_stITOGO = new QLabel(right);
+    m_stITOGO->setObjectName(QStringLiteral("stITOGO"));
+    m_stITOGO->setFont(QFont(m_stITOGO->font().family(), 22, QFont::Bold));
+    m_stITOGO->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    totals->addWidget(new QLabel(QStringLiteral("СКИДКА:"), right));
+    totals->addWidget(m_stSumSkidka);
+    totals->addStretch();
+    auto* itogo = new QLabel(QStringLiteral("ИТОГО:"), right);
+    itogo->setFont(m_stITOGO->font());
+    totals->addWidget(itogo);
+    totals->addWidget(m_stITOGO);
+    lay->addLayout(totals);
+
+    m_panBTNBot = new QWidget(right);
+    m_panBTNBot->setObjectName(QStringLiteral("panBTNBot"));
+    auto* bot = new QHBoxLayout(m_panBTNBot);
+    bot->setContentsMargins(0, 0, 0, 0);
+    m_btnNewSave = ui::namedButton(QStringLiteral("btnNewSave"), QStringLiteral("Новый"), m_panBTNBot);
+    m_btnNewSave->setMinimumSize(150, 48);
+    m_btnNewSave->setToolTip(QStringLiteral("F5"));
+    connect(m_btnNewSave, &QPushButton::clicked, this, &TfrmKassa::btnNewSaveClick);
+    auto* panKassa = new QWidget(m_panBTNBot);
+    panKassa->setObjectName(QStringLiteral("PanKassa"));
+    auto* kl = new QHBoxLayout(panKassa);
+    kl->setContentsMargins(0, 0, 0, 0);
+    m_btnKassa = ui::namedButton(QStringLiteral("btnKassa"), QStringLiteral("КАССА"), panKassa);
+    m_btnKassa->setMinimumSize(200, 48);
+    m_btnKassa->setFont(QFont(m_btnKassa->font().family(), 14, QFont::Bold));
+    m_btnKassa->setToolTip(QStringLiteral("F9"));
+    connect(m_btnKassa, &QPushButton::clicked, this, &TfrmKassa::btnKassaClick);
+    kl->addWidget(m_btnKassa);
+    m_btnLoadPRN = new ui::SplitButton(QStringLiteral("Печать"), m_panBTNBot);
+    m_btnLoadPRN->setObjectName(QStringLiteral("btnLoadPRN"));
+    m_btnLoadPRN->setHintPrefix(QStringLiteral("Печать: "));
+    m_btnLoadPRN->addItem(QStringLiteral("Товарный чек - 1хА4"), [this] { btnTovChekClick(); });
+    m_btnLoadPRN->addItem(QStringLiteral("Товарный чек - 58мм"), [this] { btnTovChekClick(); });
+    m_btnLoadPRN->setMinimumSize(120, 48);
+    bot->addWidget(m_btnNewSave);
+    bot->addWidget(panKassa);
+    bot->addStretch();
+    bot->addWidget(m_btnLoadPRN);
+    lay->addWidget(m_panBTNBot);
+    m_btnLoadPRN->setIndex(0);
+
+    connect(m_listDoc->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { docListRowChanged(); });
+}
+
+// ---------------------------------------------------------------------------
+// The grid
+
+void TfrmKassa::openLines() {
+    if (!m_hasSale) {
+        m_tabDoc->rows()->clear();
+        return;
+    }
+    documents::GridColumns cols = documents::linesGridKeys(*m_sale, 19);
+    for (auto& c : cols) {
+        if (c.field == QLatin1String("kod"))
+            c.width = 5;
+        else if (c.field == QLatin1String("TovarName")) {
+            c.caption = QStringLiteral("Наименование");
+            c.width = 30;
+        }
+    }
+    cols.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 7, QStringLiteral("#,##0.00")});
+    cols.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 8, QStringLiteral("#,##0.00")});
+    cols.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, QStringLiteral("#,##0.00")});
+    cols.push_back({QStringLiteral("sklMesto"), QStringLiteral("Место"), 5});
+    cols.push_back({QStringLiteral("sum_skd"), {}, 0, {}, true});
+    documents::addMadeProductColumn(cols);
+    m_tabDoc->setColumns(cols);
+    m_tabDoc->setKeyField(m_sale->isReadOnly() ? QStringLiteral("idStr") : QStringLiteral("idStrTMP"));
+    m_tabDoc->open(
+        documents::linesGridSql(*m_sale, QStringLiteral("T1.kolvo, T1.cena, T1.summa, tTovar.sklMesto, T1.sum_skd")));
+}
+
+void TfrmKassa::refreshTab(bool toLast) {
+    const int row = m_tabDoc->currentRowIndex();
+    const int column = std::max(0, m_tabDoc->currentIndex().column());
+    openLines();
+    const int rows = m_tabDoc->rows()->rowCount();
+    if (rows == 0)
+        return;
+    const int target = toLast || row < 0 ? rows - 1 : std::min(row, rows - 1);
+    int col = column;
+    if (m_tabDoc->isColumnHidden(col))
+        col = gridColumn(m_tabDoc, QStringLiteral("kolvo"));
+    m_tabDoc->setCurrentIndex(m_tabDoc->rows()->index(target, std::max(0, col)));
+}
+
+void TfrmKassa::RefreshSum() {
+    if (!m_hasSale) {
+        m_stITOGO->clear();
+        m_stSumSkidka->clear();
+        return;
+    }
+    const LineTotals t = m_sale->totals();
+    m_stITOGO->setText(money(t.summa));
+    m_stSumSkidka->setText(t.sumSkd > 0 ? money(t.sumSkd) : QString());
+}
+
+void TfrmKassa::afterLineChange(const QString& refusal) {
+    if (!refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    RefreshSum();
+    refreshTab(true);
+    showHeader();
+    SetDocSaved(false);
+    m_strNomEdit->clear();
+}
+
+void TfrmKassa::linesChangedOutside() {
+    RefreshSum();
+    refreshTab(false);
+    showHeader();
+    SetDocSaved(false);
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+void TfrmKassa::closeScanner() {
+    if (gScanPortOpen && gScanTimer == m_timerShtrih)
+        CloseScanPort();
+}
+
+void TfrmKassa::applySearchMode(int mode) {
+    kSelSearch = mode;
+    m_searchButtons[mode]->setChecked(true);
+    closeScanner();
+    if (mode == 2 && gTypeSkanerShtrih == 1 && !OpenScanPort(m_timerShtrih, int(gNumComPortShtrih)))
+        ShowMessage(QStringLiteral("Ошибка при открытии порта: COM") + QString::number(gNumComPortShtrih) +
+                    QStringLiteral("!!!"));
+    if (m_panBTNTop->isEnabled()) {
+        m_strSearch->setFocus();
+        m_strSearch->selectAll();
+    }
+}
+
+void TfrmKassa::SearchTovar() {
+    if (m_strSearch->text().isEmpty())
+        return;
+    if (m_hasSale && !m_readOnly)
+        m_sale->setDate(QDateTime::currentDateTime());
+    TTovarLookup r;
+    FindTovarByCode(m_strSearch->text().left(250), kSelSearch, r,
+                    m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
+    m_foundId = r.ID;
+    m_foundKind = r.kind;
+    ui::setTag(m_strResultSearch, r.ID);
+    ui::setTag(m_btnAddSTR, r.kind);
+    if (r.ID < 0) {
+        m_strResultSearch->setText(kNotFound);
+        return;
+    }
+    m_strResultSearch->setText(QStringLiteral("Ост.: ") + money(r.stock) + QStringLiteral(" --> ") + r.name);
+    // A keyboard scanner types the code and Enter: the item goes in at once.
+    if (kSelSearch == 2 && gTypeSkanerShtrih == 2) {
+        AddSearchSTR();
+        m_strSearch->setFocus();
+        m_strSearch->selectAll();
+    }
+}
+
+void TfrmKassa::TimerShtrihTimer() {
+    m_timerShtrih->stop();
+    while (const auto code = gScanText.take()) {
+        if (m_btnDCard->isChecked() || gTypeSkanerShtrih != 1 || !m_panBTNTop->isEnabled())
+            continue;
+        m_strSearch->setText(*code);
+        SearchTovar();
+        if (!(kSelSearch == 2 && gTypeSkanerShtrih == 2))
+            AddSearchSTR();
+    }
+    m_strSearch->selectAll();
+}
+
+bool TfrmKassa::ensureSaleForAdd() {
+    if ((!m_hasSale || m_listDoc->isEmpty() || m_readOnly) && !m_editing)
+        NewDoc();
+    return m_hasSale && !m_readOnly && m_panBTNTop->isEnabled();
+}
+
+void TfrmKassa::askQuantityAndAdd() {
+    if (QueryToKolvo == 1) {
+        const auto answer =
+            InputQuery(QStringLiteral("Запрос количества"), QStringLiteral("Количество:"), QStringLiteral("1"));
+        if (answer) {
+            bool ok = false;
+            const double q = parseNumber(answer->trimmed(), &ok);
+            if (ok && !(q > 0)) {
+                // A sale line's quantity is above zero.
+                ShowMessage(TillSaleRecord::kQuantityNotPositive);
+                return;
+            }
+            m_pendingKolvo = ok ? q : 1;
+        }
+    }
+    AddSearchSTR();
+}
+
+void TfrmKassa::AddSearchSTR() {
+    if (m_foundId <= 0)
+        return;
+    addFound(m_foundId, m_foundKind);
+}
+
+void TfrmKassa::addFound(int id, int kind) {
+    const double kolvo = m_pendingKolvo != 0 ? m_pendingKolvo : 1;
+    m_pendingKolvo = 0;
+    if (!ensureSaleForAdd())
+        return;
+    m_strNomEdit->setText(QString::number(id));
+    if (kind == 1) {
+        afterLineChange(m_sale->addProduct(id, kolvo));
+        return;
+    }
+    const QString refusal = m_sale->addGoods(id, kolvo);
+    // A product is never sold as goods here: nothing is added, nothing said.
+    if (refusal == SaleRecord::kProductRefused)
+        return;
+    afterLineChange(refusal);
+}
+
+// ---------------------------------------------------------------------------
+// Pickers
+
+void TfrmKassa::N_AddOneTovClick() {
+    refbooks::TfrmDSprMR picker(this);
+    picker.SetKindSpr(spr::Tovar);
+    picker.SetModeSelect(1);
+    picker.resize(size());
+    const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.ChosenID() > 0;
+    m_foundId = -1;
+    m_strResultSearch->clear();
+    if (ok)
+        addFound(picker.ChosenID(), 0);
+}
+
+void TfrmKassa::N_AddMultyTovClick() {
+    if (!ensureSaleForAdd())
+        return;
+    refbooks::gSelContext = refbooks::TSelContext{0, m_sale->priceType(), m_sale->discountPercent(), 0,
+                                                  0, m_sale->date(),      refbooks::seldop::Sale};
+    refbooks::TfrmDSprMR picker(this);
+    picker.SetKindSpr(spr::Tovar);
+    picker.SetModeSelect(2);
+    picker.resize(size());
+    const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.ChosenID() > 0;
+    m_foundId = -1;
+    m_strResultSearch->clear();
+    if (!ok)
+        return;
+    const int code = picker.ChosenID();
+    // The chosen rows become lines through the record, priced as chosen.
+    for (const refbooks::SelectedRow& r : refbooks::readSelection(code)) {
+        if (r.kolvo <= 0)
+            continue;
+        m_sale->addLine({{QStringLiteral("id_tovar"), r.id_element},
+                         {QStringLiteral("kolvo"), r.kolvo},
+                         {QStringLiteral("cena"), r.cena.isNull() ? 0.0 : r.cena.toDouble()},
+                         {QStringLiteral("summa"), r.summa.isNull() ? 0.0 : r.summa.toDouble()},
+                         {QStringLiteral("vid_tov"), r.vid_tov},
+                         {QStringLiteral("sum_skd"), 0.0}});
+    }
+    refbooks::finishSelection(m_strNomEdit, code);
+    m_sale->linesTakenOver();
+    afterLineChange({});
+}
+
+void TfrmKassa::N_AddProdClick() {
+    TfrmSprSelProd picker(this);
+    picker.setDateMax(m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
+    picker.resize(size());
+    const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.selectedId() > 0;
+    m_foundId = -1;
+    m_strResultSearch->clear();
+    if (ok)
+        addFound(picker.selectedId(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// In-grid edits and deletion
+
+void TfrmKassa::editCurrentCell() {
+    if (!m_hasSale || m_readOnly || m_tabDoc->isEmpty())
+        return;
+    QModelIndex cell = m_tabDoc->currentIndex();
+    if (!cell.isValid())
+        return;
+    const QString field = gridField(m_tabDoc, cell.column());
+    const bool price = field == QLatin1String("cena");
+    if (field != QLatin1String("kolvo") && !(price && m_sale->mayChangePrice())) {
+        // Enter elsewhere edits the quantity of the line.
+        cell = m_tabDoc->rows()->index(cell.row(), gridColumn(m_tabDoc, QStringLiteral("kolvo")));
+        m_tabDoc->setCurrentIndex(cell);
+    }
+    m_editTXT->open(cell,
+                    formatNumber(m_tabDoc->rows()->value(cell.row(), gridField(m_tabDoc, cell.column())).toDouble()));
+}
+
+void TfrmKassa::commitCell(const QModelIndex& cell, const QString& text) {
+    if (!m_hasSale || m_readOnly)
+        return;
+    const QString field = gridField(m_tabDoc, cell.column());
+    const int key = m_tabDoc->rows()->value(cell.row(), QStringLiteral("idStrTMP")).toInt();
+    bool ok = false;
+    const double v = parseNumber(text, &ok);
+    if (!ok) {
+        ShowMessage(QStringLiteral("Значение \"") + text + QStringLiteral("\" не является числом!"));
+        return;
+    }
+    if (field == QLatin1String("kolvo") && !(v > 0)) {
+        ShowMessage(TillSaleRecord::kQuantityNotPositive);
+        return;
+    }
+    afterLineChange(m_sale->editLine(key, field, v));
+    m_tabDoc->setFocus();
+}
+
+void TfrmKassa::btnDelClick() {
+    if (!m_hasSale || m_readOnly || m_tabDoc->isEmpty())
+        return;
+    const int key = m_tabDoc->currentId();
+    if (key <= 0)
+        return;
+    m_sale->removeLine(key);
+    RefreshSum();
+    refreshTab(false);
+    SetDocSaved(false);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+bool TfrmKassa::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (watched == m_strSearch) {
+        if (enter && (k->modifiers() & Qt::ControlModifier)) {
+            askQuantityAndAdd();
+            return true;
+        }
+        if (enter) {
+            SearchTovar();
+            m_strSearch->selectAll();
+            return true;
+        }
+        if (k->key() == Qt::Key_Down && !m_tabDoc->isEmpty()) {
+            m_tabDoc->setFocus();
+            return true;
+        }
+    } else if (watched == m_tabDoc) {
+        if (m_readOnly)
+            return QMainWindow::eventFilter(watched, event);
+        if (enter) {
+            editCurrentCell();
+            return true;
+        }
+        if (k->key() == Qt::Key_Insert) {
+            m_btnAddSTR->runCurrent();
+            return true;
+        }
+        if (k->key() == Qt::Key_Delete) {
+            btnDelClick();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape || (k->key() == Qt::Key_Up && m_tabDoc->currentRowIndex() <= 0)) {
+            m_strSearch->setFocus();
+            m_strSearch->selectAll();
+            return true;
+        }
+    } else if (watched == m_listDoc && enter) {
+        docListRowChanged();
+        m_btnNewSave->setFocus();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace lv::cashdesk

@@ -1,0 +1,138 @@
+// The till window's F9: posting, payment, the receipt; the goods receipt.
+#include "cashdesk/UnitKassa.h"
+
+#include "cashdesk/FiscalPrinting.h"
+#include "cashdesk/UnitPrintChek.h"
+#include "core/app/AplConf.h"
+#include "core/app/AplConfK.h"
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/documents/EditRules.h"
+#include "core/services/Rights.h"
+#include "core/util/Messages.h"
+#include "documents/SalePrint.h"
+#include "platform/DataGrid.h"
+#include "platform/ModalRun.h"
+#include "platform/SplitButton.h"
+#include "platform/report/ReportError.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace lv::cashdesk {
+
+void TfrmKassa::btnKassaClick() {
+    // A second F9 while the first still posts does nothing.
+    if (m_posting || !m_hasSale || m_readOnly)
+        return;
+    if (!m_saved) {
+        btnNewSaveClick();
+        if (!m_saved)
+            return;
+    }
+    if (m_tabDoc->isEmpty()) {
+        ShowMessage(QStringLiteral("Cтроки документа не заполнены!\rПовторите попытку позже!"));
+        return;
+    }
+    m_posting = true;
+    m_btnKassa->setEnabled(false);
+    m_panProv->setGeometry(m_tabDoc->mapTo(this, QPoint(0, 0)).x() + m_tabDoc->width() / 2 - 200,
+                           m_tabDoc->mapTo(this, QPoint(0, 0)).y() + m_tabDoc->height() / 2 - 50, 400, 100);
+    m_panProv->show();
+    m_panProv->raise();
+    m_timerProvDoc->start();
+}
+
+void TfrmKassa::TimerProvDocTimer() {
+    m_timerProvDoc->stop();
+    PostOutcome o;
+    try {
+        o = m_sale->post();
+    } catch (const db::DbError& e) {
+        o.message = e.text();
+    }
+    m_panProv->hide();
+    m_posting = false;
+    if (!o.ok) {
+        m_btnKassa->setEnabled(!m_readOnly);
+        // The sale stays saved and unposted; the cashier sees why.
+        ShowMessage(doctext::kNotPosted + o.message);
+        return;
+    }
+    FiscalPrinting& fiscal = fiscalPrinting();
+    if (gAutoKassa == 1) {
+        if (!fiscal.enabled()) {
+            if (const QString why = fiscal.disabledReason(); !why.isEmpty())
+                m_statPanels[2]->setText(why);
+        } else if (fiscal.connect()) {
+            setWindowOpacity(130 / 255.0);
+            TfrmPrintChek pay(this);
+            pay.SetMode(0);
+            pay.SetSumDoc(m_sale->totals().summa);
+            pay.SetSumNal(m_sale->totals().summa);
+            pay.setOpenDrawer(m_openDrawer);
+            ui::execDialog(pay);
+            m_printRequested = pay.printRequested();
+            m_cash = pay.sumNal();
+            m_openDrawer = pay.openDrawer();
+            setWindowOpacity(1.0);
+            if (m_printRequested)
+                m_timerPrintChek->start();
+        }
+    } else if (fCalcSumSdacha) {
+        setWindowOpacity(130 / 255.0);
+        TfrmPrintChek calc(this);
+        calc.SetMode(1);
+        calc.SetSumDoc(m_sale->totals().summa);
+        calc.SetSumNal(m_sale->totals().summa);
+        ui::execDialog(calc);
+        setWindowOpacity(1.0);
+    }
+    // The posted sale is shown as it stands now: read-only.
+    const int id = m_sale->id();
+    RefreshDocList();
+    LoadDoc(id);
+    m_listFollows = true;
+    if (m_readOnly) {
+        showReadOnlyNote();
+        m_strSearch->clear();
+    } else {
+        m_strResultSearch->clear();
+    }
+    m_btnNewSave->setFocus();
+}
+
+void TfrmKassa::TimerPrintChekTimer() {
+    m_timerPrintChek->stop();
+    if (!m_hasSale)
+        return;
+    // A failed receipt is reported by the fiscal layer; the sale stays posted.
+    fiscalPrinting().printReceipt(m_sale->id(), m_cash, m_openDrawer);
+}
+
+void TfrmKassa::btnTovChekClick() {
+    if (!m_hasSale)
+        return;
+    const bool posted =
+        !m_sale->isNew() &&
+        db::scalar(QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=%1").arg(m_sale->id())).toInt() != 0;
+    if (!posted && GetDefOption(gUser.ID, 17).ID != 1) {
+        ShowMessage(doctext::kNoUnpostedPrinting);
+        return;
+    }
+    try {
+        ui::ReportProject rep = documents::tillReceiptReport(*m_sale, m_btnLoadPRN->index() == 1);
+        // The number the cashier sees: "0" until the sale is saved.
+        rep.setParam(QStringLiteral("NomerDoc"), m_leNomerDoc->text());
+        rep.execute(this);
+    } catch (const ui::ReportError& e) {
+        ShowMessage(e.text());
+    } catch (const db::DbError& e) {
+        ShowMessage(e.text());
+    }
+}
+
+} // namespace lv::cashdesk

@@ -1,0 +1,174 @@
+// Pictures of the manual, taken from the real windows offscreen at each
+// build, so that the manual never shows a window as it no longer is.
+//
+//   lv_manual_shots <folder>     writes <folder>/<name>.png
+#include "core/app/AplConf.h"
+#include "core/app/Globals.h"
+#include "core/app/UserRights.h"
+#include "core/db/Database.h"
+#include "core/db/DatabaseBuilder.h"
+#include "core/posting/PostDocument.h"
+#include "core/services/Rights.h"
+#include "documents/DocumentsWindows.h"
+#include "platform/Application.h"
+#include "production/ProductionWindows.h"
+#include "refbooks/RefbooksWindows.h"
+#include "reports/RegisterReports.h"
+#include "shell/Dispatch.h"
+#include "shell/HeardForm.h"
+#include "shell/ShellMessages.h"
+#include "tests/fixtures/Builders.h"
+#include "tests/fixtures/Users.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace lv;
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+bool save(QWidget* w, const QString& path) {
+    settle();
+    if (!w->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+// A small shop: two warehouses, a supplier and a buyer, goods with prices,
+// a posted receipt and a sale.
+struct Shop {
+    int sklad = 0, shop = 0, supplier = 0, buyer = 0, project = 0, purchase = 0, retail = 0;
+    int goods[4] = {};
+    int group = 0;
+    int receipt = 0, sale = 0;
+
+    Shop() {
+        test::Builder b;
+        sklad = b.warehouse(QStringLiteral("Основной склад"));
+        shop = b.warehouse(QStringLiteral("Магазин"));
+        supplier = b.counterparty(QStringLiteral("ООО \"Поставщик\""));
+        buyer = b.counterparty(QStringLiteral("Розничный покупатель"));
+        project = b.project(QStringLiteral("Торговля"));
+        purchase = b.priceType(QStringLiteral("Закупочная"));
+        retail = b.priceType(QStringLiteral("Розничная"));
+        group = b.goodsGroup(QStringLiteral("Продукты"));
+        const int pieces = b.unit(QStringLiteral("шт"), 796);
+        const QString names[4] = {QStringLiteral("Гречка ядрица 900 г"), QStringLiteral("Рис круглый 800 г"),
+                                  QStringLiteral("Масло подсолнечное 1 л"), QStringLiteral("Сахар 1 кг")};
+        const double prices[4] = {62.5, 48.9, 110.0, 71.2};
+        const QDateTime since(QDate::currentDate().addMonths(-1), QTime(9, 0));
+        for (int i = 0; i < 4; ++i) {
+            goods[i] = b.goods(names[i], {{"ParentID", group},
+                                          {"shtrich", QStringLiteral("46000000000%1").arg(10 + i)},
+                                          {"artikul", QStringLiteral("П-%1").arg(101 + i)},
+                                          {"id_bas_ei", pieces},
+                                          {"id_osn_ei", pieces},
+                                          {"koef_ei", 1.0}});
+            b.price(goods[i], purchase, since, prices[i]);
+            b.price(goods[i], retail, since, prices[i] * 1.3);
+        }
+        receipt = b.receipt(since.addDays(1), sklad, supplier,
+                            {{goods[0], 40, 62.5}, {goods[1], 30, 48.9}, {goods[2], 24, 110.0}, {goods[3], 50, 71.2}},
+                            {{"id_proect", project}});
+        PostDocument(kind::Prichod, receipt, true);
+        sale = b.sale(QDateTime::currentDateTime().addSecs(-3600), sklad, buyer,
+                      {{goods[0], 2, 81.25}, {goods[2], 1, 143.0}}, {{"id_proect", project}});
+        PostDocument(kind::Raschod, sale, true);
+        for (const auto& [code, value] : {std::pair{defopt::SkladPrichod, sklad},
+                                          {defopt::SkladRaschod, sklad},
+                                          {defopt::KontraPrichod, supplier},
+                                          {defopt::KontraRaschod, buyer},
+                                          {defopt::ProectPrichod, project},
+                                          {defopt::ProectRaschod, project},
+                                          {defopt::TypeCenaPrichod, purchase},
+                                          {defopt::TypeCenaRaschod, retail}})
+            test::setUserDefault(gUser.ID, code, value);
+    }
+};
+
+// A working window of the main window as the user sees it, title bar
+// included, at a size that shows it whole.
+bool shootChild(shell::THeardForm& main, QWidget* child, const QString& path, QSize size = {980, 600}) {
+    if (!child) {
+        std::fprintf(stderr, "no window for %s\n", qPrintable(path));
+        return false;
+    }
+    settle();
+    QWidget* frame = child;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+        frame = sub;
+    frame->resize(size);
+    const bool ok = save(frame, path);
+    main.mdiArea()->closeAllSubWindows();
+    settle();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::Application app(argc, argv);
+    ui::setupProgramEnvironment(app, QStringLiteral("Lorvane"));
+    shell::installShellMessageService();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: lv_manual_shots <folder>\n");
+        return 2;
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
+    QDir().mkpath(out);
+
+    QTemporaryDir folder;
+    PathApl = folder.path() + QLatin1Char('/');
+    const QString dbFile = PathApl + QStringLiteral("Base/basesklad.db");
+    QDir().mkpath(PathApl + QStringLiteral("Base"));
+    db::createDeliveredDatabase(dbFile);
+    db::openShared(dbFile, db::OpenMode::Shared);
+    gUser = TUser{}; // the built-in administrator
+    gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
+    gLoginOK = true;
+
+    Shop shop;
+
+    shell::registerWindows();
+    refbooks::registerWindows();
+    documents::registerWindows();
+    production::registerWindows();
+    reports::registerWindows();
+
+    bool ok = true;
+    {
+        shell::THeardForm main;
+        main.resize(1100, 720);
+        main.show();
+        settle();
+        ok &= save(&main, out + QStringLiteral("main.png"));
+        gSelGroupID_Tov = shop.group; // the book opens at the group worked in last
+        ok &= shootChild(main, shell::gOpenSpr(spr::Tovar, shell::mode::Browse, nullptr, 0),
+                         out + QStringLiteral("goods.png"));
+        ok &= shootChild(main, shell::gOpenDoc(form::DocPostTMC, shop.receipt, {}, 0, 0),
+                         out + QStringLiteral("receipt.png"));
+        ok &=
+            shootChild(main, shell::gOpenDoc(form::DocRealTMC, shop.sale, {}, 0, 0), out + QStringLiteral("sale.png"));
+        gDateFirst = QDateTime(QDate::currentDate().addMonths(-2), QTime(0, 0));
+        gDateEnd = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0));
+        gSelectGurnal = 0x3FFF;
+        ok &= shootChild(main, shell::gOpenSpr(spr::Gurnal, shell::mode::Browse, nullptr, 0),
+                         out + QStringLiteral("journal.png"));
+    }
+    db::closeShared();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,254 @@
+#include "cashdesk/UnitPrintChek.h"
+#include "core/app/UserRights.h"
+#include "core/db/Query.h"
+#include "core/documents/EditRules.h"
+#include "core/documents/SaleRecord.h"
+#include "core/services/Locks.h"
+#include "documents/GridCellEditor.h"
+#include "platform/DataGrid.h"
+#include "platform/SplitButton.h"
+#include "platform/report/RenderedReport.h"
+#include "tests/cashdesk/TillTestKit.h"
+#include "tests/fixtures/ReportHook.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace lv;
+using namespace lv::test;
+
+namespace {
+
+int lineCount(int sale) {
+    return rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale));
+}
+
+// The change calculator the till shows after a posting without fiscal
+// printing: the cashier types the cash and presses Enter, then "ЗАВЕРШИТЬ".
+DialogHook::Answer payWith(const QString& cash, double* change) {
+    return [cash, change](QDialog& d) {
+        auto& pay = dynamic_cast<cashdesk::TfrmPrintChek&>(d);
+        EXPECT_EQ(pay.mode(), 1);
+        pay.cashEdit()->setText(cash);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pay.cashEdit(), &enter);
+        *change = pay.change();
+        EXPECT_EQ(pay.cancelButton()->text(), QStringLiteral("ЗАВЕРШИТЬ"));
+        pay.BitCancelClick();
+        return pay.result();
+    };
+}
+
+TEST_F(TillTest, ScannedSaleWithAMadeItemIsPostedPaidIntoTheDeskAndTheChangeCalculated) {
+    cashdesk::TfrmKassa& w = open();
+    EXPECT_FALSE(w.hasSale()) << "an empty list shows no sale";
+    scan(kNailsCode);
+    ASSERT_TRUE(w.hasSale()) << hook.texts().join('|').toStdString();
+    scan(kCakeCode);
+    scan(kPaintCode);
+    ASSERT_EQ(w.linesGrid()->rows()->rowCount(), 3);
+    EXPECT_EQ(w.linesGrid()->rows()->value(1, QStringLiteral("VT")).toInt(), 1) << "the made item's line";
+    EXPECT_DOUBLE_EQ(w.linesGrid()->rows()->value(1, QStringLiteral("cena")).toDouble(), 400);
+
+    // The nails line: quantity 4 typed into the grid.
+    w.linesGrid()->setCurrentIndex(w.linesGrid()->rows()->index(0, 0));
+    key(w.linesGrid(), Qt::Key_Return);
+    ASSERT_TRUE(w.cellEditor()->isVisible());
+    w.cellEditor()->setText(QStringLiteral("4"));
+    key(w.cellEditor(), Qt::Key_Return);
+    EXPECT_EQ(w.totalLabel()->text(), QStringLiteral("700,00"));
+
+    double change = -1;
+    DialogHook dialogs;
+    dialogs.answer(payWith(QStringLiteral("1000"), &change));
+    key(w.searchEdit(), Qt::Key_F9); // not a shortcut target offscreen: press the button as F9 does
+    w.btnKassaClick();
+    w.TimerProvDocTimer();
+    EXPECT_DOUBLE_EQ(change, 300);
+
+    const int sale = w.sale().id();
+    ASSERT_GT(sale, 0);
+    EXPECT_TRUE(isPosted(kind::Raschod, sale)) << hook.texts().join('|').toStdString();
+    EXPECT_TRUE(w.isReadOnly());
+    EXPECT_FALSE(w.kassaButton()->isEnabled());
+    EXPECT_EQ(select(QStringLiteral("SELECT summadoc, SumOplata, id_kassa, ndsSummaDoc FROM tDocRaschod")),
+              (std::vector<QVariantMap>{
+                  {{"summadoc", 700.0}, {"SumOplata", 700.0}, {"id_kassa", gDefKassa}, {"ndsSummaDoc", 0.0}}}));
+    EXPECT_EQ(values(QStringLiteral("tRegDvigTMC"), QStringLiteral("kolvo"), kind::Raschod, sale),
+              (std::vector<double>{-4, -1}));
+    EXPECT_EQ(values(QStringLiteral("tPRMRegDvigProd"), QStringLiteral("kolvo"), kind::Raschod, sale),
+              (std::vector<double>{-1}));
+    EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT SUM(summa) FROM tRegDvigBabos WHERE kod_vid_doc=4 AND "
+                                               "id_doc=%1 AND type_mhd=%2")
+                                    .arg(sale)
+                                    .arg(gDefKassa))
+                         .toDouble(),
+                     700);
+    EXPECT_EQ(w.statusPanel(1)->text(), QStringLiteral(" СУММА: 700,00"));
+    // A second F9 on the posted sale posts nothing again.
+    w.btnKassaClick();
+    EXPECT_EQ(values(QStringLiteral("tRegDvigTMC"), QStringLiteral("kolvo"), kind::Raschod, sale).size(), 2u);
+}
+
+TEST_F(TillTest, SavingTwiceKeepsOneHeaderAndChangedLinesReachTheTableOnce) {
+    cashdesk::TfrmKassa& w = open();
+    for (const QString& code : {kNailsCode, kPaintCode, kNailsCode})
+        scan(code);
+    w.btnNewSaveClick(); // F5 saves
+    const int sale = w.sale().id();
+    ASSERT_GT(sale, 0);
+    EXPECT_TRUE(w.isSaved());
+    EXPECT_EQ(lineCount(sale), 3);
+    const QList<int> before = [&] {
+        QList<int> ids;
+        db::Query q(QStringLiteral("SELECT ID FROM tTabRaschod ORDER BY ID"));
+        q.exec();
+        while (q.next())
+            ids << q.value(0).toInt();
+        return ids;
+    }();
+
+    // Delete the first line, change the two others.
+    w.linesGrid()->setCurrentIndex(w.linesGrid()->rows()->index(0, 0));
+    key(w.linesGrid(), Qt::Key_Delete);
+    for (int row = 0; row < 2; ++row) {
+        w.linesGrid()->setCurrentIndex(w.linesGrid()->rows()->index(row, 0));
+        key(w.linesGrid(), Qt::Key_Return);
+        w.cellEditor()->setText(QStringLiteral("2"));
+        key(w.cellEditor(), Qt::Key_Return);
+    }
+    EXPECT_FALSE(w.isSaved());
+    w.btnNewSaveClick();
+    EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), 1);
+    EXPECT_EQ(select(QStringLiteral("SELECT ID, kolvo FROM tTabRaschod ORDER BY ID")),
+              (std::vector<QVariantMap>{{{"ID", before[1]}, {"kolvo", 2.0}}, {{"ID", before[2]}, {"kolvo", 2.0}}}));
+    EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT summadoc FROM tDocRaschod")).toDouble(), 525);
+}
+
+TEST_F(TillTest, QuantityPromptAndGridRefuseQuantitiesNotAboveZero) {
+    cashdesk::TfrmKassa& w = open(false);
+    w.applySearchMode(0);
+    w.searchEdit()->setText(
+        QString::number(db::scalar(QStringLiteral("SELECT kod FROM tTovar WHERE ID=%1").arg(nails)).toInt()));
+    key(w.searchEdit(), Qt::Key_Return);
+    EXPECT_TRUE(w.searchResult()->text().endsWith(QStringLiteral("Гвозди 100")))
+        << w.searchResult()->text().toStdString();
+    const struct {
+        const char* typed;
+        int lines;        // lines after the answer
+        double lastKolvo; // quantity of the last line
+        bool refused;
+    } cases[] = {{"3,5", 1, 3.5, false}, {"abc", 2, 1, false}, {"0", 2, 1, true}, {"-2", 2, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        hook.clear();
+        hook.answerInput(QString::fromLatin1(c.typed));
+        key(w.searchEdit(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_EQ(w.linesGrid()->rows()->rowCount(), c.lines) << hook.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_DOUBLE_EQ(w.linesGrid()->rows()->value(c.lines - 1, QStringLiteral("kolvo")).toDouble(), c.lastKolvo);
+        EXPECT_EQ(hook.contains(QStringLiteral("больше нуля")), c.refused);
+    }
+    // The grid refuses a zero quantity and keeps the line.
+    w.linesGrid()->setCurrentIndex(w.linesGrid()->rows()->index(0, 0));
+    key(w.linesGrid(), Qt::Key_Return);
+    w.cellEditor()->setText(QStringLiteral("0"));
+    key(w.cellEditor(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(w.linesGrid()->rows()->value(0, QStringLiteral("kolvo")).toDouble(), 3.5);
+    EXPECT_TRUE(hook.contains(QStringLiteral("больше нуля")));
+}
+
+TEST_F(TillTest, ASaleTheBackOfficeHoldsOrPostedIsNotOverwritten) {
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    w.btnNewSaveClick();
+    const int sale = w.sale().id();
+    ASSERT_GT(sale, 0);
+    scan(kPaintCode);
+
+    // The back office holds the sale's lock (its window has it open).
+    ASSERT_TRUE(SetBlocking(lock::Document, kind::Raschod, sale, true));
+    w.btnNewSaveClick();
+    EXPECT_EQ(hook.last(), doctext::kLockedElsewhere);
+    EXPECT_EQ(lineCount(sale), 1) << "nothing written";
+    db::exec(QStringLiteral("DELETE FROM tBlockingSprDoc"));
+
+    // The back office posted it meanwhile.
+    mustPost(kind::Raschod, sale);
+    w.btnNewSaveClick();
+    EXPECT_EQ(hook.last(), doctext::kPostedElsewhere);
+    EXPECT_EQ(lineCount(sale), 1);
+    EXPECT_TRUE(w.isReadOnly()) << "shown as it stands now";
+    EXPECT_EQ(rowCount(QStringLiteral("tBlockingSprDoc")), 0) << "the save's lock is released";
+}
+
+TEST_F(TillTest, AFailedLoadShowsNoSaleAndTheLockScreenChecksThePassword) {
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    w.btnNewSaveClick();
+    EXPECT_FALSE(w.LoadDoc(w.sale().id() + 100));
+    EXPECT_FALSE(w.hasSale());
+    EXPECT_TRUE(w.linesGrid()->isEmpty());
+    EXPECT_FALSE(w.kassaButton()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TillTest, GoodsReceiptOnTheRollAndUnpostedPrintingByRight) {
+    installReportProject(QStringLiteral("RepRealTov.html"));
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    scan(kPaintCode);
+    ReportHook reports;
+    // An unposted sale prints only with the user's right (user default 17).
+    setUserDefault(gUser.ID, 17, 0);
+    w.printButton()->runItem(1);
+    EXPECT_EQ(hook.last(), doctext::kNoUnpostedPrinting);
+    EXPECT_EQ(reports.count(), 0);
+    setUserDefault(gUser.ID, 17, 1);
+    w.printButton()->runItem(1);
+    ASSERT_EQ(reports.count(), 1);
+    const QString text = pdfText(reports.last());
+    for (const char* part : {"ТОВАРНЫЙ ЧЕК № 0", "Гвозди 100", "Краска белая", "262,50", "Получатель: Покупатель"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    EXPECT_EQ(w.printButton()->index(), 1) << "the roll stays the print button's format";
+    if (const QByteArray out = qgetenv("LV_TILL_RECEIPT_PDF"); !out.isEmpty())
+        reports.last().exportPdf(QString::fromLocal8Bit(out));
+}
+
+} // namespace
+
+namespace {
+
+// The back office works on its own connection to the same database file, as
+// the other program does.
+TEST_F(TillTest, TheBackOfficeSeesTheTillSaleAndTheTillCannotSaveWhatTheBackOfficeEdits) {
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    w.btnNewSaveClick();
+    const int sale = w.sale().id();
+    ASSERT_GT(sale, 0);
+
+    gRightsReal = TRights{true, true, true, true, true, true};
+    auto office = db::openSeparate(folder.dbPath());
+    EXPECT_EQ(
+        db::scalar(QStringLiteral("SELECT summadoc FROM tDocRaschod WHERE ID=%1").arg(sale), {}, *office).toDouble(),
+        12.5);
+    {
+        SaleRecord inOffice(*office);
+        ASSERT_TRUE(inOffice.load(sale));
+        ASSERT_FALSE(inOffice.isReadOnly())
+            << "the till holds no lock between saves: " << int(inOffice.readOnlyReason());
+        scan(kPaintCode);
+        w.btnNewSaveClick();
+        EXPECT_EQ(hook.last(), doctext::kLockedElsewhere);
+        EXPECT_EQ(lineCount(sale), 1);
+        inOffice.close();
+    }
+    w.btnNewSaveClick();
+    EXPECT_TRUE(w.isSaved());
+    EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale), *office), 2);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// The user manual has a page for every window the programs open, and F1 in
+// a window opens that page.
+#include "core/app/UserRights.h"
+#include "documents/DocumentsWindows.h"
+#include "exchange/RegisterExchange.h"
+#include "platform/help/HelpViewer.h"
+#include "production/ProductionWindows.h"
+#include "refbooks/RefbooksWindows.h"
+#include "reports/RegisterReports.h"
+#include "shell/Dispatch.h"
+#include "tests/fixtures/DialogHook.h"
+#include "tests/fixtures/MainWindowFixture.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QHelpEngineCore>
+#include <QHelpLink>
+#include <QMdiArea>
+#include <QTemporaryDir>
+
+namespace lv::test {
+namespace {
+
+class ManualTest : public MainWindowTest {
+protected:
+    void registerLibraries() override {
+        shell::registerWindows();
+        refbooks::registerWindows();
+        documents::registerWindows();
+        production::registerWindows();
+        reports::registerWindows();
+        exchange::registerWindows();
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        const TRights all{true, true, true, true, true, true};
+        gRightsPost = gRightsReal = gRightsSakaz = gRightsVozwrat = gRightsReport = all;
+        // The manual the build compiled, beside the program.
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LV_HELP_FILE), folder.path() + "Help.qch"));
+        ASSERT_EQ(ui::helpFilePath(), folder.path() + "Help.qch");
+        // The manual's own index of topics, read apart from the help window.
+        ASSERT_TRUE(collectionDir.isValid());
+        engine = std::make_unique<QHelpEngineCore>(collectionDir.filePath("c.qhc"));
+        engine->setReadOnly(false);
+        ASSERT_TRUE(engine->setupData());
+        ASSERT_TRUE(engine->registerDocumentation(ui::helpFilePath()));
+    }
+    void TearDown() override {
+        main->mdiArea()->closeAllSubWindows();
+        settle();
+        engine.reset();
+        MainWindowTest::TearDown();
+    }
+
+    // The page a topic leads to, checked to be in the manual.
+    QString pageOf(const QString& topic) {
+        const QList<QHelpLink> links = engine->documentsForIdentifier(topic);
+        if (links.isEmpty())
+            return {};
+        const QUrl url = links.first().url;
+        QUrl file = url;
+        file.setFragment({});
+        if (engine->fileData(file).isEmpty())
+            return {};
+        QString page = url.path().section('/', -1);
+        if (url.hasFragment())
+            page += '#' + url.fragment();
+        return page;
+    }
+    // F1 pressed in the control that has the keyboard in `w`.
+    static void pressF1(QWidget* w) {
+        QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+        key(target, Qt::Key_F1);
+    }
+
+    QTemporaryDir collectionDir;
+    std::unique_ptr<QHelpEngineCore> engine;
+};
+
+TEST_F(ManualTest, EveryWindowTheDispatcherOpensHasItsPage) {
+    for (const int kind : shell::registeredFormKinds()) {
+        QWidget* w = shell::gOpenDoc(kind, -1, QStringLiteral("Изделие"), 0, 0);
+        ASSERT_TRUE(w) << "form kind " << kind << " opened nothing";
+        const QString topic = ui::helpTopicOf(w);
+        EXPECT_FALSE(topic.isEmpty()) << "no page for form kind " << kind << " (" << w->objectName().toStdString()
+                                      << ")";
+        EXPECT_FALSE(pageOf(topic).isEmpty()) << topic.toStdString();
+        main->mdiArea()->closeAllSubWindows();
+        settle();
+    }
+    for (const int kind : shell::registeredSprKinds()) {
+        QWidget* w = shell::gOpenSpr(kind, shell::mode::Browse, nullptr, 0);
+        if (!w)
+            continue; // a kind that has no list of its own (the owner's accounts)
+        const QString topic = ui::helpTopicOf(w);
+        EXPECT_FALSE(topic.isEmpty()) << "no page for reference-book kind " << kind << " ("
+                                      << w->objectName().toStdString() << ")";
+        EXPECT_FALSE(pageOf(topic).isEmpty()) << topic.toStdString();
+        main->mdiArea()->closeAllSubWindows();
+        settle();
+    }
+    for (const QString& name : shell::registeredModalWindows()) {
+        DialogHook dialogs;
+        QString topic = QStringLiteral("-");
+        dialogs.answer([&](QDialog& d) {
+            topic = ui::helpTopicOf(&d);
+            return int(QDialog::Rejected);
+        });
+        (*shell::modalFactory(name))(main.get());
+        EXPECT_FALSE(topic.isEmpty() || topic == "-") << "no page for " << name.toStdString();
+        EXPECT_FALSE(pageOf(topic).isEmpty()) << name.toStdString();
+    }
+}
+
+TEST_F(ManualTest, F1OpensThePageOfTheWindowItIsPressedIn) {
+    ui::openHelpWithF1(*qApp);
+    struct Case {
+        int formKind;
+        int sprKind;
+        const char* page;
+    };
+    const Case cases[] = {
+        {form::DocRealTMC, 0, "sale.html"},    {form::DocPostTMC, 0, "receipt.html"},
+        {form::RepOst, 0, "reports.html#ost"}, {0, spr::Tovar, "goods.html"},
+        {0, spr::Gurnal, "journal.html"},
+    };
+    for (const Case& c : cases) {
+        QWidget* w = c.formKind ? shell::gOpenDoc(c.formKind, -1, {}, 0, 0)
+                                : shell::gOpenSpr(c.sprKind, shell::mode::Browse, nullptr, 0);
+        ASSERT_TRUE(w) << c.page;
+        w->activateWindow();
+        w->setFocus();
+        pressF1(w);
+        EXPECT_EQ(ui::shownHelpPage(), QString::fromLatin1(c.page));
+        main->mdiArea()->closeAllSubWindows();
+        settle();
+    }
+    // The main window itself, with no working window: its own page.
+    pressF1(main.get());
+    EXPECT_EQ(ui::shownHelpPage(), "start.html#main");
+}
+
+// The windows that no dispatcher opens (the cash desk's, the dialogs of
+// production) are known to the manual by their form names.
+TEST_F(ManualTest, WindowsOpenedByOtherWindowsHaveTheirPagesByName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"frmKassa", "till.html"},          {"frmPrintChek", "till.html#pay"},
+        {"frmBlock", "till.html#block"},    {"frmSprSelProd", "till.html#made"},
+        {"frmParFR", "fiscal.html"},        {"frmDOCZakPro", "production.html#order"},
+        {"frmParamProd", "production.html#params"}, {"frmParamCalcSebest", "production.html#cost"},
+        {"fprompt", "start.html#login"},
+    };
+    for (const auto& [name, page] : cases) {
+        QWidget window;
+        window.setObjectName(QString::fromLatin1(name));
+        QWidget* control = new QWidget(&window);
+        const QString topic = ui::helpTopicOf(control);
+        EXPECT_EQ(topic, QString::fromLatin1(name));
+        EXPECT_EQ(pageOf(topic), QString::fromLatin1(page)) << name;
+    }
+}
+
+TEST_F(ManualTest, TheManualIsFoundBesideTheProgramThenInHelp) {
+    QFile::remove(folder.path() + "Help.qch");
+    EXPECT_TRUE(ui::helpFilePath().isEmpty());
+    QDir(folder.path()).mkdir("HELP");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LV_HELP_FILE), folder.path() + "HELP/Help.qch"));
+    EXPECT_EQ(ui::helpFilePath(), folder.path() + "HELP/Help.qch");
+    ASSERT_TRUE(ui::showHelp(QStringLiteral("form10")));
+    EXPECT_EQ(ui::shownHelpPage(), "returns.html#buyer");
+}
+
+// The full-text search of the help window finds what a user asks for.
+TEST_F(ManualTest, SearchFindsBarcodeAndDiscount) {
+    ASSERT_TRUE(ui::showHelp());
+    for (const char* word : {"штрихкод", "скидка"}) {
+        const QStringList pages = ui::searchHelp(QString::fromUtf8(word));
+        EXPECT_FALSE(pages.isEmpty()) << word;
+    }
+}
+
+} // namespace
+} // namespace lv::test

@@ -1,0 +1,156 @@
+// The production order window as the workshop clerk drives it: opened from
+// the menu, a product picked (the first one stores the order), calculated
+// under the progress job, the quantity and price typed into the grid, the
+// line's parameters, saved, posted and opened again.
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/posting/PostDocument.h"
+#include "platform/SplitButton.h"
+#include "production/ProductionWindows.h"
+#include "production/UnitDocZakazPRM.h"
+#include "production/UnitParamProd.h"
+#include "tests/documents/DocWindowTestKit.h"
+#include "tests/fixtures/DialogHook.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace lv::test {
+namespace {
+
+using production::TfrmDOCZakPro;
+using production::TfrmParamProd;
+
+// A stool of planks (the first goods, 15 at the sale price type) whose
+// length "a" sets the planks: a*2. Planks are in stock.
+class ProdOrderWindowTest : public DocumentWindowTest {
+protected:
+    void registerLibraries() override {
+        DocumentWindowTest::registerLibraries();
+        production::registerWindows();
+    }
+    void SetUp() override {
+        DocumentWindowTest::SetUp();
+        setUserDefault(gUser.ID, defopt::SkladRaschod, sklad);
+        setUserDefault(gUser.ID, defopt::ProectRaschod, project);
+        gRightsSakaz = TRights{true, true, true, true, true, true};
+        const int receipt = b.receipt(QDateTime::currentDateTime().addDays(-2), sklad, supplier, {{goods[0], 100, 5}});
+        ASSERT_TRUE(PostDocument(kind::Prichod, receipt, true)) << lastError().toStdString();
+        const int group = b.insert(QStringLiteral("tPRMGroupA"), {{"name", QStringLiteral("Размеры")}});
+        varA = b.insert(QStringLiteral("tPRMperemA"), {{"id_group", group}, {"name", "Длина"}, {"bukva", "a"}});
+        stool = b.goods(QStringLiteral("Табурет"), {{"vid_nom", 2}, {"groupIDpA", group}});
+        b.insert(
+            QStringLiteral("tPRMProdTab"),
+            {{"id_product_bas", stool}, {"numPP", 1}, {"id_tovar", goods[0]}, {"kolvoSTR", QStringLiteral("a*2+1")}});
+    }
+    TfrmDOCZakPro* fromMenu() { return DocumentWindowTest::fromMenu<TfrmDOCZakPro>("N_DocSakazPro"); }
+    double cell(TfrmDOCZakPro* w, const char* field) {
+        return w->TabDoc()->currentValue(QString::fromLatin1(field)).toDouble();
+    }
+    void goToField(TfrmDOCZakPro* w, const char* field) {
+        const auto& cols = w->TabDoc()->rows()->columns();
+        for (int c = 0; c < int(cols.size()); ++c)
+            if (cols[c].field == QLatin1String(field))
+                w->TabDoc()->setCurrentIndex(w->TabDoc()->model()->index(0, c));
+    }
+    int varA = 0, stool = 0;
+};
+
+TEST_F(ProdOrderWindowTest, AnOrderEnteredCalculatedPostedAndOpenedAgain) {
+    TfrmDOCZakPro* w = fromMenu();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->cbState->currentText(), QStringLiteral("Проект"));
+    EXPECT_FALSE(w->windowTitle().contains(QStringLiteral("(новый)")));
+    // Goods that are no product are refused.
+    w->btnAddSTR()->runCurrent();
+    chooseInPicker(kNames[1]);
+    EXPECT_EQ(hook.last(), ProdOrderRecord::kNotProduct);
+    w->btnAddSTR()->runCurrent();
+    chooseInPicker(QStringLiteral("Табурет"));
+    ASSERT_FALSE(w->record().isNew());
+    ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 1);
+    // No length yet: one plank at 15.
+    EXPECT_DOUBLE_EQ(cell(w, "cena"), 15);
+
+    // The parameters: a length of 2 makes five planks.
+    DialogHook dialogs;
+    dialogs.answer([&](QDialog& d) {
+        auto& p = dynamic_cast<TfrmParamProd&>(d);
+        p.show();
+        EXPECT_TRUE(p.btnClose->isVisible());
+        p.TabT1->setCurrentIndex(p.TabT1->model()->index(0, 3));
+        p.TabT1DblClick();
+        auto* edit = p.TabT1->findChild<QLineEdit*>(QStringLiteral("EditTXT"));
+        EXPECT_TRUE(edit && edit->isVisible());
+        edit->setText(QStringLiteral("2"));
+        key(edit, Qt::Key_Return);
+        EXPECT_TRUE(p.btnOk->isVisible()); // changed: only "Применить" leaves
+        p.pcParProd->setCurrentIndex(1);   // the materials, calculated at once
+        EXPECT_EQ(p.tabMat->currentValue(QStringLiteral("kolvo")).toDouble(), 5);
+        EXPECT_TRUE(p.btnClose->isVisible());
+        p.btnClose->click();
+        return p.result();
+    });
+    goToField(w, "DopParam");
+    w->TabDocDblClick();
+    EXPECT_DOUBLE_EQ(cell(w, "cena"), 75);
+    EXPECT_EQ(w->TabDoc()->currentValue(QStringLiteral("DopParam")).toString(), QStringLiteral("2 | "));
+
+    goToField(w, "kolvo");
+    w->TabDocDblClick();
+    typeIntoCell(w, QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(cell(w, "summa"), 150);
+    EXPECT_EQ(w->stWsego()->text(), QStringLiteral("150,00"));
+
+    w->edtPO->setText(QStringLiteral("12,3456"));
+    ASSERT_TRUE(w->btnSaveClick());
+    w->btnProvestyClick();
+    const int id = w->record().id();
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT fl_proved FROM tPRMDocSakaz WHERE ID=%1").arg(id)).toInt(), 1);
+    EXPECT_DOUBLE_EQ(
+        db::scalar(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigTMC WHERE kod_vid_doc=12 AND id_doc=%1").arg(id))
+            .toDouble(),
+        -10);
+    EXPECT_DOUBLE_EQ(
+        db::scalar(QStringLiteral("SELECT SUM(kolvo) FROM tPRMRegDvigProd WHERE id_doc=%1").arg(id)).toDouble(), 2);
+    w->btnCancelClick();
+    settle();
+
+    auto* again = openDoc<TfrmDOCZakPro>(kind::ZakPro, id);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->edtPO->text(), QStringLiteral("12,35"));
+    EXPECT_EQ(again->TabDoc()->rows()->rowCount(), 1);
+    // A price typed into the posted order asks first, then unposts it.
+    hook.answer(MsgResult::Yes);
+    goToField(again, "cena");
+    again->TabDocDblClick();
+    typeIntoCell(again, QStringLiteral("80"));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT fl_proved FROM tPRMDocSakaz WHERE ID=%1").arg(id)).toInt(), 0);
+    EXPECT_TRUE(again->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_DOUBLE_EQ(cell(again, "summa"), 160);
+    hook.setDefaultAnswer(MsgResult::No);
+    again->btnCancelClick();
+}
+
+TEST_F(ProdOrderWindowTest, DeleteKeepsALineASaleRefersTo) {
+    TfrmDOCZakPro* w = fromMenu();
+    ASSERT_TRUE(w);
+    w->btnAddSTR()->runCurrent();
+    chooseInPicker(QStringLiteral("Табурет"));
+    ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 1);
+    const int line = w->TabDoc()->currentValue(QStringLiteral("idStr")).toInt();
+    const int sale = b.insert(QStringLiteral("tTabRaschod"), {{"id_doc", 1}, {"id_tovar", line}, {"vid_tov", 1}});
+    key(w->TabDoc(), Qt::Key_Delete);
+    EXPECT_EQ(hook.last(), ProdOrderRecord::kReferenced);
+    EXPECT_EQ(w->TabDoc()->rows()->rowCount(), 1);
+    db::exec(QStringLiteral("DELETE FROM tTabRaschod WHERE ID=%1").arg(sale));
+    key(w->TabDoc(), Qt::Key_Delete);
+    EXPECT_EQ(w->TabDoc()->rows()->rowCount(), 0);
+    hook.setDefaultAnswer(MsgResult::No);
+    w->btnCancelClick();
+}
+
+} // namespace
+} // namespace lv::test
