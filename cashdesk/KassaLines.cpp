@@ -2,6 +2,8 @@
 // modes, in-grid edits, deletion and totals.
 #include "cashdesk/UnitKassa.h"
 
+#include "cashdesk/KassaFiscal.h"
+
 #include "cashdesk/UnitSprSelProd.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
@@ -343,7 +345,11 @@ void TfrmKassa::SearchTovar() {
 void TfrmKassa::TimerShtrihTimer() {
     m_timerShtrih->stop();
     while (const auto code = gScanText.take()) {
-        if (m_btnDCard->isChecked() || gTypeSkanerShtrih != 1 || !m_panBTNTop->isEnabled())
+        if (m_btnDCard->isChecked()) {
+            m_fiscal->cardRecord(*code);
+            continue;
+        }
+        if (gTypeSkanerShtrih != 1 || !m_panBTNTop->isEnabled())
             continue;
         m_strSearch->setText(*code);
         SearchTovar();

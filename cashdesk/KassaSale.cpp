@@ -1,6 +1,8 @@
 // The till window's sale: new, save, load, the cashier's list of sales.
 #include "cashdesk/UnitKassa.h"
 
+#include "cashdesk/KassaFiscal.h"
+
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/documents/EditRules.h"
@@ -132,6 +134,7 @@ bool TfrmKassa::SaveDoc() {
     openLines();
     SetDocSaved(true);
     RefreshDocList();
+    m_fiscal->saved();
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The till window: its controls, start, show, close, heartbeat and levels.
 #include "cashdesk/UnitKassa.h"
 
+#include "cashdesk/KassaFiscal.h"
+
 #include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitBlock.h"
 #include "core/app/AplConf.h"
@@ -128,6 +130,7 @@ TfrmKassa::TfrmKassa(QWidget* parent) : QMainWindow(parent) {
     m_timerShtrih->setSingleShot(true);
     m_timerShtrih->setInterval(250);
     connect(m_timerShtrih, &QTimer::timeout, this, &TfrmKassa::TimerShtrihTimer);
+    m_fiscal = new KassaFiscal(*this, m_timerShtrih);
 
     setMinimumSize(960, 600);
     FormCreate();
@@ -343,8 +346,7 @@ void TfrmKassa::FormShow() {
     }
     if (m_panBTNBot->isEnabled() && m_btnNewSave->isEnabled())
         m_btnNewSave->setFocus();
-    if (gAutoKassa == 1 && fAutoConnectFR)
-        fiscalPrinting().connect();
+    m_fiscal->shown();
     openSharedDiscountDb(c);
     // The till takes the workstation's screen.
     if (QScreen* scr = screen())

@@ -27,6 +27,8 @@ class GridCellEditor;
 
 namespace lv::cashdesk {
 
+class KassaFiscal;
+
 // The till window of the cash-desk program: on the left the cashier's sales
 // of a period, the sale's project and the discount-card box; on the right
 // the sale being made, its search line, its lines and totals, "Новый" /
@@ -148,6 +150,7 @@ private:
     void closeScanner();
 
     std::unique_ptr<TillSaleRecord> m_sale;
+    KassaFiscal* m_fiscal = nullptr; // the register and the cards, owned as a child
     bool m_hasSale = false;
     bool m_editing = false;
     bool m_saved = false;
