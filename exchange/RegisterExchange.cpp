@@ -1,6 +1,8 @@
 #include "exchange/RegisterExchange.h"
 
+#include "exchange/UnitExpImp.h"
 #include "exchange/UnitImport.h"
+#include "platform/ModalRun.h"
 #include "shell/Dispatch.h"
 
 namespace lv::exchange {
@@ -10,6 +12,10 @@ void registerWindows() {
         auto* w = new TfrmImport;
         w->setTag(r.tag);
         return w;
+    });
+    shell::registerModalWindow(shell::modal::ExpImp, [](QWidget* owner) {
+        TfrmExpImp w(owner);
+        ui::execDialog(w);
     });
 }
 

@@ -159,6 +159,10 @@ void Connection::open() {
     if (!fi.isReadable())
         throw DbError(DbError::Kind::ReadOnly,
                       QStringLiteral("Нет доступа к файлу базы данных:\r%1").arg(QDir::toNativeSeparators(m_path)));
+    if (m_mode == OpenMode::ReadOnly) {
+        openReadOnly();
+        return;
+    }
     if (!fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable())
         throw DbError(DbError::Kind::ReadOnly,
                       QStringLiteral("Файл базы данных или его папка доступны только для чтения:\r%1")
@@ -169,19 +173,7 @@ void Connection::open() {
     m_holdsFileLock = true;
 
     try {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(m_path);
-        if (!m_db.open())
-            throw DbError(DbError::Kind::NotDatabase, m_db.lastError().text());
-        installSqliteExtensions(m_db);
-        execPragma(m_db, QStringLiteral("PRAGMA busy_timeout=10000"));
-        {
-            QSqlQuery probe(m_db);
-            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                const QString t = probe.lastError().text();
-                throw DbError(DbError::Kind::NotDatabase, notOursText(m_path) + QLatin1Char('\r') + t);
-            }
-        }
+        openFile(false);
         // Nothing above writes to the file: a file that is refused here is
         // left as it was (switching the journal below would write to it).
         if (m_programDatabase)
@@ -202,6 +194,31 @@ void Connection::open() {
         // indexes all over: up to 64 MB of pages stay cached (taken as used).
         execPragma(m_db, QStringLiteral("PRAGMA temp_store=MEMORY"));
         execPragma(m_db, QStringLiteral("PRAGMA cache_size=-65536"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::openFile(bool readOnly) {
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_db.setDatabaseName(m_path);
+    if (readOnly)
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!m_db.open())
+        throw DbError(DbError::Kind::NotDatabase, m_db.lastError().text());
+    installSqliteExtensions(m_db);
+    execPragma(m_db, QStringLiteral("PRAGMA busy_timeout=10000"));
+    QSqlQuery probe(m_db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString t = probe.lastError().text();
+        throw DbError(DbError::Kind::NotDatabase, notOursText(m_path) + QLatin1Char('\r') + t);
+    }
+}
+
+void Connection::openReadOnly() {
+    try {
+        openFile(true);
     } catch (...) {
         close();
         throw;

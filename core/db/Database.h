@@ -12,7 +12,10 @@ namespace lv::db {
 
 class Query;
 
-enum class OpenMode { Shared, Exclusive };
+// ReadOnly: a file this program only reads (an exchange file): opened
+// without writing a byte to it (no journal switch, no lock of ours), so a
+// file on a read-only medium or another program's file stays as it was.
+enum class OpenMode { Shared, Exclusive, ReadOnly };
 
 // One open connection to the database file. The UI thread has the shared
 // connection; every worker thread gets its own (QtSql connections must not
@@ -52,6 +55,10 @@ private:
     friend std::unique_ptr<Connection> openSeparate(const QString&, OpenMode);
     Connection(const QString& path, OpenMode mode, const QString& name, bool programDatabase = false);
     void open();
+    void openReadOnly();
+    // Opens the file through the driver and checks that it reads as a
+    // database; writes nothing to it.
+    void openFile(bool readOnly);
     void close();
 
     QString m_path;

@@ -762,6 +762,11 @@ void DocumentRecord::close() {
     releaseLock();
 }
 
+void DocumentRecord::dropWorkingCopy() {
+    if (m_spec.lines == LineStore::WorkingCopy && !isNew())
+        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+}
+
 QString DocumentRecord::printRefusal() const {
     switch (m_spec.printGate) {
     case PrintGate::Always:

@@ -194,6 +194,9 @@ public:
     PostOutcome post();
     // The window closes: the closing is logged and the lock released.
     void close();
+    // A saved document written without a window (the import of documents)
+    // keeps no working rows: a window builds them again when it opens it.
+    void dropWorkingCopy();
 
     // Whether the document may be printed now (the kind's print gate);
     // "" when it may, else the message.

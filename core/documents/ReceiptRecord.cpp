@@ -37,7 +37,7 @@ void ReceiptRecord::beforeWrite(QVariantMap& header, const QDateTime& date, bool
     // The receipt owns one batch: created with its first save, moved with
     // its supplier and day afterwards.
     const int supplier = header.value(QStringLiteral("id_kontra")).toInt();
-    const QDateTime day = db::dayStart(date.date());
+    const QDateTime day = db::dayStart(m_batchDay.isValid() ? m_batchDay : date.date());
     int part = header.value(QStringLiteral("NumPart")).toInt();
     if (part < 1) {
         part = NewPart(supplier, day, connection());

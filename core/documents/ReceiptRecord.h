@@ -18,6 +18,9 @@ public:
 
     // ---- header ----
     int batch() const { return value(QStringLiteral("NumPart")).toInt(); }
+    // The day a new batch is dated at, when it is not the document's: goods
+    // received from another database keep the day they were sent.
+    void setBatchDay(const QDate& day) { m_batchDay = day; }
 
     // ---- planned sale prices (kept in the working copy only) ----
     struct Planning {
@@ -78,6 +81,7 @@ private:
     double plannedPrice(int goods, double price) const;
 
     Planning m_planning;
+    QDate m_batchDay;
 };
 
 } // namespace lv

@@ -1,6 +1,8 @@
-// Build tool: writes the delivered empty database.
-//   lv_makedb [--if-missing] <path>
+// Build tool: writes the delivered empty database, or (--exchange) the empty
+// exchange file the export fills.
+//   lv_makedb [--if-missing] [--exchange] <path>
 #include "core/db/DatabaseBuilder.h"
+#include "core/exchange/ExchangeFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,8 +13,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool ifMissing = args.removeAll(QStringLiteral("--if-missing")) > 0;
+    const bool exchangeFile = args.removeAll(QStringLiteral("--exchange")) > 0;
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: lv_makedb [--if-missing] <path>\n");
+        std::fprintf(stderr, "usage: lv_makedb [--if-missing] [--exchange] <path>\n");
         return 2;
     }
     const QString path = args.first();
@@ -23,7 +26,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     try {
-        lv::db::createDeliveredDatabase(path);
+        if (exchangeFile) {
+            lv::exchange::ensureTemplate(path);
+        } else {
+            lv::db::createDeliveredDatabase(path);
+        }
     } catch (const lv::db::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/db/Database.h"
+#include "core/db/RowWriter.h"
+
+#include <QSqlRecord>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace lv::exchange {
+
+// A reference row of the exchange file that could not be stored here: the
+// import cannot go on without it (every later document may need it).
+class MappingError : public std::runtime_error {
+public:
+    explicit MappingError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Turns the IDs of an exchange file's reference rows into the IDs of this
+// database's rows: found by name without regard to letter case (in any
+// alphabet), else inserted as a copy with a new code, its group chain and
+// units first. A file without the row gives the importing user's default
+// (or the workstation's cash desk). Never takes over a foreign ID and never
+// changes an existing row.
+//
+// Rows are created inside the caller's transaction on `base` (one document
+// at a time): the caller says whether that unit was kept (keep) or rolled
+// back (forget), so that a later document never refers to a row that is
+// gone.
+class RefMapping {
+public:
+    enum Mode : int { Receipt = 0, Sale = 1 };
+
+    RefMapping(db::Connection& file, db::Connection& base, int userId, int defaultKassa);
+
+    int MapKontra(int mode, int fileId);
+    int MapSklad(int mode, int fileId);
+    int MapProect(int mode, int fileId);
+    int MapKassa(int fileId);
+    int MapOKEI(int fileId);
+    int MapTovar(int fileId);
+    // kind 10 goods groups, 11 counterparty groups; 0 for any other kind.
+    int MapGroup(int kind, int fileId);
+    // This database's value of a goods property (1..3) by its name; 0 when
+    // it has none of that name.
+    int propertyValue(int number, const QString& name);
+
+    // The caller's unit of work was committed, or rolled back.
+    void keep();
+    void forget();
+
+    // Groups that could not be stored (their elements went outside any group).
+    int failedGroups() const { return m_failedGroups; }
+
+private:
+    std::optional<QSqlRecord> fileRow(const QString& table, int fileId);
+    int localByName(const QString& table, const QString& name, const QString& extra = {});
+    std::optional<int> known(const QString& table, int fileId) const;
+    int remember(const QString& table, int fileId, int localId);
+    int insertCopy(const QString& table, const db::ColumnValues& values);
+    int insertGroup(const QString& table, int kind, const int (&ancestors)[4], const QString& name,
+                    const QString& koment);
+
+    db::Connection& m_file;
+    db::Connection& m_base;
+    int m_defaults[9] = {}; // user defaults by code 1..8
+    int m_defaultKassa = 0;
+    int m_failedGroups = 0;
+    using Map = std::map<QString, std::map<int, int>>;
+    Map m_kept;
+    Map m_pending;
+};
+
+} // namespace lv::exchange
