@@ -11,11 +11,12 @@
 #include "core/util/Messages.h"
 #include "documents/DocParts.h"
 #include "documents/FastSearch.h"
-#include "documents/GridCellEditor.h"
 #include "documents/PaymentBox.h"
 #include "documents/PriceSettings.h"
+#include "platform/CellEditor.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
+#include "platform/GridKeys.h"
 #include "platform/SelectionEdit.h"
 #include "platform/SplitButton.h"
 #include "platform/report/ReportError.h"
@@ -214,9 +215,21 @@ void TfrmDocWindow::buildLines() {
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("TabDoc"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_grid->installEventFilter(this);
-    m_cellEditor = new GridCellEditor(m_grid);
-    connect(m_cellEditor, &GridCellEditor::committed, this, &TfrmDocWindow::EditTXTComit);
+    m_cellEditor = new ui::CellEditor(m_grid);
+    connect(m_cellEditor, &ui::CellEditor::committed, this, &TfrmDocWindow::EditTXTComit);
+    ui::GridKeys::install(m_grid, {.enter = [this] { TabDocDblClick(); },
+                                   .insert = [this] { m_btnAdd->runCurrent(); },
+                                   .remove = [this] { btnDelStrClick(); },
+                                   .active = [this] { return !m_record->isReadOnly(); },
+                                   .typed =
+                                       [this](const QString& t) {
+                                           // A number typed on a quantity or price starts its
+                                           // editing, as in a spreadsheet: no keystroke is lost.
+                                           const bool numeric =
+                                               t.size() == 1 &&
+                                               (t.at(0).isDigit() || QStringLiteral(",.-").contains(t.at(0)));
+                                           return numeric && startTypingInCell(t);
+                                       }});
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TfrmDocWindow::TabDocDblClick);
     lay->addWidget(m_grid, 1);
     if (!entry().hasLines()) {
@@ -374,7 +387,7 @@ ui::SelectionEdit* TfrmDocWindow::refEdit(const QString& column) const {
 }
 
 QLineEdit* TfrmDocWindow::EditTXT() const {
-    return m_cellEditor;
+    return m_cellEditor->edit();
 }
 
 void TfrmDocWindow::watch(QWidget* w) {
@@ -733,7 +746,7 @@ void TfrmDocWindow::TabDocDblClick() {
     if (!editableField(field))
         return;
     const QVariant v = m_grid->currentValue(field);
-    m_cellEditor->open(cell, v.isNull() ? QString() : formatNumber(v.toDouble()));
+    m_cellEditor->open(cell, v.isNull() ? QString() : formatNumber(v.toDouble()), key);
 }
 
 bool TfrmDocWindow::startTypingInCell(const QString& typed) {
@@ -743,21 +756,21 @@ bool TfrmDocWindow::startTypingInCell(const QString& typed) {
     const auto& columns = m_grid->rows()->columns();
     if (!cell.isValid() || cell.column() >= int(columns.size()) || !editableField(columns[cell.column()].field))
         return false;
-    m_cellEditor->openTyped(cell, typed);
+    m_cellEditor->openTyped(cell, typed, currentKey());
     return true;
 }
 
-void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
+void TfrmDocWindow::EditTXTComit(const QVariant& rowKey, int column, const QString& text) {
     const auto& columns = m_grid->rows()->columns();
-    if (!cell.isValid() || cell.column() >= int(columns.size()))
+    if (column < 0 || column >= int(columns.size()))
         return;
-    const QString field = columns[cell.column()].field;
-    const int key = m_grid->rows()->value(cell.row(), keyField()).toInt();
+    const QString field = columns[column].field;
+    const int key = rowKey.toInt();
     // A cell emptied and left so changes nothing: the line keeps its value
     // and the cursor moves on as after any other entry.
     if (text.trimmed().isEmpty()) {
-        const int next = firstEditableColumn(cell.column() + 1);
-        focusCell(cell.row(), next >= 0 ? next : cell.column());
+        const int next = firstEditableColumn(column + 1);
+        focusCell(m_grid->rows()->findRow(keyField(), key), next >= 0 ? next : column);
         return;
     }
     bool ok = false;
@@ -776,8 +789,8 @@ void TfrmDocWindow::EditTXTComit(const QModelIndex& cell, const QString& text) {
         ShowMessage(refusal);
     refreshTab();
     // On to the next cell to fill in the same line.
-    const int next = firstEditableColumn(cell.column() + 1);
-    focusCell(m_grid->rows()->findRow(keyField(), key), next >= 0 ? next : cell.column());
+    const int next = firstEditableColumn(column + 1);
+    focusCell(m_grid->rows()->findRow(keyField(), key), next >= 0 ? next : column);
     updateCaption();
 }
 
@@ -855,7 +868,7 @@ void TfrmDocWindow::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    m_cellEditor->hide();
+    m_cellEditor->cancel();
     if (m_record->isChanged() && !m_record->isReadOnly() && AskYesNo(doctext::kAskSave, MsgType::Warning) &&
         !btnSaveClick()) {
         ShowMessage(doctext::kSaveFailed);
@@ -906,29 +919,6 @@ bool TfrmDocWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* k = static_cast<QKeyEvent*>(event);
-    if (watched == m_grid) {
-        if (m_record->isReadOnly())
-            return false;
-        switch (k->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            TabDocDblClick();
-            return true;
-        case Qt::Key_Insert:
-            m_btnAdd->runCurrent();
-            return true;
-        case Qt::Key_Delete:
-            btnDelStrClick();
-            return true;
-        default: {
-            // A number typed on a quantity or price starts its editing, as
-            // in a spreadsheet: no keystroke is lost on the way.
-            const QString t = k->text();
-            const bool numeric = t.size() == 1 && (t.at(0).isDigit() || QStringLiteral(",.-").contains(t.at(0)));
-            return numeric && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && startTypingInCell(t);
-        }
-        }
-    }
     // Insert in a header edit opens its picker.
     if (k->key() == Qt::Key_Insert)
         for (const auto& [column, se] : m_refs)

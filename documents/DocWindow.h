@@ -20,6 +20,7 @@ class QPushButton;
 class QToolButton;
 
 namespace lv::ui {
+class CellEditor;
 class DateEdit;
 class SelectionEdit;
 class SplitButton;
@@ -32,7 +33,6 @@ struct TSelContext;
 namespace lv::documents {
 
 class FastSearch;
-class GridCellEditor;
 class PaymentBox;
 class PriceSettings;
 
@@ -226,7 +226,7 @@ private:
     // posting again when `offerRepost` (posted again without asking where
     // the kind says so).
     bool saveDocument(bool offerRepost);
-    void EditTXTComit(const QModelIndex& cell, const QString& text);
+    void EditTXTComit(const QVariant& rowKey, int column, const QString& text);
     void edtNumDocExit();
     void readIniModes();
     void writeIniModes();
@@ -243,7 +243,7 @@ private:
     std::vector<std::pair<QString, ui::SelectionEdit*>> m_refs;
     QLineEdit* m_leKoment = nullptr;
     ui::DataGrid* m_grid = nullptr;
-    GridCellEditor* m_cellEditor = nullptr;
+    ui::CellEditor* m_cellEditor = nullptr;
     QLineEdit* m_strNom = nullptr;
     ui::SplitButton* m_btnAdd = nullptr;
     QToolButton* m_btnDelStr = nullptr;
