@@ -39,9 +39,13 @@ double g_bestExport = 0;
 double g_bestImport = 0;
 double g_bestBare = 0;
 
-double best(double sofar, double now) { return sofar > 0 && sofar < now ? sofar : now; }
+double best(double sofar, double now) {
+    return sofar > 0 && sofar < now ? sofar : now;
+}
 
-QString path(const QString& name) { return g_dir->path() + QLatin1Char('/') + name; }
+QString path(const QString& name) {
+    return g_dir->path() + QLatin1Char('/') + name;
+}
 
 // A fresh copy of the empty database with the importing user's defaults.
 std::unique_ptr<db::Connection> freshTarget(const QString& name) {
@@ -53,8 +57,8 @@ std::unique_ptr<db::Connection> freshTarget(const QString& name) {
     const int sklad = b.warehouse(QStringLiteral("Склад"));
     const int kontra = b.counterparty(QStringLiteral("Поставщик"));
     const int proect = b.project(QStringLiteral("Основной"));
-    for (auto [code, value] : {std::pair{defopt::SkladPrichod, sklad}, {defopt::KontraPrichod, kontra},
-                               {defopt::ProectPrichod, proect}})
+    for (auto [code, value] :
+         {std::pair{defopt::SkladPrichod, sklad}, {defopt::KontraPrichod, kontra}, {defopt::ProectPrichod, proect}})
         b.insert(QStringLiteral("tDefOptions"), {{"Id_user", 1}, {"Kod_Element", code}, {"Id_def_Element", value}});
     return c;
 }

@@ -10,7 +10,9 @@
 #include "core/posting/PostDocument.h"
 #include "core/services/Rights.h"
 #include "documents/DocumentsWindows.h"
+#include "exchange/UnitExpImp.h"
 #include "platform/Application.h"
+#include "platform/DataGrid.h"
 #include "production/ProductionWindows.h"
 #include "refbooks/RefbooksWindows.h"
 #include "reports/RegisterReports.h"
@@ -168,6 +170,20 @@ int main(int argc, char* argv[]) {
         gSelectGurnal = 0x3FFF;
         ok &= shootChild(main, shell::gOpenSpr(spr::Gurnal, shell::mode::Browse, nullptr, 0),
                          out + QStringLiteral("journal.png"));
+    }
+    {
+        // The exchange window on the month's sales, the sale ticked.
+        gModeExpFile = 2;
+        gExpInp = 0;
+        gExportDir = PathApl;
+        gBegPerRealExp = QDateTime(QDate::currentDate().addMonths(-1), QTime(0, 0));
+        gEndPerRealExp = QDateTime(QDate::currentDate(), QTime(0, 0));
+        exchange::TfrmExpImp w;
+        w.show();
+        settle();
+        if (w.TabDoc->rows()->rowCount() > 0)
+            w.TabDocCellClick(0, 0);
+        ok &= save(&w, out + QStringLiteral("exchange.png"));
     }
     db::closeShared();
     return ok ? 0 : 1;
