@@ -167,8 +167,7 @@ void TfrmExpImp::buildControls() {
 
     auto* main = new QVBoxLayout(this);
     main->addWidget(TypeDo);
-    resize(640, 460);
-    setFixedSize(sizeHint().expandedTo(QSize(640, 460)));
+    setFixedSize(sizeHint().expandedTo(QSize(760, 480)));
 }
 
 QWidget* TfrmExpImp::buildExportTab() {
@@ -327,10 +326,18 @@ void TfrmExpImp::SetVidDoc(int kind) {
     TabDoc->setColumns(columns);
     TabDoc->open(list.sql, {{QStringLiteral(":pDateBeg"), periodStart(m_begin)},
                             {QStringLiteral(":pDateEnd"), exchange::periodEnd(m_end)}});
-    TabDoc->horizontalHeader()->setStretchLastSection(false);
-    for (int c = 0; c < static_cast<int>(columns.size()); ++c)
-        TabDoc->horizontalHeader()->setSectionResizeMode(c, c == list.stretch ? QHeaderView::Stretch
-                                                                              : QHeaderView::Interactive);
+    // Dates, times and names are shown whole: a column grows to its longest
+    // text, the auto-sized one takes what is left.
+    QHeaderView* header = TabDoc->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        header->setSectionResizeMode(c, c == list.stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (c == list.stretch)
+            continue;
+        const int declared = header->sectionSize(c);
+        TabDoc->resizeColumnToContents(c);
+        header->resizeSection(c, qMax(declared, header->sectionSize(c)));
+    }
 }
 
 void TfrmExpImp::RefreshList() {
