@@ -1,0 +1,477 @@
+// The cash desk at the speed a cashier feels, on a shop of 100,000 goods with
+// barcodes:
+//
+// - ScanToLine: a barcode typed by the keyboard scanner into the till window
+//   (code and Enter) to its line in the grid on screen: the lookup, the stock
+//   shown, the price, the working line written, the totals and the lines read
+//   back, and the window painted.
+//   Beside it BareLookup, the indexed barcode query alone, prepared once, and
+//   BareScan, the same statements the scan needs, bare and prepared once.
+// - F9: a till sale of 30 lines from F9 to posted and shown read-only (the
+//   save, the guarded posting, the list and the sale read back), beside
+//   PostAlone, the engine posting the same sale, saved beforehand, alone.
+// - Then, unless --till-seconds=0, four till programs (lv_tillseller, each a
+//   cashier of its own) and this program as the back office sell and post on
+//   the one database file for that long; a lone till first, for the F9 it
+//   takes without neighbours. Afterwards every sale is checked: none lost,
+//   none posted twice, every batch at or above zero.
+//
+//   build/bench/lv_till_bench [--goods=100000] [--till-seconds=120] [--tills=4]
+//                             [--pace-ms=100] [Google Benchmark flags]
+//   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
+#include "cashdesk/UnitKassa.h"
+#include "core/app/AplConf.h"
+#include "core/app/AplConfK.h"
+#include "core/app/Globals.h"
+#include "core/app/UserRights.h"
+#include "core/db/DatabaseBuilder.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
+#include "core/posting/PostChecked.h"
+#include "core/posting/PostDocument.h"
+#include "core/services/Barcodes.h"
+#include "core/services/Rights.h"
+#include "platform/Application.h"
+#include "platform/DataGrid.h"
+#include "tests/fixtures/Builders.h"
+#include "tests/fixtures/Users.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace lv::bench {
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_dir;
+int g_goods = 100000;
+int g_stocked = 3000; // goods on the shelf: the ones the tills sell
+int g_tills = 4;
+double g_tillSeconds = 120;
+int g_pace = 100;
+QString g_path;
+int g_sklad = 0, g_buyer = 0, g_supplier = 0, g_project = 0, g_retail = 0;
+std::vector<QString> g_codes; // barcodes of the goods on the shelf
+std::vector<int> g_onShelf;
+
+struct Best {
+    double scan = 0, bareLookup = 0, bareScan = 0, f9 = 0, postAlone = 0;
+} g_best;
+
+void keep(double& best, double now) {
+    if (best <= 0 || now < best)
+        best = now;
+}
+
+void setDefaults(int user) {
+    for (const auto& [code, value] : std::initializer_list<std::pair<int, int>>{{defopt::SkladPrichod, g_sklad},
+                                                                                {defopt::SkladRaschod, g_sklad},
+                                                                                {defopt::KontraRaschod, g_buyer},
+                                                                                {defopt::ProectRaschod, g_project},
+                                                                                {defopt::TypeCenaRaschod, g_retail}})
+        test::setUserDefault(user, code, value);
+}
+
+void prepareDatabase() {
+    g_path = g_dir->path() + QStringLiteral("/Base/basesklad.db");
+    QDir().mkpath(g_dir->path() + QStringLiteral("/Base"));
+    db::createDeliveredDatabase(g_path);
+    db::openShared(g_path);
+    const QDateTime since(QDate::currentDate().addYears(-1), QTime(0, 0));
+    std::vector<test::Line> shelf;
+    {
+        db::Transaction tr;
+        test::Builder b;
+        g_sklad = b.warehouse(QStringLiteral("Магазин"));
+        g_buyer = b.counterparty(QStringLiteral("Покупатель"));
+        g_supplier = b.counterparty(QStringLiteral("Поставщик"));
+        g_project = b.project(QStringLiteral("Розница"));
+        g_retail = b.priceType(QStringLiteral("Розничная"));
+        QRandomGenerator random(7);
+        for (int i = 0; i < g_goods; ++i) {
+            const QString code = MakeEAN13Prefix2(i + 1, 1);
+            const int g = b.goods(QStringLiteral("Товар %1").arg(i + 1), {{"shtrich", code}});
+            b.price(g, g_retail, since, 10.0 + i % 490);
+            // Every goods item in g_goods / g_stocked is on the shelf.
+            if (i % (g_goods / g_stocked) == 0 && int(shelf.size()) < g_stocked) {
+                shelf.push_back({g, 1000, 5.0 + i % 300});
+                g_codes.push_back(code);
+                g_onShelf.push_back(g);
+            }
+        }
+        setDefaults(gUser.ID);
+        tr.commit();
+    }
+    test::Builder b;
+    const int receipt = b.receipt(since, g_sklad, g_supplier, shelf);
+    if (!PostDocument(kind::Prichod, receipt, true))
+        qFatal("the opening receipt did not post: %s", qPrintable(lastError()));
+    gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
+}
+
+// The till as a cashier finds it after logging in: keyboard scanner, barcode
+// search, no fiscal printing and no change calculator.
+std::unique_ptr<cashdesk::TfrmKassa> openTill() {
+    gLoginOK = true;
+    auto till = std::make_unique<cashdesk::TfrmKassa>();
+    // Over the settings file's defaults, read as the window was made.
+    gTypeSkanerShtrih = 2;
+    kSelSearch = 2;
+    gAutoKassa = 0;
+    fCalcSumSdacha = false;
+    gQueryClose = false;
+    till->resize(1024, 768);
+    till->show();
+    return till;
+}
+
+void scan(cashdesk::TfrmKassa& till, const QString& code) {
+    till.searchEdit()->setText(code);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(till.searchEdit(), &enter);
+}
+
+// The working copy of every unsaved sale left by the measures is emptied
+// between runs, so that each run starts alike.
+void BM_ScanToLine(benchmark::State& state) {
+    auto till = openTill();
+    QRandomGenerator random(11);
+    int n = 0;
+    for (auto _ : state) {
+        constexpr int kScans = 200;
+        double total = 0;
+        for (int i = 0; i < kScans; ++i) {
+            if (i % 20 == 0)
+                till->NewDoc(); // a customer of 20 lines each
+            const QString& code = g_codes[random.bounded(int(g_codes.size()))];
+            QElapsedTimer t;
+            t.start();
+            scan(*till, code);
+            // The line on screen: the grid and the totals painted.
+            QApplication::processEvents();
+            total += t.nsecsElapsed() / 1e9;
+        }
+        n = till->linesGrid()->rows()->rowCount();
+        state.SetIterationTime(total / kScans);
+        keep(g_best.scan, total / kScans);
+    }
+    state.counters["lines_shown"] = n;
+    till->NewDoc();
+}
+
+void BM_BareLookup(benchmark::State& state) {
+    db::Query q(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih ORDER BY ID LIMIT 1"));
+    QRandomGenerator random(11);
+    for (auto _ : state) {
+        constexpr int kScans = 2000;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kScans; ++i) {
+            q.exec({{":pShtrih", g_codes[random.bounded(int(g_codes.size()))]}});
+            if (!q.next())
+                qFatal("barcode not found");
+        }
+        const double each = t.nsecsElapsed() / 1e9 / kScans;
+        state.SetIterationTime(each);
+        keep(g_best.bareLookup, each);
+    }
+}
+
+// What a scan must do, as bare statements prepared once: the lookup, the
+// stock and the price on the moment, the working line written, the total and
+// the sale's lines read back.
+void BM_BareScan(benchmark::State& state) {
+    db::Query lookup(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih ORDER BY ID LIMIT 1"));
+    db::Query stock(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE dt_record<=:pDate AND id_tovar=:pID"));
+    db::Query price(QStringLiteral("SELECT cena FROM tCena WHERE Id_Tovar=:pID AND Id_TypeCen=:pType AND "
+                                   "DateSet<=:pDate ORDER BY DateSet DESC LIMIT 1"));
+    db::Query insert(QStringLiteral("INSERT INTO tTabRaschodTMP (id_doc, id_tovar, kolvo, cena, summa, Modific) "
+                                    "VALUES (-1, :pID, 1, :pCena, :pCena, 1)"));
+    db::Query total(QStringLiteral("SELECT SUM(summa), SUM(sum_skd) FROM tTabRaschodTMP WHERE id_doc=-1"));
+    db::Query lines(QStringLiteral("SELECT W.ID, T.kod, T.name, W.kolvo, W.cena, W.summa FROM tTabRaschodTMP W, "
+                                   "tTovar T WHERE W.id_doc=-1 AND T.ID=W.id_tovar ORDER BY W.ID"));
+    QRandomGenerator random(11);
+    for (auto _ : state) {
+        constexpr int kScans = 200;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kScans; ++i) {
+            if (i % 20 == 0)
+                db::exec(QStringLiteral("DELETE FROM tTabRaschodTMP WHERE id_doc=-1"));
+            const QDateTime now = QDateTime::currentDateTime();
+            lookup.exec({{":pShtrih", g_codes[random.bounded(int(g_codes.size()))]}});
+            lookup.next();
+            const int id = lookup.value(0).toInt();
+            stock.exec({{":pDate", now}, {":pID", id}});
+            stock.next();
+            price.exec({{":pID", id}, {":pType", g_retail}, {":pDate", now}});
+            price.next();
+            insert.exec({{":pID", id}, {":pCena", price.value(0)}});
+            total.exec();
+            total.next();
+            lines.exec();
+            while (lines.next()) {
+            }
+        }
+        const double each = t.nsecsElapsed() / 1e9 / kScans;
+        state.SetIterationTime(each);
+        keep(g_best.bareScan, each);
+    }
+    db::exec(QStringLiteral("DELETE FROM tTabRaschodTMP WHERE id_doc=-1"));
+}
+
+void enterSale(cashdesk::TfrmKassa& till, int firstCode) {
+    till.NewDoc();
+    for (int i = 0; i < 30; ++i)
+        scan(till, g_codes[(firstCode + i * 37) % g_codes.size()]);
+}
+
+void BM_F9(benchmark::State& state) {
+    auto till = openTill();
+    int first = 0;
+    for (auto _ : state) {
+        // The same sale twice: one saved and posted by the engine alone...
+        enterSale(*till, first);
+        till->btnNewSaveClick();
+        const int stored = till->sale().id();
+        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QElapsedTimer p;
+        p.start();
+        if (!PostDocument(kind::Raschod, stored, true)) {
+            state.SkipWithError(qPrintable(lastError()));
+            return;
+        }
+        const double alone = p.nsecsElapsed() / 1e9;
+        // ...and one from F9, as the cashier presses it after the last scan.
+        enterSale(*till, first);
+        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QElapsedTimer t;
+        t.start();
+        till->btnKassaClick();
+        till->TimerProvDocTimer();
+        const double f9 = t.nsecsElapsed() / 1e9;
+        if (!till->isReadOnly()) {
+            state.SkipWithError("F9 left the sale unposted");
+            return;
+        }
+        state.SetIterationTime(f9);
+        keep(g_best.f9, f9);
+        keep(g_best.postAlone, alone);
+        first += 30;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Several programs at once
+
+struct TillRun {
+    QString login;
+    std::unique_ptr<QProcess> process;
+    std::vector<int> sold;
+    std::vector<int> unposted;
+    std::vector<double> f9; // seconds
+    QStringList boxes;
+};
+
+std::unique_ptr<QProcess> startSeller(const QString& login, double seconds, int seed) {
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(LV_TILLSELLER), {QStringLiteral("sell"), g_path, login, QString(), QString::number(seconds),
+                                             QStringLiteral("5"), QString::number(g_pace), QString::number(seed)});
+    return p;
+}
+
+void collect(TillRun& r) {
+    r.process->waitForFinished(-1);
+    for (const QByteArray& raw : r.process->readAllStandardOutput().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        const QStringList w = line.split(QLatin1Char(' '));
+        if (w.value(0) == QLatin1String("sold")) {
+            r.sold.push_back(w.value(1).toInt());
+            r.f9.push_back(w.value(2).toDouble() / 1e6);
+        } else if (w.value(0) == QLatin1String("unposted")) {
+            r.unposted.push_back(w.value(1).toInt());
+        } else if (w.value(0) == QLatin1String("said") || w.value(0) == QLatin1String("asked")) {
+            r.boxes << line;
+        }
+    }
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * v.size()))];
+}
+
+// The back office meanwhile: a receipt bringing a new batch of ten goods and
+// a sale of three lines, each posted through the guarded entry, every second.
+int backOffice(double seconds, std::vector<int>& sales) {
+    test::Builder b;
+    QRandomGenerator random(5);
+    QElapsedTimer clock;
+    clock.start();
+    int refused = 0;
+    while (clock.elapsed() < seconds * 1000) {
+        std::vector<test::Line> in, out;
+        for (int i = 0; i < 10; ++i)
+            in.push_back({g_onShelf[random.bounded(int(g_onShelf.size()))], 20, 6});
+        for (int i = 0; i < 3; ++i)
+            out.push_back({g_onShelf[random.bounded(int(g_onShelf.size()))], 2, 15});
+        const QDateTime now = QDateTime::currentDateTime();
+        QString message;
+        const int receipt = b.receipt(now, g_sklad, g_supplier, in);
+        if (!PostDocumentChecked(kind::Prichod, receipt, true, message, now))
+            ++refused;
+        const int sale = b.sale(QDateTime::currentDateTime(), g_sklad, g_buyer, out);
+        if (PostDocumentChecked(kind::Raschod, sale, true, message, QDateTime::currentDateTime()))
+            sales.push_back(sale);
+        else
+            ++refused;
+        QThread::msleep(1000);
+    }
+    return refused;
+}
+
+int count(const QString& sql) {
+    return db::scalar(sql).toInt();
+}
+
+void tillsAtOnce() {
+    if (g_tillSeconds <= 0)
+        return;
+    std::vector<QString> logins;
+    for (int i = 0; i <= g_tills; ++i) {
+        const QString login = QStringLiteral("kassir%1").arg(i + 1);
+        setDefaults(test::addUser(login, QString(), 2, QStringLiteral("Кассир %1").arg(i + 1)));
+        logins.push_back(login);
+    }
+    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+
+    // A lone till first: the F9 a till takes without neighbours.
+    TillRun lone{logins[0], startSeller(logins[0], std::max(10.0, g_tillSeconds / 4), 100), {}, {}, {}, {}};
+    collect(lone);
+
+    std::vector<TillRun> runs;
+    for (int i = 1; i <= g_tills; ++i)
+        runs.push_back({logins[i], startSeller(logins[i], g_tillSeconds, 100 + i), {}, {}, {}, {}});
+    std::vector<int> officeSales;
+    const int officeRefused = backOffice(g_tillSeconds, officeSales);
+    for (TillRun& r : runs)
+        collect(r);
+
+    std::printf("\nTills on one database (%d goods, %d on the shelf, %d ms between scans, 5 lines a sale)\n", g_goods,
+                g_stocked, g_pace);
+    std::printf("%-10s %6s %9s %12s %12s %12s\n", "till", "sales", "unposted", "F9 median", "F9 p95", "F9 max");
+    auto row = [](const TillRun& r) {
+        std::printf("%-10s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", qPrintable(r.login), r.sold.size(),
+                    r.unposted.size(), quantile(r.f9, 0.5) * 1e3, quantile(r.f9, 0.95) * 1e3,
+                    quantile(r.f9, 1.0) * 1e3);
+    };
+    row(lone);
+    double slowest = 0;
+    for (const TillRun& r : runs) {
+        row(r);
+        slowest = std::max(slowest, quantile(r.f9, 0.5));
+    }
+    std::printf("back office: %zu sales posted, %d postings refused\n", officeSales.size(), officeRefused);
+
+    // Every sale a till saved is there once, by its cashier, posted once.
+    int lost = 0, twice = 0, unposted = 0;
+    for (const TillRun& r : runs) {
+        const int user = count(QStringLiteral("SELECT ID FROM tUser WHERE name='%1'").arg(r.login));
+        lost += int(r.sold.size() + r.unposted.size()) -
+                count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod WHERE id_user=%1").arg(user));
+        for (int id : r.sold)
+            if (count(QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=%1").arg(id)) != 1)
+                ++unposted;
+        for (const QString& box : r.boxes)
+            std::printf("  %s: %s\n", qPrintable(r.login), qPrintable(box));
+    }
+    // Posted twice: register rows beyond the sale's lines, or a payment twice.
+    twice = count(QStringLiteral(
+        "SELECT COUNT(*) FROM tDocRaschod D WHERE D.fl_proved=1 AND (ROUND((SELECT COALESCE(-SUM(kolvo),0) FROM "
+        "tRegDvigTMC R WHERE R.kod_vid_doc=4 AND R.id_doc=D.ID) - (SELECT SUM(kolvo) FROM tTabRaschod L WHERE "
+        "L.id_doc=D.ID), 4)<>0 OR (D.SumOplata>0 AND (SELECT COUNT(*) FROM tRegDvigBabos M WHERE M.kod_vid_doc=4 AND "
+        "M.id_doc=D.ID AND M.type_mhd>0)<>1))"));
+    const int negative = count(QStringLiteral("SELECT COUNT(*) FROM (SELECT num_part FROM tRegDvigToROL GROUP BY "
+                                              "num_part, id_sklad, id_tovar HAVING ROUND(SUM(kolvo), 4)<0)"));
+    const double ratio = quantile(lone.f9, 0.5) > 0 ? slowest / quantile(lone.f9, 0.5) : 0;
+    std::printf("sales lost: %d, posted twice: %d, F9 reported posted but not: %d, batches below zero: %d\n", lost,
+                twice, unposted, negative);
+    std::printf("slowest till's median F9 %.1f ms = %.2fx the lone till's (target: at most 2x)\n", slowest * 1e3,
+                ratio);
+}
+
+} // namespace
+} // namespace lv::bench
+
+int main(int argc, char** argv) {
+    using namespace lv::bench;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    lv::ui::Application app(argc, argv);
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith(QStringLiteral("--goods=")))
+            g_goods = a.mid(8).toInt();
+        else if (a.startsWith(QStringLiteral("--till-seconds=")))
+            g_tillSeconds = a.mid(15).toDouble();
+        else if (a.startsWith(QStringLiteral("--tills=")))
+            g_tills = a.mid(8).toInt();
+        else if (a.startsWith(QStringLiteral("--pace-ms=")))
+            g_pace = a.mid(10).toInt();
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+    g_stocked = std::min(g_stocked, g_goods);
+    g_dir = std::make_unique<QTemporaryDir>();
+    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
+        g_dir->setAutoRemove(false);
+        std::printf("The database stays in %s\n", qPrintable(g_dir->path() + QStringLiteral("/Base")));
+    }
+    lv::PathApl = g_dir->path() + QLatin1Char('/');
+    prepareDatabase();
+
+    using Measure = void (*)(benchmark::State&);
+    const std::tuple<const char*, Measure, benchmark::TimeUnit> measures[] = {
+        {"ScanToLine", BM_ScanToLine, benchmark::kMicrosecond},
+        {"BareLookup", BM_BareLookup, benchmark::kMicrosecond},
+        {"BareScan", BM_BareScan, benchmark::kMicrosecond},
+        {"F9", BM_F9, benchmark::kMillisecond}};
+    for (const auto& [name, measure, unit] : measures)
+        benchmark::RegisterBenchmark(name, measure)->UseManualTime()->Iterations(5)->Unit(unit);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nA barcode to its line, %d goods: %.1f us; the barcode query alone %.1f us (%.1fx); the scan's "
+                "statements bare %.1f us (%.2fx, target: at most 3x)\n",
+                g_goods, g_best.scan * 1e6, g_best.bareLookup * 1e6,
+                g_best.bareLookup > 0 ? g_best.scan / g_best.bareLookup : 0, g_best.bareScan * 1e6,
+                g_best.bareScan > 0 ? g_best.scan / g_best.bareScan : 0);
+    std::printf("A 30-line till sale from F9 to posted: %.2f ms; its posting alone %.2f ms (%.2fx)\n", g_best.f9 * 1e3,
+                g_best.postAlone * 1e3, g_best.postAlone > 0 ? g_best.f9 / g_best.postAlone : 0);
+    tillsAtOnce();
+    lv::db::closeShared();
+    return 0;
+}
