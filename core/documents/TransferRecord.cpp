@@ -11,20 +11,20 @@ const QString TransferRecord::kNegativeQuantity = QStringLiteral("Количес
 
 TransferRecord::TransferRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Perem), c) {}
 
-bool TransferRecord::isService(int goods) const {
-    return goodsKind(goods, connection()) == vidnom::Service;
+QString TransferRecord::goodsRefusal(int goods) const {
+    return goodsKind(goods, connection()) == vidnom::Service ? kServiceRefused : QString();
 }
 
 QString TransferRecord::addGoods(int goods) {
-    if (isService(goods))
-        return kServiceRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
     return {};
 }
 
 QString TransferRecord::replaceGoods(int key, int goods) {
-    if (isService(goods))
-        return kServiceRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     if (!line(key))
         return {};
     updateLine(key, {{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
