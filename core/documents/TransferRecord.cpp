@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Prices.h"
+#include "core/services/Selection.h"
 
 namespace lv {
 
@@ -41,13 +42,7 @@ QString TransferRecord::editLine(int key, const QString& field, double value) {
 }
 
 QString TransferRecord::dropServices(int code) {
-    db::Query q(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=%1 AND id_element IN (SELECT ID FROM tTovar WHERE "
-                               "vid_nom=%2)")
-                    .arg(code)
-                    .arg(vidnom::Service),
-                connection());
-    q.exec();
-    return q.numRowsAffected() > 0 ? kServiceRefused : QString();
+    return deleteSelectedOfGoodsKind(code, vidnom::Service, connection()) > 0 ? kServiceRefused : QString();
 }
 
 QString TransferRecord::validateKind() const {
