@@ -196,6 +196,7 @@ void TfrmKassa::buildRight(QWidget* right) {
     m_btnNewSave->setMinimumSize(150, 48);
     m_btnNewSave->setToolTip(QStringLiteral("F5"));
     connect(m_btnNewSave, &QPushButton::clicked, this, &TfrmKassa::btnNewSaveClick);
+    m_btnNewSave->installEventFilter(this);
     auto* panKassa = new QWidget(m_panBTNBot);
     panKassa->setObjectName(QStringLiteral("PanKassa"));
     auto* kl = new QHBoxLayout(panKassa);
@@ -287,6 +288,15 @@ void TfrmKassa::afterLineChange(const QString& refusal) {
     showHeader();
     SetDocSaved(false);
     m_strNomEdit->clear();
+}
+
+void TfrmKassa::focusSearch() {
+    if (m_panBTNTop->isEnabled()) {
+        m_strSearch->setFocus();
+        m_strSearch->selectAll();
+    } else if (m_panBTNBot->isEnabled()) {
+        m_btnNewSave->setFocus();
+    }
 }
 
 void TfrmKassa::linesChangedOutside() {
@@ -381,6 +391,7 @@ void TfrmKassa::askQuantityAndAdd() {
         }
     }
     AddSearchSTR();
+    focusSearch();
 }
 
 void TfrmKassa::AddSearchSTR() {
@@ -556,6 +567,16 @@ bool TfrmKassa::eventFilter(QObject* watched, QEvent* event) {
             m_strSearch->selectAll();
             return true;
         }
+    } else if (watched == m_btnNewSave && !m_editing && !k->text().isEmpty() && k->text().at(0).isPrint() &&
+               !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // The next customer's first code, scanned while the posted sale is
+        // shown: it starts the new sale instead of being lost.
+        NewDoc();
+        if (m_panBTNTop->isEnabled()) {
+            m_strSearch->setFocus();
+            m_strSearch->insert(k->text());
+        }
+        return true;
     } else if (watched == m_listDoc && enter) {
         docListRowChanged();
         m_btnNewSave->setFocus();

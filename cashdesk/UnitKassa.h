@@ -63,6 +63,9 @@ public:
     // After the lines were re-priced from outside (a card applied): the grid,
     // the totals and the saved flag follow the record.
     void linesChangedOutside();
+    // The focus back where the keyboard scanner types: the search line while a
+    // sale can take lines, else "Новый". Every dialog of the till ends so.
+    void focusSearch();
 
     // ---- controls (tests and the keyboard) ----
     ui::DataGrid* docList() const { return m_listDoc; }
