@@ -230,8 +230,18 @@ void TfrmKassa::buildRight(QWidget* right) {
 void TfrmKassa::openLines() {
     if (!m_hasSale) {
         m_tabDoc->rows()->clear();
+        m_linesSql.clear();
         return;
     }
+    const QString sql =
+        documents::linesGridSql(*m_sale, QStringLiteral("T1.kolvo, T1.cena, T1.summa, tTovar.sklMesto, T1.sum_skd"));
+    // The same lines again (a line added, changed, deleted): read anew into
+    // the grid as it is, its columns already laid out. A scan costs no more.
+    if (sql == m_linesSql) {
+        m_tabDoc->refresh();
+        return;
+    }
+    m_linesSql = sql;
     documents::GridColumns cols = documents::linesGridKeys(*m_sale, 19);
     for (auto& c : cols) {
         if (c.field == QLatin1String("kod"))
@@ -249,8 +259,7 @@ void TfrmKassa::openLines() {
     documents::addMadeProductColumn(cols);
     m_tabDoc->setColumns(cols);
     m_tabDoc->setKeyField(m_sale->isReadOnly() ? QStringLiteral("idStr") : QStringLiteral("idStrTMP"));
-    m_tabDoc->open(
-        documents::linesGridSql(*m_sale, QStringLiteral("T1.kolvo, T1.cena, T1.summa, tTovar.sklMesto, T1.sum_skd")));
+    m_tabDoc->open(sql);
 }
 
 void TfrmKassa::refreshTab(bool toLast) {

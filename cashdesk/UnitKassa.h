@@ -172,6 +172,7 @@ private:
     int m_tick = 0;
     QDateTime m_dateBeg;
     QDateTime m_dateEnd;
+    QString m_linesSql; // the statement the lines grid shows
 
     // left
     ui::DataGrid* m_listDoc = nullptr;

@@ -40,7 +40,9 @@ void TillSaleRecord::beforeWrite(QVariantMap& header, const QDateTime& date, boo
 QString TillSaleRecord::addGoods(int goods, double kolvo) {
     if (!(kolvo > 0))
         return kQuantityNotPositive;
-    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt() == 2)
+    // Asked at every scan: prepared once.
+    if (db::cachedScalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=:pID"), {{":pID", goods}}, connection())
+            .toInt() == 2)
         return kProductRefused;
     const double price = documentPrice(*this, goods);
     db::ColumnValues v{{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), kolvo},
