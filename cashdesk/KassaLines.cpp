@@ -13,10 +13,11 @@
 #include "core/stock/StockQueries.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
-#include "documents/GridCellEditor.h"
 #include "documents/LineGrids.h"
+#include "platform/CellEditor.h"
 #include "platform/DataGrid.h"
 #include "platform/FormParts.h"
+#include "platform/GridKeys.h"
 #include "platform/ModalRun.h"
 #include "platform/SplitButton.h"
 #include "refbooks/SprSelect.h"
@@ -162,11 +163,14 @@ void TfrmKassa::buildRight(QWidget* right) {
     m_tabDoc->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_tabDoc->setItemDelegate(new CodeMark(m_tabDoc));
     m_tabDoc->installEventFilter(this);
+    ui::GridKeys::install(m_tabDoc, {.enter = [this] { editCurrentCell(); },
+                                     .insert = [this] { m_btnAddSTR->runCurrent(); },
+                                     .remove = [this] { btnDelClick(); },
+                                     .active = [this] { return !m_readOnly; }});
     connect(m_tabDoc, &QAbstractItemView::doubleClicked, this, [this] { editCurrentCell(); });
     lay->addWidget(m_tabDoc, 1);
-    m_editTXT = new documents::GridCellEditor(m_tabDoc);
-    m_editTXT->setObjectName(QStringLiteral("EditTXT"));
-    connect(m_editTXT, &documents::GridCellEditor::committed, this, &TfrmKassa::commitCell);
+    m_editTXT = new ui::CellEditor(m_tabDoc);
+    connect(m_editTXT, &ui::CellEditor::committed, this, &TfrmKassa::commitCell);
     m_strNomEdit = new QLineEdit(right);
     m_strNomEdit->setObjectName(QStringLiteral("StrNomEdit"));
     m_strNomEdit->hide();
@@ -486,6 +490,10 @@ void TfrmKassa::N_AddProdClick() {
 // ---------------------------------------------------------------------------
 // In-grid edits and deletion
 
+QLineEdit* TfrmKassa::cellEditor() const {
+    return m_editTXT->edit();
+}
+
 void TfrmKassa::editCurrentCell() {
     if (!m_hasSale || m_readOnly || m_tabDoc->isEmpty())
         return;
@@ -500,14 +508,15 @@ void TfrmKassa::editCurrentCell() {
         m_tabDoc->setCurrentIndex(cell);
     }
     m_editTXT->open(cell,
-                    formatNumber(m_tabDoc->rows()->value(cell.row(), gridField(m_tabDoc, cell.column())).toDouble()));
+                    formatNumber(m_tabDoc->rows()->value(cell.row(), gridField(m_tabDoc, cell.column())).toDouble()),
+                    m_tabDoc->rows()->value(cell.row(), QStringLiteral("idStrTMP")));
 }
 
-void TfrmKassa::commitCell(const QModelIndex& cell, const QString& text) {
+void TfrmKassa::commitCell(const QVariant& rowKey, int column, const QString& text) {
     if (!m_hasSale || m_readOnly)
         return;
-    const QString field = gridField(m_tabDoc, cell.column());
-    const int key = m_tabDoc->rows()->value(cell.row(), QStringLiteral("idStrTMP")).toInt();
+    const QString field = gridField(m_tabDoc, column);
+    const int key = rowKey.toInt();
     bool ok = false;
     const double v = parseNumber(text, &ok);
     if (!ok) {
@@ -559,18 +568,6 @@ bool TfrmKassa::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == m_tabDoc) {
         if (m_readOnly)
             return QMainWindow::eventFilter(watched, event);
-        if (enter) {
-            editCurrentCell();
-            return true;
-        }
-        if (k->key() == Qt::Key_Insert) {
-            m_btnAddSTR->runCurrent();
-            return true;
-        }
-        if (k->key() == Qt::Key_Delete) {
-            btnDelClick();
-            return true;
-        }
         if (k->key() == Qt::Key_Escape || (k->key() == Qt::Key_Up && m_tabDoc->currentRowIndex() <= 0)) {
             m_strSearch->setFocus();
             m_strSearch->selectAll();

@@ -20,7 +20,6 @@
 #include "core/upgrade/Upgrade.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
-#include "documents/GridCellEditor.h"
 #include "platform/DataGrid.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"

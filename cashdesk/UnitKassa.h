@@ -17,13 +17,10 @@ class QTimer;
 class QToolButton;
 
 namespace lv::ui {
+class CellEditor;
 class DataGrid;
 class SplitButton;
 } // namespace lv::ui
-
-namespace lv::documents {
-class GridCellEditor;
-}
 
 namespace lv::cashdesk {
 
@@ -80,7 +77,7 @@ public:
     ui::SplitButton* printButton() const { return m_btnLoadPRN; }
     QLabel* statusPanel(int i) const { return m_statPanels[i]; }
     QWidget* waitPanel() const { return m_panProv; }
-    documents::GridCellEditor* cellEditor() const { return m_editTXT; }
+    QLineEdit* cellEditor() const; // EditTXT
     int sessionId() const { return m_sessionId; }
     double pendingQuantity() const { return m_pendingKolvo; }
 
@@ -147,7 +144,7 @@ private:
     void afterLineChange(const QString& refusal);
     void addFound(int id, int kind);
     bool ensureSaleForAdd();
-    void commitCell(const QModelIndex& cell, const QString& text);
+    void commitCell(const QVariant& rowKey, int column, const QString& text);
     void showReadOnlyNote();
     void docListRowChanged();
     void closeScanner();
@@ -197,7 +194,7 @@ private:
     QToolButton* m_btnDel = nullptr;
     QLabel* m_strResultSearch = nullptr;
     ui::DataGrid* m_tabDoc = nullptr;
-    documents::GridCellEditor* m_editTXT = nullptr;
+    ui::CellEditor* m_editTXT = nullptr;
     QLineEdit* m_strNomEdit = nullptr;
     QLabel* m_stITOGO = nullptr;
     QLabel* m_stSumSkidka = nullptr;

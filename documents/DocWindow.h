@@ -2,7 +2,7 @@
 
 #include "core/documents/DocumentRecord.h"
 #include "core/services/Rights.h"
-#include "platform/DataGrid.h"
+#include "documents/DocLines.h"
 #include "platform/report/ReportProject.h"
 
 #include <QWidget>
@@ -31,22 +31,28 @@ struct TSelContext;
 
 namespace lv::documents {
 
+class DocLines;
 class FastSearch;
-class GridCellEditor;
 class PaymentBox;
 class PriceSettings;
 
 // ---------------------------------------------------------------------------
 // The base of every document window: the header (number, date, the kind's
-// reference pickers, comment), the lines grid with its in-grid editor, the
-// add-line and print arrow buttons with their settings keys, the quick
-// search and scanner, "Провести", "Сохранить", "Закрыть", the caption marks,
-// the read-only state and the question on closing. Everything it decides it
-// asks of the window's DocumentRecord; the kind's entry (DocSpec) names the
-// tables, pickers, texts and rules. A concrete window adds its own controls
-// to the layouts below, says how its grid reads and how a goods item becomes
-// a line, and fills the hooks it needs.
-class TfrmDocWindow : public QWidget {
+// reference pickers, comment), the lines (DocLines: the grid, its in-grid
+// editor and keys), the add-line and print arrow buttons with their settings
+// keys, the goods pickers and multiple choice, the quick search and scanner,
+// "Провести", "Сохранить", "Закрыть", the caption marks, the read-only state
+// and the question on closing. Everything it decides it asks of the window's
+// DocumentRecord; the kind's entry (DocSpec) names the tables, pickers, texts
+// and rules. A concrete window adds its own controls to the layouts below,
+// says how its grid reads (the DocLinesHost hooks) and how a goods item
+// becomes a line, and fills the hooks it needs.
+//
+// The parts live in their own files: DocWindow.cpp (building, showing,
+// keys), DocWindowLines.cpp (pickers, multiple choice, the lines' hooks),
+// DocWindowSave.cpp (save, post, close) and DocWindowPrint.cpp (printed
+// forms, the buttons' remembered items).
+class TfrmDocWindow : public QWidget, protected DocLinesHost {
     Q_OBJECT
 public:
     ~TfrmDocWindow() override;
@@ -86,7 +92,7 @@ public:
     ui::DateEdit* dtDateDoc() const { return m_dtDateDoc; }
     ui::SelectionEdit* refEdit(const QString& column) const;
     QLineEdit* leKoment() const { return m_leKoment; }
-    ui::DataGrid* TabDoc() const { return m_grid; }
+    ui::DataGrid* TabDoc() const;
     QLineEdit* EditTXT() const;
     QLineEdit* StrNomEdit() const { return m_strNom; }
     ui::SplitButton* btnAddSTR() const { return m_btnAdd; }
@@ -150,13 +156,12 @@ protected:
     void showState();
 
     // ---- what a kind says ----
-    // The grid's statement for the current lines table and ID (the key of a
-    // row named "idStrTMP" on the working copy, "idStr" on stored lines) and
-    // its columns.
-    virtual QString gridSql() const = 0;
-    virtual std::vector<ui::QueryRowsModel::Column> gridColumns() const = 0;
-    // The column whose in-grid editing picks other goods for the line.
-    virtual QString goodsColumn() const { return QStringLiteral("TovarName"); }
+    // How its grid reads and which cells the user edits: the DocLinesHost
+    // hooks (gridSql, gridColumns, goodsColumn, lineTakesOtherGoods,
+    // cellCommand, editableField, commitCell: the record's by default).
+    QString commitCell(int key, const QString& field, double value) override {
+        return m_record->editLine(key, field, value);
+    }
     // The record's values shown in the kind's own controls (after a load, a
     // new document and a save).
     virtual void showHeader() {}
@@ -170,19 +175,6 @@ protected:
     virtual QString replaceGoods(int key, int goods) { return m_record->replaceGoods(key, goods); }
     // One made product (a production-order line) as a new line.
     virtual QString addProduct(int orderLine) { return m_record->addProduct(orderLine); }
-    // Whether picking on the goods name of the line `key` may put other goods
-    // on it (a made-product line keeps its product).
-    virtual bool lineTakesOtherGoods(int key) const { return true; }
-    // A field whose in-grid editing runs a command of the kind instead of
-    // the editor (the purchase order's unit switch): "" when done, else the
-    // refusal to show; nullopt for a field without one.
-    virtual std::optional<QString> cellCommand(int key, const QString& field) { return std::nullopt; }
-    // The grid fields the in-grid editor edits, and the number typed into one
-    // (the record's by default).
-    virtual bool editableField(const QString& field) const { return false; }
-    virtual QString commitCell(int key, const QString& field, double value) {
-        return m_record->editLine(key, field, value);
-    }
     // The multi-selection context of "Подбор товара" and the columns its rows
     // fill besides the line's own (the receipt's planned price).
     virtual void selectionContext(refbooks::TSelContext& context) const;
@@ -210,14 +202,15 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The lines' side of the window.
+    void pickOtherGoods(int key) override;
+    void addLineAsked() override;
+    void linesShown() override { updateTotals(); }
+    void linesEdited() override { updateCaption(); }
+
     void buildHeader();
     void buildLines();
     void buildBottom();
-    void openGrid();
-    QString keyField() const;
-    int firstEditableColumn(int from) const;
-    void focusCell(int row, int column, bool focus = true);
-    int currentKey() const;
     void askGoods(int mode);
     void NomChange(int tag, const QString& text);
     void takeLine(int id, bool product);
@@ -226,7 +219,6 @@ private:
     // posting again when `offerRepost` (posted again without asking where
     // the kind says so).
     bool saveDocument(bool offerRepost);
-    void EditTXTComit(const QModelIndex& cell, const QString& text);
     void edtNumDocExit();
     void readIniModes();
     void writeIniModes();
@@ -242,8 +234,7 @@ private:
     ui::DateEdit* m_dtDateDoc = nullptr;
     std::vector<std::pair<QString, ui::SelectionEdit*>> m_refs;
     QLineEdit* m_leKoment = nullptr;
-    ui::DataGrid* m_grid = nullptr;
-    GridCellEditor* m_cellEditor = nullptr;
+    DocLines* m_lines = nullptr;
     QLineEdit* m_strNom = nullptr;
     ui::SplitButton* m_btnAdd = nullptr;
     QToolButton* m_btnDelStr = nullptr;

@@ -29,17 +29,36 @@ void CellEditor::open(const QModelIndex& index, const QString& text, const QVari
     m_edit->setFocus(Qt::OtherFocusReason);
 }
 
+void CellEditor::openTyped(const QModelIndex& index, const QString& typed, const QVariant& rowKey) {
+    open(index, typed, rowKey);
+    m_edit->deselect();
+    m_edit->setCursorPosition(int(typed.size()));
+}
+
 bool CellEditor::isOpen() const {
     return m_edit->isVisible();
 }
 
 void CellEditor::commit() {
+    finish(true, false);
+}
+
+void CellEditor::cancel() {
+    finish(false, false);
+}
+
+void CellEditor::finish(bool report, bool toGrid) {
     if (!isOpen() || m_closing)
         return;
     m_closing = true;
+    // The grid takes the focus before the editor goes, so that it does not
+    // wander to the next control of the window on the way.
+    if (toGrid)
+        m_grid->setFocus(Qt::OtherFocusReason);
     m_edit->hide();
     m_closing = false;
-    emit committed(m_key, m_column, m_edit->text());
+    if (report)
+        emit committed(m_key, m_column, m_edit->text());
 }
 
 bool CellEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -47,15 +66,11 @@ bool CellEditor::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                commit();
-                m_grid->setFocus(Qt::OtherFocusReason);
+                finish(true, true);
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                m_closing = true;
-                m_edit->hide();
-                m_closing = false;
-                m_grid->setFocus(Qt::OtherFocusReason);
+                finish(false, true);
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {

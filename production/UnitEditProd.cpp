@@ -13,6 +13,7 @@
 #include "platform/CellEditor.h"
 #include "platform/DataGrid.h"
 #include "platform/FormParts.h"
+#include "platform/GridKeys.h"
 #include "platform/ModalRun.h"
 #include "production/UnitEditPAA.h"
 #include "production/UnitEditPBB.h"
@@ -196,7 +197,9 @@ QGroupBox* TfrmEditProd::buildComposition() {
                         {QStringLiteral("kolvoSTR"), QStringLiteral("Количество/Формула"), 44},
                         {QStringLiteral("tochnost"), QStringLiteral("T"), 3}});
     TabDoc->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch); // formulas take the room left
-    TabDoc->installEventFilter(this);
+    ui::GridKeys::install(TabDoc, {.enter = [this] { editCell(); },
+                                   .insert = [this] { btnAddTovarClick(); },
+                                   .remove = [this] { btnDelTovarClick(); }});
     lay->addWidget(TabDoc, 1);
     EditTXT = new ui::CellEditor(TabDoc);
     connect(EditTXT, &ui::CellEditor::committed, this,
@@ -509,26 +512,6 @@ void TfrmEditProd::storeCell(int rowId, int column, const QString& text) {
             gTochnostDefPRM = *digit; // later rows take it
     }
     RefreshComposition();
-}
-
-bool TfrmEditProd::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TabDoc && event->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            editCell();
-            return true;
-        case Qt::Key_Insert:
-            btnAddTovarClick();
-            return true;
-        case Qt::Key_Delete:
-            btnDelTovarClick();
-            return true;
-        default:
-            break;
-        }
-    }
-    return TfrmElementEditor::eventFilter(watched, event);
 }
 
 } // namespace lv::production

@@ -94,7 +94,6 @@ protected:
     void saveAlso(int id, bool wasNew) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct GroupCombo {

@@ -10,6 +10,7 @@
 #include "documents/DocParts.h"
 #include "platform/CellEditor.h"
 #include "platform/DataGrid.h"
+#include "platform/GridKeys.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitDSprMR.h"
 
@@ -142,8 +143,14 @@ TfrmParamProd::TfrmParamProd(QWidget* parent)
     });
     connect(cSelectBB, &QComboBox::activated, this, [this] { commitChoice(); });
 
-    for (ui::DataGrid* g : {TabT1, TabT2, tabMat, tabTZ})
+    for (ui::DataGrid* g : {TabT1, TabT2})
         g->installEventFilter(this);
+    ui::GridKeys::install(tabMat, {.enter = [this] { tabMatDblClick(); },
+                                   .insert = [this] { btnAddClick(); },
+                                   .remove = [this] { btnDelClick(); }});
+    ui::GridKeys::install(tabTZ, {.enter = [this] { tabTZDblClick(); },
+                                  .insert = [this] { btnAddClick(); },
+                                  .remove = [this] { btnDelClick(); }});
     cSelectBB->installEventFilter(this);
     connect(TabT1, &QTableView::doubleClicked, this, &TfrmParamProd::TabT1DblClick);
     connect(TabT2, &QTableView::doubleClicked, this, &TfrmParamProd::TabT2DblClick);
@@ -427,20 +434,6 @@ bool TfrmParamProd::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TabT2 && enter) {
         TabT2DblClick();
         return true;
-    }
-    if (watched == tabMat || watched == tabTZ) {
-        if (enter) {
-            watched == tabMat ? tabMatDblClick() : tabTZDblClick();
-            return true;
-        }
-        if (key == Qt::Key_Insert) {
-            btnAddClick();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            btnDelClick();
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -79,6 +79,31 @@ void TfrmSelSpr::SetKindSpr(int kind) {
     // value added here afterwards.
     m_btnSelect->setEnabled(!m_grid->isEmpty());
     m_grid->setFocus();
+    if (isVisible())
+        fitTexts();
+}
+
+void TfrmSelSpr::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // The rows on the screen are known only now.
+    fitTexts();
+}
+
+void TfrmSelSpr::fitTexts() {
+    // A counterparty or warehouse cut short helps nobody: each column grows to
+    // the longest text on the screen, within reason, and the list widens to
+    // show them side by side (inside the screen).
+    int columns = 0;
+    for (int c = 0; c < m_grid->model()->columnCount(); ++c)
+        if (!m_grid->isColumnHidden(c)) {
+            ui::growColumnToRows(m_grid, c, 80);
+            columns += m_grid->columnWidth(c);
+        }
+    const int wanted = columns + (width() - m_grid->viewport()->width());
+    if (wanted > width()) {
+        resize(wanted, height());
+        ui::fitToScreen(this);
+    }
 }
 
 void TfrmSelSpr::btnSelectClick() {

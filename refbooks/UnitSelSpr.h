@@ -45,8 +45,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    void fitTexts();
+
     int m_kind = 0;
     selspr::Inputs m_in;
     int m_chosenId = 0;

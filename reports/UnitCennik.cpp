@@ -10,6 +10,7 @@
 #include "platform/DataGrid.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
+#include "platform/GridKeys.h"
 #include "platform/ModalRun.h"
 #include "platform/WindowFit.h"
 #include "platform/report/ReportProject.h"
@@ -89,7 +90,9 @@ TfrmCennik::TfrmCennik(QWidget* parent)
                         {QStringLiteral("cena"), QStringLiteral("Цена"), 8, QStringLiteral("#,##0.00")}});
     TabDoc->setMinimumSize(355, 165);
     TabDoc->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
-    TabDoc->installEventFilter(this);
+    ui::GridKeys::install(
+        TabDoc,
+        {.enter = [this] { editCell(); }, .insert = [this] { btnAddClick(); }, .remove = [this] { btnDelClick(); }});
     listLay->addWidget(TabDoc, 1);
     auto* listButtons = new QVBoxLayout;
     btnAdd = ui::namedButton(QStringLiteral("btnAdd"), QStringLiteral("Добавить товар/услугу"), PanDopList);
@@ -411,26 +414,6 @@ void TfrmCennik::storeCell(int rowId, int column, const QString& text) {
     if (stored)
         RefreshList();
     TabDoc->setFocus();
-}
-
-bool TfrmCennik::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TabDoc && event->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            editCell();
-            return true;
-        case Qt::Key_Insert:
-            btnAddClick();
-            return true;
-        case Qt::Key_Delete:
-            btnDelClick();
-            return true;
-        default:
-            break;
-        }
-    }
-    return ReportWindow::eventFilter(watched, event);
 }
 
 } // namespace lv::reports

@@ -12,6 +12,7 @@
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
 #include "platform/FormParts.h"
+#include "platform/GridKeys.h"
 #include "platform/ModalRun.h"
 #include "platform/PagedGrid.h"
 #include "shell/FrmPeriod.h"
@@ -167,6 +168,9 @@ TfrmGurnal::TfrmGurnal(int journalKind, QWidget* parent) : QWidget(parent), m_ki
 
     ui::onRowDoubleClick(m_grid, [this] { btnEditRecClick(); });
     m_grid->installEventFilter(this);
+    ui::GridKeys::install(m_grid, {.enter = [this] { btnEditRecClick(); },
+                                   .insert = [this] { btnNewRecClick(); },
+                                   .remove = [this] { btnDelRecClick(); }});
     auto* refresh = new QAction(this);
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -426,16 +430,6 @@ bool TfrmGurnal::eventFilter(QObject* o, QEvent* e) {
             if (k->modifiers() != Qt::ShiftModifier)
                 break;
             emit m_grid->customContextMenuRequested(m_grid->visualRect(m_grid->currentIndex()).center());
-            return true;
-        case Qt::Key_Insert:
-            btnNewRecClick();
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            btnEditRecClick();
-            return true;
-        case Qt::Key_Delete:
-            btnDelRecClick();
             return true;
         default:
             break;

@@ -156,7 +156,7 @@ DocOrderResult UnpostStoredDocument(int kind, int id, db::Connection& c) {
     if (!lock.take(id))
         return {false, deltext::kInUse};
     QString message;
-    if (!PostDocumentChecked(kind, id, false, message, h.date))
+    if (!PostDocumentChecked(kind, id, false, message, h.date, c))
         return {false, message};
     return {true, {}};
 }
@@ -194,7 +194,7 @@ DocOrderResult DeleteDocument(int kind, int id, db::Connection& c) {
 
     if (h.posted && isPostingKind(kind)) {
         QString message;
-        if (!PostDocumentChecked(kind, id, false, message, h.date)) {
+        if (!PostDocumentChecked(kind, id, false, message, h.date, c)) {
             if (message.isEmpty())
                 return {}; // a question of the posting entry was declined
             return {false, deltext::kUnpostFailed + message};

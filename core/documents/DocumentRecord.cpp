@@ -459,7 +459,7 @@ bool DocumentRecord::unpostForLineChange(QString& message) {
         message = doctext::kNoUnpostRight;
         return false;
     }
-    if (!PostDocumentChecked(m_spec.kind, m_id, false, message, m_date))
+    if (!PostDocumentChecked(m_spec.kind, m_id, false, message, m_date, m_c))
         return false;
     m_posted = false;
     m_needsRepost = true;
@@ -582,7 +582,7 @@ SaveOutcome DocumentRecord::save() {
         if (m_spec.rights && !(*m_spec.rights)[right::Unpost])
             return refused(doctext::kNoUnpostRight);
         QString message;
-        if (!PostDocumentChecked(m_spec.kind, m_id, false, message, m_date))
+        if (!PostDocumentChecked(m_spec.kind, m_id, false, message, m_date, m_c))
             return refused(message);
         m_posted = false;
         m_needsRepost = true;
@@ -746,7 +746,7 @@ PostOutcome DocumentRecord::post() {
         return o;
     }
     o.refused = false;
-    o.ok = PostDocumentChecked(m_spec.kind, m_id, true, o.message, m_date);
+    o.ok = PostDocumentChecked(m_spec.kind, m_id, true, o.message, m_date, m_c);
     m_posted = o.ok;
     if (o.ok) {
         m_actual = true;

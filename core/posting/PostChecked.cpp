@@ -53,40 +53,19 @@ bool isDocumentPosted(int kind, int id, db::Connection& c) {
                .toInt() != 0;
 }
 
-} // namespace
-
-bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date) {
-    message.clear();
-    db::Connection& c = db::current();
-    const QDateTime lastMove = GetLastMoveDate(c);
-
-    // Ordinary users may not change what lies before the day of the last
-    // movement while the database forbids it.
-    if (gUser.Level > 1 && GetParApl(par::BanDeleteDocs, c).toInt() == 1 && date.date() < lastMove.date()) {
-        message = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
-        return false;
-    }
-
-    QDateTime found;
-    // The later documents are marked for posting again together with the
-    // posting itself: when the engine refuses and the document is as it was,
-    // they stay current, since nothing before them has changed.
+// The posting itself, under the write lock (a transaction of `c`): nobody
+// posts beside it from the moment the later documents were looked for.
+// `marksTo` is the latest later current document, when there is one: the
+// documents up to it are marked for posting again together with the posting.
+bool postUnderLock(int kind, int id, bool mode, QString& message, const QDateTime& date,
+                   const std::optional<QDateTime>& marksTo, db::Connection& c) {
+    // When the engine refuses and the document is as it was, the later
+    // documents stay current, since nothing before them has changed.
     std::optional<db::Transaction> marks;
-    if (FindDocBeyondDate(true, found, date, c)) {
-        if (!AskYesNo(QStringLiteral("Возможно нарушение последовательности!\rдокументов. Продолжить?"),
-                      MsgType::Warning))
-            return false;
+    if (marksTo) {
         marks.emplace(c);
-        setDocumentsActual(false, date, found, c);
-    } else if (FindDocBeyondDate(false, found, date, c)) {
-        if (AskYesNo(batchOffer(found, date), MsgType::Warning)) {
-            if (!RunGroupPosting(found, date)) {
-                message = QStringLiteral("Ошибка проведения в пакетной обработке!");
-                return false;
-            }
-        }
+        setDocumentsActual(false, date, *marksTo, c);
     }
-
     const bool wasPosted = marks && isDocumentPosted(kind, id, c);
     const bool result = PostDocument(kind, id, mode, c);
     message = lastError().left(250);
@@ -101,10 +80,61 @@ bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QD
     return result;
 }
 
-void ClosePeriod(const QDate& date) {
+} // namespace
+
+bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date, db::Connection& c) {
+    message.clear();
+    const QDateTime lastMove = GetLastMoveDate(c);
+
+    // Ordinary users may not change what lies before the day of the last
+    // movement while the database forbids it.
+    if (gUser.Level > 1 && GetParApl(par::BanDeleteDocs, c).toInt() == 1 && date.date() < lastMove.date()) {
+        message = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
+        return false;
+    }
+
+    // The questions wait for the user without the write lock, so another
+    // program may post meanwhile: the latest later document the user agreed
+    // to post ahead of is remembered and compared under the lock.
+    std::optional<QDateTime> agreed;
+    bool batchOffered = false;
+    for (;;) {
+        QDateTime found;
+        if (FindDocBeyondDate(true, found, date, c)) {
+            if (!agreed || found > *agreed) {
+                if (!AskYesNo(QStringLiteral("Возможно нарушение последовательности!\rдокументов. Продолжить?"),
+                              MsgType::Warning))
+                    return false;
+                agreed = found;
+            }
+        } else if (!batchOffered && FindDocBeyondDate(false, found, date, c)) {
+            batchOffered = true;
+            if (AskYesNo(batchOffer(found, date), MsgType::Warning) && !RunGroupPosting(found, date)) {
+                message = QStringLiteral("Ошибка проведения в пакетной обработке!");
+                return false;
+            }
+        }
+
+        try {
+            db::Transaction tr(c);
+            std::optional<QDateTime> latest;
+            if (QDateTime later; FindDocBeyondDate(true, later, date, c))
+                latest = later;
+            if (latest && (!agreed || *latest > *agreed))
+                continue; // posted by another program since the question: ask about it
+            const bool result = postUnderLock(kind, id, mode, message, date, latest, c);
+            tr.commit();
+            return result;
+        } catch (const db::DbError& e) {
+            message = e.text().left(250);
+            return false;
+        }
+    }
+}
+
+void ClosePeriod(const QDate& date, db::Connection& c) {
     if (!gMonopol)
         return;
-    db::Connection& c = db::current();
     setLastError(QString());
     // The parameters window that calls it is for levels 0 and 1; the date
     // decides what every user may still change.

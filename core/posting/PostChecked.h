@@ -13,12 +13,17 @@ namespace lv {
 // re-post earlier documents that are not current; then the engine. Returns
 // the engine's result; `message` gets the reason of a refusal or the engine's
 // text (at most 250 characters). `date` is the document's date as the window
-// holds it.
-bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date);
+// holds it. Everything is read and written on `c` (a document record on a
+// worker's connection posts there). The questions are asked without holding
+// the write lock; under it the later documents are looked for again, and one
+// posted by another program since the question is asked about anew: nothing
+// is posted ahead of a later document the user was not asked about.
+bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date,
+                         db::Connection& c = db::current());
 
 // Closes the period up to `date`: the editing-ban date moves there and the
 // balance registers are rebuilt as opening rows at that date plus the later
 // movements. Exclusive mode only; a refusal leaves its text in lastError().
-void ClosePeriod(const QDate& date);
+void ClosePeriod(const QDate& date, db::Connection& c = db::current());
 
 } // namespace lv

@@ -4,7 +4,6 @@
 #include "core/documents/EditRules.h"
 #include "core/documents/SaleRecord.h"
 #include "core/services/Locks.h"
-#include "documents/GridCellEditor.h"
 #include "platform/DataGrid.h"
 #include "platform/SplitButton.h"
 #include "platform/report/RenderedReport.h"
@@ -12,6 +11,7 @@
 #include "tests/fixtures/ReportHook.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace lv;

@@ -15,11 +15,15 @@
 #include "tests/fixtures/Users.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace lv;
 using namespace lv::refbooks;
@@ -355,6 +359,31 @@ TEST_F(SelSprTest, PostedReservesAndSalesBeforeTheDateOfOneCounterparty) {
     sales.SetKindSpr(selspr::Sales);
     sales.btnSelectClick();
     EXPECT_EQ(sales.ChosenText(), " Реализация № 44");
+}
+
+TEST_F(SelSprTest, TheSalePickerShowsCounterpartiesAndWarehousesWhole) {
+    const QString shop = "Склад на Промышленной улице";
+    const QString buyer = "ООО «Северное сияние и партнёры»";
+    const int sklad = b.warehouse(shop);
+    const QDateTime ref(QDate(2024, 3, 15), QTime(0, 0));
+    b.sale(ref.addDays(-3), sklad, b.counterparty(buyer), {}, {{"numdoc", 44}});
+    TfrmSelSpr sales;
+    sales.setDate(ref);
+    sales.SetKindSpr(selspr::Sales);
+    sales.show();
+    QApplication::processEvents();
+    ui::DataGrid* grid = sales.grid();
+    for (const char* field : {"NameKA", "NameSclad"}) {
+        SCOPED_TRACE(field);
+        const auto& columns = grid->rows()->columns();
+        const auto at =
+            std::find_if(columns.begin(), columns.end(), [&](const auto& col) { return col.field == field; });
+        ASSERT_NE(at, columns.end());
+        const int c = int(at - columns.begin());
+        const QString text = grid->rows()->value(0, field).toString();
+        EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(text)) << "the name is not cut short";
+    }
+    EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width()) << "every column is in sight";
 }
 
 TEST_F(SelSprTest, InvoicesAlreadySoldAreLeftOut) {

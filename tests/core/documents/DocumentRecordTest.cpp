@@ -15,6 +15,8 @@
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace lv::test {
@@ -562,6 +564,37 @@ TEST_F(DocumentRecordTest, AHeaderOnlyDocumentSavesAndPosts) {
         db::scalar(QStringLiteral("SELECT SUM(summa) FROM tRegDvigBabos WHERE kod_vid_doc=7 AND id_doc=%1").arg(r.id()))
             .toDouble(),
         150.0);
+    r.close();
+}
+
+// A record given a connection of its own (a worker's, another database's)
+// reads, saves and posts there, never on the program's shared one.
+TEST_F(DocumentRecordTest, ARecordPostsOnTheConnectionItWasGiven) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.db"));
+    copyDeliveredDatabase(path);
+    auto other = db::openSeparate(path);
+    Builder elsewhere(*other);
+    const int payer = elsewhere.counterparty(QStringLiteral("Плательщик"));
+    const int itsProject = elsewhere.project(QStringLiteral("Свой"));
+    // A document of the shared database under the same ID, which a posting
+    // on the wrong connection would post instead.
+    const int sharedBank = b.bankLine(daysAgo(1), supplier, 70);
+
+    DocumentRecord r(docSpec(kind::VipBank), *other);
+    r.startNew();
+    r.setRef(QStringLiteral("id_kontra"), payer, QStringLiteral("Плательщик"));
+    r.setRef(QStringLiteral("id_proect"), itsProject, QStringLiteral("Свой"));
+    r.setValue(QStringLiteral("summadoc"), 150.0);
+    r.setValue(QStringLiteral("typeDoc"), 0);
+    const SaveOutcome saved = r.save();
+    ASSERT_TRUE(saved.ok()) << saved.message.toStdString();
+    ASSERT_EQ(r.id(), sharedBank) << "both databases give the first bank line the same ID";
+    const PostOutcome posted = r.post();
+    EXPECT_TRUE(posted.ok) << posted.message.toStdString();
+    EXPECT_EQ(rowCount(QStringLiteral("tRegDvigBabos"), QStringLiteral("kod_vid_doc=6 AND summa=150"), *other), 1);
+    EXPECT_EQ(rowCount(QStringLiteral("tRegDvigBabos")), 0);
+    EXPECT_EQ(scalarInt(QStringLiteral("SELECT fl_proved FROM tDocVipBank WHERE ID=%1").arg(sharedBank)), 0);
     r.close();
 }
 

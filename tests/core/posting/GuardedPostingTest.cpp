@@ -10,7 +10,10 @@
 #include "tests/fixtures/MessageHook.h"
 
 #include <QRandomGenerator>
+
 #include <QThread>
+#include <functional>
+#include <utility>
 
 namespace lv::test {
 namespace {
@@ -96,6 +99,98 @@ TEST_F(GuardedPostingTest, PostingAheadOfACurrentLaterDocumentAsksFirst) {
     // posted again in order.
     EXPECT_EQ(actual(kind::Prichod, later), 0);
     EXPECT_EQ(actual(kind::VipBank, between), 0);
+}
+
+// Stands in for a user who takes a moment over the first question: meanwhile
+// another program does its work. Answers and records through the hook.
+class AnotherProgramMeanwhile final : public MessageService {
+public:
+    AnotherProgramMeanwhile(MessageService& hook, std::function<void()> work) : m_hook(hook), m_work(std::move(work)) {
+        setMessageService(this);
+    }
+    ~AnotherProgramMeanwhile() override { setMessageService(&m_hook); }
+
+    void showMessage(const QString& text) override { m_hook.showMessage(text); }
+    MsgResult messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString& caption) override {
+        if (m_work)
+            std::exchange(m_work, {})();
+        return m_hook.messageDlg(text, type, buttons, caption);
+    }
+    std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value) override {
+        return m_hook.inputQuery(caption, prompt, value);
+    }
+    QString openFileName(const QString& caption, const QString& dir, const QString& filter) override {
+        return m_hook.openFileName(caption, dir, filter);
+    }
+    QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override {
+        return m_hook.saveFileName(caption, dir, filter);
+    }
+    QString folderName(const QString& caption, const QString& dir) override { return m_hook.folderName(caption, dir); }
+
+private:
+    MessageService& m_hook;
+    std::function<void()> m_work;
+};
+
+// Two programs on one database: this one posts a write-off of the 3rd on a
+// connection of its own, and while its user answers a question the other
+// posts a sale of the 6th that takes the same batch. The sale is later than
+// anything the question was about: the write-off asks about it before it is
+// posted ahead of it, and a "no" leaves the batch as the sale left it.
+TEST_F(GuardedPostingTest, ALaterDocumentPostedWhileTheUserAnswersIsAskedAbout) {
+    struct Case {
+        const char* name;
+        bool laterBefore;       // a current document after the 3rd before the question (else an earlier
+                                // one not current, whose batch offer is the question)
+        MsgResult secondAnswer; // to the question about the sale
+    } cases[] = {
+        {"sequence question, then the sale", true, MsgResult::No},
+        {"batch offer, then the sale", false, MsgResult::No},
+        {"batch offer, then the sale, posted anyway", false, MsgResult::Yes},
+    };
+    const int receipt = b.receipt(day(1), w1, supplier, {{goods, 10, 10}});
+    mustPost(kind::Prichod, receipt);
+    auto mine = db::openSeparate(folder.dbPath());
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const int writeOff = b.writeOff(day(3), w1, {{goods, 10}});
+        const int sale = b.sale(day(6), w1, buyer, {{goods, 10, 30}});
+        const int other = b.bankLine(tc.laterBefore ? day(4) : day(2), buyer, 10);
+        mustPost(kind::VipBank, other);
+        if (!tc.laterBefore)
+            db::exec(QStringLiteral("UPDATE tDocVipBank SET fl_actual=0 WHERE ID=%1").arg(other));
+
+        hook.clear();
+        hook.answer(tc.laterBefore ? MsgResult::Yes : MsgResult::No).answer(tc.secondAnswer);
+        QString message;
+        bool ok = false;
+        {
+            AnotherProgramMeanwhile program(hook, [&] { mustPost(kind::Raschod, sale); });
+            ok = PostDocumentChecked(kind::Spisan, writeOff, true, message, day(3), *mine);
+        }
+        const int questions = tc.laterBefore ? 2 : 1;
+        ASSERT_EQ(hook.texts().count(kSequence), questions) << hook.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(hook.last(), kSequence);
+        const double batchLeft =
+            db::scalar(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigTMC WHERE id_tovar=%1").arg(goods)).toDouble();
+        if (tc.secondAnswer == MsgResult::No) {
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(isPosted(kind::Spisan, writeOff));
+            EXPECT_DOUBLE_EQ(batchLeft, 0);
+            EXPECT_EQ(actual(kind::Raschod, sale), 1);
+        } else {
+            EXPECT_TRUE(ok) << message.toStdString();
+            EXPECT_TRUE(isPosted(kind::Spisan, writeOff));
+            // Posted ahead of the sale as the user chose: the sale is to be
+            // posted again in order.
+            EXPECT_EQ(actual(kind::Raschod, sale), 0);
+        }
+        EXPECT_EQ(mine->transactionDepth(), 0);
+        for (const auto& [k, id] : {std::pair{kind::Spisan, writeOff}, {kind::Raschod, sale}, {kind::VipBank, other}})
+            if (isPosted(k, id)) {
+                ASSERT_TRUE(unpost(k, id)) << lastError().toStdString();
+            }
+    }
 }
 
 TEST_F(GuardedPostingTest, ARefusedPostingLeavesTheLaterDocumentsCurrent) {
