@@ -10,9 +10,11 @@
 #include "platform/WindowFit.h"
 #include "shell/Dispatch.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 namespace lv::shell {
 
@@ -113,6 +115,13 @@ QWidget* THeardForm::addChild(QWidget* form) {
     // A window that closes itself takes its frame along (queued: when the
     // frame itself is being closed, its pending call is dropped with it).
     connect(form, &QObject::destroyed, sub, &QMdiSubWindow::close, Qt::QueuedConnection);
+    // The frame's own menu carries keys of its own (Ctrl+W closes it on this
+    // platform), which would make the program's commands of the same keys
+    // ambiguous, and so dead, while any window is open: closing keeps Esc and
+    // the window menu's Ctrl+F4.
+    if (QMenu* frameMenu = sub->systemMenu())
+        for (QAction* a : frameMenu->actions())
+            a->setShortcuts({});
     form->show();
     sub->show();
     ui::fitSubWindow(sub);

@@ -218,6 +218,9 @@ protected:
     virtual ReadOnlyReason kindBlock() const { return ReadOnlyReason::None; }
     // The kind's own reason to refuse a save; "" none.
     virtual QString validateKind() const { return {}; }
+    // Why existing goods can be no line of this kind ("" when they can),
+    // asked by the kind's line entry (picker, quick search, import).
+    virtual QString goodsRefusal(int goods) const { return {}; }
     // Inside the save's transaction, before the header is written: the
     // header's values may still be changed (the receipt's batch number).
     virtual void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) {}

@@ -54,6 +54,7 @@ inline const QString kNoUnpostedPrinting = QStringLiteral("Печать непр
 inline const QString kSaveBeforePrinting = QStringLiteral("Сохраните документ перед печатью!");
 inline const QString kProductRefused = QStringLiteral("Нельзя выбирать в качестве\rтовара базовую продукцию!");
 inline const QString kNegativeQuantity = QStringLiteral("Количество не может быть отрицательным!");
+inline const QString kQuantityNotPositive = QStringLiteral("Количество должно быть больше нуля!");
 inline const QString kLockedElsewhere =
     QStringLiteral("Документ открыт для редактирования другим пользователем!\rСохранение невозможно!");
 inline const QString kPostedElsewhere =

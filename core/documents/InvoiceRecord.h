@@ -52,7 +52,7 @@ protected:
     void loaded(const QSqlRecord& row) override;
 
 private:
-    QString goodsRefusal(int goods) const;
+    QString goodsRefusal(int goods) const override;
 
     QString m_baseText;
 };

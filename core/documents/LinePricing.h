@@ -66,10 +66,6 @@ public:
     QString editLine(int key, const QString& field, double value) override;
     // Prices every line again from the price type and the VAT mode.
     void ReCalcTablCena() { repriceLines(*this); }
-
-protected:
-    // Why the goods can be no line of this kind ("" when they can).
-    virtual QString goodsRefusal(int goods) const { return {}; }
 };
 
 } // namespace lv

@@ -19,9 +19,13 @@ const QString kGroups = QStringLiteral("tGroupTovar");
 
 PurchaseOrderRecord::PurchaseOrderRecord(db::Connection& c) : DocumentRecord(docSpec(kind::SakPost), c) {}
 
+QString PurchaseOrderRecord::goodsRefusal(int goods) const {
+    return goodsKind(goods, connection()) == vidnom::Product ? doctext::kProductRefused : QString();
+}
+
 QString PurchaseOrderRecord::addGoods(int goods) {
-    if (goodsKind(goods, connection()) == vidnom::Product)
-        return doctext::kProductRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     const QVariant unit =
         db::scalar(QStringLiteral("SELECT id_bas_ei FROM tTovar WHERE ID=%1").arg(goods), {}, connection());
     addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("id_okei"), unit}, {QStringLiteral("kolvo"), 1.0}});
@@ -29,8 +33,8 @@ QString PurchaseOrderRecord::addGoods(int goods) {
 }
 
 QString PurchaseOrderRecord::replaceGoods(int key, int goods) {
-    if (goodsKind(goods, connection()) == vidnom::Product)
-        return doctext::kProductRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     if (!line(key))
         return {};
     const QVariant unit =

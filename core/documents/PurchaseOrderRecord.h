@@ -41,6 +41,10 @@ public:
 
     static const QString kGroupMissing;
 
+protected:
+    // A base product is made, never ordered from a supplier.
+    QString goodsRefusal(int goods) const override;
+
 private:
     QString fillSql(const OrderFillCondition& condition) const;
 };

@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Prices.h"
+#include "core/services/Selection.h"
 
 namespace lv {
 
@@ -54,12 +55,7 @@ QString ReserveRecord::goodsRefusal(int goods) const {
 }
 
 QString ReserveRecord::dropServices(int code) {
-    db::Query q(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=%1 AND id_element IN (SELECT ID FROM tTovar WHERE "
-                               "vid_nom=1)")
-                    .arg(code),
-                connection());
-    q.exec();
-    return q.numRowsAffected() > 0 ? kServiceRefused : QString();
+    return deleteSelectedOfGoodsKind(code, vidnom::Service, connection()) > 0 ? kServiceRefused : QString();
 }
 
 } // namespace lv

@@ -107,9 +107,13 @@ bool ReturnRecord::fillFromSale(int saleId) {
 // ---------------------------------------------------------------------------
 // Lines
 
+QString ReturnRecord::goodsRefusal(int goods) const {
+    return goodsKind(goods, connection()) == vidnom::Product ? doctext::kProductRefused : QString();
+}
+
 QString ReturnRecord::addGoods(int goods) {
-    if (goodsKind(goods, connection()) == vidnom::Product)
-        return doctext::kProductRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     addLine(pricedNewLine(*this, goods));
     return {};
 }
@@ -128,8 +132,8 @@ bool ReturnRecord::isProductLine(int key) const {
 }
 
 QString ReturnRecord::replaceGoods(int key, int goods) {
-    if (goodsKind(goods, connection()) == vidnom::Product)
-        return doctext::kProductRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     const auto old = line(key);
     if (!old || old->value(QStringLiteral("vid_tov")).toInt() == kProductLine)
         return {};

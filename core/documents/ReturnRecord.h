@@ -53,6 +53,8 @@ public:
     static const QString kNegativeQuantity;
 
 protected:
+    // A base product is never returned as goods.
+    QString goodsRefusal(int goods) const override;
     void newDefaults() override;
     void loaded(const QSqlRecord& row) override;
 };

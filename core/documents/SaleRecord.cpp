@@ -259,9 +259,13 @@ void SaleRecord::linesTakenOver() {
 // ---------------------------------------------------------------------------
 // Lines
 
+QString SaleRecord::goodsRefusal(int goods) const {
+    return goodsKind(goods, connection()) == vidnom::Product ? kProductRefused : QString();
+}
+
 QString SaleRecord::addGoods(int goods) {
-    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt() == 2)
-        return kProductRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     db::ColumnValues v = pricedNewLine(*this, goods);
     v.emplace_back(QStringLiteral("vid_tov"), 0);
     v.emplace_back(QStringLiteral("sum_skd"), 0.0);
@@ -273,8 +277,8 @@ QString SaleRecord::addGoods(int goods) {
 }
 
 QString SaleRecord::replaceGoods(int key, int goods) {
-    if (db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goods), {}, connection()).toInt() == 2)
-        return kProductRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     const auto old = line(key);
     // A produced item is what its order line made: it has no other goods.
     if (!old || old->value(QStringLiteral("vid_tov")).toInt() == 1)

@@ -101,6 +101,8 @@ public:
     static const QString kDefaultBasis; // "Основной договор"
 
 protected:
+    // A base product is never sold as goods: its made products are.
+    QString goodsRefusal(int goods) const override;
     void newDefaults() override;
     void loaded(const QSqlRecord& row) override;
     void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) override;

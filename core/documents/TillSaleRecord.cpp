@@ -9,7 +9,7 @@
 
 namespace lv {
 
-const QString TillSaleRecord::kQuantityNotPositive = QStringLiteral("Количество должно быть больше нуля!");
+const QString TillSaleRecord::kQuantityNotPositive = doctext::kQuantityNotPositive;
 
 TillSaleRecord::TillSaleRecord(db::Connection& c) : SaleRecord(tillSaleSpec(), c) {}
 
@@ -40,10 +40,8 @@ void TillSaleRecord::beforeWrite(QVariantMap& header, const QDateTime& date, boo
 QString TillSaleRecord::addGoods(int goods, double kolvo) {
     if (!(kolvo > 0))
         return kQuantityNotPositive;
-    // Asked at every scan: prepared once.
-    if (db::cachedScalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=:pID"), {{":pID", goods}}, connection())
-            .toInt() == 2)
-        return kProductRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     const double price = documentPrice(*this, goods);
     db::ColumnValues v{{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), kolvo},
                        {QStringLiteral("cena"), price},     {QStringLiteral("summa"), roundTo(price * kolvo, 4)},

@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Prices.h"
+#include "core/services/Selection.h"
 
 namespace lv {
 
@@ -11,20 +12,20 @@ const QString TransferRecord::kNegativeQuantity = QStringLiteral("Количес
 
 TransferRecord::TransferRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Perem), c) {}
 
-bool TransferRecord::isService(int goods) const {
-    return goodsKind(goods, connection()) == vidnom::Service;
+QString TransferRecord::goodsRefusal(int goods) const {
+    return goodsKind(goods, connection()) == vidnom::Service ? kServiceRefused : QString();
 }
 
 QString TransferRecord::addGoods(int goods) {
-    if (isService(goods))
-        return kServiceRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
     return {};
 }
 
 QString TransferRecord::replaceGoods(int key, int goods) {
-    if (isService(goods))
-        return kServiceRefused;
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
     if (!line(key))
         return {};
     updateLine(key, {{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
@@ -41,13 +42,7 @@ QString TransferRecord::editLine(int key, const QString& field, double value) {
 }
 
 QString TransferRecord::dropServices(int code) {
-    db::Query q(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=%1 AND id_element IN (SELECT ID FROM tTovar WHERE "
-                               "vid_nom=%2)")
-                    .arg(code)
-                    .arg(vidnom::Service),
-                connection());
-    q.exec();
-    return q.numRowsAffected() > 0 ? kServiceRefused : QString();
+    return deleteSelectedOfGoodsKind(code, vidnom::Service, connection()) > 0 ? kServiceRefused : QString();
 }
 
 QString TransferRecord::validateKind() const {

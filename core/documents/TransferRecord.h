@@ -30,9 +30,8 @@ protected:
     // A line whose goods became a service since it was entered cannot be
     // saved: its posting could never succeed.
     QString validateKind() const override;
-
-private:
-    bool isService(int goods) const;
+    // A service is never moved between warehouses.
+    QString goodsRefusal(int goods) const override;
 };
 
 } // namespace lv

@@ -26,7 +26,7 @@ public:
     static const QString kServiceRefused;
 
 private:
-    QString goodsRefusal(int goods) const;
+    QString goodsRefusal(int goods) const override;
 };
 
 } // namespace lv

@@ -1,6 +1,8 @@
 // The numbers of a document checked before its posting writes anything: a
 // value no column can hold (infinite, beyond what the column keeps, a text)
 // would otherwise land in the registers and spoil every balance after it.
+#include "core/posting/NumberGuard.h"
+
 #include "core/posting/PostingRun.h"
 
 #include "core/db/Schema.h"
@@ -151,18 +153,23 @@ bool badValue(const QVariant& v, double limit) {
     return !isSaneNumber(v.toDouble(), limit);
 }
 
-// Checks one table; false with the text of the first fault in lastError().
-bool checkTable(PostingRun& p, const QString& table, bool header) {
-    const Guard& g = guardFor(table, header, p.c);
+} // namespace
+
+double numberLimit(const QString& column) {
+    return limitOf(useOf(column));
+}
+
+QString numberFault(const QString& table, int id, bool header, db::Connection& c) {
+    const Guard& g = guardFor(table, header, c);
     if (g.sql.isEmpty())
-        return true;
-    db::CachedQuery q(g.sql, p.c);
-    q->bind(":pID", p.id);
+        return {};
+    db::CachedQuery q(g.sql, c);
+    q->bind(":pID", id);
     for (Use u : g.uses)
         q->bind(limitParam(u), limitOf(u));
     q->exec();
     if (!q->next())
-        return true;
+        return {};
 
     QString what;
     for (int i = 0; i < g.columns.size() && what.isEmpty(); ++i) {
@@ -181,9 +188,17 @@ bool checkTable(PostingRun& p, const QString& table, bool header) {
                                             ? QString()
                                             : QStringLiteral(" (") + q->value(1).toString() + QLatin1Char(')')) +
                                        QStringLiteral(": недопустимое значение");
-    return p.fail(where + QStringLiteral(" (") + what + QStringLiteral(")!\rКоличество и цена не могут превышать ") +
-                  formatFloat(QStringLiteral("#,##0"), kMaxQuantity) + QStringLiteral(", суммы ") +
-                  formatFloat(QStringLiteral("#,##0"), kMaxMoney) + QStringLiteral(" по модулю."));
+    return where + QStringLiteral(" (") + what + QStringLiteral(")!\rКоличество и цена не могут превышать ") +
+           formatFloat(QStringLiteral("#,##0"), kMaxQuantity) + QStringLiteral(", суммы ") +
+           formatFloat(QStringLiteral("#,##0"), kMaxMoney) + QStringLiteral(" по модулю.");
+}
+
+namespace {
+
+// Checks one table; false with the text of the first fault in lastError().
+bool checkTable(PostingRun& p, const QString& table, bool header) {
+    const QString fault = numberFault(table, p.id, header, p.c);
+    return fault.isEmpty() || p.fail(fault);
 }
 
 } // namespace

@@ -51,7 +51,9 @@ void GetTypeCenaName(int priceTypeID, QString& name, db::Connection& c) {
 }
 
 int goodsKind(int goodsID, db::Connection& c) {
-    const QVariant v = db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goodsID), {}, c);
+    // Asked for every line entered (every scan at the till): prepared once.
+    const QVariant v =
+        db::cachedScalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=:pID"), {{":pID", goodsID}}, c);
     return v.isValid() ? v.toInt() : vidnom::Missing;
 }
 

@@ -71,6 +71,15 @@ void deleteSelection(int code, db::Connection& c) {
     db::exec(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=") + codeText(code), {}, c);
 }
 
+int deleteSelectedOfGoodsKind(int code, int vidNom, db::Connection& c) {
+    db::Query q(QStringLiteral("DELETE FROM tTmpSELECT WHERE kod=") + codeText(code) +
+                    QStringLiteral(" AND id_element IN (SELECT ID FROM tTovar WHERE vid_nom=") +
+                    QString::number(vidNom) + QLatin1Char(')'),
+                c);
+    q.exec();
+    return q.numRowsAffected();
+}
+
 int copySelectionInto(int code, const QString& table, const QStringList& columns, const QStringList& expressions,
                       const db::ParamList& params, db::Connection& c) {
     db::Query ins(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +

@@ -41,6 +41,9 @@ int addSelectionRow(int code, const SelectedRow& row, db::Connection& c = db::cu
 void deleteSelectionRow(int code, int rowId, db::Connection& c = db::current());
 // Deletes the rows of a selection code.
 void deleteSelection(int code, db::Connection& c = db::current());
+// Deletes the rows of a selection code whose goods are of the kind `vidNom`
+// (the services a document does not take); returns how many went.
+int deleteSelectedOfGoodsKind(int code, int vidNom, db::Connection& c = db::current());
 
 // Copies the rows of a code into `table`: "INSERT INTO <table> (<columns>)
 // SELECT <expressions> FROM tTmpSELECT T1 WHERE T1.kod=<code> ORDER BY T1.ID"

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,23 @@ TEST_F(DispatchTest, EscAndCtrlF4CloseTheWorkingWindow) {
 }
 
 } // namespace
+
+TEST_F(DispatchTest, AnOpenWindowsFrameTakesNoKeyOfTheProgramsCommands) {
+    // Two shortcuts on one key are ambiguous and neither runs: Ctrl+W of
+    // "Ценники/Этикетки" did nothing while any window was open.
+    QWidget* w = gOpenDoc(form::DocRealTMC, -1, {}, 0, 0);
+    ASSERT_TRUE(w);
+    QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+    ASSERT_TRUE(sub && sub->systemMenu());
+    QList<QKeySequence> commands;
+    for (QAction* a : main->findChildren<QAction*>())
+        if (!a->shortcut().isEmpty() && !sub->systemMenu()->actions().contains(a))
+            commands << a->shortcuts();
+    ASSERT_TRUE(commands.contains(QKeySequence("Ctrl+W")));
+    for (QAction* a : sub->systemMenu()->actions())
+        for (const QKeySequence& k : a->shortcuts())
+            EXPECT_FALSE(commands.contains(k)) << a->text().toStdString() << " " << k.toString().toStdString();
+}
 
 TEST_F(DispatchTest, ClosingAWindowGivesTheKeyboardBackToTheOneWorkedInBefore) {
     // A list, an editor opened from it and saved and closed: the user goes

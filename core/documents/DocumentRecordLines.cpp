@@ -1,0 +1,265 @@
+// The lines of a document record: the working copy or the line table, the
+// entry of goods, the totals.
+#include "core/documents/DocumentRecord.h"
+
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/posting/PostChecked.h"
+#include "core/services/Rights.h"
+
+namespace lv {
+
+QString DocumentRecord::workWhere() const {
+    return QStringLiteral("id_doc=%1").arg(m_id);
+}
+
+QString DocumentRecord::linesTable() const {
+    if (m_spec.lines == LineStore::WorkingCopy && !isReadOnly())
+        return m_spec.workTable;
+    return m_spec.lineTable;
+}
+
+int DocumentRecord::lineCount() const {
+    if (!m_spec.hasLines())
+        return 0;
+    return db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_doc=%2").arg(linesTable()).arg(m_id), {}, m_c)
+        .toInt();
+}
+
+int DocumentRecord::addLine(const db::ColumnValues& values) {
+    checkLineValues(values);
+    if (m_spec.lines == LineStore::Direct) {
+        if (isNew())
+            throw db::DbError(db::DbError::Kind::Value, doctext::kSaveFailed);
+        db::ColumnValues row = values;
+        row.emplace_back(QStringLiteral("id_doc"), m_id);
+        int key = 0;
+        changeDirectLines([&] { key = static_cast<int>(db::insertRow(m_spec.lineTable, row, m_c)); });
+        return key;
+    }
+    if (m_spec.lines != LineStore::WorkingCopy)
+        throw db::DbError(db::DbError::Kind::Value, QStringLiteral("У документа нет строк!"));
+    db::Transaction tr(m_c);
+    // The write lock is held from here: the temporary ID tested now stays
+    // this document's until the line is in.
+    lineTargetId();
+    db::ColumnValues row = values;
+    row.emplace_back(QStringLiteral("id_doc"), m_id);
+    row.emplace_back(QStringLiteral("Modific"), 1);
+    const int key = static_cast<int>(db::insertRow(m_spec.workTable, row, m_c));
+    tr.commit();
+    m_changed = true;
+    return key;
+}
+
+void DocumentRecord::updateLine(int key, const db::ColumnValues& values) {
+    checkLineValues(values);
+    if (m_spec.lines == LineStore::Direct) {
+        changeDirectLines([&] { db::updateRow(m_spec.lineTable, key, values, m_c); });
+        return;
+    }
+    db::ColumnValues row = values;
+    row.emplace_back(QStringLiteral("Modific"), 1);
+    db::updateRow(m_spec.workTable, key, row, m_c);
+    m_changed = true;
+}
+
+void DocumentRecord::removeLine(int key) {
+    checkLineValues({});
+    if (m_spec.lines == LineStore::Direct) {
+        changeDirectLines([&] {
+            db::exec(
+                QStringLiteral("DELETE FROM %1 WHERE ID=%2 AND id_doc=%3").arg(m_spec.lineTable).arg(key).arg(m_id), {},
+                m_c);
+        });
+        return;
+    }
+    const QVariant stored = db::scalar(
+        QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE ID=%2 AND id_doc=%3").arg(m_spec.workTable).arg(key).arg(m_id),
+        {}, m_c);
+    if (!stored.isValid())
+        return;
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE ID=%2").arg(m_spec.workTable).arg(key), {}, m_c);
+    if (stored.toInt() > 0)
+        m_deleted << stored.toInt();
+    m_changed = true;
+}
+
+void DocumentRecord::removeAllLines() {
+    checkLineValues({});
+    if (m_spec.lines == LineStore::Direct) {
+        changeDirectLines([&] {
+            db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
+        });
+        return;
+    }
+    // Rows under the number of a new document that wrote none belong to
+    // another window: they are left alone, and the document moves off them.
+    lineTargetId();
+    db::Query q(QStringLiteral("SELECT ID_Str_tab FROM %1 WHERE id_doc=%2 AND ID_Str_tab>0 ORDER BY ID")
+                    .arg(m_spec.workTable)
+                    .arg(m_id),
+                m_c);
+    q.exec();
+    QList<int> stored;
+    while (q.next())
+        stored << q.value(0).toInt();
+    q.raw().finish();
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    m_deleted << stored;
+    m_changed = true;
+}
+
+void DocumentRecord::replaceAllLines(const std::function<void(int targetId)>& fill) {
+    if (m_spec.lines != LineStore::WorkingCopy) {
+        db::Transaction tr(m_c);
+        removeAllLines();
+        fill(m_id);
+        tr.commit();
+        return;
+    }
+    const QList<int> deleted = m_deleted;
+    const int id = m_id;
+    const bool ownLines = m_ownLines;
+    try {
+        db::Transaction tr(m_c);
+        removeAllLines();
+        fill(m_id);
+        tr.commit();
+    } catch (...) {
+        m_deleted = deleted;
+        m_id = id;
+        m_ownLines = ownLines;
+        throw;
+    }
+}
+
+QString DocumentRecord::addGoods(int goods) {
+    addLine({{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), 1.0}});
+    return {};
+}
+
+QString DocumentRecord::replaceGoods(int key, int goods) {
+    if (line(key))
+        updateLine(key, {{QStringLiteral("id_tovar"), goods}});
+    return {};
+}
+
+QString DocumentRecord::editLine(int key, const QString& field, double value) {
+    if (line(key))
+        updateLine(key, {{field, value}});
+    return {};
+}
+
+QString DocumentRecord::setQuantity(int key, double kolvo) {
+    if (!line(key))
+        return {};
+    if (kolvo < 0)
+        return doctext::kNegativeQuantity;
+    updateLine(key, {{QStringLiteral("kolvo"), kolvo}});
+    return {};
+}
+
+void DocumentRecord::changeDirectLines(const std::function<void()>& write) {
+    // Lines in the line table are stored as they change. A posted document
+    // no longer matches its register rows then: it is marked changed (its
+    // save posts it again) and, in the same unit, not current, so that the
+    // journal and the posting of earlier documents see it until it is.
+    db::Transaction tr(m_c);
+    write();
+    linesTakenOver();
+    tr.commit();
+}
+
+bool DocumentRecord::unpostForLineChange(QString& message) {
+    message.clear();
+    if (isReadOnly())
+        return false;
+    if (isNew() || !m_posted || !m_spec.posting)
+        return true;
+    if (m_spec.rights && !(*m_spec.rights)[right::Unpost]) {
+        message = doctext::kNoUnpostRight;
+        return false;
+    }
+    if (!PostDocumentChecked(m_spec.kind, m_id, false, message, m_date, m_c))
+        return false;
+    m_posted = false;
+    m_needsRepost = true;
+    m_changed = true;
+    return true;
+}
+
+void DocumentRecord::linesTakenOver() {
+    if (m_spec.lines == LineStore::WorkingCopy) {
+        m_changed = true;
+        return;
+    }
+    if (m_spec.lines != LineStore::Direct || !m_posted || !m_spec.posting)
+        return;
+    db::exec(QStringLiteral("UPDATE %1 SET fl_actual=0 WHERE ID=%2").arg(m_spec.headerTable).arg(m_id), {}, m_c);
+    m_actual = false;
+    m_changed = true;
+}
+
+int DocumentRecord::lineTargetId() {
+    // Rows under the number before this document wrote any belong to
+    // another window: the document moves to a free number.
+    if (isNew() && m_spec.lines == LineStore::WorkingCopy && !m_ownLines)
+        m_id = freeTempId(m_id);
+    m_ownLines = true;
+    return m_id;
+}
+
+std::optional<QSqlRecord> DocumentRecord::line(int key) const {
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2 AND id_doc=%3").arg(linesTable()).arg(key).arg(m_id), m_c);
+    q.exec();
+    if (!q.next())
+        return std::nullopt;
+    QSqlRecord r = q.raw().record();
+    q.raw().finish();
+    return r;
+}
+
+LineTotals DocumentRecord::totals() const {
+    LineTotals t;
+    if (!m_spec.hasLines() || !m_spec.priced)
+        return t;
+    const bool skd = m_spec.lineColumns.contains(QStringLiteral("sum_skd"));
+    db::Query q(QStringLiteral("SELECT SUM(summa), SUM(ndsSumma), %1 FROM %2 WHERE id_doc=%3")
+                    .arg(skd ? QStringLiteral("SUM(sum_skd)") : QStringLiteral("0"), linesTable())
+                    .arg(m_id),
+                m_c);
+    q.exec();
+    if (q.next()) {
+        t.summa = q.value(0).toDouble();
+        t.ndsSumma = q.value(1).toDouble();
+        t.sumSkd = q.value(2).toDouble();
+    }
+    return t;
+}
+
+double DocumentRecord::payable() const {
+    const LineTotals t = totals();
+    return vatMode() == 1 && vatInSum() != 1 ? t.summa + t.ndsSumma : t.summa;
+}
+
+void DocumentRecord::rebuildWorkingCopy() {
+    QStringList columns = m_spec.lineColumns;
+    QStringList values;
+    for (const QString& c : m_spec.lineColumns)
+        values << QStringLiteral("L.") + c;
+    db::ParamList params;
+    workingCopyColumns(columns, values, params);
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    db::Query q(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT L.ID, L.id_doc, %3 FROM %4 L WHERE "
+                               "L.id_doc=%5 ORDER BY L.ID")
+                    .arg(m_spec.workTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                         m_spec.lineTable)
+                    .arg(m_id),
+                m_c);
+    q.bind(params).exec();
+    workingCopyFilled();
+}
+
+} // namespace lv

@@ -1,0 +1,85 @@
+#include "core/documents/LineCheck.h"
+
+#include "core/db/Query.h"
+#include "core/documents/EditRules.h"
+#include "core/kinds/Kinds.h"
+#include "core/posting/NumberGuard.h"
+
+namespace lv {
+
+namespace {
+
+const QString kNoGoods = QStringLiteral("Товар не найден!");
+const QString kNoMadeItem = QStringLiteral("Изделие не найдено!");
+constexpr int kMadeItem = 1; // vid_tov of a line naming a made product
+
+QString lineName(int number, const QString& name) {
+    return name.isEmpty() ? QStringLiteral("Строка %1").arg(number) : name;
+}
+
+bool itemExists(bool made, int id, db::Connection& c) {
+    return db::scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ID=%2")
+                          .arg(made ? QStringLiteral("tPRMDocSakTab") : QStringLiteral("tTovar"))
+                          .arg(id),
+                      {}, c)
+        .isValid();
+}
+
+} // namespace
+
+LineItems lineItemsOf(const DocSpec& entry) {
+    LineItems items;
+    if (entry.madeProductLines) {
+        items.column = QStringLiteral("id_prod");
+        items.madeProductsOnly = true;
+    } else if (entry.lineColumns.contains(QStringLiteral("id_tovar"))) {
+        items.column = QStringLiteral("id_tovar");
+        items.madeItemLines = entry.lineColumns.contains(QStringLiteral("vid_tov"));
+    }
+    items.positiveQuantity = entry.kind == kind::Spisan || entry.kind == kind::Raschod;
+    return items;
+}
+
+QString firstLineFault(const QString& table, int docId, const LineItems& items, db::Connection& c) {
+    if (!items.column.isEmpty()) {
+        db::Query q(QStringLiteral("SELECT T.%1, %2, %3, G.ID, G.name, P.ID, P.name_prod FROM %4 T "
+                                   "LEFT JOIN tTovar G ON G.ID=T.%1 LEFT JOIN tPRMDocSakTab P ON P.ID=T.%1 "
+                                   "WHERE T.id_doc=%5 ORDER BY T.ID")
+                        .arg(items.column, items.madeItemLines ? QStringLiteral("T.vid_tov") : QStringLiteral("0"),
+                             items.positiveQuantity ? QStringLiteral("T.kolvo") : QStringLiteral("1"), table)
+                        .arg(docId),
+                    c);
+        q.exec();
+        for (int number = 1; q.next(); ++number) {
+            const bool made = items.madeProductsOnly || q.value(1).toInt() == kMadeItem;
+            const QVariant found = made ? q.value(5) : q.value(3);
+            const QString name = (made ? q.value(6) : q.value(4)).toString();
+            QString fault;
+            if (found.isNull())
+                fault = made ? kNoMadeItem : kNoGoods;
+            else if (!(q.value(2).toDouble() > 0))
+                fault = doctext::kQuantityNotPositive;
+            if (!fault.isEmpty())
+                return fault + QLatin1Char('\r') + lineName(number, name);
+        }
+    }
+    return posting::numberFault(table, docId, false, c);
+}
+
+QString missingLineItem(const LineItems& items, const db::ColumnValues& values, db::Connection& c) {
+    if (items.column.isEmpty())
+        return {};
+    QVariant item;
+    bool made = items.madeProductsOnly;
+    for (const auto& [column, v] : values) {
+        if (column.compare(items.column, Qt::CaseInsensitive) == 0)
+            item = v;
+        else if (items.madeItemLines && column.compare(QLatin1String("vid_tov"), Qt::CaseInsensitive) == 0)
+            made = v.toInt() == kMadeItem;
+    }
+    if (!item.isValid() || itemExists(made, item.toInt(), c))
+        return {};
+    return made ? kNoMadeItem : kNoGoods;
+}
+
+} // namespace lv

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+#include <QString>
+
+namespace lv::posting {
+
+// The largest magnitude a number column of a document holds: a quantity
+// ("kolvo"), a price ("cena...") or, any other, a sum.
+double numberLimit(const QString& column);
+
+// The first value of a document that its column cannot hold (not a number,
+// infinite, beyond numberLimit, or a quantity × price beyond a sum), told as
+// the user reads it: "Строка 2 (Гвозди): недопустимое значение (количество:
+// ∞)!\r..." for a line of `table` (rows whose id_doc is `id`), "Недопустимое
+// значение в документе (...)" for the header (`table`'s row `id`). "" when
+// every value fits.
+QString numberFault(const QString& table, int id, bool header, db::Connection& c);
+
+} // namespace lv::posting

@@ -1,0 +1,204 @@
+// The lines a document record is given, whoever gives them (a window, the
+// till, an import, a fill writing its own rows): checked before anything of
+// the save is written; and the till's sale, locked only while it is saved.
+#include "core/documents/DocumentRecord.h"
+
+#include "core/app/Globals.h"
+#include "core/app/UserRights.h"
+#include "core/db/Query.h"
+#include "core/documents/TillSaleRecord.h"
+#include "core/kinds/Kinds.h"
+#include "core/services/Locks.h"
+#include "core/services/RecordLock.h"
+#include "core/util/Format.h"
+#include "tests/fixtures/Builders.h"
+#include "tests/fixtures/MessageHook.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace lv::test {
+namespace {
+
+const QString kNumbersLimit = QStringLiteral("!\rКоличество и цена не могут превышать ") +
+                              formatFloat(QStringLiteral("#,##0"), kMaxQuantity) + QStringLiteral(", суммы ") +
+                              formatFloat(QStringLiteral("#,##0"), kMaxMoney) + QStringLiteral(" по модулю.");
+
+class RecordLinesTest : public ::testing::Test {
+protected:
+    TestProgramFolder folder;
+    Builder b;
+    MessageHook hook;
+    int sklad = 0, kontra = 0, project = 0, nails = 0, madeItem = 0;
+
+    RecordLinesTest() {
+        sklad = b.warehouse(QStringLiteral("Склад"));
+        kontra = b.counterparty(QStringLiteral("Контрагент"));
+        project = b.project(QStringLiteral("Основной"));
+        nails = b.goods(QStringLiteral("Гвозди"));
+        const int base = b.goods(QStringLiteral("Табурет"), {{"vid_nom", 2}});
+        const int order = b.productionOrder(QDateTime::currentDateTime().addDays(-2), sklad, sklad);
+        madeItem = b.orderItem(order, base, QStringLiteral("Табурет дубовый"), 2);
+        const TRights all{true, true, true, true, true, true};
+        gRightsPost = gRightsReal = gRightsVozwrat = gRightsSakaz = all;
+    }
+
+    void fillRequired(DocumentRecord& r) {
+        for (const RefField& f : r.entry().refs) {
+            const int id = f.refKind == spr::Sklad ? sklad : f.refKind == spr::Proect ? project : kontra;
+            r.setRef(f.column, id, QStringLiteral("x"));
+        }
+    }
+    // A line written as a multiple choice or an import's own statement
+    // writes it: straight into the working copy, past the record's entry.
+    static void writeWorkRow(DocumentRecord& r, const db::ColumnValues& values) {
+        db::ColumnValues row = values;
+        row.emplace_back(QStringLiteral("id_doc"), r.lineTargetId());
+        row.emplace_back(QStringLiteral("Modific"), 1);
+        db::insertRow(r.entry().workTable, row);
+        r.markChanged();
+    }
+};
+
+TEST_F(RecordLinesTest, ALineThatCannotBeSavedIsNamedAndNothingIsWritten) {
+    struct Case {
+        const char* name;
+        int kind;
+        std::function<db::ColumnValues()> bad;
+        QString message;
+    } cases[] = {
+        {"goods that are gone", kind::Prichod,
+         [] {
+             return db::ColumnValues{{"id_tovar", 9999}, {"kolvo", 1.0}, {"cena", 5.0}};
+         },
+         QStringLiteral("Товар не найден!\rСтрока 2")},
+        {"a line without goods", kind::Perem,
+         [] {
+             return db::ColumnValues{{"kolvo", 1.0}};
+         },
+         QStringLiteral("Товар не найден!\rСтрока 2")},
+        {"a made product that is gone", kind::Raschod,
+         [] {
+             return db::ColumnValues{{"id_tovar", 9999}, {"vid_tov", 1}, {"kolvo", 1.0}, {"cena", 5.0}};
+         },
+         QStringLiteral("Изделие не найдено!\rСтрока 2")},
+        {"a sale of nothing", kind::Raschod,
+         [this] {
+             return db::ColumnValues{{"id_tovar", nails}, {"vid_tov", 0}, {"kolvo", 0.0}, {"cena", 5.0}};
+         },
+         QStringLiteral("Количество должно быть больше нуля!\rГвозди")},
+        {"a write-off below zero", kind::Spisan,
+         [this] {
+             return db::ColumnValues{{"id_tovar", nails}, {"kolvo", -3.0}};
+         },
+         QStringLiteral("Количество должно быть больше нуля!\rГвозди")},
+        {"a sale of a made product of no quantity", kind::Raschod,
+         [this] {
+             return db::ColumnValues{{"id_tovar", madeItem}, {"vid_tov", 1}, {"kolvo", 0.0}, {"cena", 5.0}};
+         },
+         QStringLiteral("Количество должно быть больше нуля!\rТабурет дубовый")},
+        {"a quantity beyond the engine's", kind::Perem,
+         [this] {
+             return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 2e9}};
+         },
+         QStringLiteral("Строка 2 (Гвозди): недопустимое значение (количество: 2e+09)") + kNumbersLimit},
+        {"a price that is no number", kind::Prichod,
+         [this] {
+             return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1.0}, {"cena", QStringLiteral("много")}};
+         },
+         QStringLiteral("Строка 2 (Гвозди): недопустимое значение (цена: \"много\")") + kNumbersLimit},
+        {"a sum beyond the engine's", kind::Prichod,
+         [this] {
+             return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1e8}, {"cena", 1e8}, {"summa", 1.0}};
+         },
+         QStringLiteral("Строка 2 (Гвозди): недопустимое значение (количество × цена: 1e+16)") + kNumbersLimit},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const QString header = docSpec(tc.kind).headerTable;
+        const QString lines = docSpec(tc.kind).lineTable;
+        const int headersBefore = rowCount(header);
+        const int linesBefore = rowCount(lines);
+        DocumentRecord r(docSpec(tc.kind));
+        r.startNew();
+        fillRequired(r);
+        r.addLine({{"id_tovar", nails}, {"kolvo", 1.0}});
+        writeWorkRow(r, tc.bad());
+        EXPECT_EQ(r.checkSave(), tc.message);
+        const SaveOutcome o = r.save();
+        EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
+        EXPECT_EQ(o.message, tc.message);
+        EXPECT_EQ(rowCount(header), headersBefore);
+        EXPECT_EQ(rowCount(lines), linesBefore);
+        EXPECT_TRUE(r.isNew());
+        r.close();
+    }
+}
+
+TEST_F(RecordLinesTest, TheRecordsOwnEntryRefusesWhatNoLineCanHold) {
+    DocumentRecord r(docSpec(kind::Prichod));
+    r.startNew();
+    fillRequired(r);
+    const struct {
+        const char* name;
+        db::ColumnValues values;
+        QString message;
+    } cases[] = {
+        {"goods that are gone", {{"id_tovar", 9999}, {"kolvo", 1.0}}, QStringLiteral("Товар не найден!")},
+        {"a quantity beyond the engine's",
+         {{"id_tovar", nails}, {"kolvo", 5e9}},
+         QStringLiteral("Недопустимое числовое значение!")},
+        {"a price beyond the engine's",
+         {{"id_tovar", nails}, {"kolvo", 1.0}, {"cena", 2e9}},
+         QStringLiteral("Недопустимое числовое значение!")},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        try {
+            r.addLine(tc.values);
+            ADD_FAILURE() << "taken";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.text(), tc.message);
+        }
+    }
+    EXPECT_EQ(r.lineCount(), 0);
+    // A sum may be larger than a price or a quantity.
+    EXPECT_NO_THROW(r.addLine({{"id_tovar", nails}, {"kolvo", 1000.0}, {"cena", 5e8}, {"summa", 5e11}}));
+    EXPECT_TRUE(r.save().ok());
+    r.close();
+}
+
+// The till's sale holds the document's lock only while it is saved: another
+// program may open it between saves, and a save while another program holds
+// it is refused and writes nothing.
+TEST_F(RecordLinesTest, TheTillsSaleIsLockedForItsSaveAlone) {
+    TillSaleRecord till;
+    till.startNew();
+    fillRequired(till);
+    ASSERT_EQ(till.addGoods(nails, 2), QString());
+    ASSERT_TRUE(till.save().ok());
+    const int sale = till.id();
+    EXPECT_FALSE(IsBlocked(lock::Document, kind::Raschod, sale)) << "no lock once saved";
+
+    auto office = db::openSeparate(folder.dbPath());
+    {
+        RecordLock elsewhere(lock::Document, kind::Raschod, *office);
+        ASSERT_TRUE(elsewhere.take(sale)) << "nothing holds the sale between its saves";
+        ASSERT_EQ(till.addGoods(nails, 3), QString());
+        const SaveOutcome o = till.save();
+        EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
+        EXPECT_EQ(o.message, doctext::kLockedElsewhere);
+        EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale)), 1);
+        EXPECT_TRUE(till.isChanged());
+    }
+    const SaveOutcome o = till.save();
+    EXPECT_TRUE(o.ok()) << o.message.toStdString();
+    EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale)), 2);
+    EXPECT_EQ(rowCount(QStringLiteral("tBlockingSprDoc")), 0);
+    till.close();
+}
+
+} // namespace
+} // namespace lv::test
