@@ -19,6 +19,7 @@
 #include "shell/Dispatch.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QRandomGenerator>
@@ -40,12 +41,16 @@ using refbooks::TfrmDblSpr;
 std::unique_ptr<QTemporaryDir> g_dir;
 int g_rows = 1000000;
 
-struct Figures {
-    double open = 0;     // window to first rows drawn, best
-    double bare = 0;     // the first page's query alone, best
-    double keyWorst = 0; // the slowest key of a typed name
+struct Typed {
+    double keyWorst = 0; // the slowest key
     double keyMean = 0;  // the mean key
-    QString typed;       // the name typed
+    QString typed;       // the text typed
+};
+
+struct Figures {
+    double open = 0;             // window to first rows drawn, best
+    double bare = 0;             // the first page's query alone, best
+    std::map<int, Typed> search; // by the search field's index (0 code, 1 name)
     int listRows = 0;
     QStringList plans; // the plans of the list's statements
 };
@@ -98,12 +103,14 @@ void generate(const QString& path) {
         db::exec(db::schema::createIndexSql(ix));
 }
 
-// A name about two thirds down the list, typed key after key.
-QString nameToType(int kind) {
+// The name (field 1) or the code (field 0) of an element about two thirds
+// down the list, typed key after key.
+QString textToType(int kind, int field) {
     const QString table = kind == spr::Tovar ? QStringLiteral("tTovar") : QStringLiteral("tKontra");
-    return db::scalar(QStringLiteral("SELECT name FROM %1 ORDER BY %2, ID LIMIT 1 OFFSET %3")
+    return db::scalar(QStringLiteral("SELECT %4 FROM %1 ORDER BY %2, ID LIMIT 1 OFFSET %3")
                           .arg(table, db::ci(QStringLiteral("name")))
-                          .arg(g_rows * 2 / 3))
+                          .arg(g_rows * 2 / 3)
+                          .arg(field == 0 ? QStringLiteral("kod") : QStringLiteral("name")))
         .toString();
 }
 
@@ -156,18 +163,21 @@ void BM_BareFirstPage(benchmark::State& state) {
         f.plans << plan.value(3).toString();
 }
 
-// A name typed into the search by name, one key at a time: each key moves
-// the list to the first name that starts with what is typed.
+// A name typed into the search by name (or a code into the search by code),
+// one key at a time: each key moves the list to the first element whose name
+// (code) is the text typed, else starts with it.
 void BM_SearchAsTyped(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
-    Figures& f = g_figures[kind];
-    f.typed = nameToType(kind);
+    const int field = static_cast<int>(state.range(1));
+    Typed& f = g_figures[kind].search[field];
+    f.typed = textToType(kind, field);
     TfrmDblSpr w;
     w.resize(1000, 700);
     w.SetKindSpr(kind);
     w.SetModeSelect(shell::mode::Browse);
     DblSprPane* pane = w.findChild<DblSprPane*>();
-    pane->setSearchField(1); // by name
+    auto* fieldBox = pane->findChild<QComboBox*>(QStringLiteral("cbFindField"));
+    fieldBox->setCurrentIndex(field);
     for (auto _ : state) {
         double worst = 0, sum = 0;
         for (int k = 1; k <= f.typed.size(); ++k) {
@@ -180,8 +190,12 @@ void BM_SearchAsTyped(benchmark::State& state) {
             worst = std::max(worst, s);
             sum += s;
         }
-        if (pane->currentName() != f.typed)
-            state.SkipWithError("the search did not reach the typed name");
+        const QString reached =
+            field == 0 ? pane->grid()->currentValue(QStringLiteral("kod")).toString() : pane->currentName();
+        if (reached != f.typed) {
+            std::fprintf(stderr, "reached \"%s\" instead\n", qPrintable(reached));
+            state.SkipWithError("the search did not reach the typed text");
+        }
         state.SetIterationTime(sum);
         if (f.keyMean <= 0 || sum / f.typed.size() < f.keyMean) {
             f.keyMean = sum / f.typed.size();
@@ -205,6 +219,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "database kept in %s\n", qPrintable(g_dir->path()));
     }
     lv::PathApl = g_dir->path() + QLatin1Char('/');
+    // Every column shown, as the program's settings have it by default.
+    lv::gColumnShowT = lv::gColumnShowK = 255;
     QElapsedTimer t;
     t.start();
     generate(g_dir->path() + QStringLiteral("/list.db"));
@@ -219,7 +235,13 @@ int main(int argc, char** argv) {
         };
         reg(kind == lv::spr::Tovar ? "OpenGoodsList" : "OpenCounterpartyList", BM_OpenList, 5);
         reg(kind == lv::spr::Tovar ? "BareGoodsPage" : "BareCounterpartyPage", BM_BareFirstPage, 5);
-        reg(kind == lv::spr::Tovar ? "SearchGoodsAsTyped" : "SearchCounterpartyAsTyped", BM_SearchAsTyped, 3);
+        for (int field : {1, 0})
+            benchmark::RegisterBenchmark(kind == lv::spr::Tovar ? "SearchGoodsAsTyped" : "SearchCounterpartyAsTyped",
+                                         BM_SearchAsTyped)
+                ->Args({kind, field})
+                ->UseManualTime()
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -229,9 +251,11 @@ int main(int argc, char** argv) {
         std::printf("  %s: open to first rows drawn %.1f ms (target < 100), bare first page %.2f ms, ratio %.1f\n",
                     kind == lv::spr::Tovar ? "goods" : "counterparties", 1e3 * f.open, 1e3 * f.bare,
                     f.bare > 0 ? f.open / f.bare : 0.0);
-        std::printf("    search as typed (\"%s\", %lld keys): %.1f ms a key on average, %.1f ms the slowest "
-                    "(target < 30)\n",
-                    qPrintable(f.typed), static_cast<long long>(f.typed.size()), 1e3 * f.keyMean, 1e3 * f.keyWorst);
+        for (const auto& [field, t] : f.search)
+            std::printf("    search by %s as typed (\"%s\", %lld keys): %.1f ms a key on average, %.1f ms the slowest "
+                        "(target < 30)\n",
+                        field == 0 ? "code" : "name", qPrintable(t.typed), static_cast<long long>(t.typed.size()),
+                        1e3 * t.keyMean, 1e3 * t.keyWorst);
         for (const QString& p : f.plans)
             std::printf("    plan of the first page: %s\n", qPrintable(p));
     }

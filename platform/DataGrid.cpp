@@ -6,9 +6,12 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSqlRecord>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace lv::ui {
 
@@ -16,6 +19,8 @@ void QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, d
     db::Query q(sql, c);
     q.bind(params).exec();
     beginResetModel();
+    m_list.reset();
+    m_atStart = m_atEnd = true;
     m_fields.clear();
     m_rows.clear();
     m_allRows.clear();
@@ -44,7 +49,161 @@ void QueryRowsModel::clear() {
     beginResetModel();
     m_rows.clear();
     m_allRows.clear();
+    m_list.reset();
+    m_atStart = m_atEnd = true;
     endResetModel();
+}
+
+// ---------------------------------------------------------------------------
+// A list read a page at a time
+
+void QueryRowsModel::setList(std::shared_ptr<KeysetList> list) {
+    const bool sameFields = m_list && m_fields == list->fields();
+    m_list = std::move(list);
+    m_list->setFilter(m_filterField, m_filterText);
+    if (sameFields) {
+        resetRows({}, true, true);
+        return;
+    }
+    beginResetModel();
+    m_fields = m_list->fields();
+    m_rows.clear();
+    m_allRows.clear();
+    m_atStart = m_atEnd = true;
+    endResetModel();
+}
+
+// The rows replaced without a reset of the model: the views keep their
+// columns (widths, hidden ones) as a search moves through the list.
+void QueryRowsModel::resetRows(std::vector<Row> rows, bool atStart, bool atEnd) {
+    m_allRows.clear();
+    if (!m_rows.empty()) {
+        beginRemoveRows({}, 0, static_cast<int>(m_rows.size()) - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
+    m_atStart = atStart;
+    m_atEnd = atEnd;
+    if (rows.empty())
+        return;
+    beginInsertRows({}, 0, static_cast<int>(rows.size()) - 1);
+    m_rows = std::move(rows);
+    endInsertRows();
+}
+
+void QueryRowsModel::reloadFrom(const Row* from, int minRows) {
+    const int n = std::max(kPage, minRows);
+    std::vector<Row> rows = m_list->after(from, n, true);
+    if (from && rows.empty()) {
+        anchorAtEnd();
+        return;
+    }
+    const bool atStart = !from || rows.empty() || m_list->before(&rows.front(), 1).empty();
+    const bool atEnd = static_cast<int>(rows.size()) < n;
+    resetRows(std::move(rows), atStart, atEnd);
+}
+
+int QueryRowsModel::anchorAt(const Row* row) {
+    if (!row) {
+        reloadFrom(nullptr);
+        return m_rows.empty() ? -1 : 0;
+    }
+    std::vector<Row> before = m_list->before(row, kPage / 2);
+    std::vector<Row> after = m_list->after(row, kPage, true);
+    const bool atStart = static_cast<int>(before.size()) < kPage / 2;
+    const bool atEnd = static_cast<int>(after.size()) < kPage;
+    const int at = static_cast<int>(before.size()) - (after.empty() ? 1 : 0);
+    std::vector<Row> rows(std::make_move_iterator(before.rbegin()), std::make_move_iterator(before.rend()));
+    std::move(after.begin(), after.end(), std::back_inserter(rows));
+    resetRows(std::move(rows), atStart, atEnd);
+    return at;
+}
+
+int QueryRowsModel::anchorAtEnd() {
+    std::vector<Row> last = m_list->before(nullptr, kPage);
+    const bool atStart = static_cast<int>(last.size()) < kPage;
+    resetRows({std::make_move_iterator(last.rbegin()), std::make_move_iterator(last.rend())}, atStart, true);
+    return static_cast<int>(m_rows.size()) - 1;
+}
+
+int QueryRowsModel::fetchBefore() {
+    if (!m_list || m_atStart || m_rows.empty())
+        return 0;
+    std::vector<Row> more = m_list->before(&m_rows.front(), kPage);
+    const int n = static_cast<int>(more.size());
+    m_atStart = n < kPage;
+    if (n == 0)
+        return 0;
+    beginInsertRows({}, 0, n - 1);
+    m_rows.insert(m_rows.begin(), std::make_move_iterator(more.rbegin()), std::make_move_iterator(more.rend()));
+    endInsertRows();
+    return n;
+}
+
+bool QueryRowsModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_list && !m_atEnd;
+}
+
+void QueryRowsModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    if (m_rows.empty()) {
+        reloadFrom(nullptr);
+        return;
+    }
+    std::vector<Row> more = m_list->after(&m_rows.back(), kPage);
+    const int n = static_cast<int>(more.size());
+    m_atEnd = n < kPage;
+    if (n == 0)
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + n - 1);
+    std::move(more.begin(), more.end(), std::back_inserter(m_rows));
+    endInsertRows();
+}
+
+void QueryRowsModel::fetchAll() {
+    if (!m_list || (m_atStart && m_atEnd))
+        return;
+    if (!m_atStart) {
+        resetRows(m_list->after(nullptr, std::numeric_limits<int>::max()), true, true);
+        return;
+    }
+    std::vector<Row> more = m_list->after(m_rows.empty() ? nullptr : &m_rows.back(), std::numeric_limits<int>::max());
+    m_atEnd = true;
+    if (more.empty())
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+    std::move(more.begin(), more.end(), std::back_inserter(m_rows));
+    endInsertRows();
+}
+
+int QueryRowsModel::indexOf(const Row& r) const {
+    if (!m_list)
+        return -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_list->sameRow(m_rows[i], r))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int QueryRowsModel::seekText(const QString& field, const QString& text, Match how) {
+    if (!m_list)
+        return findText(field, text, how);
+    const std::optional<Row> r = m_list->find(field, text, how);
+    if (!r)
+        return -1;
+    const int i = indexOf(*r);
+    return i >= 0 ? i : anchorAt(&*r);
+}
+
+int QueryRowsModel::seekRow(const QString& field, const QVariant& v) {
+    const int i = findRow(field, v);
+    if (i >= 0 || !m_list || field.compare(m_list->keyField(), Qt::CaseInsensitive) != 0)
+        return i;
+    const std::optional<Row> r = m_list->rowOfKey(v);
+    return r ? anchorAt(&*r) : -1;
 }
 
 namespace {
@@ -78,9 +237,14 @@ int QueryRowsModel::findText(const QString& field, const QString& text, Match ho
 }
 
 void QueryRowsModel::setFilter(const QString& field, const QString& text) {
-    beginResetModel();
     m_filterField = field;
     m_filterText = text;
+    if (m_list) {
+        m_list->setFilter(field, text);
+        reloadFrom(nullptr);
+        return;
+    }
+    beginResetModel();
     applyFilter();
     endResetModel();
 }
@@ -117,10 +281,7 @@ int QueryRowsModel::fieldOfColumn(int column) const {
 }
 
 int QueryRowsModel::fieldIndex(const QString& field) const {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return indexOfField(m_fields, field);
 }
 
 QString QueryRowsModel::displayText(const QVariant& v, const Column& c) {
@@ -209,6 +370,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryRowsM
     setModel(m_model);
     setUpListView(this);
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { emit rowActivated(i.row()); });
+    // Queued: the scroll bar also moves while the model is being reset.
+    connect(
+        verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fetchAboveIfNear(); }, Qt::QueuedConnection);
 }
 
 void DataGrid::setUpListView(QTableView* view) {
@@ -260,13 +424,101 @@ void DataGrid::applyColumns(QTableView* view, const std::vector<QueryRowsModel::
 }
 
 void DataGrid::open(const QString& sql, const db::ParamList& params, db::Connection& c) {
+    m_list.reset();
     m_sql = sql;
     m_params = params;
     m_conn = &c;
     refresh();
 }
 
+void DataGrid::open(std::shared_ptr<KeysetList> list) {
+    m_sql.clear();
+    m_params.clear();
+    refreshList(std::move(list));
+}
+
+void DataGrid::refreshList(std::shared_ptr<KeysetList> list) {
+    const QVariant key = currentValue(m_keyField);
+    const int oldRow = currentRowIndex();
+    const int oldColumn = currentIndex().isValid() ? currentIndex().column() : -1;
+    // The same list read again starts where it was read from, so that the
+    // current row stays at its place when its element is gone.
+    const bool same = list == m_list && m_model->isPaged() && m_model->rowCount() > 0;
+    const std::optional<QueryRowsModel::Row> first = same ? std::optional(m_model->rowAt(0)) : std::nullopt;
+    const int part = same && oldRow >= 0 ? m_model->rowAt(oldRow).back().toInt() : -1;
+    m_list = std::move(list);
+    const std::optional<QueryRowsModel::Row> at = key.isNull() ? std::nullopt : m_list->rowOfKey(key, part);
+    m_model->setList(m_list);
+    applyColumns();
+    if (at) {
+        goToRow(m_model->anchorAt(&*at));
+    } else {
+        m_model->reloadFrom(first ? &*first : nullptr, oldRow + 1);
+        if (m_model->rowCount() == 0)
+            return;
+        goToRow(qBound(0, oldRow, m_model->rowCount() - 1));
+    }
+    if (oldColumn >= 0 && oldColumn < m_model->columnCount() && !isColumnHidden(oldColumn))
+        setCurrentIndex(m_model->index(currentRowIndex(), oldColumn));
+}
+
+void DataGrid::goToRow(int row) {
+    if (row < 0)
+        return;
+    selectRow(row);
+    scrollTo(m_model->index(row, 0));
+}
+
+void DataGrid::fetchAboveIfNear() {
+    if (!m_model->isPaged() || m_model->atStart())
+        return;
+    const int top = std::max(0, rowAt(0));
+    if (top >= QueryRowsModel::kPage / 4)
+        return;
+    const int added = m_model->fetchBefore();
+    if (added > 0)
+        scrollTo(m_model->index(top + added, 0), QAbstractItemView::PositionAtTop);
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (!m_model->isPaged())
+        return QTableView::moveCursor(action, modifiers);
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (action == MoveHome && ctrl && !m_model->atStart()) {
+        const int r = m_model->anchorAt(nullptr);
+        return r < 0 ? QModelIndex() : m_model->index(r, column);
+    }
+    if (action == MoveEnd && ctrl && !m_model->atEnd()) {
+        const int r = m_model->anchorAtEnd();
+        return r < 0 ? QModelIndex() : m_model->index(r, column);
+    }
+    const int row = currentRowIndex();
+    if ((action == MoveUp || action == MovePageUp) && row < QueryRowsModel::kPage / 2)
+        m_model->fetchBefore();
+    if ((action == MoveDown || action == MovePageDown) && row > m_model->rowCount() - QueryRowsModel::kPage / 2)
+        m_model->fetchMore({});
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void DataGrid::selectAll() {
+    if (m_model->isPaged() && !(m_model->atStart() && m_model->atEnd())) {
+        const int cur = currentRowIndex();
+        const std::optional<QueryRowsModel::Row> row = cur >= 0 ? std::optional(m_model->rowAt(cur)) : std::nullopt;
+        m_model->fetchAll();
+        const int at = row ? m_model->indexOf(*row) : -1;
+        if (at >= 0)
+            selectionModel()->setCurrentIndex(m_model->index(at, std::max(0, currentIndex().column())),
+                                              QItemSelectionModel::NoUpdate);
+    }
+    QTableView::selectAll();
+}
+
 void DataGrid::refresh() {
+    if (m_list) {
+        refreshList(m_list);
+        return;
+    }
     if (m_sql.isEmpty())
         return;
     const QVariant key = currentValue(m_keyField);
@@ -294,7 +546,7 @@ QVariant DataGrid::currentValue(const QString& field) const {
 }
 
 bool DataGrid::locateId(const QVariant& key) {
-    const int r = m_model->findRow(m_keyField, key);
+    const int r = m_model->seekRow(m_keyField, key);
     if (r < 0)
         return false;
     selectRow(r);
@@ -371,7 +623,7 @@ bool DataGrid::findInField(const QString& field, const QString& text) {
     if (text.isEmpty())
         return false;
     for (auto how : {QueryRowsModel::Match::Exact, QueryRowsModel::Match::Prefix, QueryRowsModel::Match::Contains}) {
-        const int r = m_model->findText(field, text, how);
+        const int r = m_model->seekText(field, text, how);
         if (r >= 0) {
             selectRow(r);
             scrollTo(m_model->index(r, 0));

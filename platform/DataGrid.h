@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "platform/KeysetList.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -9,13 +10,17 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace lv::ui {
 
 // Rows of one query, read whole when it runs (a list window shows a few
 // thousand rows at most, and a materialised list never holds a statement open
-// across user actions).
+// across user actions); or the rows of a list of any size, read a page at a
+// time around those shown (setList): a stretch of the list that grows at
+// either end as the view scrolls, and that a search or a refresh reads anew
+// around the row it goes to.
 class QueryRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -39,6 +44,36 @@ public:
     void setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
     void clear();
 
+    // ---- a list read a page at a time ----
+    using Row = KeysetList::Row;
+    // Shows that list, nothing read yet.
+    void setList(std::shared_ptr<KeysetList> list);
+    // Reads the list from the row `from` on (from its start when null, and
+    // the rows that follow where it stood when it is gone): a page, or
+    // `minRows` when more.
+    void reloadFrom(const Row* from, int minRows = 0);
+    bool isPaged() const { return m_list != nullptr; }
+    KeysetList* list() const { return m_list.get(); }
+    bool atStart() const { return m_atStart; }
+    bool atEnd() const { return m_atEnd; }
+    // The rows around `row` of the list read anew, half a page before it; the
+    // index of the row, or of the one that follows where it stood; -1 when
+    // the list is empty. Null: the list's first page. anchorAtEnd: its last.
+    int anchorAt(const Row* row);
+    int anchorAtEnd();
+    // A page more at the top; the number of rows added.
+    int fetchBefore();
+    // The whole list (selecting every element reads it to its end).
+    void fetchAll();
+    // The whole row at `row`, its part of the list included; the index of
+    // such a row among those read, -1 when not read.
+    const Row& rowAt(int row) const { return m_rows[row]; }
+    int indexOf(const Row& r) const;
+    static constexpr int kPage = 200;
+
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
     void setColumns(std::vector<Column> columns);
     const std::vector<Column>& columns() const { return m_columns; }
 
@@ -54,11 +89,15 @@ public:
     int findRow(const QString& field, const QVariant& v) const;
     const QStringList& fields() const { return m_fields; }
 
-    // How a text is looked for in a field: the whole value, its start, or
-    // anywhere in it; always ignoring case, in every alphabet.
-    enum class Match { Exact, Prefix, Contains };
+    using Match = TextMatch;
     // The first row whose field matches the text, -1 when none.
     int findText(const QString& field, const QString& text, Match how) const;
+    // The same over the whole list when it is read a page at a time: the
+    // rows around the one found are read.
+    int seekText(const QString& field, const QString& text, Match how);
+    // The first row whose field equals the value; over the whole list when
+    // it is read a page at a time, by its key field.
+    int seekRow(const QString& field, const QVariant& v);
     // Shows only the rows whose field contains the text (ignoring case); an
     // empty text shows every row. Kept across setQuery().
     void setFilter(const QString& field, const QString& text);
@@ -74,6 +113,7 @@ public:
 private:
     int fieldOfColumn(int column) const;
     void applyFilter();
+    void resetRows(std::vector<Row> rows, bool atStart, bool atEnd);
 
     QStringList m_fields;
     std::vector<std::vector<QVariant>> m_allRows; // as the query returned them
@@ -81,6 +121,9 @@ private:
     std::vector<Column> m_columns;
     QString m_filterField;
     QString m_filterText;
+    std::shared_ptr<KeysetList> m_list;
+    bool m_atStart = true;
+    bool m_atEnd = true;
 };
 
 // The list grid every window uses: captions, widths, formats, hidden columns,
@@ -96,6 +139,9 @@ public:
     // Runs the query and keeps the current row on the same key (field
     // `keyField`, "ID" by default) when it is still there.
     void open(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
+    // Shows a list of any size, read a page at a time; the current row kept
+    // as open() keeps it.
+    void open(std::shared_ptr<KeysetList> list);
     void refresh();
     void setKeyField(const QString& f) { m_keyField = f; }
 
@@ -126,16 +172,28 @@ public:
     static void setUpListView(QTableView* view);
     static void applyColumns(QTableView* view, const std::vector<QueryRowsModel::Column>& columns);
 
+    // Every row of the list, a list read a page at a time included.
+    void selectAll() override;
+
 signals:
     void rowActivated(int row);
 
+protected:
+    // A list read a page at a time reads on at either end as the cursor
+    // nears it, and Ctrl+Home and Ctrl+End go to the list's real ends.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
     void applyColumns();
+    void refreshList(std::shared_ptr<KeysetList> list);
+    void fetchAboveIfNear();
+    void goToRow(int row);
 
     QueryRowsModel* m_model;
     QString m_sql;
     db::ParamList m_params;
     db::Connection* m_conn = nullptr;
+    std::shared_ptr<KeysetList> m_list;
     QString m_keyField = QStringLiteral("ID");
 };
 

@@ -16,17 +16,17 @@ namespace {
 QString groupCondition(int level) {
     switch (level) {
     case 0:
-        return QStringLiteral("WHERE Parent1=0 ");
+        return QStringLiteral("Parent1=0");
     case 1:
-        return QStringLiteral("WHERE ((Parent1=:pIDParent) AND (Parent2=0)) ");
+        return QStringLiteral("(Parent1=:pIDParent) AND (Parent2=0)");
     case 2:
-        return QStringLiteral("WHERE ((Parent2=:pIDParent) AND (Parent3=0)) ");
+        return QStringLiteral("(Parent2=:pIDParent) AND (Parent3=0)");
     case 3:
-        return QStringLiteral("WHERE ((Parent3=:pIDParent) AND (Parent4=0)) ");
+        return QStringLiteral("(Parent3=:pIDParent) AND (Parent4=0)");
     case 4:
-        return QStringLiteral("WHERE Parent4=:pIDParent ");
+        return QStringLiteral("Parent4=:pIDParent");
     default:
-        return QStringLiteral("WHERE Parent1=-1 ");
+        return QStringLiteral("Parent1=-1");
     }
 }
 
@@ -36,32 +36,35 @@ QString twoDecimals(double v) {
 
 } // namespace
 
-ListQuery listQuery(int kind, int idGroup, int levelGroup, bool groupsOn, bool showWithoutStock) {
+std::vector<ui::ListPart> listParts(int kind, int idGroup, int levelGroup, bool groupsOn, bool showWithoutStock) {
     const BookTables t = bookTables(kind);
     const bool goods = kind == spr::Tovar;
     const QString stock =
-        (goods && !showWithoutStock) ? QStringLiteral("((FlagSklad=1) OR (FlagSklad IS NULL))") : QString();
-    const QString goodsCols = goods ? QStringLiteral(", vid_nom, artikul") : QString();
-    const QString order = db::ci(QStringLiteral("name"));
-    ListQuery q;
-    if (!groupsOn) {
-        q.sql = QStringLiteral("SELECT 1 AS typefields, kod, name, koment, ID") + goodsCols + QStringLiteral(" FROM ") +
-                t.elem + (stock.isEmpty() ? QString() : QStringLiteral(" WHERE ") + stock) +
-                QStringLiteral(" ORDER BY ") + order;
-        return q;
-    }
-    // Rows are told apart by their part of the union, whatever typefields
-    // the tables hold.
-    q.sql = QStringLiteral("SELECT 0 AS typefields, kod, name, koment, ID") +
-            (goods ? QStringLiteral(", 10 AS vid_nom, NULL AS artikul") : QString()) + QStringLiteral(" FROM ") +
-            t.group + QLatin1Char(' ') + groupCondition(levelGroup) +
-            QStringLiteral("UNION ALL SELECT 1 AS typefields, kod, name, koment, ID") + goodsCols +
-            QStringLiteral(" FROM ") + t.elem + QStringLiteral(" WHERE ((ParentID=") + QString::number(idGroup) +
-            QLatin1Char(')') + (stock.isEmpty() ? QString() : QStringLiteral(" AND ") + stock) +
-            QStringLiteral(") ORDER BY typefields, ") + order;
+        (goods && !showWithoutStock) ? QStringLiteral("(FlagSklad=1) OR (FlagSklad IS NULL)") : QString();
+    // Rows are told apart by their part of the list, whatever typefields the
+    // tables hold.
+    auto fields = [goods](bool group) {
+        std::vector<std::pair<QString, QString>> f = {
+            {QStringLiteral("typefields"), group ? QStringLiteral("0") : QStringLiteral("1")},
+            {QStringLiteral("kod"), QStringLiteral("kod")},
+            {QStringLiteral("name"), QStringLiteral("name")},
+            {QStringLiteral("koment"), QStringLiteral("koment")},
+            {QStringLiteral("ID"), QStringLiteral("ID")}};
+        if (goods) {
+            f.push_back({QStringLiteral("vid_nom"), group ? QStringLiteral("10") : QStringLiteral("vid_nom")});
+            f.push_back({QStringLiteral("artikul"), group ? QStringLiteral("NULL") : QStringLiteral("artikul")});
+        }
+        return f;
+    };
+    ui::ListPart elements{t.elem, fields(false), stock, {}};
+    if (!groupsOn)
+        return {elements};
+    ui::ListPart groups{t.group, fields(true), groupCondition(levelGroup), {}};
     if (levelGroup >= 1 && levelGroup <= 4)
-        q.params.push_back({QStringLiteral(":pIDParent"), idGroup});
-    return q;
+        groups.params.push_back({QStringLiteral(":pIDParent"), idGroup});
+    elements.where = QStringLiteral("ParentID=") + QString::number(idGroup) +
+                     (stock.isEmpty() ? QString() : QStringLiteral(" AND (") + stock + QLatin1Char(')'));
+    return {groups, elements};
 }
 
 Info pendingInfo() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "platform/KeysetList.h"
 
 #include <QString>
 
@@ -16,16 +17,12 @@ namespace dblspr {
 // typefields of a list row.
 enum RowType : int { GroupRow = 0, ElementRow = 1 };
 
-struct ListQuery {
-    QString sql;
-    db::ParamList params;
-};
-
 // The list of the current group: its subgroups first, then its own elements,
 // each part by name (groups on); or every element by name (groups off).
 // Goods without stock are left out when `showWithoutStock` is false (goods
-// never recounted stay).
-ListQuery listQuery(int kind, int idGroup, int levelGroup, bool groupsOn, bool showWithoutStock);
+// never recounted stay). The fields: typefields, kod, name, koment, ID, and
+// for goods vid_nom and artikul.
+std::vector<ui::ListPart> listParts(int kind, int idGroup, int levelGroup, bool groupsOn, bool showWithoutStock);
 
 // The three texts of the goods information panel.
 struct Info {

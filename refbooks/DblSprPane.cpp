@@ -421,9 +421,9 @@ void DblSprPane::SetGroupsOn(bool on) {
 }
 
 void DblSprPane::RefreshDoublTab() {
-    const dblspr::ListQuery q =
-        dblspr::listQuery(m_kind, m_idGroup, m_levelGroup, m_groupsOn, gVisibleTovarNUL || m_kind != spr::Tovar);
-    m_grid->open(q.sql, q.params);
+    m_grid->open(std::make_shared<ui::KeysetList>(
+        dblspr::listParts(m_kind, m_idGroup, m_levelGroup, m_groupsOn, gVisibleTovarNUL || m_kind != spr::Tovar),
+        QStringLiteral("name"), QStringLiteral("ID")));
     if (m_grid->isEmpty() || m_grid->currentRowIndex() < 0) {
         if (!m_grid->isEmpty())
             m_grid->selectRow(0);
