@@ -5,10 +5,11 @@
 #include "core/db/RowWriter.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
+#include "core/documents/ReceiptRecord.h"
 #include "core/params/ParApl.h"
+#include "core/posting/NumberGuard.h"
 #include "core/services/EventLog.h"
 #include "core/services/Numbering.h"
-#include "core/services/Parts.h"
 #include "core/services/Prices.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -23,8 +24,6 @@ namespace {
 
 const QString kGroups = QStringLiteral("tGroupTovar");
 const QString kImported = QStringLiteral("Импорт данных");
-// Quantities and prices a receipt line can sensibly hold.
-constexpr double kMaxNumber = 1e12;
 
 // True when every text value fits its column's width (SQLite keeps any
 // length; the other programs on the database do not).
@@ -58,10 +57,12 @@ std::optional<std::array<int, 4>> ancestorsOf(int groupId, db::Connection& c) {
     return std::array<int, 4>{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt()};
 }
 
-std::optional<double> numberOf(const QString& text) {
+// A number of the file as the column it goes to takes it (a quantity, a
+// price); nullopt when it is none or beyond what a document holds.
+std::optional<double> numberOf(const QString& text, const QString& column) {
     bool ok = false;
     const double v = parseNumber(text, &ok);
-    if (!ok || !std::isfinite(v) || std::fabs(v) > kMaxNumber)
+    if (!ok || !isSaneNumber(v, posting::numberLimit(column)))
         return std::nullopt;
     return v;
 }
@@ -208,7 +209,7 @@ void GoodsImporter::importRow(const ImportRow& row) {
     const std::pair<int, int> prices[] = {{goodsPar::PricePost, m_priceTypePost},
                                           {goodsPar::PriceReal, m_priceTypeReal}};
     for (const auto& [par, type] : prices) {
-        const std::optional<double> p = numberOf(row.value(par));
+        const std::optional<double> p = numberOf(row.value(par), QStringLiteral("cena"));
         if (type > 0 && p && *p > 0)
             SetPrice(id, type, *p, now, m_c);
     }
@@ -229,69 +230,58 @@ ReceiptDefaults receiptDefaults(int userId, db::Connection& c) {
 }
 
 ReceiptImportResult importReceipt(const std::vector<ImportRow>& rows, int searchMode, const ReceiptDefaults& d,
-                                  int userId, const QDateTime& now, db::Connection& c) {
+                                  const QDateTime& now, db::Connection& c) {
     ReceiptImportResult r;
     if (!d.complete())
         return r;
+    // The receipt is written by its record, as the window writes one: its
+    // number, batch, lines, totals and event-log line. Everything is one
+    // unit: a receipt is there whole or not at all.
     db::Transaction tr(c);
-    const int numPart = NewPart(d.kontra, now, c);
-    if (numPart <= 0)
-        throw db::DbError(db::DbError::Kind::Statement, lastError());
-    r.numdoc = GetNewDocNumber(kind::Prichod, c);
-    r.docId = static_cast<int>(db::insertRow(QStringLiteral("tDocPrichod"),
-                                             {{"numdoc", r.numdoc},
-                                              {"dt_doc", now},
-                                              {"kod_vid_doc", 1},
-                                              {"id_kontra", d.kontra},
-                                              {"id_sklad", d.sklad},
-                                              {"id_proect", d.proect},
-                                              {"koment", QStringLiteral("Импорт из внешнего файла")},
-                                              {"id_user_creater", userId},
-                                              {"id_user", userId},
-                                              {"fl_proved", 0},
-                                              {"fl_actual", 1},
-                                              {"id_typeCena", d.typeCena},
-                                              {"ndsInSumma", d.ndsInSumma},
-                                              {"summadoc", 0.0},
-                                              {"ndsSummaDoc", 0.0},
-                                              {"SumOplata", 0.0},
-                                              {"NumPart", numPart},
-                                              // The receipt records no payment, so no cash desk.
-                                              {"id_kassa", 0}},
-                                             c));
+    ReceiptRecord receipt(c);
+    receipt.startNew();
+    receipt.setDate(now);
+    receipt.setRef(QStringLiteral("id_kontra"), d.kontra, QString());
+    receipt.setRef(QStringLiteral("id_sklad"), d.sklad, QString());
+    receipt.setRef(QStringLiteral("id_proect"), d.proect, QString());
+    receipt.setRef(QStringLiteral("id_typeCena"), d.typeCena, QString());
+    receipt.setValue(QStringLiteral("ndsInSumma"), d.ndsInSumma);
+    receipt.setValue(QStringLiteral("koment"), QStringLiteral("Импорт из внешнего файла"));
+    // The receipt records no payment, so no cash desk.
+    receipt.setValue(QStringLiteral("id_kassa"), 0);
+
     const char* column = searchMode == SearchArticle ? "artikul" : searchMode == SearchThird ? "shtrich" : "name";
     const int par = searchMode == SearchArticle ? receiptPar::Article
                     : searchMode == SearchThird ? receiptPar::Barcode
                                                 : receiptPar::Name;
     const QString find = QStringLiteral("SELECT ID FROM tTovar WHERE ") + db::ci(QString::fromLatin1(column)) +
-                         QStringLiteral("=:pKey AND vid_nom<>2 ORDER BY ID");
+                         QStringLiteral("=:pKey AND vid_nom<>%1 ORDER BY ID").arg(vidnom::Product);
     for (const ImportRow& row : rows) {
         const QVariant goods = firstId(find, {{":pKey", row.value(par).trimmed()}}, c);
         if (!goods.isValid()) {
             ++r.unknownGoods;
             continue;
         }
-        const std::optional<double> kolvo = numberOf(row.value(receiptPar::Kolvo));
-        const std::optional<double> cena = numberOf(row.value(receiptPar::Price));
+        const std::optional<double> kolvo = numberOf(row.value(receiptPar::Kolvo), QStringLiteral("kolvo"));
+        const std::optional<double> cena = numberOf(row.value(receiptPar::Price), QStringLiteral("cena"));
         // A receipt brings goods in: a quantity of none or less, or a price
         // below zero, is no line of it.
-        if (!kolvo || !cena || *kolvo <= 0 || *cena < 0) {
+        if (!kolvo || !cena || *kolvo <= 0 || *cena < 0 || !isSaneNumber(*kolvo * *cena)) {
             ++r.badNumbers;
             continue;
         }
-        const double summa = roundTo(*kolvo * *cena, 2);
-        db::insertRow(
-            QStringLiteral("tTabPrichod"),
-            {{"id_doc", r.docId}, {"id_tovar", goods.toInt()}, {"kolvo", *kolvo}, {"cena", *cena}, {"summa", summa}},
-            c);
+        if (!receipt.addInvoiceLine(goods.toInt(), *kolvo, *cena).isEmpty()) {
+            ++r.unknownGoods;
+            continue;
+        }
         ++r.lines;
     }
-    r.total = roundTo(
-        db::scalar(QStringLiteral("SELECT COALESCE(SUM(summa), 0) FROM tTabPrichod WHERE id_doc=%1").arg(r.docId), {},
-                   c)
-            .toDouble(),
-        2);
-    db::updateRow(QStringLiteral("tDocPrichod"), r.docId, {{"summadoc", r.total}}, c);
+    const SaveOutcome saved = receipt.save();
+    if (!saved.ok())
+        throw db::DbError(db::DbError::Kind::Value, saved.message);
+    r.docId = receipt.id();
+    r.numdoc = receipt.number();
+    r.total = roundTo(receipt.value(QStringLiteral("summadoc")).toDouble(), 2);
     tr.commit();
     return r;
 }

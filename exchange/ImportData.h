@@ -90,11 +90,15 @@ struct ReceiptImportResult {
     double total = 0;
 };
 
-// Makes one new receipt (kind 1, not posted, with a batch of its own) from
-// the rows whose goods are found, and sets its total: all in one
-// transaction, so that a receipt is there whole or not at all. Without the
-// user's warehouse, supplier and project nothing is made.
+// Makes one new receipt of the current user (kind 1, not posted, with a
+// batch of its own) from the rows whose goods are found, through the
+// receipt's record as the window makes one: each line at the quantity and
+// price of the file, its sum to kopecks, its VAT as the receipt counts it;
+// then its save, which sets the totals and logs it. All in one transaction,
+// so that a receipt is there whole or not at all; a save the record refuses
+// throws db::DbError with its message. Without the user's warehouse,
+// supplier and project nothing is made.
 ReceiptImportResult importReceipt(const std::vector<ImportRow>& rows, int searchMode, const ReceiptDefaults& d,
-                                  int userId, const QDateTime& now, db::Connection& c = db::current());
+                                  const QDateTime& now, db::Connection& c = db::current());
 
 } // namespace lv::exchange

@@ -15,7 +15,7 @@ void ImportJob::execute(WorkReporter& reporter) {
     reporter.setRange(n);
     if (m_setup.mode == ModeReceipt) {
         try {
-            m_receipt = importReceipt(m_rows, m_setup.searchMode, m_setup.receipt, m_setup.userId, m_setup.now);
+            m_receipt = importReceipt(m_rows, m_setup.searchMode, m_setup.receipt, m_setup.now);
         } catch (const db::DbError& e) {
             addError();
             m_summary = QStringLiteral("->> Документ не создан: ") + e.text();

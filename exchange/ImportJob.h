@@ -17,7 +17,6 @@ public:
     struct Setup {
         int mode = ModeGoods;
         int searchMode = SearchName;
-        int userId = 0;
         int priceTypePost = 0; // goods: the user's defaults 5 and 6
         int priceTypeReal = 0;
         ReceiptDefaults receipt; // receipt: defaults 1, 3, 4, 5 and parameter 15

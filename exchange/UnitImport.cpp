@@ -518,7 +518,6 @@ void TfrmImport::btnImportClick() {
     ImportJob::Setup s;
     s.mode = m_wizard.mode();
     s.searchMode = m_wizard.searchMode();
-    s.userId = gUser.ID;
     s.now = QDateTime::currentDateTime();
     if (s.mode == ModeReceipt) {
         s.receipt = receiptDefaults(gUser.ID);

@@ -381,7 +381,7 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     int number = m_number;
 
     db::Transaction tr(m_c);
-    if (m_spec.priced && m_spec.lines == LineStore::WorkingCopy) {
+    if (m_spec.priced && m_spec.lines == LineStore::WorkingCopy && !m_copying) {
         const LineTotals t = totals();
         header.insert(QStringLiteral("summadoc"), t.summa);
         if (m_spec.lineColumns.contains(QStringLiteral("ndsSumma")))
@@ -391,7 +391,8 @@ SaveOutcome DocumentRecord::write(bool unposted) {
         // Taken inside the transaction, which holds the write lock: no other
         // workstation takes the same number meanwhile.
         number = GetNewDocNumber(m_spec.kind, m_c);
-    beforeWrite(header, date, created);
+    if (!m_copying)
+        beforeWrite(header, date, created);
     db::ColumnValues row = toColumns(header);
     row.emplace_back(QStringLiteral("numdoc"), number);
     row.emplace_back(QStringLiteral("dt_doc"), date);
@@ -399,8 +400,8 @@ SaveOutcome DocumentRecord::write(bool unposted) {
         row.emplace_back(QStringLiteral("kod_vid_doc"), m_spec.kind);
         row.emplace_back(QStringLiteral("id_user_creater"), m_userId);
         row.emplace_back(QStringLiteral("id_user"), m_userId);
-        row.emplace_back(QStringLiteral("fl_proved"), 0);
-        row.emplace_back(QStringLiteral("fl_actual"), 1);
+        row.emplace_back(QStringLiteral("fl_proved"), m_copying && m_posted ? 1 : 0);
+        row.emplace_back(QStringLiteral("fl_actual"), !m_copying || m_actual ? 1 : 0);
         id = static_cast<int>(db::insertRow(m_spec.headerTable, row, m_c));
     } else {
         row.emplace_back(QStringLiteral("id_user"), m_spec.saverBecomesUser ? gUser.ID : m_userId);
@@ -417,7 +418,7 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     m_date = date;
     m_id = id;
     try {
-        if (m_spec.lines == LineStore::WorkingCopy)
+        if (m_spec.lines == LineStore::WorkingCopy && !m_copying)
             writeLines(tempId, id, created);
         LogAction(action::saved(m_spec.kind), number, saveLogText(created), QString(), m_c);
         tr.commit();
@@ -483,6 +484,39 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
     if (fromId != id)
         db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
     rebuildWorkingCopy();
+}
+
+int DocumentRecord::saveCopyOf(int sourceId) {
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(sourceId), m_c);
+    q.exec();
+    if (!q.next())
+        return 0;
+    const QSqlRecord row = q.raw().record();
+    q.raw().finish();
+    releaseLock();
+    m_values.clear();
+    m_refNames.clear();
+    m_deleted.clear();
+    for (int i = 0; i < row.count(); ++i)
+        if (!isOwnColumn(row.fieldName(i)))
+            m_values.insert(canonicalColumn(row.fieldName(i)), row.value(i));
+    m_id = -1;
+    m_ownLines = false;
+    m_date = QDateTime::currentDateTime();
+    m_userId = gUser.ID;
+    m_posted = row.value(QStringLiteral("fl_proved")).toInt() != 0;
+    m_actual = row.value(QStringLiteral("fl_actual")).toInt() != 0;
+    m_needsRepost = false;
+    m_reason = ReadOnlyReason::None;
+    m_copying = true;
+    try {
+        write(false);
+    } catch (...) {
+        m_copying = false;
+        throw;
+    }
+    m_copying = false;
+    return m_id;
 }
 
 PostOutcome DocumentRecord::post() {

@@ -192,6 +192,14 @@ public:
     // Posts a stored document through the guarded entry; the posted flag
     // follows the result.
     PostOutcome post();
+    // Stores a copy of the stored document `sourceId` of the kind as a new
+    // document, as the journal copies one: the next number, dated now,
+    // created by and belonging to the current user, every other header value
+    // as the source holds it, its posted and current flags included (the
+    // values are the source's, not an edit: neither checked nor derived
+    // again); no lines. One unit with its event-log line. The record then
+    // holds the copy. Returns its ID; 0 when the source is gone.
+    int saveCopyOf(int sourceId);
     // The window closes: the closing is logged and the lock released.
     void close();
 
@@ -265,6 +273,7 @@ private:
     bool m_needsRepost = false;
     bool m_changed = false;
     bool m_ownLines = false; // this new document wrote lines under its temporary ID
+    bool m_copying = false;  // saveCopyOf is writing the source's values as they stand
     int m_vatMode = 0;
     ReadOnlyReason m_reason = ReadOnlyReason::None;
     QVariantMap m_values;

@@ -169,6 +169,21 @@ QString ReceiptRecord::addGoods(int goods) {
     return {};
 }
 
+QString ReceiptRecord::addInvoiceLine(int goods, double kolvo, double price) {
+    if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
+        return refusal;
+    const double summa = roundTo(kolvo * price, 2);
+    const double rate = vatMode() == 1 ? GetNDSStavka(goods, connection()) : 0;
+    addLine({{QStringLiteral("id_tovar"), goods},
+             {QStringLiteral("kolvo"), kolvo},
+             {QStringLiteral("cena"), price},
+             {QStringLiteral("summa"), summa},
+             {QStringLiteral("ndsStavka"), rate},
+             {QStringLiteral("ndsSumma"), vatOf(summa, rate)},
+             {QStringLiteral("cenaR"), plannedPrice(goods, price)}});
+    return {};
+}
+
 QString ReceiptRecord::replaceGoods(int key, int goods) {
     if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;

@@ -57,6 +57,11 @@ public:
     // sum (the price follows it; refused on a line without quantity) or a
     // planned price. "" when written, else the refusal.
     QString editLine(int key, const QString& field, double value) override;
+    // A line of a supplier's invoice read from a file: the goods at the
+    // quantity and price it states, the sum to kopecks as the invoice states
+    // it, the goods' VAT rate and the VAT of the sum as this document counts
+    // VAT, and the planned price. "" when added, else the refusal.
+    QString addInvoiceLine(int goods, double kolvo, double price);
 
     static const QString kProductRefused;
     static const QString kNoQuantity;
@@ -74,7 +79,7 @@ private:
     // the planning says, and the statement's parameters for it.
     QString plannedPriceOf(const QString& row, int digit) const;
     db::ParamList plannedPriceParams() const;
-    QString goodsRefusal(int goods) const;
+    QString goodsRefusal(int goods) const override;
     double plannedPrice(int goods, double price) const;
 
     Planning m_planning;

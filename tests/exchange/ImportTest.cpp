@@ -5,6 +5,7 @@
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"
 #include "exchange/ImportData.h"
@@ -303,7 +304,7 @@ TEST_F(ReceiptImport, TenRowsWithThreeUnknownGoodsMakeSevenLines) {
     for (int i = 1; i <= 3; ++i)
         rows.push_back(receiptRow(QString("Неизвестный %1").arg(i), "1", "5"));
     const QDateTime now(QDate(2024, 5, 6), QTime(11, 12, 13));
-    const ReceiptImportResult r = importReceipt(rows, SearchName, defaults, gUser.ID, now);
+    const ReceiptImportResult r = importReceipt(rows, SearchName, defaults, now);
     ASSERT_GT(r.docId, 0);
     EXPECT_EQ(r.lines, 7);
     EXPECT_EQ(r.unknownGoods, 3);
@@ -327,15 +328,52 @@ TEST_F(ReceiptImport, BarcodeSearchBadNumbersAndMissingDefaults) {
                                    {"", "", "4600000002", "два", "10"},
                                    {"", "", "4600000003", "-1", "10"},
                                    {"", "", "4600000004", "1", "1e300"}};
-    const ReceiptImportResult r = importReceipt(rows, SearchThird, defaults, gUser.ID, QDateTime::currentDateTime());
+    const ReceiptImportResult r = importReceipt(rows, SearchThird, defaults, QDateTime::currentDateTime());
     EXPECT_EQ(r.lines, 1);
     EXPECT_EQ(r.badNumbers, 3);
 
     ReceiptDefaults none = defaults;
     none.proect = 0;
     const int before = count("tDocPrichod");
-    EXPECT_EQ(importReceipt(rows, SearchThird, none, gUser.ID, QDateTime::currentDateTime()).docId, 0);
+    EXPECT_EQ(importReceipt(rows, SearchThird, none, QDateTime::currentDateTime()).docId, 0);
     EXPECT_EQ(count("tDocPrichod"), before);
+}
+
+// The receipt is made as the receipt window makes one, on the connection the
+// import runs on: a batch of its own, lines taxed as the receipt counts VAT,
+// the totals from its lines, the event log's line; a row beyond what a
+// document holds is a bad number, not a failed receipt.
+TEST_F(ReceiptImport, TheReceiptIsWrittenAsItsWindowWritesOne) {
+    SetParApl(par::UseNds, 1);
+    defaults.ndsInSumma = 1;
+    b.goods("Краска", {{"ndsStavka", 20.0}});
+    const std::vector<ImportRow> rows = {receiptRow("Краска", "2", "60"), receiptRow("Товар 1", "1", "10"),
+                                         receiptRow("Товар 2", "3e9", "1"), receiptRow("Товар 3", "1", "2e9")};
+    auto worker = db::openSeparate(db::shared().path());
+    const ReceiptImportResult r = importReceipt(rows, SearchName, defaults, QDateTime::currentDateTime(), *worker);
+    ASSERT_GT(r.docId, 0);
+    EXPECT_EQ(r.lines, 2);
+    EXPECT_EQ(r.badNumbers, 2);
+    EXPECT_DOUBLE_EQ(r.total, 130);
+    db::Query q("SELECT kolvo, cena, summa, ndsStavka, ndsSumma FROM tTabPrichod WHERE id_doc=" +
+                QString::number(r.docId) + " ORDER BY ID");
+    q.exec();
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 120);
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 20);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 20) << "the VAT inside the sum";
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 0);
+    q.raw().finish();
+    EXPECT_DOUBLE_EQ(db::scalar("SELECT ndsSummaDoc FROM tDocPrichod WHERE ID=" + QString::number(r.docId)).toDouble(),
+                     20);
+    EXPECT_GT(db::scalar("SELECT NumPart FROM tDocPrichod WHERE ID=" + QString::number(r.docId)).toInt(), 0);
+    EXPECT_EQ(count(QStringLiteral("tListActionUsers WHERE kod_action=301 AND ActionStr='Документ Поступление ТМЦ №%1 "
+                                   "от %2 СОЗДАН'")
+                        .arg(r.numdoc)
+                        .arg(QDate::currentDate().toString("dd.MM.yyyy"))),
+              1);
+    EXPECT_EQ(count("tBlockingSprDoc"), 0) << "the receipt is not left locked";
 }
 
 namespace {
