@@ -156,6 +156,10 @@ void TfrmParamCalcSebest::btnPropertyClick() {
         return;
     TfrmParamProd dlg(this);
     dlg.setCalculate([](int line) { runProductionCalc({line}); });
+    dlg.setNameWriter([](int line, const QString& name) {
+        setCostLineName(line, name);
+        return QString();
+    });
     dlg.LoadLine(m_order.line);
     ui::execDialog(dlg);
     // The price type of the parameters is the one costed, changed or not.

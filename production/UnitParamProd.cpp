@@ -375,9 +375,6 @@ void TfrmParamProd::btnNameProdClick() {
             ShowMessage(refused);
             return;
         }
-    } else {
-        db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET name_prod=:pNameProd WHERE ID=%1").arg(m_line->lineId()),
-                 {{":pNameProd", name->left(100)}});
     }
     m_line->setName(*name);
     setWindowTitle(QStringLiteral("Параметры изделия: ") + *name);

@@ -63,6 +63,13 @@ void setCostLinePriceType(int line, int priceType, db::Connection& c) {
     db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET id_type_cena=%1 WHERE ID=%2").arg(priceType).arg(line), {}, c);
 }
 
+void setCostLineName(int line, const QString& name, db::Connection& c) {
+    db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET name_prod=:pNameProd WHERE ID=") + QString::number(line) +
+                 QStringLiteral(" AND id_doc IN (SELECT ID FROM tPRMDocSakaz WHERE kod_vid_doc=") +
+                 QString::number(kCostOrderKind) + QLatin1Char(')'),
+             {{":pNameProd", name.left(100)}}, c);
+}
+
 void removeCostOrder(int order, db::Connection& c) {
     if (order <= 0)
         return;

@@ -27,6 +27,8 @@ QString realOrderSql(const QString& alias);
 CostOrder createCostOrder(int product, int priceType, db::Connection& c = db::current());
 // The price type that prices the materials of the costing line.
 void setCostLinePriceType(int line, int priceType, db::Connection& c = db::current());
+// The name the costing line is shown under (at most 100 characters kept).
+void setCostLineName(int line, const QString& name, db::Connection& c = db::current());
 // Removes a costing order with every row that hangs on it (its line, the
 // line's materials, substitutions, values and choices, its record locks), in
 // one transaction. Only a costing order: any other ID is left alone.

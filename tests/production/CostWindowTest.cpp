@@ -193,4 +193,17 @@ TEST_F(CostWindow, AnOrderLeftByAStoppedProgramGoesAtTheNextExclusiveStart) {
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tPRMDocSakMat")).toInt(), 0);
 }
 
+TEST_F(CostWindow, RenamingReachesTheCostingLineAndNeverARealOrder) {
+    const CostOrder costing = createCostOrder(product, wholesale);
+    const int real = b.productionOrder(QDateTime::currentDateTime(), 0, 0, {{"numdoc", 7}});
+    const int realLine = b.orderItem(real, product, QStringLiteral("Табурет"), 1);
+    setCostLineName(costing.line, QStringLiteral("Табурет под заказ"));
+    setCostLineName(realLine, QStringLiteral("Чужое имя"));
+    const auto nameOf = [](int line) {
+        return db::scalar(QStringLiteral("SELECT name_prod FROM tPRMDocSakTab WHERE ID=%1").arg(line)).toString();
+    };
+    EXPECT_EQ(nameOf(costing.line), QStringLiteral("Табурет под заказ"));
+    EXPECT_EQ(nameOf(realLine), QStringLiteral("Табурет"));
+}
+
 } // namespace
