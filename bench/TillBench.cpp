@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -72,7 +73,15 @@ std::vector<int> g_onShelf;
 
 struct Best {
     double scan = 0, bareLookup = 0, bareScan = 0, f9 = 0, postAlone = 0;
+    double scanCpu = 0, bareScanCpu = 0; // processor time: what a busy machine does not blur
 } g_best;
+
+// The processor time of this program so far, in seconds.
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 void keep(double& best, double now) {
     if (best <= 0 || now < best)
@@ -155,18 +164,21 @@ void BM_ScanToLine(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         constexpr int kScans = 200;
-        double total = 0;
+        double total = 0, cpu = 0;
         for (int i = 0; i < kScans; ++i) {
             if (i % 20 == 0)
                 till->NewDoc(); // a customer of 20 lines each
             const QString& code = g_codes[random.bounded(int(g_codes.size()))];
             QElapsedTimer t;
+            const double cpu0 = cpuNow();
             t.start();
             scan(*till, code);
             // The line on screen: the grid and the totals painted.
             QApplication::processEvents();
             total += t.nsecsElapsed() / 1e9;
+            cpu += cpuNow() - cpu0;
         }
+        keep(g_best.scanCpu, cpu / kScans);
         n = till->linesGrid()->rows()->rowCount();
         state.SetIterationTime(total / kScans);
         keep(g_best.scan, total / kScans);
@@ -210,6 +222,7 @@ void BM_BareScan(benchmark::State& state) {
     for (auto _ : state) {
         constexpr int kScans = 200;
         QElapsedTimer t;
+        const double cpu0 = cpuNow();
         t.start();
         for (int i = 0; i < kScans; ++i) {
             if (i % 20 == 0)
@@ -232,6 +245,7 @@ void BM_BareScan(benchmark::State& state) {
         const double each = t.nsecsElapsed() / 1e9 / kScans;
         state.SetIterationTime(each);
         keep(g_best.bareScan, each);
+        keep(g_best.bareScanCpu, (cpuNow() - cpu0) / kScans);
     }
     db::exec(QStringLiteral("DELETE FROM tTabRaschodTMP WHERE id_doc=-1"));
 }
@@ -464,11 +478,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nA barcode to its line, %d goods: %.1f us; the barcode query alone %.1f us (%.1fx); the scan's "
-                "statements bare %.1f us (%.2fx, target: at most 3x)\n",
-                g_goods, g_best.scan * 1e6, g_best.bareLookup * 1e6,
+    std::printf("\nA barcode to its line on screen, %d goods: %.1f us (processor %.1f us); the barcode query alone "
+                "%.1f us (%.1fx); the scan's statements bare %.1f us (processor %.1f us): %.2fx, processor %.2fx "
+                "(target: at most 3x)\n",
+                g_goods, g_best.scan * 1e6, g_best.scanCpu * 1e6, g_best.bareLookup * 1e6,
                 g_best.bareLookup > 0 ? g_best.scan / g_best.bareLookup : 0, g_best.bareScan * 1e6,
-                g_best.bareScan > 0 ? g_best.scan / g_best.bareScan : 0);
+                g_best.bareScanCpu * 1e6, g_best.bareScan > 0 ? g_best.scan / g_best.bareScan : 0,
+                g_best.bareScanCpu > 0 ? g_best.scanCpu / g_best.bareScanCpu : 0);
     std::printf("A 30-line till sale from F9 to posted: %.2f ms; its posting alone %.2f ms (%.2fx)\n", g_best.f9 * 1e3,
                 g_best.postAlone * 1e3, g_best.postAlone > 0 ? g_best.f9 / g_best.postAlone : 0);
     tillsAtOnce();

@@ -21,7 +21,10 @@
 namespace lv::cashdesk {
 
 KassaFiscal::KassaFiscal(TfrmKassa& till, QTimer* scanTimer) : QObject(&till), m_till(till), m_scanTimer(scanTimer) {
-    connect(till.shiftButton(), &QPushButton::clicked, this, [] { fiscal::btnSmenaClick(); });
+    connect(till.shiftButton(), &QPushButton::clicked, this, [&till] {
+        fiscal::btnSmenaClick();
+        till.focusSearch();
+    });
     if (fiscal::FiscalDesk* desk = fiscal::fiscalDesk())
         fiscal::attachFiscalStatus(*desk, till.fiscalPanel(), till.kassaButton()->parentWidget());
     connect(till.cardButton(), &QToolButton::clicked, this, &KassaFiscal::btnDCardClick);
@@ -62,6 +65,8 @@ void KassaFiscal::cardRecord(const QString& record) {
     btnSearchDCClick();
     fiscal::TillCards::backToScanner(m_scanTimer, gTypeSkanerShtrih == 1, kSelSearch == 2,
                                      QString::number(gNumComPortShtrih));
+    // The reader has done its part: the next code the scanner types is goods.
+    m_till.focusSearch();
 }
 
 void KassaFiscal::btnSearchDCClick() {
@@ -73,6 +78,9 @@ void KassaFiscal::btnSearchDCClick() {
     m_till.cardHolderMemo()->setPlainText(m_till.sale().cardHolder());
     m_till.linesChangedOutside();
     m_till.cardButton()->setChecked(false);
+    // A card found: the cashier scans on. A number not found stays to be typed again.
+    if (m_till.sale().discountPercent() != 0)
+        m_till.focusSearch();
 }
 
 void KassaFiscal::btnDelDCClick() {
@@ -82,6 +90,7 @@ void KassaFiscal::btnDelDCClick() {
     m_till.cardEdit()->clear();
     m_till.cardHolderMemo()->clear();
     m_till.linesChangedOutside();
+    m_till.focusSearch();
 }
 
 void KassaFiscal::saved() {

@@ -200,6 +200,7 @@ void TfrmKassa::buildRight(QWidget* right) {
     m_btnNewSave->setMinimumSize(150, 48);
     m_btnNewSave->setToolTip(QStringLiteral("F5"));
     connect(m_btnNewSave, &QPushButton::clicked, this, &TfrmKassa::btnNewSaveClick);
+    m_btnNewSave->installEventFilter(this);
     auto* panKassa = new QWidget(m_panBTNBot);
     panKassa->setObjectName(QStringLiteral("PanKassa"));
     auto* kl = new QHBoxLayout(panKassa);
@@ -233,8 +234,18 @@ void TfrmKassa::buildRight(QWidget* right) {
 void TfrmKassa::openLines() {
     if (!m_hasSale) {
         m_tabDoc->rows()->clear();
+        m_linesSql.clear();
         return;
     }
+    const QString sql =
+        documents::linesGridSql(*m_sale, QStringLiteral("T1.kolvo, T1.cena, T1.summa, tTovar.sklMesto, T1.sum_skd"));
+    // The same lines again (a line added, changed, deleted): read anew into
+    // the grid as it is, its columns already laid out. A scan costs no more.
+    if (sql == m_linesSql) {
+        m_tabDoc->refresh();
+        return;
+    }
+    m_linesSql = sql;
     documents::GridColumns cols = documents::linesGridKeys(*m_sale, 19);
     for (auto& c : cols) {
         if (c.field == QLatin1String("kod"))
@@ -252,8 +263,7 @@ void TfrmKassa::openLines() {
     documents::addMadeProductColumn(cols);
     m_tabDoc->setColumns(cols);
     m_tabDoc->setKeyField(m_sale->isReadOnly() ? QStringLiteral("idStr") : QStringLiteral("idStrTMP"));
-    m_tabDoc->open(
-        documents::linesGridSql(*m_sale, QStringLiteral("T1.kolvo, T1.cena, T1.summa, tTovar.sklMesto, T1.sum_skd")));
+    m_tabDoc->open(sql);
 }
 
 void TfrmKassa::refreshTab(bool toLast) {
@@ -291,6 +301,15 @@ void TfrmKassa::afterLineChange(const QString& refusal) {
     showHeader();
     SetDocSaved(false);
     m_strNomEdit->clear();
+}
+
+void TfrmKassa::focusSearch() {
+    if (m_panBTNTop->isEnabled()) {
+        m_strSearch->setFocus();
+        m_strSearch->selectAll();
+    } else if (m_panBTNBot->isEnabled()) {
+        m_btnNewSave->setFocus();
+    }
 }
 
 void TfrmKassa::linesChangedOutside() {
@@ -385,6 +404,7 @@ void TfrmKassa::askQuantityAndAdd() {
         }
     }
     AddSearchSTR();
+    focusSearch();
 }
 
 void TfrmKassa::AddSearchSTR() {
@@ -553,6 +573,16 @@ bool TfrmKassa::eventFilter(QObject* watched, QEvent* event) {
             m_strSearch->selectAll();
             return true;
         }
+    } else if (watched == m_btnNewSave && !m_editing && !k->text().isEmpty() && k->text().at(0).isPrint() &&
+               !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // The next customer's first code, scanned while the posted sale is
+        // shown: it starts the new sale instead of being lost.
+        NewDoc();
+        if (m_panBTNTop->isEnabled()) {
+            m_strSearch->setFocus();
+            m_strSearch->insert(k->text());
+        }
+        return true;
     } else if (watched == m_listDoc && enter) {
         docListRowChanged();
         m_btnNewSave->setFocus();

@@ -154,7 +154,7 @@ bool TfrmKassa::LoadDoc(int id) {
         m_leDK->clear();
         m_memoNameDC->clear();
         SetReadOnly(true);
-        m_tabDoc->rows()->clear();
+        openLines(); // no sale: an empty grid
         m_stITOGO->clear();
         m_stSumSkidka->clear();
         SetDocSaved(true);

@@ -407,13 +407,16 @@ void TfrmKassa::ApplyUserLevel(int level) {
 void TfrmKassa::btnParamClick() {
     if (const shell::ModalFactory* f = shell::modalFactory(shell::modal::ParAlp))
         (*f)(this);
+    focusSearch();
 }
 
 void TfrmKassa::btnBlockClick() {
     for (;;) {
         TfrmBlock block(this);
-        if (ui::execDialog(block) == QDialog::Accepted)
+        if (ui::execDialog(block) == QDialog::Accepted) {
+            focusSearch();
             return;
+        }
         if (!gQueryClose || AskYesNo(QStringLiteral("Завершить работу программы?"), MsgType::Warning)) {
             m_closeConfirmed = true;
             close();

@@ -60,6 +60,9 @@ public:
     // After the lines were re-priced from outside (a card applied): the grid,
     // the totals and the saved flag follow the record.
     void linesChangedOutside();
+    // The focus back where the keyboard scanner types: the search line while a
+    // sale can take lines, else "Новый". Every dialog of the till ends so.
+    void focusSearch();
 
     // ---- controls (tests and the keyboard) ----
     ui::DataGrid* docList() const { return m_listDoc; }
@@ -166,6 +169,7 @@ private:
     int m_tick = 0;
     QDateTime m_dateBeg;
     QDateTime m_dateEnd;
+    QString m_linesSql; // the statement the lines grid shows
 
     // left
     ui::DataGrid* m_listDoc = nullptr;

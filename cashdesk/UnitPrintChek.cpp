@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lv::cashdesk {
@@ -105,6 +106,9 @@ TfrmPrintChek::TfrmPrintChek(QWidget* parent) : QDialog(parent) {
     m_leSumNAL->installEventFilter(this);
     m_bitCancel->installEventFilter(this);
     setTabOrder(m_leSumNAL, m_btnPrint);
+    // The cashier types the cash tendered first: the department box, first in
+    // the window, would take the digits as a department.
+    m_leSumNAL->setFocus();
 }
 
 bool TfrmPrintChek::openDrawer() const {
@@ -194,8 +198,12 @@ bool TfrmPrintChek::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) {
             if (m_mode == 1)
                 setCalculate(true);
-            if (event->type() == QEvent::FocusIn)
+            // The cash typed replaces the proposed sum, also after a click
+            // into the field (the click would place the cursor after the focus).
+            if (event->type() == QEvent::FocusIn) {
                 m_leSumNAL->selectAll();
+                QTimer::singleShot(0, m_leSumNAL, &QLineEdit::selectAll);
+            }
         }
     } else if (watched == m_bitCancel && event->type() == QEvent::FocusOut && m_mode == 1) {
         setCalculate(true);

@@ -1,6 +1,8 @@
 #include "reports/RepDvigLogic.h"
 
 #include "core/db/Query.h"
+#include "core/kinds/Kinds.h"
+#include "core/services/DocKinds.h"
 #include "core/stock/StockQueries.h"
 #include "platform/report/ReportProject.h"
 #include "reports/PeriodSql.h"
@@ -41,7 +43,8 @@ QString movedRows(const RepSaleOptions& o, const QString& reg, const QString& ki
 // Goods received or sold in the period, anywhere: the closing stock is shown
 // only for them.
 const QString kMovedGoods = QStringLiteral("(SELECT TRDT.id_tovar FROM tRegDvigTMC TRDT WHERE TRDT.dt_record BETWEEN "
-                                           ":pDT_Beg AND :pDT_End AND TRDT.kod_vid_doc IN (1,4))");
+                                           ":pDT_Beg AND :pDT_End AND TRDT.kod_vid_doc IN ") +
+                            kindsSql({kind::Prichod, kind::Raschod}) + QLatin1Char(')');
 
 } // namespace
 
@@ -98,15 +101,18 @@ void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
     lookup(QStringLiteral("RvDSPost"),
            QStringLiteral("SELECT tPart.id_ka, T1.id_tovar, SUM(T1.kolvo) AS sKolvo, AVG(T1.cena) AS sCena, "
                           "SUM(T1.summa) AS sSumma") +
-               movedRows(o, QStringLiteral("tRegDvigTMC"), QStringLiteral("(T1.kod_vid_doc=1)")) +
+               movedRows(o, QStringLiteral("tRegDvigTMC"), QStringLiteral("(T1.kod_vid_doc=%1)").arg(kind::Prichod)) +
                QStringLiteral(" GROUP BY tPart.id_ka, T1.id_tovar"));
     // Write-offs, returns to suppliers and production take goods out: shown
     // as positive numbers.
-    lookup(QStringLiteral("RvDSSpis"),
-           QStringLiteral("SELECT tPart.id_ka, T1.id_tovar, -SUM(T1.kolvo) AS sKolvo, AVG(T1.cena) AS sCena, "
-                          "-SUM(T1.summa) AS sSumma") +
-               movedRows(o, QStringLiteral("tRegDvigTMC"), QStringLiteral("(T1.kod_vid_doc IN (3,8,12))")) +
-               QStringLiteral(" GROUP BY tPart.id_ka, T1.id_tovar"));
+    lookup(
+        QStringLiteral("RvDSSpis"),
+        QStringLiteral("SELECT tPart.id_ka, T1.id_tovar, -SUM(T1.kolvo) AS sKolvo, AVG(T1.cena) AS sCena, "
+                       "-SUM(T1.summa) AS sSumma") +
+            movedRows(
+                o, QStringLiteral("tRegDvigTMC"),
+                QStringLiteral("(T1.kod_vid_doc IN %1)").arg(kindsSql({kind::Spisan, kind::VzrPost, kind::ZakPro}))) +
+            QStringLiteral(" GROUP BY tPart.id_ka, T1.id_tovar"));
     // Sales at their sale prices (returns from buyers count back).
     lookup(QStringLiteral("RvDSReal"),
            QStringLiteral("SELECT tPart.id_ka, T1.id_tovar, SUM(T1.kolvo) AS sKolvo, AVG(T1.cena_R) AS sCena, "
@@ -156,7 +162,7 @@ TDGraphAr RepDvigLogic::chartData(const RepSaleOptions& o) {
     SqlTerms where;
     where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
     // Returns from buyers bring goods in as receipts do.
-    where.add(QStringLiteral("(T1.kod_vid_doc IN (1,4,14))"));
+    where.add(QStringLiteral("(T1.kod_vid_doc IN %1)").arg(kindsSql({kind::Prichod, kind::Raschod, kind::Vozwrat})));
     where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
     where.add(idTerm(QStringLiteral("T1.id_tovar"), o.tovar));
     // One row per moment of movement, receipts and returns in, sales out.

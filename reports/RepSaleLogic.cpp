@@ -3,6 +3,7 @@
 #include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/kinds/Kinds.h"
 #include "core/services/Rights.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
@@ -61,8 +62,10 @@ struct SalesRows {
         kontraJoined = true;
     }
     void joinDocuments() {
-        from += QStringLiteral(" LEFT JOIN tDocRaschod DR ON (DR.ID=T1.id_doc AND T1.kod_vid_doc=4)"
-                               " LEFT JOIN tDocVozwrat DV ON (DV.ID=T1.id_doc AND T1.kod_vid_doc=10)");
+        from += QStringLiteral(" LEFT JOIN tDocRaschod DR ON (DR.ID=T1.id_doc AND T1.kod_vid_doc=%1)"
+                               " LEFT JOIN tDocVozwrat DV ON (DV.ID=T1.id_doc AND T1.kod_vid_doc=%2)")
+                    .arg(kind::Raschod)
+                    .arg(kind::Vozwrat);
     }
     QString sql(const QString& select, const QString& tail) const {
         return QStringLiteral("SELECT ") + select + from + QStringLiteral(" WHERE ") + where.sql() + tail;
@@ -193,7 +196,8 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::salesReport(const RepSaleOption
             docs.sql(QStringLiteral("T1.id_tovar, ") + kDocNum + QStringLiteral(" AS numdoc, ") + kDocKoment +
                          QStringLiteral(" AS koment, ") + day +
                          QStringLiteral(" AS DateDOC, SUM(T1.kolvo) AS KolvoDOC, ROUND(SUM(T1.kolvo*T1.cena_R),2) AS "
-                                        "SummaDOC, CASE WHEN T1.kod_vid_doc=10 THEN 1 END AS Vozvrat"),
+                                        "SummaDOC, CASE WHEN T1.kod_vid_doc=%1 THEN 1 END AS Vozvrat")
+                             .arg(kind::Vozwrat),
                      QStringLiteral(" GROUP BY T1.id_tovar, T1.kod_vid_doc, T1.id_doc, ") + kDocNum +
                          QStringLiteral(", ") + kDocKoment + QStringLiteral(", ") + day +
                          QStringLiteral(" ORDER BY T1.id_tovar, ") + day + QStringLiteral(", ") + kDocNum),
@@ -278,7 +282,7 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::receiptsReport(const RepSaleOpt
                                   " INNER JOIN tTovar ON (tTovar.ID=T1.id_tovar)");
     SqlTerms where;
     where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
-    where.add(QStringLiteral("(T1.kod_vid_doc=1)"));
+    where.add(QStringLiteral("(T1.kod_vid_doc=%1)").arg(kind::Prichod));
     where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
     if (o.ka < 0) {
         from += QStringLiteral(" INNER JOIN tKontra ON (tKontra.ID=tPart.id_ka)");

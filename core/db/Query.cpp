@@ -159,6 +159,12 @@ QVariant scalar(const QString& sql, Params params, Connection& c) {
     return q.value(0);
 }
 
+QVariant cachedScalar(const QString& sql, Params params, Connection& c) {
+    CachedQuery q(sql, c);
+    q->exec(params);
+    return q->next() ? q->value(0) : QVariant();
+}
+
 std::optional<QSqlRecord> firstRow(const QString& sql, Params params, Connection& c) {
     Query q(sql, c);
     q.exec(params);

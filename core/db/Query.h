@@ -102,6 +102,10 @@ private:
 void exec(const QString& sql, Params params = {}, Connection& c = current());
 // First column of the first row; an invalid QVariant when there is no row.
 QVariant scalar(const QString& sql, Params params = {}, Connection& c = current());
+// scalar() of a statement run again and again (a lookup per scanned code, per
+// posted line): prepared once per connection, so its text is fixed and every
+// value in it is bound.
+QVariant cachedScalar(const QString& sql, Params params = {}, Connection& c = current());
 // The first row whole; nullopt when there is none.
 std::optional<QSqlRecord> firstRow(const QString& sql, Params params = {}, Connection& c = current());
 // Runs an INSERT and returns the ID of the new row. The statement must not end

@@ -1,6 +1,7 @@
 #include "core/documents/DocSpec.h"
 
 #include "core/app/UserRights.h"
+#include "core/kinds/Kinds.h"
 #include "core/services/Rights.h"
 
 #include <array>
@@ -11,10 +12,10 @@ namespace lv {
 namespace {
 
 // Reference-book kinds of the header pickers.
-constexpr int kSklad = 1;
-constexpr int kProect = 3;
-constexpr int kKontra = 11;
-constexpr int kKassa = 19;
+constexpr int kSklad = spr::Sklad;
+constexpr int kProect = spr::Proect;
+constexpr int kKontra = spr::Kontra;
+constexpr int kKassa = spr::Kassa;
 
 const QStringList kPricedLine{QStringLiteral("id_tovar"), QStringLiteral("kolvo"),     QStringLiteral("cena"),
                               QStringLiteral("summa"),    QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma")};
@@ -44,7 +45,7 @@ void texts(DocSpec& s, const QString& logName) {
 
 DocSpec receipt() {
     DocSpec s;
-    s.kind = 1;
+    s.kind = kind::Prichod;
     s.name = QStringLiteral("Поступление ТМЦ");
     s.headerTable = QStringLiteral("tDocPrichod");
     s.lineTable = QStringLiteral("tTabPrichod");
@@ -62,7 +63,7 @@ DocSpec receipt() {
 
 DocSpec transfer() {
     DocSpec s;
-    s.kind = 2;
+    s.kind = kind::Perem;
     s.name = QStringLiteral("Перемещение ТМЦ");
     s.headerTable = QStringLiteral("tDocPerem");
     s.lineTable = QStringLiteral("tTabPerem");
@@ -84,7 +85,7 @@ DocSpec transfer() {
 
 DocSpec writeOff() {
     DocSpec s;
-    s.kind = 3;
+    s.kind = kind::Spisan;
     s.name = QStringLiteral("Списание ТМЦ");
     s.headerTable = QStringLiteral("tDocSpisan");
     s.lineTable = QStringLiteral("tTabSpisanie");
@@ -101,7 +102,7 @@ DocSpec writeOff() {
 
 DocSpec sale() {
     DocSpec s;
-    s.kind = 4;
+    s.kind = kind::Raschod;
     s.name = QStringLiteral("Реализация ТМЦ");
     s.headerTable = QStringLiteral("tDocRaschod");
     s.lineTable = QStringLiteral("tTabRaschod");
@@ -125,7 +126,7 @@ DocSpec sale() {
 
 DocSpec reserve() {
     DocSpec s;
-    s.kind = 5;
+    s.kind = kind::Reserv;
     s.name = QStringLiteral("Резерв ТМЦ");
     s.headerTable = QStringLiteral("tDocReserv");
     s.lineTable = QStringLiteral("tTabReserv");
@@ -142,7 +143,7 @@ DocSpec reserve() {
 
 DocSpec bankLine() {
     DocSpec s;
-    s.kind = 6;
+    s.kind = kind::VipBank;
     s.name = QStringLiteral("Выписка банка");
     s.headerTable = QStringLiteral("tDocVipBank");
     s.lines = LineStore::None;
@@ -154,7 +155,7 @@ DocSpec bankLine() {
 
 DocSpec cashOrder() {
     DocSpec s;
-    s.kind = 7;
+    s.kind = kind::KasOrder;
     s.name = QStringLiteral("Кассовый ордер");
     s.headerTable = QStringLiteral("tDocKasOrder");
     s.lines = LineStore::None;
@@ -170,7 +171,7 @@ DocSpec cashOrder() {
 
 DocSpec returnToSupplier() {
     DocSpec s;
-    s.kind = 8;
+    s.kind = kind::VzrPost;
     s.name = QStringLiteral("Возврат поставщику");
     s.headerTable = QStringLiteral("tDocVzrPost");
     s.lineTable = QStringLiteral("tTabVzrPost");
@@ -192,7 +193,7 @@ DocSpec returnToSupplier() {
 
 DocSpec paymentOrder() {
     DocSpec s;
-    s.kind = 9;
+    s.kind = kind::PP;
     s.name = QStringLiteral("Платежное поручение");
     s.headerTable = QStringLiteral("tDocPP");
     s.lines = LineStore::None;
@@ -209,7 +210,7 @@ DocSpec paymentOrder() {
 
 DocSpec returnFromBuyer() {
     DocSpec s;
-    s.kind = 10;
+    s.kind = kind::Vozwrat;
     s.name = QStringLiteral("Возврат от покупателя");
     s.headerTable = QStringLiteral("tDocVozwrat");
     s.lineTable = QStringLiteral("tTabVozwrat");
@@ -227,7 +228,7 @@ DocSpec returnFromBuyer() {
 
 DocSpec invoice() {
     DocSpec s;
-    s.kind = 11;
+    s.kind = kind::Schet;
     s.name = QStringLiteral("Счет");
     s.headerTable = QStringLiteral("tDocSchet");
     s.lineTable = QStringLiteral("tTabSchet");
@@ -247,7 +248,7 @@ DocSpec invoice() {
 
 DocSpec productionOrder() {
     DocSpec s;
-    s.kind = 12;
+    s.kind = kind::ZakPro;
     s.name = QStringLiteral("Заказ на производство");
     s.headerTable = QStringLiteral("tPRMDocSakaz");
     s.lineTable = QStringLiteral("tPRMDocSakTab");
@@ -271,7 +272,7 @@ DocSpec productionOrder() {
 
 DocSpec purchaseOrder() {
     DocSpec s;
-    s.kind = 13;
+    s.kind = kind::SakPost;
     s.name = QStringLiteral("Заказ на поставку");
     s.headerTable = QStringLiteral("tDocSakPost");
     s.lineTable = QStringLiteral("tTabSakPost");
@@ -289,7 +290,7 @@ DocSpec purchaseOrder() {
 
 DocSpec disassembly() {
     DocSpec s;
-    s.kind = 14;
+    s.kind = kind::DisasPRM;
     s.name = QStringLiteral("Разборка изделия");
     s.headerTable = QStringLiteral("tDocDisasPRM");
     s.lineTable = QStringLiteral("tTabDisasPRM");
@@ -326,9 +327,9 @@ const RefField* DocSpec::ref(const QString& column) const {
 }
 
 const DocSpec& docSpec(int kind) {
-    if (kind < 1 || kind > 14)
+    if (!kind::isDocKind(kind))
         throw std::out_of_range("document kind");
-    return table()[kind - 1];
+    return table()[static_cast<size_t>(kind - kind::First)];
 }
 
 const DocSpec& tillSaleSpec() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/UserRights.h"
+#include "core/kinds/Kinds.h"
 
 #include <QString>
 #include <QStringList>
@@ -119,9 +120,9 @@ struct DocSpec {
     PrintGate printGate = PrintGate::Always;
     QString iniSection; // the window's section of "AplConf.ini"
 
-    int logOpenCode() const { return 100 + kind; }
-    int logCloseCode() const { return 200 + kind; }
-    int logSaveCode() const { return 300 + kind; }
+    int logOpenCode() const { return action::opened(kind); }
+    int logCloseCode() const { return action::closed(kind); }
+    int logSaveCode() const { return action::saved(kind); }
     bool hasLines() const { return lines != LineStore::None; }
     const RefField* ref(const QString& column) const;
 };

@@ -1,36 +1,29 @@
 #include "core/services/DocKinds.h"
 
+#include "core/documents/DocSpec.h"
+
+#include <QStringList>
+
 namespace lv {
 
-namespace {
-struct KindTables {
-    const char* header;
-    const char* lines;
-};
-// Indexed by kind - kind::First.
-constexpr KindTables kTables[kind::Count] = {
-    {"tDocPrichod", "tTabPrichod"},   {"tDocPerem", "tTabPerem"},        {"tDocSpisan", "tTabSpisanie"},
-    {"tDocRaschod", "tTabRaschod"},   {"tDocReserv", "tTabReserv"},      {"tDocVipBank", ""},
-    {"tDocKasOrder", ""},             {"tDocVzrPost", "tTabVzrPost"},    {"tDocPP", ""},
-    {"tDocVozwrat", "tTabVozwrat"},   {"tDocSchet", "tTabSchet"},        {"tPRMDocSakaz", "tPRMDocSakTab"},
-    {"tDocSakPost", "tTabSakPost"},   {"tDocDisasPRM", "tTabDisasPRM"},
-};
-} // namespace
-
+// What a kind is lives in its entry of the document kinds' table.
 QString GetDocTableName(int kind) {
-    if (!kind::isDocKind(kind))
-        return {};
-    return QString::fromLatin1(kTables[kind - kind::First].header);
+    return kind::isDocKind(kind) ? docSpec(kind).headerTable : QString();
 }
 
 QString GetDocTabTableName(int kind) {
-    if (!kind::isDocKind(kind))
-        return {};
-    return QString::fromLatin1(kTables[kind - kind::First].lines);
+    return kind::isDocKind(kind) ? docSpec(kind).lineTable : QString();
 }
 
 bool isPostingKind(int k) {
-    return kind::isDocKind(k) && k != kind::PP && k != kind::Schet && k != kind::SakPost;
+    return kind::isDocKind(k) && docSpec(k).posting;
+}
+
+QString kindsSql(std::initializer_list<int> kinds) {
+    QStringList list;
+    for (int k : kinds)
+        list << QString::number(k);
+    return QLatin1Char('(') + list.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 } // namespace lv

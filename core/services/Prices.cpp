@@ -15,11 +15,10 @@ QVariant lookup(const QString& sql, db::Connection& c) {
 double GetPrice(int goodsID, int priceTypeID, const QDateTime& moment, db::Connection& c) {
     if (priceTypeID <= 0)
         return 0;
-    return db::scalar(QStringLiteral("SELECT Cena FROM tCena WHERE DateSet<=:pDate AND Id_Tovar=%1 AND Id_TypeCen=%2 "
-                                     "ORDER BY DateSet DESC LIMIT 1")
-                          .arg(goodsID)
-                          .arg(priceTypeID),
-                      {{":pDate", moment}}, c)
+    // Read for every line entered: prepared once per connection.
+    return db::cachedScalar(QStringLiteral("SELECT Cena FROM tCena WHERE DateSet<=:pDate AND Id_Tovar=:pID AND "
+                                           "Id_TypeCen=:pType ORDER BY DateSet DESC LIMIT 1"),
+                            {{":pDate", moment}, {":pID", goodsID}, {":pType", priceTypeID}}, c)
         .toDouble();
 }
 
@@ -52,7 +51,9 @@ void GetTypeCenaName(int priceTypeID, QString& name, db::Connection& c) {
 }
 
 int goodsKind(int goodsID, db::Connection& c) {
-    const QVariant v = db::scalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=%1").arg(goodsID), {}, c);
+    // Asked for every line entered (every scan at the till): prepared once.
+    const QVariant v =
+        db::cachedScalar(QStringLiteral("SELECT vid_nom FROM tTovar WHERE ID=:pID"), {{":pID", goodsID}}, c);
     return v.isValid() ? v.toInt() : vidnom::Missing;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+#include <optional>
+
 namespace lv {
 
 int groupChildSlot(const QString& table, int groupId, db::Connection& c) {
@@ -87,55 +89,62 @@ double sumOf(const QString& sql, const char* param, const QDateTime& date, db::C
     return db::scalar(sql, {{param, date}}, c).toDouble(); // an empty sum reads as 0
 }
 
+// The quantity of one item in a register up to a moment, in one warehouse or
+// in all: read for every scanned or chosen item, so prepared once per
+// connection with the item, the warehouse and the moment bound.
+double registerSum(const char* table, const char* itemColumn, int item, int sklad, const QDateTime& date,
+                   db::Connection& c) {
+    const QString sql =
+        QStringLiteral("SELECT SUM(kolvo) FROM %1 WHERE ((dt_record<=:pDate) AND %2(%3=:pID))")
+            .arg(QLatin1String(table), sklad > 0 ? QStringLiteral("(id_sklad=:pSklad) AND ") : QString(),
+                 QLatin1String(itemColumn));
+    // An empty sum reads as 0.
+    if (sklad > 0)
+        return db::cachedScalar(sql, {{":pDate", date}, {":pSklad", sklad}, {":pID", item}}, c).toDouble();
+    return db::cachedScalar(sql, {{":pDate", date}, {":pID", item}}, c).toDouble();
+}
+
 } // namespace
 
 double GetStockQty(int tovar, int sklad, const QDateTime& date, db::Connection& c) {
     if (tovar <= 0)
         return 0;
-    return sumOf(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE ((dt_record<=:pDateEnd) AND %1"
-                                "(id_tovar=%2))")
-                     .arg(sklad > 0 ? QStringLiteral("(id_sklad=%1) AND ").arg(sklad) : QString())
-                     .arg(tovar),
-                 ":pDateEnd", date, c);
+    return registerSum("tRegDvigToROL", "id_tovar", tovar, sklad, date, c);
 }
 
 double GetProductQty(int produkt, int sklad, const QDateTime& date, db::Connection& c) {
-    return sumOf(QStringLiteral("SELECT SUM(kolvo) FROM tPRMRegDvigToROL WHERE ((dt_record<=:pDateEnd) AND %1"
-                                "(id_produkt=%2))")
-                     .arg(sklad > 0 ? QStringLiteral("(id_sklad=%1) AND ").arg(sklad) : QString())
-                     .arg(produkt),
-                 ":pDateEnd", date, c);
+    return registerSum("tPRMRegDvigToROL", "id_produkt", produkt, sklad, date, c);
 }
 
 double GetReservedQty(int tovar, const QDateTime& date, db::Connection& c) {
     if (tovar <= 0)
         return 0;
-    return sumOf(QStringLiteral("SELECT SUM(kolvo) FROM tRegReservTov WHERE ((dt_record<=:pDateRec) AND (id_tovar=%1))")
-                     .arg(tovar),
-                 ":pDateRec", date, c);
+    return registerSum("tRegReservTov", "id_tovar", tovar, 0, date, c);
 }
 
 void FindTovarByCode(const QString& text, int mode, TTovarLookup& r, const QDateTime& date, db::Connection& c) {
     r.ID = -1;
     const QString key = text.left(250);
-    db::Query q(c);
+    // Run at every scan: each of the three lookups is prepared once.
+    std::optional<db::CachedQuery> q;
     if (mode == 0) {
         bool ok = false;
         const int kod = key.trimmed().toInt(&ok);
-        q.prepare(QStringLiteral("SELECT ID, name FROM tTovar WHERE kod=:pKod ORDER BY ID LIMIT 1"));
-        q.exec({{":pKod", ok ? kod : 0}});
+        q.emplace(QStringLiteral("SELECT ID, name FROM tTovar WHERE kod=:pKod ORDER BY ID LIMIT 1"), c);
+        (*q)->exec({{":pKod", ok ? kod : 0}});
     } else if (mode == 1) {
         // Articles are typed by people: found whatever the letter case.
-        q.prepare(QStringLiteral("SELECT ID, name FROM tTovar WHERE %1=:pArt ORDER BY ID LIMIT 1")
-                      .arg(db::ci(QStringLiteral("artikul"))));
-        q.exec({{":pArt", key}});
+        q.emplace(QStringLiteral("SELECT ID, name FROM tTovar WHERE %1=:pArt ORDER BY ID LIMIT 1")
+                      .arg(db::ci(QStringLiteral("artikul"))),
+                  c);
+        (*q)->exec({{":pArt", key}});
     } else {
-        q.prepare(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih ORDER BY ID LIMIT 1"));
-        q.exec({{":pShtrih", key}});
+        q.emplace(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih ORDER BY ID LIMIT 1"), c);
+        (*q)->exec({{":pShtrih", key}});
     }
-    if (q.next()) {
-        r.ID = q.value(0).toInt();
-        r.name = q.value(1).toString().left(250);
+    if ((*q)->next()) {
+        r.ID = (*q)->value(0).toInt();
+        r.name = (*q)->value(1).toString().left(250);
         r.stock = GetStockQty(r.ID, 0, date, c);
         r.reserved = GetReservedQty(r.ID, date, c);
         r.kind = 0;

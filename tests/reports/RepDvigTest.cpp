@@ -1,6 +1,7 @@
 // The goods movement report and its chart on a generated period: each
 // section's sums against the registers, the chart's days and series.
 #include "core/db/Query.h"
+#include "core/kinds/Kinds.h"
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
 #include "reports/RepDvigLogic.h"
@@ -181,7 +182,8 @@ TEST_F(RepDvigTest, ChartOfOneGoodsItemFromTheRegister) {
     // The goods item with the most receipts and sales in one warehouse.
     QHash<QString, int> count;
     // Returns from buyers come in as receipts do.
-    const auto charted = [](int kind) { return kind == 1 || kind == 4 || kind == 14; };
+    // Receipts and sales, and returns from buyers, which bring goods in as receipts do.
+    const auto charted = [](int k) { return k == kind::Prichod || k == kind::Raschod || k == kind::Vozwrat; };
     for (const auto& m : data.moves)
         if (charted(m.kind))
             ++count[key(m.sklad, m.tovar)];
