@@ -3,6 +3,7 @@
 // lines and the goods it creates, prepared once, one transaction).
 //
 //   build/bench/lv_exchange_bench [--lines=10000] [--per-doc=100] [Google Benchmark flags]
+#include "bench/SyntheticData.h"
 #include "core/app/Globals.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
@@ -184,17 +185,8 @@ void BM_BareInserts(benchmark::State& state) {
 int main(int argc, char** argv) {
     using namespace lv::bench;
     QCoreApplication app(argc, argv);
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a.startsWith(QStringLiteral("--lines=")))
-            g_lines = a.mid(8).toInt();
-        else if (a.startsWith(QStringLiteral("--per-doc=")))
-            g_perDoc = qMax(1, a.mid(10).toInt());
-        else
-            argv[out++] = argv[i];
-    }
-    argc = out;
+    g_lines = takeIntArgument(argc, argv, "--lines=", g_lines);
+    g_perDoc = takeIntArgument(argc, argv, "--per-doc=", g_perDoc);
     g_dir = std::make_unique<QTemporaryDir>();
     lv::PathApl = g_dir->path() + QLatin1Char('/');
     prepare();
