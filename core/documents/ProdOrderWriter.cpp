@@ -86,25 +86,23 @@ void ProdOrderWriter::setSummary(int line, const QString& text, int priceType) {
              {{":pDopStr", text.left(100)}}, m_c);
 }
 
-void ProdOrderWriter::endAutomatic(int line) {
-    db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET fl_auto=2 WHERE ID=") + num(line), {}, m_c);
+void ProdOrderWriter::changeMaterial(int line, const QString& sql, const db::Params& params, bool endsAutomatic) {
+    db::Transaction tr(m_c);
+    db::Query q(sql, m_c);
+    q.exec(params);
+    // A material that is not the line's changed nothing, so it ends nothing.
+    if (endsAutomatic && q.numRowsAffected() > 0)
+        db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET fl_auto=2 WHERE ID=") + num(line), {}, m_c);
+    tr.commit();
 }
 
 void ProdOrderWriter::setMaterialQuantity(int line, int material, double kolvo, bool endsAutomatic) {
-    db::Transaction tr(m_c);
-    db::exec(QStringLiteral("UPDATE tPRMDocSakMat SET kolvo=:pKolvo") + ofLine(material, line), {{":pKolvo", kolvo}},
-             m_c);
-    if (endsAutomatic)
-        endAutomatic(line);
-    tr.commit();
+    changeMaterial(line, QStringLiteral("UPDATE tPRMDocSakMat SET kolvo=:pKolvo") + ofLine(material, line),
+                   {{":pKolvo", kolvo}}, endsAutomatic);
 }
 
 void ProdOrderWriter::deleteMaterial(int line, int material, bool endsAutomatic) {
-    db::Transaction tr(m_c);
-    db::exec(QStringLiteral("DELETE FROM tPRMDocSakMat") + ofLine(material, line), {}, m_c);
-    if (endsAutomatic)
-        endAutomatic(line);
-    tr.commit();
+    changeMaterial(line, QStringLiteral("DELETE FROM tPRMDocSakMat") + ofLine(material, line), {}, endsAutomatic);
 }
 
 int ProdOrderWriter::addMaterial(int order, int line, int goods) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 
 #include <QString>
 
@@ -72,7 +73,9 @@ public:
     void removeOrderLines(const QString& orders);
 
 private:
-    void endAutomatic(int line);
+    // Runs `sql` (a change of the line's material); `endsAutomatic` and a
+    // row changed: the line's composition becomes the user's.
+    void changeMaterial(int line, const QString& sql, const db::Params& params, bool endsAutomatic);
     // The materials, substitutions and values of the lines `lines`, and the
     // materials and substitutions naming the orders `orders` (none when empty).
     void removeParts(const QString& orders, const QString& lines);

@@ -95,9 +95,11 @@ void LineParams::choose(int paramId, int optionId) {
 }
 
 bool LineParams::changeEndsAutomatic(int materialId) const {
-    const int kind =
-        db::scalar(QStringLiteral("SELECT type_calc FROM tPRMDocSakMat WHERE ID=") + num(materialId), {}, m_c).toInt();
-    return kind < 2 && m_mode < 2;
+    // Only a material of this line: a stale ID changes nothing, so it ends nothing.
+    const QVariant kind = db::scalar(QStringLiteral("SELECT type_calc FROM tPRMDocSakMat WHERE ID=") + num(materialId) +
+                                         QStringLiteral(" AND id_product=") + num(m_line),
+                                     {}, m_c);
+    return kind.isValid() && kind.toInt() < 2 && m_mode < 2;
 }
 
 void LineParams::setMaterialQuantity(int materialId, double kolvo) {

@@ -105,8 +105,8 @@ TEST_F(ProdOrderWriterTest, RowsChangeOnlyThroughTheirOwnLine) {
         const char* what;
         std::function<void()> change;
     } cases[] = {
-        {"quantity", [&] { writer.setMaterialQuantity(first.line, second.byHand, 99, false); }},
-        {"material deleted", [&] { writer.deleteMaterial(first.line, second.computed, false); }},
+        {"quantity", [&] { writer.setMaterialQuantity(first.line, second.byHand, 99, true); }},
+        {"material deleted", [&] { writer.deleteMaterial(first.line, second.computed, true); }},
         {"substitution set", [&] { writer.setSubstitution(first.line, second.substitution, false, glue); }},
         {"substitution deleted", [&] { writer.deleteSubstitution(first.line, second.substitution); }},
     };
