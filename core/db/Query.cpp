@@ -132,10 +132,19 @@ Query& Query::exec(Params params) {
     return exec();
 }
 
-Query& Query::execValues(std::initializer_list<QVariant> values) {
+template <typename Values> static void bindInOrder(QSqlQuery& q, const Values& values) {
     int i = 0;
     for (const QVariant& v : values)
-        m_q.bindValue(i++, toStored(v));
+        q.bindValue(i++, toStored(v));
+}
+
+Query& Query::execValues(std::initializer_list<QVariant> values) {
+    bindInOrder(m_q, values);
+    return exec();
+}
+
+Query& Query::execValues(const QVariantList& values) {
+    bindInOrder(m_q, values);
     return exec();
 }
 

@@ -69,6 +69,31 @@ qint64 insertRow(const QString& table, const ColumnValues& values, Connection& c
     return q->value(0).toLongLong();
 }
 
+namespace {
+
+QString insertText(const QString& table, const QStringList& columns) {
+    requireIdentifier(table, QStringLiteral("таблицы"));
+    for (const QString& c : columns)
+        requireIdentifier(c, QStringLiteral("столбца"));
+    if (columns.isEmpty())
+        return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
+    QString marks = QStringLiteral("?");
+    marks += QStringLiteral(", ?").repeated(columns.size() - 1);
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + marks + QLatin1Char(')');
+}
+
+} // namespace
+
+RowInserter::RowInserter(const QString& table, const QStringList& columns, Connection& c)
+    : m_columns(columns), m_q(insertText(table, columns), c) {}
+
+void RowInserter::insert(const QVariantList& values) {
+    if (values.size() != m_columns.size())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Число значений не равно числу столбцов"));
+    m_q->execValues(values);
+}
+
 void updateRow(const QString& table, qint64 id, const ColumnValues& values, Connection& c) {
     const QStringList params = checkedParams(table, values);
     if (values.empty())

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <utility>
@@ -23,6 +25,20 @@ qint64 insertRow(const QString& table, const ColumnValues& values, Connection& c
 // Updates the columns of the row with that ID; nothing to do without values.
 // Names are checked as for insertRow. Throws DbError on failure.
 void updateRow(const QString& table, qint64 id, const ColumnValues& values, Connection& c = current());
+
+// Inserts rows of one table and column set through one statement prepared
+// once, the values bound in the columns' order (a document's lines stored at
+// once). Names are checked as for insertRow. Throws DbError on failure.
+class RowInserter {
+public:
+    RowInserter(const QString& table, const QStringList& columns, Connection& c = current());
+    const QStringList& columns() const { return m_columns; }
+    void insert(const QVariantList& values);
+
+private:
+    QStringList m_columns;
+    CachedQuery m_q;
+};
 
 // True for a plain SQL identifier: a letter or '_', then letters, digits, '_'.
 bool isPlainIdentifier(const QString& name);

@@ -48,19 +48,15 @@ QString canonicalColumn(const QString& c) {
     return c;
 }
 
-// Quantities, prices and sums are finite and of a size the engine takes.
-bool saneNumber(const QString& column, const QVariant& v) {
-    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
-        return true;
-    return isSaneNumber(v.toDouble(), posting::numberLimit(column));
-}
-
-const QString kBadNumber = QStringLiteral("Недопустимое числовое значение!");
-
 DocumentRecord::RandomSource& randomSource() {
     static DocumentRecord::RandomSource source;
     return source;
 }
+
+// A line saveWithLines stored cannot be kept: the save is refused.
+struct LinesRefused {
+    QString message;
+};
 
 SaveOutcome refused(const QString& message) {
     SaveOutcome o;
@@ -128,6 +124,7 @@ void DocumentRecord::startNew() {
     m_deleted.clear();
     m_id = m_spec.lines == LineStore::WorkingCopy ? freeTempId(drawTempId()) : -1;
     m_ownLines = false;
+    m_storedLinesOnly = false;
     m_number = GetNewDocNumber(m_spec.kind, m_c);
     m_date = QDateTime::currentDateTime();
     m_userId = gUser.ID;
@@ -161,6 +158,7 @@ bool DocumentRecord::load(int id) {
     m_id = id;
     m_needsRepost = false;
     m_changed = false;
+    m_storedLinesOnly = false;
     db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(id), m_c);
     q.exec();
     if (!q.next()) {
@@ -278,12 +276,15 @@ QString DocumentRecord::saveLogText(bool created) const {
     return logText(m_spec.logSaveText, created ? QStringLiteral(" СОЗДАН") : QStringLiteral(" сохранен"));
 }
 
-void DocumentRecord::checkLineValues(const db::ColumnValues& values) const {
-    if (isReadOnly())
+void DocumentRecord::checkLineNumbers(const db::ColumnValues& values) const {
+    if (isReadOnly() || m_storedLinesOnly)
         throw db::DbError(db::DbError::Kind::Value, QStringLiteral("Документ открыт только для просмотра!"));
-    for (const auto& [column, v] : values)
-        if (!saneNumber(column, v))
-            throw db::DbError(db::DbError::Kind::Value, kBadNumber);
+    if (!saneLineValues(values))
+        throw db::DbError(db::DbError::Kind::Value, doctext::kBadNumber);
+}
+
+void DocumentRecord::checkLineValues(const db::ColumnValues& values) const {
+    checkLineNumbers(values);
     if (const QString missing = missingLineItem(lineItemsOf(m_spec), values, m_c); !missing.isEmpty())
         throw db::DbError(db::DbError::Kind::Value, missing);
 }
@@ -311,8 +312,8 @@ QString DocumentRecord::checkSave() const {
         if (r.required && m_values.value(r.column).toInt() < 1)
             return doctext::kRequired;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
-        if (!saneNumber(it.key(), it.value()))
-            return kBadNumber;
+        if (!isSaneValue(it.key(), it.value()))
+            return doctext::kBadNumber;
     // Every line, whoever wrote it: the window, the till, an import, a fill.
     if (m_spec.hasLines())
         if (QString fault = firstLineFault(linesTable(), m_id, lineItemsOf(m_spec), m_c); !fault.isEmpty())
@@ -358,6 +359,8 @@ SaveOutcome DocumentRecord::save() {
     }
     try {
         return write(m_needsRepost);
+    } catch (const LinesRefused& r) {
+        return refused(r.message);
     } catch (const db::DbError& e) {
         SaveOutcome o;
         o.status = SaveOutcome::Status::Failed;
@@ -381,18 +384,14 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     int number = m_number;
 
     db::Transaction tr(m_c);
-    if (m_spec.priced && m_spec.lines == LineStore::WorkingCopy && !m_copying) {
-        const LineTotals t = totals();
-        header.insert(QStringLiteral("summadoc"), t.summa);
-        if (m_spec.lineColumns.contains(QStringLiteral("ndsSumma")))
-            header.insert(QStringLiteral("ndsSummaDoc"), t.ndsSumma);
-    }
     if (created)
         // Taken inside the transaction, which holds the write lock: no other
         // workstation takes the same number meanwhile.
         number = GetNewDocNumber(m_spec.kind, m_c);
-    if (!m_copying)
-        beforeWrite(header, date, created);
+    // Lines stored at once need the header's ID first: what the header takes
+    // from its lines is completed after them.
+    if (!m_linesAtOnce)
+        completeHeader(header, date, created);
     db::ColumnValues row = toColumns(header);
     row.emplace_back(QStringLiteral("numdoc"), number);
     row.emplace_back(QStringLiteral("dt_doc"), date);
@@ -418,14 +417,23 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     m_date = date;
     m_id = id;
     try {
-        if (m_spec.lines == LineStore::WorkingCopy && !m_copying)
+        // A document given all its lines at once has no working rows to
+        // move.
+        if (m_spec.lines == LineStore::WorkingCopy && !m_copying && !(m_linesAtOnce && !m_ownLines))
             writeLines(tempId, id, created);
+        if (m_linesAtOnce) {
+            if (QString fault = storeLinesAtOnce(id); !fault.isEmpty())
+                throw LinesRefused{fault};
+            completeHeader(header, date, created);
+            db::updateRow(m_spec.headerTable, id, toColumns(header), m_c);
+        }
         LogAction(action::saved(m_spec.kind), number, saveLogText(created), QString(), m_c);
         tr.commit();
     } catch (...) {
         m_number = oldNumber;
         m_date = oldDate;
         m_id = tempId;
+        m_storedLinesOnly = false;
         throw;
     }
 
@@ -444,6 +452,19 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     o.offerRepost = unposted && m_spec.posting;
     m_needsRepost = false;
     return o;
+}
+
+// The header's values that follow from its lines and the kind's rules.
+void DocumentRecord::completeHeader(QVariantMap& header, const QDateTime& date, bool created) {
+    if (m_copying)
+        return;
+    if (m_spec.priced && (m_spec.lines == LineStore::WorkingCopy || m_linesAtOnce)) {
+        const LineTotals t = totals();
+        header.insert(QStringLiteral("summadoc"), t.summa);
+        if (m_spec.lineColumns.contains(QStringLiteral("ndsSumma")))
+            header.insert(QStringLiteral("ndsSummaDoc"), t.ndsSumma);
+    }
+    beforeWrite(header, date, created);
 }
 
 void DocumentRecord::writeLines(int fromId, int id, bool created) {
@@ -483,7 +504,8 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
              {}, m_c);
     if (fromId != id)
         db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
-    rebuildWorkingCopy();
+    if (!m_linesAtOnce)
+        rebuildWorkingCopy();
 }
 
 int DocumentRecord::saveCopyOf(int sourceId) {
@@ -502,6 +524,7 @@ int DocumentRecord::saveCopyOf(int sourceId) {
             m_values.insert(canonicalColumn(row.fieldName(i)), row.value(i));
     m_id = -1;
     m_ownLines = false;
+    m_storedLinesOnly = false;
     m_date = QDateTime::currentDateTime();
     m_userId = gUser.ID;
     m_posted = row.value(QStringLiteral("fl_proved")).toInt() != 0;
@@ -547,11 +570,6 @@ void DocumentRecord::close() {
         LogAction(action::closed(m_spec.kind), m_number, logText(m_spec.logCloseText, QStringLiteral(" закрыт")),
                   QString(), m_c);
     releaseLock();
-}
-
-void DocumentRecord::dropWorkingCopy() {
-    if (m_spec.lines == LineStore::WorkingCopy && !isNew())
-        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
 }
 
 QString DocumentRecord::printRefusal() const {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lv {
 
@@ -189,6 +190,16 @@ public:
     // Saves header and lines in one transaction. A posted document is
     // unposted first (after every check), and then offers re-posting.
     SaveOutcome save();
+    // Saves this new document with `lines` given all at once, where no window
+    // edits it (the import of documents), after any lines entered one by one.
+    // Each line's numbers are checked as addLine checks them, and every line,
+    // once stored, as a save checks lines (goods or made products that exist,
+    // quantities, numbers the engine takes). The header, the lines (straight
+    // into the line table, one statement prepared once) and the totals summed
+    // from the stored lines are one transaction: a refusal or a failure writes
+    // nothing. No working copy is built: the record then reads the stored
+    // lines, and load() opens the document for editing.
+    SaveOutcome saveWithLines(const std::vector<db::ColumnValues>& lines);
     // Posts a stored document through the guarded entry; the posted flag
     // follows the result.
     PostOutcome post();
@@ -202,10 +213,6 @@ public:
     int saveCopyOf(int sourceId);
     // The window closes: the closing is logged and the lock released.
     void close();
-    // A saved document written without a window (the import of documents)
-    // keeps no working rows: a window builds them again when it opens it.
-    void dropWorkingCopy();
-
     // Whether the document may be printed now (the kind's print gate);
     // "" when it may, else the message.
     QString printRefusal() const;
@@ -261,9 +268,12 @@ private:
     bool takeLock();
     void releaseLock();
     void checkLineValues(const db::ColumnValues& values) const;
+    void checkLineNumbers(const db::ColumnValues& values) const;
     void changeDirectLines(const std::function<void()>& write);
     SaveOutcome write(bool unposted);
+    void completeHeader(QVariantMap& header, const QDateTime& date, bool created);
     void writeLines(int fromId, int id, bool created);
+    QString storeLinesAtOnce(int id);
 
     const DocSpec& m_spec;
     db::Connection& m_c;
@@ -277,6 +287,10 @@ private:
     bool m_changed = false;
     bool m_ownLines = false; // this new document wrote lines under its temporary ID
     bool m_copying = false;  // saveCopyOf is writing the source's values as they stand
+    // The lines saveWithLines is storing; afterwards the record reads the
+    // stored lines (it keeps no working copy).
+    const std::vector<db::ColumnValues>* m_linesAtOnce = nullptr;
+    bool m_storedLinesOnly = false;
     int m_vatMode = 0;
     ReadOnlyReason m_reason = ReadOnlyReason::None;
     QVariantMap m_values;

@@ -5,8 +5,13 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/LineCheck.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/Rights.h"
+
+#include <QScopeGuard>
+
+#include <optional>
 
 namespace lv {
 
@@ -15,7 +20,7 @@ QString DocumentRecord::workWhere() const {
 }
 
 QString DocumentRecord::linesTable() const {
-    if (m_spec.lines == LineStore::WorkingCopy && !isReadOnly())
+    if (m_spec.lines == LineStore::WorkingCopy && !isReadOnly() && !m_storedLinesOnly)
         return m_spec.workTable;
     return m_spec.lineTable;
 }
@@ -51,6 +56,48 @@ int DocumentRecord::addLine(const db::ColumnValues& values) {
     tr.commit();
     m_changed = true;
     return key;
+}
+
+SaveOutcome DocumentRecord::saveWithLines(const std::vector<db::ColumnValues>& lines) {
+    if (!isNew() || !m_spec.hasLines())
+        throw db::DbError(db::DbError::Kind::Value, doctext::kSaveFailed);
+    try {
+        // Whether the goods exist is asked of all the lines at once, when
+        // they are stored.
+        for (const db::ColumnValues& line : lines)
+            checkLineNumbers(line);
+    } catch (const db::DbError& e) {
+        SaveOutcome o;
+        o.status = SaveOutcome::Status::Refused;
+        o.message = e.text();
+        return o;
+    }
+    m_linesAtOnce = &lines;
+    const auto done = qScopeGuard([this] { m_linesAtOnce = nullptr; });
+    return save();
+}
+
+// Inside the save's transaction, after the header: the lines given at once,
+// each by the same prepared statement, then the check every save makes of
+// its lines, now of the stored ones. Returns the first line that cannot be
+// kept ("" when all can).
+QString DocumentRecord::storeLinesAtOnce(int id) {
+    m_storedLinesOnly = true;
+    std::optional<db::RowInserter> insert;
+    QStringList columns;
+    QVariantList values;
+    for (const db::ColumnValues& line : *m_linesAtOnce) {
+        columns = {QStringLiteral("id_doc")};
+        values = {id};
+        for (const auto& [column, v] : line) {
+            columns << column;
+            values << v;
+        }
+        if (!insert || insert->columns() != columns)
+            insert.emplace(m_spec.lineTable, columns, m_c);
+        insert->insert(values);
+    }
+    return firstLineFault(m_spec.lineTable, id, lineItemsOf(m_spec), m_c);
 }
 
 void DocumentRecord::updateLine(int key, const db::ColumnValues& values) {

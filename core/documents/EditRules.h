@@ -46,6 +46,7 @@ inline const QString kNoUnpostRight = QStringLiteral("Запрещено пер�
 inline const QString kNoPostRight = QStringLiteral("Запрещено проводить документ!");
 inline const QString kSaveBeforePosting = QStringLiteral("Сохраните документ перед проведением!");
 inline const QString kSaveFailed = QStringLiteral("Ошибка при сохранении документа!");
+inline const QString kBadNumber = QStringLiteral("Недопустимое числовое значение!");
 inline const QString kNotPosted = QStringLiteral("Документ не проведен!\r");
 inline const QString kAskSave = QStringLiteral("Сохранить документ?");
 inline const QString kAskRepost = QStringLiteral("Документ изменен. Перепровести?");

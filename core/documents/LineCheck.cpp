@@ -4,6 +4,7 @@
 #include "core/documents/EditRules.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/NumberGuard.h"
+#include "core/util/Format.h"
 
 namespace lv {
 
@@ -27,6 +28,19 @@ bool itemExists(bool made, int id, db::Connection& c) {
 
 } // namespace
 
+bool isSaneValue(const QString& column, const QVariant& v) {
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+        return true;
+    return isSaneNumber(v.toDouble(), posting::numberLimit(column));
+}
+
+bool saneLineValues(const db::ColumnValues& values) {
+    for (const auto& [column, v] : values)
+        if (!isSaneValue(column, v))
+            return false;
+    return true;
+}
+
 LineItems lineItemsOf(const DocSpec& entry) {
     LineItems items;
     if (entry.madeProductLines) {
@@ -42,22 +56,23 @@ LineItems lineItemsOf(const DocSpec& entry) {
 
 QString firstLineFault(const QString& table, int docId, const LineItems& items, db::Connection& c) {
     if (!items.column.isEmpty()) {
-        db::Query q(QStringLiteral("SELECT T.%1, %2, %3, G.ID, G.name, P.ID, P.name_prod FROM %4 T "
-                                   "LEFT JOIN tTovar G ON G.ID=T.%1 LEFT JOIN tPRMDocSakTab P ON P.ID=T.%1 "
-                                   "WHERE T.id_doc=%5 ORDER BY T.ID")
-                        .arg(items.column, items.madeItemLines ? QStringLiteral("T.vid_tov") : QStringLiteral("0"),
-                             items.positiveQuantity ? QStringLiteral("T.kolvo") : QStringLiteral("1"), table)
-                        .arg(docId),
-                    c);
-        q.exec();
-        for (int number = 1; q.next(); ++number) {
-            const bool made = items.madeProductsOnly || q.value(1).toInt() == kMadeItem;
-            const QVariant found = made ? q.value(5) : q.value(3);
-            const QString name = (made ? q.value(6) : q.value(4)).toString();
+        // Every save asks it: prepared once per connection.
+        db::CachedQuery q(QStringLiteral("SELECT T.%1, %2, %3, G.ID, G.name, P.ID, P.name_prod FROM %4 T "
+                                         "LEFT JOIN tTovar G ON G.ID=T.%1 LEFT JOIN tPRMDocSakTab P ON P.ID=T.%1 "
+                                         "WHERE T.id_doc=:pDoc ORDER BY T.ID")
+                              .arg(items.column,
+                                   items.madeItemLines ? QStringLiteral("T.vid_tov") : QStringLiteral("0"),
+                                   items.positiveQuantity ? QStringLiteral("T.kolvo") : QStringLiteral("1"), table),
+                          c);
+        q->exec({{":pDoc", docId}});
+        for (int number = 1; q->next(); ++number) {
+            const bool made = items.madeProductsOnly || q->value(1).toInt() == kMadeItem;
+            const QVariant found = made ? q->value(5) : q->value(3);
+            const QString name = (made ? q->value(6) : q->value(4)).toString();
             QString fault;
             if (found.isNull())
                 fault = made ? kNoMadeItem : kNoGoods;
-            else if (!(q.value(2).toDouble() > 0))
+            else if (!(q->value(2).toDouble() > 0))
                 fault = doctext::kQuantityNotPositive;
             if (!fault.isEmpty())
                 return fault + QLatin1Char('\r') + lineName(number, name);

@@ -18,6 +18,12 @@ struct LineItems {
 };
 LineItems lineItemsOf(const DocSpec& entry);
 
+// A number of a header or line column is finite and of a size the engine
+// takes for that column (anything but a number passes).
+bool isSaneValue(const QString& column, const QVariant& v);
+// Every value of a line is.
+bool saneLineValues(const db::ColumnValues& values);
+
 // The first line of the document `docId` in `table` that cannot be saved,
 // told as "<what is wrong>\r<the goods' name, or the line's number>": goods
 // or a made product that does not exist, a quantity not above 0 where the

@@ -4,6 +4,8 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/EditRules.h"
+#include "core/documents/LineCheck.h"
 #include "core/documents/ReceiptRecord.h"
 #include "core/documents/SaleRecord.h"
 #include "core/exchange/ExchangeFile.h"
@@ -11,6 +13,7 @@
 
 #include <QSqlRecord>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -34,6 +37,19 @@ std::optional<double> numberOf(const QVariant& v) {
     const double d = v.toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
 }
+
+// The numbers of an exchange line, in the order the file's statement reads
+// them and under the names the document's lines have.
+constexpr int kLineNumbers = 5;
+const QString kLineNumberColumns[kLineNumbers] = {QStringLiteral("kolvo"), QStringLiteral("cena"),
+                                                  QStringLiteral("summa"), QStringLiteral("ndsStavka"),
+                                                  QStringLiteral("ndsSumma")};
+
+struct FileLine {
+    int id = 0;
+    int goods = 0;
+    std::array<QVariant, kLineNumbers> numbers;
+};
 
 class Importer {
 public:
@@ -88,12 +104,19 @@ private:
     }
 
     // The file's lines of a header, each counted as a line of the run.
-    std::vector<QSqlRecord> linesOf(const Stage& s, int fileDocId) {
-        std::vector<QSqlRecord> lines;
-        db::Query q(QStringLiteral("SELECT * FROM %1 WHERE id_doc=%2 ORDER BY ID").arg(s.lines).arg(fileDocId), m_file);
-        q.exec();
-        while (q.next())
-            lines.push_back(q.raw().record());
+    std::vector<FileLine> linesOf(const Stage& s, int fileDocId) {
+        std::vector<FileLine> lines;
+        db::CachedQuery q(QStringLiteral("SELECT ID, id_tovar, kolvo, cena, summa, ndsStavka, ndsSumma FROM %1 WHERE "
+                                         "id_doc=:pDoc ORDER BY ID")
+                              .arg(s.lines),
+                          m_file);
+        q->exec({{":pDoc", fileDocId}});
+        while (q->next()) {
+            FileLine l{q->value(0).toInt(), q->value(1).toInt(), {}};
+            for (int i = 0; i < kLineNumbers; ++i)
+                l.numbers[static_cast<size_t>(i)] = q->value(2 + i);
+            lines.push_back(std::move(l));
+        }
         m_r.lines += static_cast<int>(lines.size());
         return lines;
     }
@@ -122,45 +145,43 @@ private:
         }
     }
 
-    // Lines that cannot be stored are counted; true when all were taken.
-    bool addLines(const Stage& s, const std::vector<QSqlRecord>& lines, DocumentRecord& doc) {
+    // The document's lines as the record takes them; those that cannot be
+    // stored are counted. True when all were taken.
+    bool takeLines(const Stage& s, const std::vector<FileLine>& lines, std::vector<db::ColumnValues>& taken) {
         int failed = 0;
-        for (const QSqlRecord& l : lines) {
-            const int goods = m_map.MapTovar(l.value(QStringLiteral("id_tovar")).toInt());
+        taken.reserve(lines.size());
+        for (const FileLine& l : lines) {
+            const int goods = m_map.MapTovar(l.goods);
             if (goods <= 0) {
                 ++failed;
-                error(QStringLiteral("Товар строки %1 не найден в файле обмена")
-                          .arg(l.value(QStringLiteral("ID")).toInt()));
+                error(QStringLiteral("Товар строки %1 не найден в файле обмена").arg(l.id));
                 continue;
             }
             db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
             bool numbers = true;
-            for (const char* c : {"kolvo", "cena", "summa", "ndsStavka", "ndsSumma"}) {
-                const std::optional<double> n = numberOf(l.value(QString::fromLatin1(c)));
+            for (int i = 0; i < kLineNumbers; ++i) {
+                const std::optional<double> n = numberOf(l.numbers[static_cast<size_t>(i)]);
                 numbers = numbers && n.has_value();
-                v.emplace_back(QString::fromLatin1(c), n.value_or(0.0));
+                v.emplace_back(kLineNumberColumns[i], n.value_or(0.0));
             }
             if (s.sale)
                 // Only goods travel between databases: a produced item is an
                 // order line of the other database.
                 v.emplace_back(QStringLiteral("vid_tov"), 0);
-            if (!numbers) {
+            // Each line of numbers no line can hold counts, as a line the
+            // record refuses would.
+            if (!numbers || !saneLineValues(v)) {
                 ++failed;
-                error(QStringLiteral("Недопустимое числовое значение!"));
+                error(doctext::kBadNumber);
                 continue;
             }
-            try {
-                doc.addLine(v);
-            } catch (const db::DbError& e) {
-                ++failed;
-                error(e.text());
-            }
+            taken.push_back(std::move(v));
         }
         return failed == 0;
     }
 
     bool importDocument(const Stage& s, const QSqlRecord& h) {
-        const std::vector<QSqlRecord> lines = linesOf(s, h.value(QStringLiteral("ID")).toInt());
+        const std::vector<FileLine> lines = linesOf(s, h.value(QStringLiteral("ID")).toInt());
         db::Transaction tr(m_base);
         bool stored = false;
         try {
@@ -171,10 +192,10 @@ private:
                 doc = std::make_unique<ReceiptRecord>(m_base);
             doc->startNew();
             fillHeader(s, h, *doc);
-            if (addLines(s, lines, *doc)) {
-                const SaveOutcome o = doc->save();
+            std::vector<db::ColumnValues> taken;
+            if (takeLines(s, lines, taken)) {
+                const SaveOutcome o = doc->saveWithLines(taken);
                 if (o.ok()) {
-                    doc->dropWorkingCopy();
                     stored = true;
                 } else {
                     error(o.message.isEmpty() ? QStringLiteral("Документ не записан") : o.message);

@@ -64,13 +64,38 @@ int RefMapping::remember(const QString& table, int fileId, int localId) {
 }
 
 std::optional<QSqlRecord> RefMapping::fileRow(const QString& table, int fileId) {
-    return db::firstRow(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(table).arg(fileId), {}, m_file);
+    auto t = m_fileTables.find(table);
+    if (t == m_fileTables.end()) {
+        FileTable read;
+        db::Query q(m_file);
+        q.raw().setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT * FROM %1").arg(table)).exec();
+        read.columns = q.raw().record();
+        const int idColumn = read.columns.indexOf(QStringLiteral("ID"));
+        const int size = read.columns.count();
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(size);
+            for (int i = 0; i < size; ++i)
+                values << q.value(i);
+            read.rows.emplace(q.value(idColumn).toInt(), std::move(values));
+        }
+        t = m_fileTables.emplace(table, std::move(read)).first;
+    }
+    const auto row = t->second.rows.find(fileId);
+    if (row == t->second.rows.end())
+        return std::nullopt;
+    QSqlRecord r = t->second.columns;
+    for (int i = 0; i < row->second.size(); ++i)
+        r.setValue(i, row->second.at(i));
+    return r;
 }
 
+// Asked once per reference row of the file: prepared once per run.
 int RefMapping::localByName(const QString& table, const QString& name, const QString& extra) {
-    const QVariant id = db::scalar(QStringLiteral("SELECT ID FROM %1 WHERE %2=:pName%3 ORDER BY ID LIMIT 1")
-                                       .arg(table, db::ci(QStringLiteral("name")), extra),
-                                   {{":pName", name}}, m_base);
+    const QVariant id = db::cachedScalar(QStringLiteral("SELECT ID FROM %1 WHERE %2=:pName%3 ORDER BY ID LIMIT 1")
+                                             .arg(table, db::ci(QStringLiteral("name")), extra),
+                                         {{":pName", name}}, m_base);
     return id.isValid() ? id.toInt() : 0;
 }
 

@@ -5,10 +5,12 @@
 
 #include <QSqlRecord>
 #include <QString>
+#include <QVariantList>
 
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace lv::exchange {
 
@@ -76,6 +78,13 @@ private:
     using Map = std::map<QString, std::map<int, int>>;
     Map m_kept;
     Map m_pending;
+    // The file's reference tables, each read whole at its first use: a row
+    // asked for by its own statement costs more than its share of one read.
+    struct FileTable {
+        QSqlRecord columns; // the table's columns, without values
+        std::unordered_map<int, QVariantList> rows;
+    };
+    std::map<QString, FileTable> m_fileTables;
 };
 
 } // namespace lv::exchange

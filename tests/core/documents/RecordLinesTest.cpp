@@ -6,6 +6,8 @@
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
+#include "core/documents/ReceiptRecord.h"
+#include "core/documents/SaleRecord.h"
 #include "core/documents/TillSaleRecord.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Locks.h"
@@ -17,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 namespace lv::test {
 namespace {
@@ -60,62 +64,70 @@ protected:
         db::insertRow(r.entry().workTable, row);
         r.markChanged();
     }
-};
 
-TEST_F(RecordLinesTest, ALineThatCannotBeSavedIsNamedAndNothingIsWritten) {
-    struct Case {
+    // Lines no save may keep, each after a good line, and what the save says
+    // (lines given at once meet the record's own entry first: `atOnce`).
+    struct BadLine {
         const char* name;
         int kind;
         std::function<db::ColumnValues()> bad;
         QString message;
-    } cases[] = {
-        {"goods that are gone", kind::Prichod,
-         [] {
-             return db::ColumnValues{{"id_tovar", 9999}, {"kolvo", 1.0}, {"cena", 5.0}};
-         },
-         QStringLiteral("Товар не найден!\rСтрока 2")},
-        {"a line without goods", kind::Perem,
-         [] {
-             return db::ColumnValues{{"kolvo", 1.0}};
-         },
-         QStringLiteral("Товар не найден!\rСтрока 2")},
-        {"a made product that is gone", kind::Raschod,
-         [] {
-             return db::ColumnValues{{"id_tovar", 9999}, {"vid_tov", 1}, {"kolvo", 1.0}, {"cena", 5.0}};
-         },
-         QStringLiteral("Изделие не найдено!\rСтрока 2")},
-        {"a sale of nothing", kind::Raschod,
-         [this] {
-             return db::ColumnValues{{"id_tovar", nails}, {"vid_tov", 0}, {"kolvo", 0.0}, {"cena", 5.0}};
-         },
-         QStringLiteral("Количество должно быть больше нуля!\rГвозди")},
-        {"a write-off below zero", kind::Spisan,
-         [this] {
-             return db::ColumnValues{{"id_tovar", nails}, {"kolvo", -3.0}};
-         },
-         QStringLiteral("Количество должно быть больше нуля!\rГвозди")},
-        {"a sale of a made product of no quantity", kind::Raschod,
-         [this] {
-             return db::ColumnValues{{"id_tovar", madeItem}, {"vid_tov", 1}, {"kolvo", 0.0}, {"cena", 5.0}};
-         },
-         QStringLiteral("Количество должно быть больше нуля!\rТабурет дубовый")},
-        {"a quantity beyond the engine's", kind::Perem,
-         [this] {
-             return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 2e9}};
-         },
-         QStringLiteral("Строка 2 (Гвозди): недопустимое значение (количество: 2e+09)") + kNumbersLimit},
-        {"a price that is no number", kind::Prichod,
-         [this] {
-             return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1.0}, {"cena", QStringLiteral("много")}};
-         },
-         QStringLiteral("Строка 2 (Гвозди): недопустимое значение (цена: \"много\")") + kNumbersLimit},
-        {"a sum beyond the engine's", kind::Prichod,
-         [this] {
-             return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1e8}, {"cena", 1e8}, {"summa", 1.0}};
-         },
-         QStringLiteral("Строка 2 (Гвозди): недопустимое значение (количество × цена: 1e+16)") + kNumbersLimit},
+        QString atOnce;
     };
-    for (const Case& tc : cases) {
+    std::vector<BadLine> badLines() {
+        return {
+            {"goods that are gone", kind::Prichod,
+             [] {
+                 return db::ColumnValues{{"id_tovar", 9999}, {"kolvo", 1.0}, {"cena", 5.0}};
+             },
+             QStringLiteral("Товар не найден!\rСтрока 2")},
+            {"a line without goods", kind::Perem,
+             [] {
+                 return db::ColumnValues{{"kolvo", 1.0}};
+             },
+             QStringLiteral("Товар не найден!\rСтрока 2")},
+            {"a made product that is gone", kind::Raschod,
+             [] {
+                 return db::ColumnValues{{"id_tovar", 9999}, {"vid_tov", 1}, {"kolvo", 1.0}, {"cena", 5.0}};
+             },
+             QStringLiteral("Изделие не найдено!\rСтрока 2")},
+            {"a sale of nothing", kind::Raschod,
+             [this] {
+                 return db::ColumnValues{{"id_tovar", nails}, {"vid_tov", 0}, {"kolvo", 0.0}, {"cena", 5.0}};
+             },
+             QStringLiteral("Количество должно быть больше нуля!\rГвозди")},
+            {"a write-off below zero", kind::Spisan,
+             [this] {
+                 return db::ColumnValues{{"id_tovar", nails}, {"kolvo", -3.0}};
+             },
+             QStringLiteral("Количество должно быть больше нуля!\rГвозди")},
+            {"a sale of a made product of no quantity", kind::Raschod,
+             [this] {
+                 return db::ColumnValues{{"id_tovar", madeItem}, {"vid_tov", 1}, {"kolvo", 0.0}, {"cena", 5.0}};
+             },
+             QStringLiteral("Количество должно быть больше нуля!\rТабурет дубовый")},
+            {"a quantity beyond the engine's", kind::Perem,
+             [this] {
+                 return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 2e9}};
+             },
+             QStringLiteral("Строка 2 (Гвозди): недопустимое значение (количество: 2e+09)") + kNumbersLimit,
+             doctext::kBadNumber},
+            {"a price that is no number", kind::Prichod,
+             [this] {
+                 return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1.0}, {"cena", QStringLiteral("много")}};
+             },
+             QStringLiteral("Строка 2 (Гвозди): недопустимое значение (цена: \"много\")") + kNumbersLimit},
+            {"a sum beyond the engine's", kind::Prichod,
+             [this] {
+                 return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1e8}, {"cena", 1e8}, {"summa", 1.0}};
+             },
+             QStringLiteral("Строка 2 (Гвозди): недопустимое значение (количество × цена: 1e+16)") + kNumbersLimit},
+        };
+    }
+};
+
+TEST_F(RecordLinesTest, ALineThatCannotBeSavedIsNamedAndNothingIsWritten) {
+    for (const BadLine& tc : badLines()) {
         SCOPED_TRACE(tc.name);
         const QString header = docSpec(tc.kind).headerTable;
         const QString lines = docSpec(tc.kind).lineTable;
@@ -135,6 +147,108 @@ TEST_F(RecordLinesTest, ALineThatCannotBeSavedIsNamedAndNothingIsWritten) {
         EXPECT_TRUE(r.isNew());
         r.close();
     }
+}
+
+// Lines given all at once (the import of documents) are refused as lines
+// entered one by one are, and the refusal writes nothing.
+TEST_F(RecordLinesTest, LinesGivenAtOnceAreRefusedAsTheSaveRefusesLines) {
+    std::vector<BadLine> cases = badLines();
+    cases.push_back({"a quantity that is no number at all",
+                     kind::Prichod,
+                     [this] {
+                         return db::ColumnValues{{"id_tovar", nails}, {"kolvo", std::nan("")}};
+                     },
+                     {},
+                     doctext::kBadNumber});
+    for (const BadLine& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const DocSpec& spec = docSpec(tc.kind);
+        const int headersBefore = rowCount(spec.headerTable);
+        const int linesBefore = rowCount(spec.lineTable);
+        const int workBefore = rowCount(spec.workTable);
+        DocumentRecord r(spec);
+        r.startNew();
+        fillRequired(r);
+        const SaveOutcome o = r.saveWithLines({{{"id_tovar", nails}, {"kolvo", 1.0}}, tc.bad()});
+        EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
+        EXPECT_EQ(o.message, tc.atOnce.isEmpty() ? tc.message : tc.atOnce);
+        EXPECT_EQ(rowCount(spec.headerTable), headersBefore);
+        EXPECT_EQ(rowCount(spec.lineTable), linesBefore);
+        EXPECT_EQ(rowCount(spec.workTable), workBefore);
+        EXPECT_TRUE(r.isNew());
+        // The record is still the new document it was.
+        EXPECT_NO_THROW(r.addLine({{"id_tovar", nails}, {"kolvo", 2.0}}));
+        const SaveOutcome again = r.save();
+        EXPECT_TRUE(again.ok()) << again.message.toStdString();
+        EXPECT_EQ(rowCount(spec.lineTable), linesBefore + 1);
+        r.close();
+    }
+}
+
+// A receipt stored with its lines at once, after a line entered by hand: the
+// lines in that order, the totals summed from them, its batch, and no
+// working rows. The record reads the stored lines until it is loaded again.
+TEST_F(RecordLinesTest, AReceiptStoredWithItsLinesAtOnce) {
+    const int bolts = b.goods(QStringLiteral("Болты"));
+    ReceiptRecord r;
+    r.startNew();
+    fillRequired(r);
+    r.addLine(
+        {{"id_tovar", nails}, {"kolvo", 1.0}, {"cena", 3.0}, {"summa", 3.0}, {"ndsStavka", 0.0}, {"ndsSumma", 0.0}});
+    const SaveOutcome o = r.saveWithLines({
+        {{"id_tovar", bolts}, {"kolvo", 2.0}, {"cena", 10.0}, {"summa", 20.0}, {"ndsStavka", 20.0}, {"ndsSumma", 3.33}},
+        {{"id_tovar", nails}, {"kolvo", 4.0}, {"cena", 2.5}, {"summa", 10.0}, {"ndsStavka", 20.0}, {"ndsSumma", 1.67}},
+    });
+    ASSERT_TRUE(o.ok()) << o.message.toStdString();
+    EXPECT_TRUE(o.created);
+    const int id = r.id();
+    ASSERT_GT(id, 0);
+    db::Query q(QStringLiteral("SELECT id_tovar, kolvo FROM tTabPrichod WHERE id_doc=%1 ORDER BY ID").arg(id));
+    q.exec();
+    QList<std::pair<int, double>> lines;
+    while (q.next())
+        lines.append({q.value(0).toInt(), q.value(1).toDouble()});
+    EXPECT_EQ(lines, (QList<std::pair<int, double>>{{nails, 1.0}, {bolts, 2.0}, {nails, 4.0}}));
+    const auto header =
+        db::firstRow(QStringLiteral("SELECT summadoc, ndsSummaDoc, NumPart FROM tDocPrichod WHERE ID=%1").arg(id));
+    ASSERT_TRUE(header);
+    EXPECT_DOUBLE_EQ(header->value(0).toDouble(), 33.0);
+    EXPECT_DOUBLE_EQ(header->value(1).toDouble(), 5.0);
+    EXPECT_GT(r.batch(), 0);
+    EXPECT_EQ(header->value(2).toInt(), r.batch());
+    EXPECT_EQ(rowCount(QStringLiteral("tPart"), QStringLiteral("NumPart=%1").arg(r.batch())), 1);
+    EXPECT_EQ(rowCount(QStringLiteral("tTabPrichodTMP")), 0);
+
+    EXPECT_EQ(r.linesTable(), QStringLiteral("tTabPrichod"));
+    EXPECT_EQ(r.lineCount(), 3);
+    EXPECT_DOUBLE_EQ(r.totals().summa, 33.0);
+    EXPECT_THROW(r.addLine({{"id_tovar", nails}, {"kolvo", 1.0}}), db::DbError);
+    EXPECT_EQ(r.lineCount(), 3);
+    ASSERT_TRUE(r.load(id));
+    EXPECT_EQ(r.linesTable(), QStringLiteral("tTabPrichodTMP"));
+    EXPECT_EQ(r.lineCount(), 3);
+    r.close();
+}
+
+// A sale's discount total, like its sum, comes from the stored lines.
+TEST_F(RecordLinesTest, ASaleStoredWithItsLinesAtOnceTotalsItsDiscounts) {
+    const int bolts = b.goods(QStringLiteral("Болты"));
+    SaleRecord s;
+    s.startNew();
+    fillRequired(s);
+    const SaveOutcome o = s.saveWithLines({
+        {{"id_tovar", nails}, {"vid_tov", 0}, {"kolvo", 2.0}, {"cena", 10.0}, {"summa", 18.0}, {"sum_skd", 2.0}},
+        {{"id_tovar", bolts}, {"vid_tov", 0}, {"kolvo", 1.0}, {"cena", 5.5}, {"summa", 5.0}, {"sum_skd", 0.5}},
+    });
+    ASSERT_TRUE(o.ok()) << o.message.toStdString();
+    const auto header =
+        db::firstRow(QStringLiteral("SELECT summadoc, SummSk FROM tDocRaschod WHERE ID=%1").arg(s.id()));
+    ASSERT_TRUE(header);
+    EXPECT_DOUBLE_EQ(header->value(0).toDouble(), 23.0);
+    EXPECT_DOUBLE_EQ(header->value(1).toDouble(), 2.5);
+    EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(s.id())), 2);
+    EXPECT_EQ(rowCount(QStringLiteral("tTabRaschodTMP")), 0);
+    s.close();
 }
 
 TEST_F(RecordLinesTest, TheRecordsOwnEntryRefusesWhatNoLineCanHold) {
