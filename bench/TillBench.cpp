@@ -31,6 +31,7 @@
 #include "core/posting/PostChecked.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/Barcodes.h"
+#include "core/services/Prices.h"
 #include "core/services/Rights.h"
 #include "platform/Application.h"
 #include "platform/DataGrid.h"
@@ -211,8 +212,8 @@ void BM_BareLookup(benchmark::State& state) {
 void BM_BareScan(benchmark::State& state) {
     db::Query lookup(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih ORDER BY ID LIMIT 1"));
     db::Query stock(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE dt_record<=:pDate AND id_tovar=:pID"));
-    db::Query price(QStringLiteral("SELECT cena FROM tCena WHERE Id_Tovar=:pID AND Id_TypeCen=:pType AND "
-                                   "DateSet<=:pDate ORDER BY DateSet DESC LIMIT 1"));
+    db::Query price(QStringLiteral("SELECT ") +
+                    priceAtSql(QStringLiteral(":pID"), QStringLiteral(":pType"), QStringLiteral(":pDate")));
     db::Query insert(QStringLiteral("INSERT INTO tTabRaschodTMP (id_doc, id_tovar, kolvo, cena, summa, Modific) "
                                     "VALUES (-1, :pID, 1, :pCena, :pCena, 1)"));
     db::Query total(QStringLiteral("SELECT SUM(summa), SUM(sum_skd) FROM tTabRaschodTMP WHERE id_doc=-1"));
