@@ -7,6 +7,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/ProdOrderWriter.h"
 #include "core/production/ProdCalc.h"
 #include "core/services/Prices.h"
 #include "tests/fixtures/Builders.h"
@@ -101,21 +102,17 @@ void bareLine(int line, const QDateTime& date) {
     a.exec();
     while (a.next()) {
     }
-    db::exec(QStringLiteral("DELETE FROM tPRMDocSakMat WHERE ((type_calc=0) AND (id_product=") + id +
-                 QStringLiteral("))"),
-             {}, c);
     db::Query bom(QStringLiteral("SELECT kolvoSTR, tochnost, bukva, id_tovar FROM tPRMProdTab WHERE id_product_bas=") +
                       QString::number(g_product) + QStringLiteral(" ORDER BY numPP, ID"),
                   c);
     bom.exec();
     while (bom.next()) {
     }
-    db::Query ins(
-        QStringLiteral("INSERT INTO tPRMDocSakMat (id_doc, id_product, id_tovar, kolvo, type_calc) VALUES (") +
-            QString::number(doc) + QLatin1Char(',') + id + QStringLiteral(", :pTovarID, :pKolvo, 0)"),
-        c);
+    std::vector<ProdOrderWriter::Material> materials;
     for (int g : g_goods)
-        ins.exec({{":pTovarID", g}, {":pKolvo", 1.5}});
+        materials.push_back({g, 1.5});
+    ProdOrderWriter writer(c);
+    writer.replaceComputedMaterials(doc, line, materials);
     db::Query tz(QStringLiteral("SELECT id_mat_old, id_mat_new FROM tPRMDocSakTZ WHERE id_product=") + id, c);
     tz.exec();
     db::Query p(
@@ -132,8 +129,7 @@ void bareLine(int line, const QDateTime& date) {
     double sum = 0;
     while (m.next())
         sum += m.value(1).toDouble() * GetPrice(m.value(0).toInt(), g_type, date, c);
-    db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET cena=:pCena WHERE ID=") + id, {{":pCena", sum}}, c);
-    db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET summa=:pSumma WHERE ID=") + id, {{":pSumma", sum * kolvo}}, c);
+    writer.setPriceAndSum(line, sum, sum * kolvo);
     tr.commit();
 }
 

@@ -7,6 +7,7 @@
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
 #include "core/services/MoneyWords.h"
+#include "core/services/Prices.h"
 #include "core/util/Format.h"
 
 namespace lv::documents {
@@ -77,12 +78,11 @@ ui::ReportProject writeOffAct(const DocumentRecord& r, const TElementRef& chosen
                   .arg(from, where);
     else
         sql = QStringLiteral("SELECT DR1.ID, T1.kod, T1.artikul, T1.name, -DR1.kolvo as AllKolvo, tOKEI.name as BEI, "
-                             "C.Cena, -DR1.kolvo*C.Cena as AllSum FROM (%1) LEFT JOIN tCena C ON "
-                             "C.Id_Tovar=DR1.id_tovar AND C.Id_TypeCen=%3 AND C.DateSet=(SELECT MAX(C2.DateSet) FROM "
-                             "tCena C2 WHERE C2.Id_Tovar=DR1.id_tovar AND C2.Id_TypeCen=%3 AND C2.DateSet<=:pDate) "
+                             "C.Cena, -DR1.kolvo*C.Cena as AllSum FROM (%1) LEFT JOIN tCena C ON %3 "
                              "WHERE %2 ORDER BY DR1.ID")
-                  .arg(from, where)
-                  .arg(chosen.ID);
+                  .arg(from, where,
+                       priceRowCondition(QStringLiteral("DR1.id_tovar"), chosen.ID, QStringLiteral(":pDate"),
+                                         QStringLiteral("C")));
     db::Query q(sql, r.connection());
     if (chosen.ID > 0)
         q.bind(QStringLiteral(":pDate"), r.date());

@@ -5,6 +5,7 @@
 #include "core/documents/ReceiptRecord.h"
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
+#include "core/services/Prices.h"
 #include "core/util/Format.h"
 
 namespace lv::documents {
@@ -12,6 +13,11 @@ namespace lv::documents {
 namespace {
 
 const char* const kConnection = "RvDSConMaster";
+
+// The sale price of type `t` on the document's date (:pDate) of each line.
+QString salePriceRow(int t) {
+    return priceRowCondition(QStringLiteral("DR1.id_tovar"), t);
+}
 
 // The lines at purchase prices, or at the prices of type `t` on the moment.
 QString receiptLines(int doc, int t) {
@@ -26,26 +32,21 @@ QString receiptLines(int doc, int t) {
     return QStringLiteral(
                "SELECT DR1.ID, T1.kod, T1.artikul, T1.name, SUM(DR1.kolvo) as AllKolvo, tOKEI.name as BEI, tCena.Cena, "
                "SUM(DR1.kolvo*tCena.Cena) as AllSum FROM ((tTabPrichod DR1 INNER JOIN tTovar T1 ON DR1.id_tovar=T1.ID) "
-               "INNER JOIN tCena ON tCena.Id_Tovar=DR1.id_tovar) LEFT JOIN tOKEI ON T1.id_bas_ei=tOKEI.ID WHERE ("
-               "(tCena.Id_TypeCen=%2) AND (tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 WHERE "
-               "((C2.DateSet<=:pDate) AND (C2.Id_TypeCen=%2) AND (C2.Id_Tovar=DR1.id_tovar)))) AND (DR1.id_doc=%1)) "
+               "INNER JOIN tCena ON %2) LEFT JOIN tOKEI ON T1.id_bas_ei=tOKEI.ID WHERE (DR1.id_doc=%1) "
                "GROUP BY DR1.ID, T1.kod, T1.artikul, T1.name, tOKEI.name, tCena.Cena ORDER BY DR1.ID")
         .arg(doc)
-        .arg(t);
+        .arg(salePriceRow(t));
 }
 
 QString markupLines(int doc, int t) {
     return QStringLiteral(
                "SELECT DR1.ID, T1.kod, T1.artikul, T1.name, SUM(DR1.kolvo) as AllKolvo, tOKEI.name as BEI, DR1.cena as "
                "CenaP, tCena.Cena as CenaR, AVG((tCena.Cena/DR1.cena)-1) as ProcPrib FROM ((tTabPrichod DR1 INNER JOIN "
-               "tTovar T1 ON DR1.id_tovar=T1.ID) INNER JOIN tCena ON tCena.Id_Tovar=DR1.id_tovar) LEFT JOIN tOKEI ON "
-               "T1.id_bas_ei=tOKEI.ID WHERE ((DR1.cena<>0) AND (tCena.Id_TypeCen=%2) AND (tCena.DateSet=(SELECT "
-               "MAX(C2.DateSet) "
-               "FROM tCena C2 WHERE ((C2.DateSet<=:pDate) AND (C2.Id_TypeCen=%2) AND (C2.Id_Tovar=DR1.id_tovar)))) "
-               "AND (DR1.id_doc=%1)) GROUP BY DR1.ID, T1.kod, T1.artikul, T1.name, tOKEI.name, DR1.cena, tCena.Cena "
-               "ORDER BY DR1.ID")
+               "tTovar T1 ON DR1.id_tovar=T1.ID) INNER JOIN tCena ON %2) LEFT JOIN tOKEI ON "
+               "T1.id_bas_ei=tOKEI.ID WHERE ((DR1.cena<>0) AND (DR1.id_doc=%1)) GROUP BY DR1.ID, T1.kod, T1.artikul, "
+               "T1.name, tOKEI.name, DR1.cena, tCena.Cena ORDER BY DR1.ID")
         .arg(doc)
-        .arg(t);
+        .arg(salePriceRow(t));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/services/Currency.h"
+#include "core/services/Prices.h"
 #include "core/util/Format.h"
 
 namespace lv::documents {
@@ -28,15 +29,13 @@ QString noteLines(int doc, int in, int t) {
     return QStringLiteral(
                "SELECT T1.kod, T1.name, SUM(DR1.kolvo) as AllKolvo, tOKEI.name as BEI, tCena.Cena, "
                "SUM(DR1.kolvo*tCena.Cena) as AllSum FROM ((tRegDvigTMC DR1 INNER JOIN tTovar T1 ON "
-               "DR1.id_tovar=T1.ID) INNER JOIN tCena ON tCena.Id_Tovar=DR1.id_tovar) LEFT JOIN tOKEI ON "
-               "T1.id_bas_ei=tOKEI.ID WHERE ((DR1.kod_vid_doc=%1) AND (tCena.Id_TypeCen=%4) AND "
-               "(tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 WHERE ((C2.DateSet<=:pDate) AND "
-               "(C2.Id_TypeCen=%4) AND (C2.Id_Tovar=DR1.id_tovar)))) AND (DR1.id_doc=%2) AND (DR1.id_sklad=%3)) "
+               "DR1.id_tovar=T1.ID) INNER JOIN tCena ON %4) LEFT JOIN tOKEI ON "
+               "T1.id_bas_ei=tOKEI.ID WHERE ((DR1.kod_vid_doc=%1) AND (DR1.id_doc=%2) AND (DR1.id_sklad=%3)) "
                "GROUP BY T1.kod, T1.name, tOKEI.name, tCena.Cena ORDER BY T1.name, tCena.Cena")
         .arg(kind::Perem)
         .arg(doc)
         .arg(in)
-        .arg(t);
+        .arg(priceRowCondition(QStringLiteral("DR1.id_tovar"), t));
 }
 
 QString storekeeper(int sklad, db::Connection& c) {

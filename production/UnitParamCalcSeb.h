@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/production/CostOrder.h"
+#include "core/documents/CostOrder.h"
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 #include "refbooks/DblSprLogic.h"
 
 #include "core/db/Transaction.h"
+#include "core/production/ProdComposition.h"
 #include "core/services/Numbering.h"
 #include "core/services/Prices.h"
 #include "core/stock/StockQueries.h"
@@ -107,11 +108,7 @@ int copyGoods(int sourceId, const QString& name, db::Connection& c) {
                                   QStringLiteral(" FROM tTovar WHERE ID=") + QString::number(sourceId),
                               {{":pNameTovar", name}}, c));
     if (isProduct(newId, c))
-        db::exec(QStringLiteral("INSERT INTO tPRMProdTab (id_product_bas, numPP, id_tovar, bukva, kolvoSTR, tochnost) "
-                                "SELECT :pNewProduktID, numPP, id_tovar, bukva, kolvoSTR, tochnost FROM tPRMProdTab "
-                                "WHERE id_product_bas=") +
-                     QString::number(sourceId) + QStringLiteral(" ORDER BY ID"),
-                 {{":pNewProduktID", newId}}, c);
+        production::ProdComposition(newId, c).copyFrom(sourceId);
     tr.commit();
     return newId;
 }

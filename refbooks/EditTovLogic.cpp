@@ -55,10 +55,6 @@ bool barcodeTaken(const QString& barcode, int ownId, db::Connection& c) {
                .toInt() == 1;
 }
 
-void deleteComposition(int goodsId, db::Connection& c) {
-    db::exec(QStringLiteral("DELETE FROM tPRMProdTab WHERE id_product_bas=%1").arg(goodsId), {}, c);
-}
-
 QString salePriceText(int goodsId, db::Connection& c) {
     const bool cyrillic = DefFontChSet == 204;
     const QString prefix = cyrillic ? QStringLiteral("Цена реализации: ") : QStringLiteral("Price realization: ");

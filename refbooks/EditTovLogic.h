@@ -32,9 +32,6 @@ bool usedInGoodsLines(int goodsId, db::Connection& c = db::current());
 // Whether another item than `ownId` carries the barcode.
 bool barcodeTaken(const QString& barcode, int ownId, db::Connection& c = db::current());
 
-// Removes the composition of a former product.
-void deleteComposition(int goodsId, db::Connection& c = db::current());
-
 // "Цена реализации: " and today's sale price of the item for the user's
 // sale price type with the currency's short name, or "НЕ УСТАНОВЛЕНА!"
 // (in Latin letters when the configured character set is not Cyrillic).

@@ -1,6 +1,6 @@
 #include "refbooks/SelSprKinds.h"
 
-#include "core/production/CostOrder.h"
+#include "core/documents/CostOrder.h"
 #include "core/util/Format.h"
 
 namespace lv::refbooks::selspr {

@@ -3,7 +3,7 @@
 #include "core/app/StartValues.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/production/CostOrder.h"
+#include "core/documents/CostOrder.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
 #include "shell/Dispatch.h"

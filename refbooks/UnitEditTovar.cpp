@@ -5,6 +5,7 @@
 #include "core/app/UserRights.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
+#include "core/production/ProdComposition.h"
 #include "core/serial/ScanPort.h"
 #include "core/services/Barcodes.h"
 #include "core/services/EventLog.h"
@@ -512,7 +513,7 @@ void TfrmEditTov::saveAlso(int id, bool wasNew) {
     // A former product loses its composition in the same transaction as its
     // new kind: a failed update leaves both as they were.
     if (!wasNew && m_storedKind == goods::Product && kind() != goods::Product)
-        goods::deleteComposition(id, record().main());
+        production::ProdComposition(id, record().main()).clear();
     LogAction(action::GoodsSaved, m_savedCode.toInt(),
               wasNew ? QStringLiteral("СОЗДАН элемент справочника номенклатуры")
                      : QStringLiteral("СОХРАНЕН элемент справочника номенклатуры"),

@@ -6,7 +6,6 @@
 #include "core/util/Messages.h"
 #include "core/util/Rounding.h"
 #include "reports/CennikLogic.h"
-#include "reports/PriceSql.h"
 
 namespace lv::reports {
 
@@ -33,7 +32,7 @@ int CennikList::addReceiptLines(int receiptId, int typeCen, const QDateTime& mom
     db::Query q(QStringLiteral("INSERT INTO tListCeniks (id_tovar, vid_tov, kolvo, cena) "
                                "SELECT DR1.id_tovar, 0, CAST(ROUND(DR1.kolvo, 0) AS INTEGER), tCena.Cena "
                                "FROM tTabPrichod DR1, tCena WHERE ((DR1.id_doc=:pDocID) AND ") +
-                    latestPriceCondition(QStringLiteral("DR1.id_tovar"), typeCen) + QStringLiteral(") ORDER BY DR1.ID"),
+                    priceRowCondition(QStringLiteral("DR1.id_tovar"), typeCen) + QStringLiteral(") ORDER BY DR1.ID"),
                 c);
     q.exec({{":pDocID", receiptId}, {":pDate", moment}});
     return q.raw().numRowsAffected();

@@ -3,13 +3,13 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/services/Prices.h"
 #include "core/stock/StockQueries.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "core/util/Rounding.h"
 #include "platform/report/ReportProject.h"
 #include "reports/GroupSubtree.h"
-#include "reports/PriceSql.h"
 #include "reports/ReportParams.h"
 #include "reports/StockSnapshot.h"
 
@@ -85,7 +85,7 @@ std::optional<std::vector<TagRow>> referenceRows(const CennikOptions& o) {
     const db::ParamList params{{":pDate", o.date}};
     if (!o.inStockOnly)
         return run(head + QStringLiteral("(tTovar") + kUnitJoin + QStringLiteral("), tCena WHERE (") +
-                       latestPriceCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o.tovar) +
+                       priceRowCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o.tovar) +
                        QStringLiteral(") ORDER BY tTovar.name"),
                    params);
     const int n = FillOstTMP(0, o.tovar, o.date);
@@ -94,7 +94,7 @@ std::optional<std::vector<TagRow>> referenceRows(const CennikOptions& o) {
     SnapshotGuard guard(n);
     return run(head + QStringLiteral("((tOstTMP INNER JOIN tTovar ON tOstTMP.id_tovar=tTovar.ID)") + kUnitJoin +
                    QStringLiteral("), tCena WHERE ((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ") +
-                   latestPriceCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o.tovar) +
+                   priceRowCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o.tovar) +
                    QStringLiteral(") GROUP BY tTovar.name, tTovar.kod, tTovar.artikul, tTovar.shtrich, tOKEI.name, "
                                   "tCena.Cena, tTovar.prorisv, tTovar.name_sv1, tTovar.name_sv2, tTovar.name_sv3, "
                                   "tTovar.ParentID HAVING ROUND(SUM(tOstTMP.kolvo),4)>0 ORDER BY tTovar.name"),
@@ -107,7 +107,7 @@ std::vector<TagRow> receiptRows(const CennikOptions& o) {
     return run(QStringLiteral("SELECT tTovar.name, tCena.Cena, tTabPrichod.kolvo as kolvoTov, ") + kGoodsColumns +
                    QStringLiteral(" FROM ((tTabPrichod INNER JOIN tTovar ON tTabPrichod.id_tovar=tTovar.ID)") +
                    kUnitJoin + QStringLiteral("), tCena WHERE ((tTabPrichod.id_doc=") + num(o.tovar) +
-                   QStringLiteral(") AND ") + latestPriceCondition(QStringLiteral("tTabPrichod.id_tovar"), o.typeCen) +
+                   QStringLiteral(") AND ") + priceRowCondition(QStringLiteral("tTabPrichod.id_tovar"), o.typeCen) +
                    QStringLiteral(") ORDER BY tTabPrichod.ID"),
                {{":pDate", o.date}});
 }

@@ -3,11 +3,11 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/services/Prices.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
 #include "reports/GroupSubtree.h"
-#include "reports/PriceSql.h"
 #include "reports/ReportParams.h"
 
 #include <QSet>
@@ -48,13 +48,13 @@ QString goodsSql(const PriceListOptions& o) {
                QStringLiteral(" FROM ((tRegDvigToROL T1 INNER JOIN tTovar ON T1.id_tovar=tTovar.ID) "
                               "LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID), tCena "
                               "WHERE ((T1.dt_record<=:pDateRec) AND ") +
-               marked + latestPriceCondition(QStringLiteral("T1.id_tovar"), o.typeCen) + goodsCondition(o) +
+               marked + priceRowCondition(QStringLiteral("T1.id_tovar"), o.typeCen) + goodsCondition(o) +
                QStringLiteral(") GROUP BY tTovar.ParentID, tTovar.name, tTovar.kod, tOKEI.name, tCena.Cena, "
                               "tTovar.prorisv, tTovar.Param_1, tTovar.Param_2 "
                               "HAVING ROUND(SUM(T1.kolvo),4)>0 ORDER BY tTovar.ParentID, tTovar.name");
     return QStringLiteral("SELECT ") + kColumns +
            QStringLiteral(" FROM (tTovar LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID), tCena WHERE (") + marked +
-           latestPriceCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o) +
+           priceRowCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o) +
            QStringLiteral(") ORDER BY tTovar.ParentID, tTovar.name");
 }
 

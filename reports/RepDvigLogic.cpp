@@ -3,6 +3,7 @@
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/DocKinds.h"
+#include "core/services/Prices.h"
 #include "core/stock/StockQueries.h"
 #include "platform/report/ReportProject.h"
 #include "reports/PeriodSql.h"
@@ -124,12 +125,9 @@ void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
     QString price = QStringLiteral("T1.cena");
     QString priceJoin;
     if (o.typeCen > 0) {
-        const QString t = QString::number(o.typeCen);
         price = QStringLiteral("tCena.Cena");
-        priceJoin = QStringLiteral(" INNER JOIN tCena ON (tCena.Id_Tovar=T1.id_tovar AND tCena.Id_TypeCen=") + t +
-                    QStringLiteral(" AND tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 WHERE "
-                                   "C2.DateSet<=tPart.DatePart AND C2.Id_TypeCen=") +
-                    t + QStringLiteral(" AND C2.Id_Tovar=T1.id_tovar))");
+        priceJoin = QStringLiteral(" INNER JOIN tCena ON ") +
+                    priceRowCondition(QStringLiteral("T1.id_tovar"), o.typeCen, QStringLiteral("tPart.DatePart"));
     }
     lookup(QStringLiteral("RvDSOst"),
            QStringLiteral("SELECT tPart.id_ka, T1.id_tovar, SUM(T1.kolvo) AS sKolvo, AVG(") + price +

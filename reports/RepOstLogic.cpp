@@ -4,12 +4,12 @@
 #include "core/app/StartValues.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
+#include "core/services/Prices.h"
 #include "core/stock/StockQueries.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
 #include "reports/GroupSubtree.h"
-#include "reports/PriceSql.h"
 #include "reports/ReportParams.h"
 #include "reports/ReportWindow.h"
 #include "reports/StockSnapshot.h"
@@ -43,7 +43,7 @@ struct Pieces {
         if (o.typeCen > 0) {
             price = QStringLiteral("tCena.Cena");
             priceTable = QStringLiteral(",tCena");
-            priceCond = latestPriceCondition(QStringLiteral("tOstTMP.id_tovar"), o.typeCen) + QStringLiteral(" AND ");
+            priceCond = priceRowCondition(QStringLiteral("tOstTMP.id_tovar"), o.typeCen) + QStringLiteral(" AND ");
         }
         if (o.post > 0) {
             batchTable = QStringLiteral(", tPart");
@@ -244,8 +244,7 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
                                "FROM tOstTMP, tTovar, tCena") +
                 batchTable + QStringLiteral(" WHERE ((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ") +
                 supplierCond + QStringLiteral("(tCena.Id_Tovar=tTovar.ID) AND ") +
-                latestPriceCondition(QStringLiteral("tOstTMP.id_tovar"), o.typeCen) + QStringLiteral(" AND ") +
-                goodsEnd +
+                priceRowCondition(QStringLiteral("tOstTMP.id_tovar"), o.typeCen) + QStringLiteral(" AND ") + goodsEnd +
                 QStringLiteral("GROUP BY tTovar.name, tTovar.kod, tOstTMP.cena, tCena.Cena "
                                "ORDER BY tTovar.name, tTovar.kod"));
     try {

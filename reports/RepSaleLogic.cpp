@@ -4,6 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
+#include "core/services/Prices.h"
 #include "core/services/Rights.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
@@ -302,13 +303,9 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::receiptsReport(const RepSaleOpt
     // moment of each receipt (goods without one are left out).
     QString price = QStringLiteral("T1.cena");
     if (o.typeCen > 0) {
-        const QString t = num(o.typeCen);
         price = QStringLiteral("tCena.Cena");
-        from +=
-            QStringLiteral(" INNER JOIN tCena ON (tCena.Id_Tovar=T1.id_tovar AND tCena.Id_TypeCen=") + t +
-            QStringLiteral(" AND tCena.DateSet=(SELECT MAX(C2.DateSet) FROM tCena C2 WHERE C2.DateSet<=T1.dt_record "
-                           "AND C2.Id_TypeCen=") +
-            t + QStringLiteral(" AND C2.Id_Tovar=T1.id_tovar))");
+        from += QStringLiteral(" INNER JOIN tCena ON ") +
+                priceRowCondition(QStringLiteral("T1.id_tovar"), o.typeCen, QStringLiteral("T1.dt_record"));
     }
     QString dateCol, docCol, order, name;
     if (report == QLatin1String("RepPostDate_F5")) {

@@ -2,7 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
-#include "core/production/CostOrder.h"
+#include "core/documents/CostOrder.h"
 #include "core/services/DocKinds.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"

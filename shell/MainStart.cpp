@@ -5,7 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
-#include "core/production/CostOrder.h"
+#include "core/documents/CostOrder.h"
 #include "core/services/Compaction.h"
 #include "core/services/DocKinds.h"
 #include "core/services/EventLog.h"

@@ -6,6 +6,7 @@
 #include "core/db/Transaction.h"
 #include "core/documents/DocSpec.h"
 #include "core/documents/EditRules.h"
+#include "core/documents/ProdOrderWriter.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostChecked.h"
@@ -124,12 +125,7 @@ void deleteRows(int kind, int id, const StoredHeader& h, db::Connection& c) {
                 .arg(h.batch)
                 .arg(id));
     if (kind == kind::ZakPro) {
-        const QString items = QStringLiteral("(SELECT ID FROM tPRMDocSakTab WHERE id_doc=%1)").arg(id);
-        run(QStringLiteral("DELETE FROM tPRMDocSakTZ WHERE id_doc=%1").arg(id));
-        run(QStringLiteral("DELETE FROM tPRMDocSakMat WHERE id_doc=%1").arg(id));
-        run(QStringLiteral("DELETE FROM tZnPerAADoc WHERE id_produkt IN %1").arg(items));
-        run(QStringLiteral("DELETE FROM tZnPerBBDoc WHERE id_produkt IN %1").arg(items));
-        run(QStringLiteral("DELETE FROM tPRMDocSakTab WHERE id_doc=%1").arg(id));
+        ProdOrderWriter(c).removeOrderLines(QStringLiteral("(%1)").arg(id));
     }
     if (kind == kind::DisasPRM)
         run(QStringLiteral("DELETE FROM tTabDisasPRM WHERE id_doc=%1").arg(id));

@@ -3,6 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/ProdOrderWriter.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Barcodes.h"
 #include "core/services/Rights.h"
@@ -224,12 +225,7 @@ QString ProdOrderRecord::deleteLine(int key) {
     if (QString refused = beginLineChange(); !refused.isEmpty())
         return refused;
     db::Transaction tr(connection());
-    for (const char* table : {"tPRMDocSakTZ", "tPRMDocSakMat"})
-        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_product=%2").arg(QLatin1String(table)).arg(key), {},
-                 connection());
-    for (const char* table : {"tZnPerAADoc", "tZnPerBBDoc"})
-        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_produkt=%2").arg(QLatin1String(table)).arg(key), {},
-                 connection());
+    ProdOrderWriter(connection()).removeLineParts(key);
     removeLine(key);
     tr.commit();
     markChanged();

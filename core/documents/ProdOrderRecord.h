@@ -14,10 +14,9 @@ namespace lv {
 // discount, prepayment, mark, counterparty, the warehouses of materials and
 // of made goods, project) saved, posted and locked as every document is, and
 // its lines (tPRMDocSakTab: one made product each) written straight into the
-// tables as they change, with their materials, substitutions and variable
-// values. Any change of a posted order's lines first unposts it through the
-// guarded entry (a refusal changes nothing), so that its register rows
-// always match its lines.
+// tables as they change; their materials, substitutions and variable values
+// are written by the order's writer half (ProdOrderWriter). Any change of a posted order's lines first unposts it
+// through the guarded entry (a refusal changes nothing), so that its register rows always match its lines.
 class ProdOrderRecord : public DocumentRecord {
 public:
     explicit ProdOrderRecord(db::Connection& c = db::current());

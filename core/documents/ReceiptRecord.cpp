@@ -68,10 +68,10 @@ QString ReceiptRecord::plannedPriceOf(const QString& row, int digit) const {
         return QStringLiteral("ROUND(%1.cena*:pMult, %2)").arg(row).arg(-digit);
     // The price of the sale price type on the document's date, as GetPrice
     // reads it.
-    return QStringLiteral("COALESCE((SELECT C.Cena FROM tCena C WHERE C.Id_Tovar=%1.id_tovar AND C.Id_TypeCen=%2 AND "
-                          "C.DateSet<=:pDate ORDER BY C.DateSet DESC LIMIT 1), 0)")
-        .arg(row)
-        .arg(m_planning.saleType.ID);
+    return QStringLiteral("COALESCE(") +
+           priceAtSql(row + QStringLiteral(".id_tovar"), QString::number(m_planning.saleType.ID),
+                      QStringLiteral(":pDate")) +
+           QStringLiteral(", 0)");
 }
 
 db::ParamList ReceiptRecord::plannedPriceParams() const {

@@ -3,6 +3,7 @@
 #include "core/posting/PostingRun.h"
 
 #include "core/kinds/Kinds.h"
+#include "core/services/Prices.h"
 
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
@@ -83,16 +84,16 @@ bool postProductionOrder(PostingRun& p) {
 
     db::exec(QStringLiteral("INSERT INTO tRegUslug (dt_record, kod_vid_doc, id_doc, id_KA, id_tovar, kolvo, cena, "
                             "NDS_summa, NDSinSumma, id_Proect) SELECT :pDateDoc, %1, %2, %3, T1.id_tovar, "
-                            "ROUND((T1.kolvo*TPRD.kolvo),4), (SELECT C.Cena FROM tCena C WHERE "
-                            "((C.Id_Tovar=T1.id_tovar) AND (C.Id_TypeCen=TPRD.id_type_cena) AND "
-                            "(C.DateSet<=:pDateDocForCena)) ORDER BY C.DateSet DESC LIMIT 1), 0, 0, %4 "
+                            "ROUND((T1.kolvo*TPRD.kolvo),4), %5, 0, 0, %4 "
                             "FROM (tPRMDocSakMat T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) "
                             "LEFT JOIN tPRMDocSakTab TPRD ON T1.id_product=TPRD.ID "
                             "WHERE ((T1.id_doc=%2) AND (tTovar.vid_nom=1)) ORDER BY T1.ID")
                  .arg(p.kind)
                  .arg(p.id)
                  .arg(p.h.i("id_ka"))
-                 .arg(p.h.i("id_proect")),
+                 .arg(p.h.i("id_proect"))
+                 .arg(priceAtSql(QStringLiteral("T1.id_tovar"), QStringLiteral("TPRD.id_type_cena"),
+                                 QStringLiteral(":pDateDocForCena"))),
              {{":pDateDoc", p.dtDoc}, {":pDateDocForCena", p.dtDoc}}, p.c);
     return true;
 }

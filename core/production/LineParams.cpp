@@ -1,7 +1,6 @@
 #include "core/production/LineParams.h"
 
 #include "core/db/Query.h"
-#include "core/db/Transaction.h"
 #include "core/production/NumberText.h"
 
 namespace lv::production {
@@ -15,7 +14,7 @@ QString num(int id) {
 }
 } // namespace
 
-LineParams::LineParams(int lineId, db::Connection& c) : m_c(c), m_line(lineId) {
+LineParams::LineParams(int lineId, db::Connection& c) : m_c(c), m_writer(c), m_line(lineId) {
     db::Query q(QStringLiteral("SELECT id_product_bas, id_doc, fl_auto, id_type_cena, name_prod, shtrich FROM "
                                "tPRMDocSakTab WHERE ID=") +
                     num(lineId),
@@ -68,16 +67,7 @@ QString LineParams::setSimpleValue(int variableId, const QString& typed) {
     const QString text = controlData(typed.trimmed());
     bool ok = false;
     const double v = textToFloat(text, kDecimalSeparator, &ok);
-    const QString where = QStringLiteral(" WHERE ((id_produkt=") + num(m_line) + QStringLiteral(") AND (id_perem=") +
-                          num(variableId) + QStringLiteral("))");
-    db::Transaction tr(m_c);
-    // One value per line and variable: whatever stood there goes.
-    db::exec(QStringLiteral("DELETE FROM tZnPerAADoc") + where, {}, m_c);
-    if (ok)
-        db::insertReturningId(QStringLiteral("INSERT INTO tZnPerAADoc (id_produkt, id_perem, znach) VALUES (") +
-                                  num(m_line) + QLatin1Char(',') + num(variableId) + QStringLiteral(", :pZnach)"),
-                              {{":pZnach", v}}, m_c);
-    tr.commit();
+    m_writer.setSimpleValue(m_line, variableId, ok ? std::optional<double>(v) : std::nullopt);
     return ok ? floatToText(v) : QString();
 }
 
@@ -101,33 +91,20 @@ int LineParams::chosenOption(int paramId) const {
 }
 
 void LineParams::choose(int paramId, int optionId) {
-    db::Transaction tr(m_c);
-    db::exec(QStringLiteral("DELETE FROM tZnPerBBDoc WHERE ((id_produkt=") + num(m_line) +
-                 QStringLiteral(") AND (id_NameBB=") + num(paramId) + QStringLiteral("))"),
-             {}, m_c);
-    if (optionId > 0)
-        db::insertReturningId(QStringLiteral("INSERT INTO tZnPerBBDoc (id_produkt, id_NameBB, id_VarSelect) VALUES (") +
-                                  num(m_line) + QLatin1Char(',') + num(paramId) + QLatin1Char(',') + num(optionId) +
-                                  QLatin1Char(')'),
-                              {}, m_c);
-    tr.commit();
+    m_writer.setChoice(m_line, paramId, optionId);
 }
 
 bool LineParams::changeEndsAutomatic(int materialId) const {
-    const int kind =
-        db::scalar(QStringLiteral("SELECT type_calc FROM tPRMDocSakMat WHERE ID=") + num(materialId), {}, m_c).toInt();
-    return kind < 2 && m_mode < 2;
+    // Only a material of this line: a stale ID changes nothing, so it ends nothing.
+    const QVariant kind = db::scalar(QStringLiteral("SELECT type_calc FROM tPRMDocSakMat WHERE ID=") + num(materialId) +
+                                         QStringLiteral(" AND id_product=") + num(m_line),
+                                     {}, m_c);
+    return kind.isValid() && kind.toInt() < 2 && m_mode < 2;
 }
 
 void LineParams::setMaterialQuantity(int materialId, double kolvo) {
     const bool ends = changeEndsAutomatic(materialId);
-    db::Transaction tr(m_c);
-    db::exec(QStringLiteral("UPDATE tPRMDocSakMat SET kolvo=:pKolvo WHERE ID=") + num(materialId) +
-                 QStringLiteral(" AND id_product=") + num(m_line),
-             {{":pKolvo", kolvo}}, m_c);
-    if (ends)
-        db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET fl_auto=2 WHERE ID=") + num(m_line), {}, m_c);
-    tr.commit();
+    m_writer.setMaterialQuantity(m_line, materialId, kolvo, ends);
     if (ends)
         m_mode = 2;
 }
@@ -139,22 +116,13 @@ bool LineParams::isProduct(int goods) const {
 bool LineParams::addMaterial(int goods) {
     if (goods <= 0 || isProduct(goods))
         return false;
-    db::insertReturningId(
-        QStringLiteral("INSERT INTO tPRMDocSakMat (id_doc, id_product, id_tovar, kolvo, type_calc) VALUES (") +
-            num(m_doc) + QLatin1Char(',') + num(m_line) + QLatin1Char(',') + num(goods) + QStringLiteral(", 1, 2)"),
-        {}, m_c);
+    m_writer.addMaterial(m_doc, m_line, goods);
     return true;
 }
 
 void LineParams::deleteMaterial(int materialId) {
     const bool ends = changeEndsAutomatic(materialId);
-    db::Transaction tr(m_c);
-    db::exec(QStringLiteral("DELETE FROM tPRMDocSakMat WHERE ID=") + num(materialId) +
-                 QStringLiteral(" AND id_product=") + num(m_line),
-             {}, m_c);
-    if (ends)
-        db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET fl_auto=2 WHERE ID=") + num(m_line), {}, m_c);
-    tr.commit();
+    m_writer.deleteMaterial(m_line, materialId, ends);
     if (ends)
         m_mode = 2;
 }
@@ -162,27 +130,19 @@ void LineParams::deleteMaterial(int materialId) {
 bool LineParams::addSubstitution(int goods) {
     if (goods <= 0 || isProduct(goods))
         return false;
-    db::insertReturningId(
-        QStringLiteral("INSERT INTO tPRMDocSakTZ (id_doc, id_product, id_mat_old, id_mat_new) VALUES (") + num(m_doc) +
-            QLatin1Char(',') + num(m_line) + QLatin1Char(',') + num(goods) + QStringLiteral(", 0)"),
-        {}, m_c);
+    m_writer.addSubstitution(m_doc, m_line, goods);
     return true;
 }
 
 void LineParams::setSubstitution(int rowId, bool old, int goods) {
-    db::exec(QStringLiteral("UPDATE tPRMDocSakTZ SET ") +
-                 (old ? QStringLiteral("id_mat_old=") : QStringLiteral("id_mat_new=")) + num(goods) +
-                 QStringLiteral(" WHERE ID=") + num(rowId) + QStringLiteral(" AND id_product=") + num(m_line),
-             {}, m_c);
+    m_writer.setSubstitution(m_line, rowId, old, goods);
 }
 
 void LineParams::deleteSubstitution(int rowId) {
     const int real =
         db::scalar(QStringLiteral("SELECT id_mat_new FROM tPRMDocSakTZ WHERE ID=") + num(rowId), {}, m_c).toInt();
     if (real <= 0)
-        db::exec(QStringLiteral("DELETE FROM tPRMDocSakTZ WHERE ID=") + num(rowId) +
-                     QStringLiteral(" AND id_product=") + num(m_line),
-                 {}, m_c);
+        m_writer.deleteSubstitution(m_line, rowId);
     else
         setSubstitution(rowId, false, 0);
 }
@@ -209,9 +169,7 @@ QString LineParams::summary() const {
 }
 
 void LineParams::saveSummary(int priceType) {
-    db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET str_dop_info=:pDopStr, id_type_cena=") + num(priceType) +
-                 QStringLiteral(" WHERE ID=") + num(m_line),
-             {{":pDopStr", summary().left(100)}}, m_c);
+    m_writer.setSummary(m_line, summary(), priceType);
     m_priceType = priceType;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/documents/ProdOrderWriter.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,9 +14,10 @@ namespace lv::production {
 // What one production-order line takes besides its product: its values of
 // the product's simple variables (tZnPerAADoc), its chosen options of the
 // choice parameters (tZnPerBBDoc), its materials (tPRMDocSakMat) and
-// substitutions (tPRMDocSakTZ), its summary text and price type. Written at
-// once, each in one statement or transaction; the caller unposts a posted
-// order first and calculates the line again afterwards.
+// substitutions (tPRMDocSakTZ), its summary text and price type. Read here,
+// written at once through the order's writer (ProdOrderWriter), each change
+// atomic; the caller unposts a posted order first and calculates the line
+// again afterwards.
 class LineParams {
 public:
     // Reads the line; `exists()` false when there is none.
@@ -82,6 +84,7 @@ private:
     bool isProduct(int goods) const;
 
     db::Connection& m_c;
+    ProdOrderWriter m_writer;
     int m_line;
     bool m_exists = false;
     int m_product = 0;

@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/ProdOrderWriter.h"
 #include "core/params/ParApl.h"
 #include "core/production/NumberText.h"
 #include "core/production/TextCalc.h"
@@ -49,7 +50,7 @@ double lessDiscount(double amount, double discount, bool discountable) {
 
 class LineCalc {
 public:
-    LineCalc(db::Connection& c, const CalcProgress& p) : m_c(c), m_p(p) {}
+    LineCalc(db::Connection& c, const CalcProgress& p) : m_c(c), m_p(p), m_writer(c) {}
 
     // False when the line does not exist.
     bool run(int line);
@@ -64,13 +65,14 @@ private:
             m_p.range(max);
     }
     void readVariables();
-    void writeMaterials(db::Query& bom);
+    std::vector<ProdOrderWriter::Material> materials(db::Query& bom);
     void substitute();
     double price();
     double materialsCost();
 
     db::Connection& m_c;
     const CalcProgress& m_p;
+    ProdOrderWriter m_writer;
     int m_line = 0;
     int m_product = 0;
     int m_doc = 0;
@@ -113,28 +115,29 @@ bool LineCalc::run(int line) {
 
     db::Transaction tr(m_c);
     readVariables();
-    db::exec(QStringLiteral("DELETE FROM tPRMDocSakMat WHERE ((type_calc=0) AND (id_product=") + num(line) +
-                 QStringLiteral("))"),
-             {}, m_c);
     report(0, QStringLiteral("Запрос состава изделия..."));
     db::Query bom(QStringLiteral("SELECT kolvoSTR, tochnost, bukva, id_tovar FROM tPRMProdTab WHERE id_product_bas=") +
                       num(m_product) + QStringLiteral(" ORDER BY numPP, ID"),
                   m_c);
     bom.exec();
-    double cena = m_cena;
-    if (bom.next()) {
-        writeMaterials(bom);
-        substitute();
-        if (m_auto == 1) {
-            // The price was typed by hand: it and the sum stay.
-            tr.commit();
-            return true;
-        }
-        cena = price();
-        db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET cena=:pCena WHERE ID=") + num(line), {{":pCena", cena}}, m_c);
+    const bool composed = bom.next();
+    // The computed materials are replaced, by none when the product has no
+    // composition.
+    m_writer.replaceComputedMaterials(m_doc, line,
+                                      composed ? materials(bom) : std::vector<ProdOrderWriter::Material>{});
+    if (!composed) {
+        m_writer.setPriceAndSum(line, std::nullopt, m_cena * m_kolvo);
+        tr.commit();
+        return true;
     }
-    db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET summa=:pSumma WHERE ID=") + num(line),
-             {{":pSumma", cena * m_kolvo}}, m_c);
+    substitute();
+    if (m_auto == 1) {
+        // The price was typed by hand: it and the sum stay.
+        tr.commit();
+        return true;
+    }
+    const double cena = price();
+    m_writer.setPriceAndSum(line, cena, cena * m_kolvo);
     tr.commit();
     return true;
 }
@@ -162,7 +165,7 @@ void LineCalc::readVariables() {
         m_vars.push_back({b.value(0).toString(), b.value(1).toString()});
 }
 
-void LineCalc::writeMaterials(db::Query& bom) {
+std::vector<ProdOrderWriter::Material> LineCalc::materials(db::Query& bom) {
     // The rows first: the gauge needs their number.
     struct Row {
         QString kolvoSTR;
@@ -177,10 +180,8 @@ void LineCalc::writeMaterials(db::Query& bom) {
     const int n = int(rows.size());
     range(n);
     report(0, QStringLiteral("Расчет комплектующих..."));
-    db::Query ins(
-        QStringLiteral("INSERT INTO tPRMDocSakMat (id_doc, id_product, id_tovar, kolvo, type_calc) VALUES (") +
-            num(m_doc) + QLatin1Char(',') + num(m_line) + QStringLiteral(", :pTovarID, :pKolvo, 0)"),
-        m_c);
+    std::vector<ProdOrderWriter::Material> out;
+    out.reserve(rows.size());
     for (int i = 0; i < n; ++i) {
         const Row& r = rows[size_t(i)];
         if (i % kStep == 0)
@@ -189,11 +190,12 @@ void LineCalc::writeMaterials(db::Query& bom) {
         if (!r.tochnost.isNull())
             kolvo = roundAtDigit(kolvo, r.tochnost.toInt());
         if (kolvo != 0)
-            ins.exec({{":pTovarID", r.goods}, {":pKolvo", kolvo}});
+            out.push_back({r.goods, kolvo});
         // A letter names the quantity for the rows after it, also when it is 0.
         if (!r.bukva.isNull())
             m_vars.push_back({r.bukva.toString(), floatToText(kolvo)});
     }
+    return out;
 }
 
 void LineCalc::substitute() {
@@ -208,16 +210,7 @@ void LineCalc::substitute() {
             report(0, QStringLiteral("Обработка таблицы замены ..."));
             first = false;
         }
-        const int oldGoods = tz.value(0).toInt();
-        const int newGoods = tz.value(1).toInt();
-        // Materials added by hand (kind 2) are never substituted.
-        const QString where = QStringLiteral(" WHERE ((id_tovar=") + num(oldGoods) +
-                              QStringLiteral(") AND (type_calc<=1) AND (id_product=") + num(m_line) +
-                              QStringLiteral("))");
-        if (newGoods < 1)
-            db::exec(QStringLiteral("DELETE FROM tPRMDocSakMat") + where, {}, m_c);
-        else
-            db::exec(QStringLiteral("UPDATE tPRMDocSakMat SET id_tovar=") + num(newGoods) + where, {}, m_c);
+        m_writer.substituteMaterial(m_line, tz.value(0).toInt(), tz.value(1).toInt());
     }
 }
 

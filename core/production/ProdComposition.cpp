@@ -17,6 +17,19 @@ QString idText(int id) {
 
 ProdComposition::ProdComposition(int productId, db::Connection& c) : m_c(c), m_productId(productId) {}
 
+void ProdComposition::clear() {
+    db::exec(QStringLiteral("DELETE FROM tPRMProdTab WHERE id_product_bas=") + idText(m_productId), {}, m_c);
+}
+
+void ProdComposition::copyFrom(int sourceProduct) {
+    db::exec(QStringLiteral("INSERT INTO tPRMProdTab (id_product_bas, numPP, id_tovar, bukva, kolvoSTR, tochnost) "
+                            "SELECT ") +
+                 idText(m_productId) +
+                 QStringLiteral(", numPP, id_tovar, bukva, kolvoSTR, tochnost FROM tPRMProdTab WHERE id_product_bas=") +
+                 idText(sourceProduct) + QStringLiteral(" ORDER BY ID"),
+             {}, m_c);
+}
+
 QString ProdComposition::selectSql() const {
     // Rows of equal numbers (kept from older data) stay in the order they
     // were added.

@@ -31,6 +31,11 @@ public:
     // number of rows added.
     int addSelection(int selectionCode, int tochnost);
     void deleteRow(int rowId);
+    // The whole composition gone (a product that is a product no more).
+    void clear();
+    // The composition of `sourceProduct` given to this product, a new copy
+    // of it: numbers, letters, quantities and rounding as they stand.
+    void copyFrom(int sourceProduct);
     // Two rows exchange their numbers ("Вверх", "Вниз").
     void swapNumbers(int rowA, int rowB);
 

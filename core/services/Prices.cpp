@@ -10,22 +10,35 @@ namespace {
 QVariant lookup(const QString& sql, db::Connection& c) {
     return db::scalar(sql, {}, c);
 }
+
+// The latest history row of the goods and type set on or before the moment;
+// the (goods, type, day) key makes it one row. The alias is one no caller
+// uses, so the caller's columns keep their meaning inside.
+QString latestPriceSql(const char* column, const QString& goodsExpr, const QString& typeExpr,
+                       const QString& momentExpr) {
+    return QStringLiteral("(SELECT CenaAt.%1 FROM tCena CenaAt WHERE ((CenaAt.Id_Tovar=%2) AND (CenaAt.Id_TypeCen=%3) "
+                          "AND (CenaAt.DateSet<=%4)) ORDER BY CenaAt.DateSet DESC LIMIT 1)")
+        .arg(QLatin1String(column), goodsExpr, typeExpr, momentExpr);
+}
 } // namespace
 
 double GetPrice(int goodsID, int priceTypeID, const QDateTime& moment, db::Connection& c) {
     if (priceTypeID <= 0)
         return 0;
     // Read for every line entered: prepared once per connection.
-    return db::cachedScalar(QStringLiteral("SELECT Cena FROM tCena WHERE DateSet<=:pDate AND Id_Tovar=:pID AND "
-                                           "Id_TypeCen=:pType ORDER BY DateSet DESC LIMIT 1"),
-                            {{":pDate", moment}, {":pID", goodsID}, {":pType", priceTypeID}}, c)
-        .toDouble();
+    static const QString sql = QStringLiteral("SELECT ") +
+                               priceAtSql(QStringLiteral(":pID"), QStringLiteral(":pType"), QStringLiteral(":pDate"));
+    return db::cachedScalar(sql, {{":pDate", moment}, {":pID", goodsID}, {":pType", priceTypeID}}, c).toDouble();
 }
 
 QString priceAtSql(const QString& goodsExpr, const QString& typeExpr, const QString& momentExpr) {
-    return QStringLiteral("(SELECT PC.Cena FROM tCena PC WHERE ((PC.Id_Tovar=") + goodsExpr +
-           QStringLiteral(") AND (PC.Id_TypeCen=") + typeExpr + QStringLiteral(") AND (PC.DateSet<=") + momentExpr +
-           QStringLiteral(")) ORDER BY PC.DateSet DESC LIMIT 1)");
+    return latestPriceSql("Cena", goodsExpr, typeExpr, momentExpr);
+}
+
+QString priceRowCondition(const QString& goodsExpr, int typeId, const QString& momentExpr, const QString& alias) {
+    const QString type = QString::number(typeId);
+    return QStringLiteral("((%1.Id_Tovar=%2) AND (%1.Id_TypeCen=%3) AND (%1.DateSet=%4))")
+        .arg(alias, goodsExpr, type, latestPriceSql("DateSet", goodsExpr, type, momentExpr));
 }
 
 void SetPrice(int goodsID, int priceTypeID, double price, const QDateTime& date, db::Connection& c) {

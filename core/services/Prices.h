@@ -12,10 +12,19 @@ namespace lv {
 // at any time of it. 0 when there is none, and for a price type of 0 or less.
 double GetPrice(int goodsID, int priceTypeID, const QDateTime& moment, db::Connection& c = db::current());
 
-// The same price inside a statement: a sub-select of the price of the goods
-// in `goodsExpr` of the price type in `typeExpr` at the moment `momentExpr`
-// (columns, parameters or integer texts); NULL when there is none.
+// The same price inside a statement. Every statement that reads the price
+// history builds on these two, so reports, forms, postings and GetPrice find
+// the same row. The goods, type and moment are the statement's own columns
+// ("T1.id_tovar"), named parameters (":pDate") or integer texts, never a
+// user's text.
+//
+// A sub-select of the price of the goods at the moment; NULL when there is none.
 QString priceAtSql(const QString& goodsExpr, const QString& typeExpr, const QString& momentExpr);
+// The condition that makes the tCena row under `alias` the one priceAtSql
+// reads for the price type `typeId`: a join on it drops goods without a price
+// of the type at the moment.
+QString priceRowCondition(const QString& goodsExpr, int typeId, const QString& momentExpr = QStringLiteral(":pDate"),
+                          const QString& alias = QStringLiteral("tCena"));
 
 // Stores a price for the day of `date`: the row of that goods, price type and
 // day is updated, or inserted when the day has none. A price that is not a

@@ -1,4 +1,5 @@
 #include "core/services/Prices.h"
+#include "core/db/Query.h"
 #include "core/services/MoneyWords.h"
 #include "tests/fixtures/DbTest.h"
 
@@ -29,8 +30,24 @@ TEST_F(PricesTest, PriceInForceAtAMoment) {
         {at(9, 3, 23, 59), 100}, {at(10, 3), 120}, {at(10, 3, 0, 0).addMSecs(-1), 100},
         {at(28, 2, 23, 59), 0},  {at(1, 3), 100},  {at(31, 12, 23, 59), 120},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(GetPrice(1, 4, c.moment), c.price) << c.moment.toString().toStdString();
+    // Statements find the same price: as a sub-select, and as the one row a
+    // join on the price history keeps (none where there is no price).
+    const QString atSql = QStringLiteral("SELECT COALESCE(") +
+                          priceAtSql(QStringLiteral("T.ID"), QStringLiteral("4"), QStringLiteral(":pDate")) +
+                          QStringLiteral(", 0) FROM tTovar T WHERE T.ID=1");
+    const QString joinSql = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(tCena.Cena), 0) FROM tTovar T, tCena WHERE "
+                                           "T.ID=1 AND ") +
+                            priceRowCondition(QStringLiteral("T.ID"), 4);
+    for (const auto& c : cases) {
+        const std::string at = c.moment.toString().toStdString();
+        EXPECT_EQ(GetPrice(1, 4, c.moment), c.price) << at;
+        EXPECT_EQ(db::scalar(atSql, {{":pDate", c.moment}}).toDouble(), c.price) << at;
+        db::Query joined(joinSql);
+        joined.exec({{":pDate", c.moment}});
+        ASSERT_TRUE(joined.next());
+        EXPECT_EQ(joined.value(0).toInt(), c.price != 0 ? 1 : 0) << at;
+        EXPECT_EQ(joined.value(1).toDouble(), c.price) << at;
+    }
     EXPECT_EQ(GetPrice(1, 5, at(1, 3)), 90);
     EXPECT_EQ(GetPrice(1, 0, at(1, 3)), 0);
     EXPECT_EQ(GetPrice(2, 4, at(1, 3)), 0);

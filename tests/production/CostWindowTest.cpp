@@ -8,7 +8,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
-#include "core/production/CostOrder.h"
+#include "core/documents/CostOrder.h"
 #include "platform/DataGrid.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"

@@ -11,7 +11,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
-#include "core/production/CostOrder.h"
+#include "core/documents/CostOrder.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"
 #include "platform/CheckList.h"

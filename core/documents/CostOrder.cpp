@@ -1,8 +1,9 @@
-#include "core/production/CostOrder.h"
+#include "core/documents/CostOrder.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/ProdOrderWriter.h"
 #include "core/kinds/Kinds.h"
 
 #include <QDateTime>
@@ -13,22 +14,13 @@ namespace {
 
 // Every row that hangs on the costing orders the sub-select names.
 void removeOrders(const QString& orders, db::Connection& c) {
-    const QString lines = QStringLiteral("(SELECT ID FROM tPRMDocSakTab WHERE id_doc IN ") + orders + QLatin1Char(')');
     db::Transaction tr(c);
-    db::exec(QStringLiteral("DELETE FROM tPRMDocSakTZ WHERE id_doc IN ") + orders +
-                 QStringLiteral(" OR id_product IN ") + lines,
-             {}, c);
-    db::exec(QStringLiteral("DELETE FROM tPRMDocSakMat WHERE id_doc IN ") + orders +
-                 QStringLiteral(" OR id_product IN ") + lines,
-             {}, c);
-    db::exec(QStringLiteral("DELETE FROM tZnPerAADoc WHERE id_produkt IN ") + lines, {}, c);
-    db::exec(QStringLiteral("DELETE FROM tZnPerBBDoc WHERE id_produkt IN ") + lines, {}, c);
+    ProdOrderWriter(c).removeOrderLines(orders);
     db::exec(
         QStringLiteral("DELETE FROM tBlockingSprDoc WHERE kodTypeElementa=0 AND kodTypeSprDoc=%1 AND id_sprdoc IN ")
                 .arg(kind::ZakPro) +
             orders,
         {}, c);
-    db::exec(QStringLiteral("DELETE FROM tPRMDocSakTab WHERE id_doc IN ") + orders, {}, c);
     db::exec(QStringLiteral("DELETE FROM tPRMDocSakaz WHERE ID IN ") + orders, {}, c);
     tr.commit();
 }
