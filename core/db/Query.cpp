@@ -132,19 +132,10 @@ Query& Query::exec(Params params) {
     return exec();
 }
 
-template <typename Values> static void bindInOrder(QSqlQuery& q, const Values& values) {
+Query& Query::execValues(std::initializer_list<QVariant> values) {
     int i = 0;
     for (const QVariant& v : values)
-        q.bindValue(i++, toStored(v));
-}
-
-Query& Query::execValues(std::initializer_list<QVariant> values) {
-    bindInOrder(m_q, values);
-    return exec();
-}
-
-Query& Query::execValues(const QVariantList& values) {
-    bindInOrder(m_q, values);
+        m_q.bindValue(i++, toStored(v));
     return exec();
 }
 

@@ -56,7 +56,6 @@ public:
     // statement, and executes: for statements run once per register row,
     // where looking placeholders up by name costs more than the insert.
     Query& execValues(std::initializer_list<QVariant> values);
-    Query& execValues(const QVariantList& values);
 
     bool next() { return m_q.next(); }
     QVariant value(int i) const { return m_q.value(i); }

@@ -179,6 +179,14 @@ Statement& Statement::execValues(std::initializer_list<QVariant> values) {
     return exec();
 }
 
+Statement& Statement::execValues(const QVariantList& values) {
+    finish();
+    int pos = 1;
+    for (const QVariant& v : values)
+        bindAt(pos++, v);
+    return exec();
+}
+
 bool Statement::next() {
     if (m_pendingRow) {
         m_pendingRow = false;

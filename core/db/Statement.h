@@ -50,6 +50,7 @@ public:
     // Binds values by position, in the order the placeholders stand in the
     // statement, and executes.
     Statement& execValues(std::initializer_list<QVariant> values);
+    Statement& execValues(const QVariantList& values);
 
     // Moves to the next row (the first one after exec()); false after the last.
     bool next();
