@@ -302,6 +302,7 @@ struct TillRun {
     std::vector<int> unposted;
     std::vector<double> f9; // seconds
     QStringList boxes;
+    int questions = 0; // boxes that asked the cashier something
 };
 
 std::unique_ptr<QProcess> startSeller(const QString& login, double seconds, int seed) {
@@ -324,6 +325,8 @@ void collect(TillRun& r) {
             r.unposted.push_back(w.value(1).toInt());
         } else if (w.value(0) == QLatin1String("said") || w.value(0) == QLatin1String("asked")) {
             r.boxes << line;
+            if (w.value(0) == QLatin1String("asked"))
+                ++r.questions;
         }
     }
 }
@@ -408,8 +411,11 @@ void tillsAtOnce() {
     std::printf("back office: %zu sales posted, %d postings refused\n", officeSales.size(), officeRefused);
 
     // Every sale a till saved is there once, by its cashier, posted once.
-    int lost = 0, twice = 0, unposted = 0;
+    int lost = 0, twice = 0, unposted = 0, questions = lone.questions;
+    for (const QString& box : lone.boxes)
+        std::printf("  %s (alone): %s\n", qPrintable(lone.login), qPrintable(box));
     for (const TillRun& r : runs) {
+        questions += r.questions;
         const int user = count(QStringLiteral("SELECT ID FROM tUser WHERE name='%1'").arg(r.login));
         lost += int(r.sold.size() + r.unposted.size()) -
                 count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod WHERE id_user=%1").arg(user));
@@ -433,6 +439,7 @@ void tillsAtOnce() {
     const double ratio = quantile(lone.f9, 0.5) > 0 ? slowest / quantile(lone.f9, 0.5) : 0;
     std::printf("sales lost: %d, posted twice: %d, F9 reported posted but not: %d, batches below zero: %d\n", lost,
                 twice, unposted, negative);
+    std::printf("questions asked of the cashiers: %d (target: none)\n", questions);
     std::printf("slowest till's median F9 %.1f ms = %.2fx the lone till's (target: at most 2x)\n", slowest * 1e3,
                 ratio);
 }

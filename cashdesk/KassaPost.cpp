@@ -2,6 +2,7 @@
 #include "cashdesk/UnitKassa.h"
 
 #include "cashdesk/FiscalPrinting.h"
+#include "cashdesk/KassaFiscal.h"
 #include "cashdesk/UnitPrintChek.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
@@ -28,11 +29,9 @@ void TfrmKassa::btnKassaClick() {
     // A second F9 while the first still posts does nothing.
     if (m_posting || !m_hasSale || m_readOnly)
         return;
-    if (!m_saved) {
-        btnNewSaveClick();
-        if (!m_saved)
-            return;
-    }
+    // The sale is saved together with its posting, at the payment moment.
+    if (!readyToSave())
+        return;
     if (m_tabDoc->isEmpty()) {
         ShowMessage(QStringLiteral("Cтроки документа не заполнены!\rПовторите попытку позже!"));
         return;
@@ -48,20 +47,29 @@ void TfrmKassa::btnKassaClick() {
 
 void TfrmKassa::TimerProvDocTimer() {
     m_timerProvDoc->stop();
+    // A sale is paid now: it is dated now, saved and posted under one write
+    // lock, so another till posting meanwhile never puts a later sale before
+    // it and the cashier is not asked about the order of documents.
+    SaveOutcome saved;
     PostOutcome o;
     try {
-        o = m_sale->post();
+        o = m_sale->saveAndPostNow(saved);
     } catch (const db::DbError& e) {
-        o.message = e.text();
+        saved.status = SaveOutcome::Status::Failed;
+        saved.message = e.text();
     }
     m_panProv->hide();
     m_posting = false;
-    if (!o.ok) {
+    if (!saved.ok() || !o.ok) {
+        afterSave(saved);
         m_btnKassa->setEnabled(!m_readOnly);
+        if (!saved.ok())
+            return;
         // The sale stays saved and unposted; the cashier sees why.
         ShowMessage(doctext::kNotPosted + o.message);
         return;
     }
+    m_fiscal->saved();
     FiscalPrinting& fiscal = fiscalPrinting();
     if (gAutoKassa == 1) {
         if (!fiscal.enabled()) {

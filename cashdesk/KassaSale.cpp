@@ -111,6 +111,12 @@ void TfrmKassa::NewDoc() {
 }
 
 bool TfrmKassa::SaveDoc() {
+    if (!readyToSave())
+        return false;
+    return afterSave(m_sale->save());
+}
+
+bool TfrmKassa::readyToSave() {
     if (!m_hasSale || m_readOnly)
         return false;
     if (m_sale->isNew() && m_sale->lineCount() == 0) {
@@ -119,7 +125,10 @@ bool TfrmKassa::SaveDoc() {
     }
     if (m_sale->discountPercent() == 0)
         m_sale->setValue(QStringLiteral("KA_DiskCard"), QString());
-    const SaveOutcome o = m_sale->save();
+    return true;
+}
+
+bool TfrmKassa::afterSave(const SaveOutcome& o) {
     if (!o.ok()) {
         if (!o.message.isEmpty())
             ShowMessage(o.status == SaveOutcome::Status::Failed

@@ -135,6 +135,11 @@ private:
     void FormShow();
     void FormClose();
 
+    // The sale may be saved now (a sale to save, lines in a new one); a card
+    // without a discount leaves no holder behind.
+    bool readyToSave();
+    // What the cashier sees after a save: the refusal, or the saved sale.
+    bool afterSave(const SaveOutcome& o);
     void SetDocSaved(bool saved);
     void SetEditMode(bool editing);
     void SetReadOnly(bool readOnly);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Statement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace lv::db {
-
-// Named parameters of a statement: {{":pDateDoc", date}, {":pName", name}}.
-using Params = std::initializer_list<std::pair<const char*, QVariant>>;
-// The same, kept for later (a list window re-runs its query on refresh).
-using ParamList = std::vector<std::pair<QString, QVariant>>;
 
 // Start and end of a day, for day comparisons against stored date-times.
 QDateTime dayStart(const QDate& d);
@@ -87,15 +83,15 @@ private:
 class CachedQuery {
 public:
     explicit CachedQuery(const QString& sql, Connection& c = current()) : m_q(c.cachedQuery(sql)) {}
-    ~CachedQuery() { m_q.raw().finish(); }
+    ~CachedQuery() { m_q.finish(); }
     CachedQuery(const CachedQuery&) = delete;
     CachedQuery& operator=(const CachedQuery&) = delete;
 
-    Query& operator*() { return m_q; }
-    Query* operator->() { return &m_q; }
+    Statement& operator*() { return m_q; }
+    Statement* operator->() { return &m_q; }
 
 private:
-    Query& m_q;
+    Statement& m_q;
 };
 
 // Convenience one-liners.

@@ -519,27 +519,74 @@ int DocumentRecord::saveCopyOf(int sourceId) {
     return m_id;
 }
 
-PostOutcome DocumentRecord::post() {
+std::optional<PostOutcome> DocumentRecord::postRefusal(bool stored) const {
     PostOutcome o;
     o.refused = true;
     if (!m_spec.posting)
         return o;
-    if (isNew() || isReadOnly()) {
-        o.message = isNew() ? doctext::kSaveBeforePosting : QString();
+    if ((stored && isNew()) || isReadOnly()) {
+        o.message = stored && isNew() ? doctext::kSaveBeforePosting : QString();
         return o;
     }
     if (m_spec.rights && !(*m_spec.rights)[right::Post]) {
         o.message = doctext::kNoPostRight;
         return o;
     }
-    o.refused = false;
-    o.ok = PostDocumentChecked(m_spec.kind, m_id, true, o.message, m_date, m_c);
-    m_posted = o.ok;
-    if (o.ok) {
+    return std::nullopt;
+}
+
+PostOutcome DocumentRecord::posted(bool ok, const QString& message) {
+    m_posted = ok;
+    if (ok) {
         m_actual = true;
         m_needsRepost = false;
     }
+    PostOutcome o;
+    o.ok = ok;
+    o.message = message;
     return o;
+}
+
+PostOutcome DocumentRecord::post() {
+    if (auto refusal = postRefusal(true))
+        return *refusal;
+    QString message;
+    const bool ok = PostDocumentChecked(m_spec.kind, m_id, true, message, m_date, m_c);
+    return posted(ok, message);
+}
+
+PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
+    saved = SaveOutcome{};
+    saved.status = SaveOutcome::Status::Refused;
+    if (m_posted) {
+        PostOutcome o;
+        o.refused = true;
+        return o;
+    }
+    // Posting refused (no right): the document is still saved.
+    if (auto refusal = postRefusal(false)) {
+        saved = save();
+        return *refusal;
+    }
+    std::optional<bool> ok;
+    QString message;
+    {
+        db::Transaction tr(m_c);
+        setDate(QDateTime::currentDateTime());
+        saved = save();
+        if (!saved.ok()) {
+            PostOutcome o;
+            o.refused = true;
+            o.message = saved.message;
+            return o;
+        }
+        // A failed posting rolled back its own writes: the save stays.
+        ok = PostDocumentUnasked(m_spec.kind, m_id, message, m_date, m_c);
+        tr.commit();
+    }
+    if (!ok)
+        return post();
+    return posted(*ok, message);
 }
 
 void DocumentRecord::close() {

@@ -192,6 +192,13 @@ public:
     // Posts a stored document through the guarded entry; the posted flag
     // follows the result.
     PostOutcome post();
+    // Dates the unposted document at this moment, then saves and posts it as
+    // one unit under the write lock: no other program posts between the save
+    // and the posting, so the guarded entry's questions come only when a
+    // document is really dated later (or waits to be posted again); they are
+    // then asked as post() asks them, the save being in already. `saved` is
+    // the save's outcome; a refused or failed save posts nothing.
+    PostOutcome saveAndPostNow(SaveOutcome& saved);
     // Stores a copy of the stored document `sourceId` of the kind as a new
     // document, as the journal copies one: the next number, dated now,
     // created by and belonging to the current user, every other header value
@@ -254,6 +261,11 @@ protected:
     QString workWhere() const;
 
 private:
+    // Why posting is not tried now (a kind that does not post, a read-only
+    // document, no right; `stored`: a new one too), nullopt when it may be.
+    std::optional<PostOutcome> postRefusal(bool stored) const;
+    // The posted flag follows the engine's result.
+    PostOutcome posted(bool ok, const QString& message);
     int drawTempId() const;
     int freeTempId(int candidate) const;
     bool workRowsExist(int id) const;

@@ -80,18 +80,22 @@ bool postUnderLock(int kind, int id, bool mode, QString& message, const QDateTim
     return result;
 }
 
+// Ordinary users may not change what lies before the day of the last
+// movement while the database forbids it.
+bool movesBanned(const QDateTime& date, QString& message, db::Connection& c) {
+    if (gUser.Level > 1 && GetParApl(par::BanDeleteDocs, c).toInt() == 1 && date.date() < GetLastMoveDate(c).date()) {
+        message = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date, db::Connection& c) {
     message.clear();
-    const QDateTime lastMove = GetLastMoveDate(c);
-
-    // Ordinary users may not change what lies before the day of the last
-    // movement while the database forbids it.
-    if (gUser.Level > 1 && GetParApl(par::BanDeleteDocs, c).toInt() == 1 && date.date() < lastMove.date()) {
-        message = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
+    if (movesBanned(date, message, c))
         return false;
-    }
 
     // The questions wait for the user without the write lock, so another
     // program may post meanwhile: the latest later document the user agreed
@@ -129,6 +133,23 @@ bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QD
             message = e.text().left(250);
             return false;
         }
+    }
+}
+
+std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, const QDateTime& date, db::Connection& c) {
+    message.clear();
+    if (movesBanned(date, message, c))
+        return false;
+    if (QDateTime found; FindDocBeyondDate(true, found, date, c) || FindDocBeyondDate(false, found, date, c))
+        return std::nullopt;
+    try {
+        db::Transaction tr(c);
+        const bool result = postUnderLock(kind, id, true, message, date, std::nullopt, c);
+        tr.commit();
+        return result;
+    } catch (const db::DbError& e) {
+        message = e.text().left(250);
+        return false;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace lv {
 
 // The entry through which windows post (mode true) and unpost (false) a
@@ -20,6 +22,15 @@ namespace lv {
 // is posted ahead of a later document the user was not asked about.
 bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date,
                          db::Connection& c = db::current());
+
+// The posting of a document its caller has just saved, dated now, inside
+// the caller's transaction (which holds the write lock, so nobody posts
+// beside it): posted at once when nothing needs asking, that is no later
+// current document and no earlier one waiting to be posted again. Returns
+// the engine's result, or nullopt when a question is due: the caller then
+// commits and posts through PostDocumentChecked, which asks without the lock.
+std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, const QDateTime& date,
+                                        db::Connection& c = db::current());
 
 // Closes the period up to `date`: the editing-ban date moves there and the
 // balance registers are rebuilt as opening rows at that date plus the later
