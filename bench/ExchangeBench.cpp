@@ -22,8 +22,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace lv::bench {
 namespace {
@@ -133,44 +136,75 @@ void BM_Import(benchmark::State& state) {
     }
 }
 
-// The same rows written bare: the goods the import creates, then per
-// document its header and its lines, every statement prepared once.
+// The same rows written bare, with the columns the import writes: the goods
+// it creates (every column copied from the file), then per document its
+// batch, its header, its lines and its event-log line, every statement
+// prepared once, in one transaction.
 void BM_BareInserts(benchmark::State& state) {
+    const QString goodsColumns = QStringLiteral(
+        "artikul, shtrich, name, vid_nom, koef_ei, ndsStavka, koment, prorisv, note_work, psNum, kasOtdel, sklMesto, "
+        "name_sv1, name_sv2, name_sv3");
     for (auto _ : state) {
         auto target = freshTarget(QStringLiteral("bare.db"));
         auto file = exchange::openForImport(exchange::exportFilePath(g_dir->path()));
         QElapsedTimer t;
         t.start();
         db::Transaction tr(*target);
-        db::Query goods(QStringLiteral("INSERT INTO tTovar (typefields, ParentID, kod, name, id_bas_ei, id_osn_ei) "
-                                       "VALUES (1, 0, ?, ?, 0, 0)"),
+        db::Query goods(QStringLiteral("INSERT INTO tTovar (typefields, ParentID, kod, id_bas_ei, id_osn_ei, id_sv1, "
+                                       "id_sv2, id_sv3, %1) VALUES (1, 1, ?, 1, 1, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                       "?, ?, ?, ?, ?, ?)")
+                            .arg(goodsColumns),
                         *target);
+        db::Query part(QStringLiteral("INSERT INTO tPart (NumPart, DatePart, id_ka) VALUES (?, ?, 1)"), *target);
         db::Query head(QStringLiteral("INSERT INTO tDocPrichod (numdoc, dt_doc, kod_vid_doc, id_kontra, id_sklad, "
-                                      "id_proect, koment, id_user_creater, id_user, summadoc) VALUES (?, ?, 1, 1, 1, "
-                                      "1, ?, 1, 1, ?)"),
+                                      "id_proect, koment, id_user_creater, id_user, fl_proved, fl_actual, id_kassa, "
+                                      "id_typeCena, ndsInSumma, NumPart, summadoc, ndsSummaDoc) VALUES (?, ?, 1, 1, 1, "
+                                      "1, ?, 1, 1, 0, 1, 1, 0, 0, ?, ?, ?)"),
                        *target);
         db::Query line(QStringLiteral("INSERT INTO tTabPrichod (id_doc, id_tovar, kolvo, cena, summa, ndsStavka, "
                                       "ndsSumma) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                        *target);
-        db::Query fileGoods(QStringLiteral("SELECT ID, name FROM tTovar"), *file);
+        db::Query log(
+            QStringLiteral("INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, kod_INT, "
+                           "kod_STR) VALUES (?, 1, 1, ?, ?, '')"),
+            *target);
+        db::Query fileGoods(QStringLiteral("SELECT ID, %1 FROM tTovar").arg(goodsColumns), *file);
         fileGoods.exec();
-        while (fileGoods.next())
-            goods.execValues({fileGoods.value(0), fileGoods.value(1)});
-        db::Query docs(QStringLiteral("SELECT ID, koment FROM tDocPrichod ORDER BY ID"), *file);
+        std::map<int, int> goodsId;
+        while (fileGoods.next()) {
+            goods.execValues({static_cast<int>(goodsId.size()) + 1, fileGoods.value(1), fileGoods.value(2),
+                              fileGoods.value(3), fileGoods.value(4), fileGoods.value(5), fileGoods.value(6),
+                              fileGoods.value(7), fileGoods.value(8), fileGoods.value(9), fileGoods.value(10),
+                              fileGoods.value(11), fileGoods.value(12), fileGoods.value(13), fileGoods.value(14),
+                              fileGoods.value(15)});
+            goodsId[fileGoods.value(0).toInt()] = goods.raw().lastInsertId().toInt();
+        }
+        db::Query docs(QStringLiteral("SELECT ID, koment, dt_doc FROM tDocPrichod ORDER BY ID"), *file);
         docs.exec();
         int n = 0;
         while (docs.next()) {
-            head.execValues({++n, QDateTime::currentDateTime(), docs.value(1), 0.0});
-            const QVariant id = head.raw().lastInsertId();
+            ++n;
+            const QDateTime now = QDateTime::currentDateTime();
+            part.execValues({n, db::dayStart(db::fromDbDateTime(docs.value(2)).date())});
             db::Query lines(
                 QStringLiteral("SELECT id_tovar, kolvo, cena, summa, ndsStavka, ndsSumma FROM tTabPrichod WHERE "
                                "id_doc=%1 ORDER BY ID")
                     .arg(docs.value(0).toInt()),
                 *file);
             lines.exec();
-            while (lines.next())
-                line.execValues({id, lines.value(0), lines.value(1), lines.value(2), lines.value(3), lines.value(4),
-                                 lines.value(5)});
+            std::vector<std::array<QVariant, 6>> rows;
+            double summa = 0, nds = 0;
+            while (lines.next()) {
+                rows.push_back({goodsId[lines.value(0).toInt()], lines.value(1), lines.value(2), lines.value(3),
+                                lines.value(4), lines.value(5)});
+                summa += lines.value(3).toDouble();
+                nds += lines.value(5).toDouble();
+            }
+            head.execValues({n, now, docs.value(1), n, summa, nds});
+            const QVariant id = head.raw().lastInsertId();
+            for (const auto& r : rows)
+                line.execValues({id, r[0], r[1], r[2], r[3], r[4], r[5]});
+            log.execValues({now, QStringLiteral("Документ ПОСТУПЛЕНИЕ №%1 СОЗДАН").arg(n), n});
         }
         tr.commit();
         const double s = t.nsecsElapsed() / 1e9;
