@@ -199,6 +199,10 @@ QString ci(const QString& expr) {
     return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
 }
 
+QString roundSql(const QString& expr, int digits) {
+    return QStringLiteral("ROUND(%1, %2)").arg(expr, QString::number(digits));
+}
+
 QString likeSql(const QString& expr, const QString& param) {
     return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
 }

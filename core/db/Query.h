@@ -118,6 +118,12 @@ QDateTime engineNow(Connection& c = current());
 // "name" -> "name COLLATE RU_NOCASE".
 QString ci(const QString& expr);
 
+// `expr` rounded to `digits` decimal places (negative: tens, hundreds) in a
+// statement, an exact half to the even neighbour as roundTo rounds in code.
+// SQLite's own ROUND rounds halves away from zero and another engine's takes
+// other types: each connection is given the one ROUND this names.
+QString roundSql(const QString& expr, int digits);
+
 // A search typed by a user: a condition "expr LIKE :param" (case-insensitive
 // in every alphabet) and the value to bind to :param, in which the user's own
 // '%', '_' and '\' stand for themselves.
