@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -220,6 +221,8 @@ QWidget* TfrmExpImp::buildExportTab() {
     });
     connect(btnPeriod, &QPushButton::clicked, this, &TfrmExpImp::btnPeriodClick);
     connect(TabDoc, &QTableView::clicked, this, [this](const QModelIndex& i) { TabDocCellClick(i.row(), i.column()); });
+    // Space ticks the current row too: an export is chosen without the mouse.
+    TabDoc->installEventFilter(this);
     connect(btnFileExp, &QToolButton::clicked, this, &TfrmExpImp::btnFileExpClick);
     connect(btnExport, &QPushButton::clicked, this, &TfrmExpImp::btnExportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -367,10 +370,25 @@ void TfrmExpImp::TabDocCellClick(int row, int column) {
     if (column < 0 || column >= static_cast<int>(cols.size()) ||
         cols[static_cast<size_t>(column)].field.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
         return;
+    toggleTick(row);
+}
+
+void TfrmExpImp::toggleTick(int row) {
+    if (!ticks() || row < 0 || row >= TabDoc->rows()->rowCount())
+        return;
     const int id = TabDoc->rows()->value(row, QStringLiteral("ID")).toInt();
     if (!m_ticked.remove(id))
         m_ticked.insert(id);
     TabDoc->viewport()->update();
+}
+
+bool TfrmExpImp::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == TabDoc && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space &&
+        static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        toggleTick(TabDoc->currentIndex().row());
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TfrmExpImp::btnFileExpClick() {

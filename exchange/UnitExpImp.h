@@ -99,6 +99,8 @@ private:
     QWidget* buildParamsTab();
     bool refuseWhileImporting();
     bool ticks() const;
+    void toggleTick(int row);
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     ui::BackgroundJob* m_runner;
     QDate m_begin;

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -77,6 +78,16 @@ TEST_F(ExpImpWindow, TicksFollowDocumentsAndTheKindClearsThem) {
     EXPECT_TRUE(w.isTicked(t2));
     w.TabDocCellClick(rowOf(w, t1), 0);
     w.TabDocCellClick(rowOf(w, t1), 0); // twice: unticked again
+    EXPECT_EQ(w.ticked(), QSet<int>{t2});
+    // Space on the current row, as by the mouse.
+    w.TabDoc->setCurrentIndex(w.TabDoc->model()->index(rowOf(w, t1), 2));
+    const auto space = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(w.TabDoc, &press);
+    };
+    space();
+    EXPECT_EQ(w.ticked(), (QSet<int>{t1, t2}));
+    space();
     EXPECT_EQ(w.ticked(), QSet<int>{t2});
 
     // The period changes: the tick stays with its transfer.
