@@ -432,13 +432,16 @@ void tillsAtOnce() {
             std::printf("  %s: %s\n", qPrintable(r.login), qPrintable(box));
     }
     // Posted twice: register rows beyond the sale's lines, or a payment twice.
-    twice = count(QStringLiteral(
-        "SELECT COUNT(*) FROM tDocRaschod D WHERE D.fl_proved=1 AND (ROUND((SELECT COALESCE(-SUM(kolvo),0) FROM "
-        "tRegDvigTMC R WHERE R.kod_vid_doc=4 AND R.id_doc=D.ID) - (SELECT SUM(kolvo) FROM tTabRaschod L WHERE "
-        "L.id_doc=D.ID), 4)<>0 OR (D.SumOplata>0 AND (SELECT COUNT(*) FROM tRegDvigBabos M WHERE M.kod_vid_doc=4 AND "
-        "M.id_doc=D.ID AND M.type_mhd>0)<>1))"));
+    twice = count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod D WHERE D.fl_proved=1 AND (%1<>0 OR (D.SumOplata>0 "
+                                 "AND (SELECT COUNT(*) FROM tRegDvigBabos M WHERE M.kod_vid_doc=4 AND M.id_doc=D.ID "
+                                 "AND M.type_mhd>0)<>1))")
+                      .arg(db::roundSql(QStringLiteral("(SELECT COALESCE(-SUM(kolvo),0) FROM tRegDvigTMC R WHERE "
+                                                       "R.kod_vid_doc=4 AND R.id_doc=D.ID) - (SELECT SUM(kolvo) FROM "
+                                                       "tTabRaschod L WHERE L.id_doc=D.ID)"),
+                                        4)));
     const int negative = count(QStringLiteral("SELECT COUNT(*) FROM (SELECT num_part FROM tRegDvigToROL GROUP BY "
-                                              "num_part, id_sklad, id_tovar HAVING ROUND(SUM(kolvo), 4)<0)"));
+                                              "num_part, id_sklad, id_tovar HAVING %1<0)")
+                                   .arg(db::roundSql(QStringLiteral("SUM(kolvo)"), 4)));
     const double ratio = quantile(lone.f9, 0.5) > 0 ? slowest / quantile(lone.f9, 0.5) : 0;
     std::printf("sales lost: %d, posted twice: %d, F9 reported posted but not: %d, batches below zero: %d\n", lost,
                 twice, unposted, negative);

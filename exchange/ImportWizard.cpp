@@ -7,7 +7,7 @@ namespace lv::exchange {
 namespace {
 
 const QString kSection = QStringLiteral("ParamLoad");
-const QString kChooseMode = QStringLiteral("-> Выберите режим импорта (что импортировать???)...");
+const QString kChooseMode = QStringLiteral("-> Выберите режим импорта (что импортировать??\?)...");
 const QString kFirstRow = QStringLiteral("-> Укажите первую строку с информацией ...");
 const QString kFinal = QStringLiteral("-> Для начала импорта нажмите кнопку ИМПОРТИРОВАТЬ ...");
 

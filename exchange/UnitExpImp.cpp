@@ -112,11 +112,11 @@ KindList kindList(int kind) {
                 5};
     default:
         return {
-            QStringLiteral("SELECT tTovar.kod, tTovar.name, tOKEI.name AS EdIsm, ROUND(SUM(T1.kolvo), 4) AS kolvo "
+            QStringLiteral("SELECT tTovar.kod, tTovar.name, tOKEI.name AS EdIsm, %1 AS kolvo "
                            "FROM (tRegDvigTMC T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON "
                            "tTovar.id_bas_ei=tOKEI.ID WHERE T1.dt_record<=:pDateEnd GROUP BY tTovar.kod, "
-                           "tTovar.name, tOKEI.name HAVING ROUND(SUM(T1.kolvo), 4)>0 ORDER BY ") +
-                db::ci(QStringLiteral("tTovar.name")),
+                           "tTovar.name, tOKEI.name HAVING %1>0 ORDER BY %2")
+                .arg(db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4), db::ci(QStringLiteral("tTovar.name"))),
             {{"kod", "Код", 8}, {"name", "Наименование", 32}, {"EdIsm", "Ед.изм", 6}, {"kolvo", "Кол-во", 8, "#0.000"}},
             1};
     }

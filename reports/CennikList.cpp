@@ -30,8 +30,10 @@ void CennikList::addProduct(int orderLineId, db::Connection& c) {
 int CennikList::addReceiptLines(int receiptId, int typeCen, const QDateTime& moment, db::Connection& c) {
     // Quantities become whole numbers of tags as the list keeps them.
     db::Query q(QStringLiteral("INSERT INTO tListCeniks (id_tovar, vid_tov, kolvo, cena) "
-                               "SELECT DR1.id_tovar, 0, CAST(ROUND(DR1.kolvo, 0) AS INTEGER), tCena.Cena "
-                               "FROM tTabPrichod DR1, tCena WHERE ((DR1.id_doc=:pDocID) AND ") +
+                               "SELECT DR1.id_tovar, 0, CAST(") +
+                    db::roundSql(QStringLiteral("DR1.kolvo"), 0) +
+                    QStringLiteral(" AS INTEGER), tCena.Cena FROM tTabPrichod DR1, tCena WHERE ((DR1.id_doc=:pDocID) "
+                                   "AND ") +
                     priceRowCondition(QStringLiteral("DR1.id_tovar"), typeCen) + QStringLiteral(") ORDER BY DR1.ID"),
                 c);
     q.exec({{":pDocID", receiptId}, {":pDate", moment}});

@@ -97,7 +97,8 @@ std::optional<std::vector<TagRow>> referenceRows(const CennikOptions& o) {
                    priceRowCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o.tovar) +
                    QStringLiteral(") GROUP BY tTovar.name, tTovar.kod, tTovar.artikul, tTovar.shtrich, tOKEI.name, "
                                   "tCena.Cena, tTovar.prorisv, tTovar.name_sv1, tTovar.name_sv2, tTovar.name_sv3, "
-                                  "tTovar.ParentID HAVING ROUND(SUM(tOstTMP.kolvo),4)>0 ORDER BY tTovar.name"),
+                                  "tTovar.ParentID HAVING ") +
+                   db::roundSql(QStringLiteral("SUM(tOstTMP.kolvo)"), 4) + QStringLiteral(">0 ORDER BY tTovar.name"),
                params);
 }
 

@@ -51,7 +51,9 @@ QString goodsSql(const PriceListOptions& o) {
                marked + priceRowCondition(QStringLiteral("T1.id_tovar"), o.typeCen) + goodsCondition(o) +
                QStringLiteral(") GROUP BY tTovar.ParentID, tTovar.name, tTovar.kod, tOKEI.name, tCena.Cena, "
                               "tTovar.prorisv, tTovar.Param_1, tTovar.Param_2 "
-                              "HAVING ROUND(SUM(T1.kolvo),4)>0 ORDER BY tTovar.ParentID, tTovar.name");
+                              "HAVING ") +
+               db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4) +
+               QStringLiteral(">0 ORDER BY tTovar.ParentID, tTovar.name");
     return QStringLiteral("SELECT ") + kColumns +
            QStringLiteral(" FROM (tTovar LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID), tCena WHERE (") + marked +
            priceRowCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o) +

@@ -215,7 +215,8 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::stockReport(const RepProdOption
                  price + QStringLiteral(" AS CenaProd, SUM(T1.kolvo*") + price +
                  QStringLiteral(") AS summa FROM tPRMRegDvigProd T1, tPRMDocSakTab T2, tTovar TOV WHERE ") + w.sql() +
                  QStringLiteral(" GROUP BY T2.name_prod, TOV.kod, T2.str_dop_info, ") + price +
-                 QStringLiteral(" HAVING ROUND(SUM(T1.kolvo),4)<>0 ORDER BY T2.name_prod, ") + price,
+                 QStringLiteral(" HAVING ") + db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4) +
+                 QStringLiteral("<>0 ORDER BY T2.name_prod, ") + price,
              {{QStringLiteral(":pDT_Beg"), o.stockDate}});
     return rep;
 }

@@ -191,21 +191,22 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::salesReport(const RepSaleOption
         SalesRows rows(o);
         SalesRows docs(o);
         docs.joinDocuments();
+        const QString saleSum = db::roundSql(QStringLiteral("SUM(T1.kolvo*T1.cena_R)"), 2);
         // A return is marked so that the form can tell it from a sale.
-        bindRows(
-            *rep, kDetail,
-            docs.sql(QStringLiteral("T1.id_tovar, ") + kDocNum + QStringLiteral(" AS numdoc, ") + kDocKoment +
-                         QStringLiteral(" AS koment, ") + day +
-                         QStringLiteral(" AS DateDOC, SUM(T1.kolvo) AS KolvoDOC, ROUND(SUM(T1.kolvo*T1.cena_R),2) AS "
-                                        "SummaDOC, CASE WHEN T1.kod_vid_doc=%1 THEN 1 END AS Vozvrat")
-                             .arg(kind::Vozwrat),
-                     QStringLiteral(" GROUP BY T1.id_tovar, T1.kod_vid_doc, T1.id_doc, ") + kDocNum +
-                         QStringLiteral(", ") + kDocKoment + QStringLiteral(", ") + day +
-                         QStringLiteral(" ORDER BY T1.id_tovar, ") + day + QStringLiteral(", ") + kDocNum),
-            period);
+        bindRows(*rep, kDetail,
+                 docs.sql(QStringLiteral("T1.id_tovar, ") + kDocNum + QStringLiteral(" AS numdoc, ") + kDocKoment +
+                              QStringLiteral(" AS koment, ") + day +
+                              QStringLiteral(" AS DateDOC, SUM(T1.kolvo) AS KolvoDOC, %1 AS SummaDOC, CASE WHEN "
+                                             "T1.kod_vid_doc=%2 THEN 1 END AS Vozvrat")
+                                  .arg(saleSum, QString::number(kind::Vozwrat)),
+                          QStringLiteral(" GROUP BY T1.id_tovar, T1.kod_vid_doc, T1.id_doc, ") + kDocNum +
+                              QStringLiteral(", ") + kDocKoment + QStringLiteral(", ") + day +
+                              QStringLiteral(" ORDER BY T1.id_tovar, ") + day + QStringLiteral(", ") + kDocNum),
+                 period);
         bindRows(*rep, kMaster,
                  rows.sql(QStringLiteral("tTovar.ID AS TovarID, tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS "
-                                         "KolvoR, ROUND(SUM(T1.kolvo*T1.cena_R),2) AS SummaDOCUM"),
+                                         "KolvoR, ") +
+                              saleSum + QStringLiteral(" AS SummaDOCUM"),
                           QStringLiteral(" GROUP BY tTovar.ID, tTovar.kod, tTovar.name ORDER BY tTovar.ID")),
                  period);
         rep->data().link(kDetail, kMaster, QStringLiteral("id_tovar"), QStringLiteral("TovarID"));

@@ -2,6 +2,7 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -344,7 +345,8 @@ void TfrmCennik::btnAddClick() {
             StrNomEdit, QStringLiteral("tListCeniks"),
             {QStringLiteral("id_tovar"), QStringLiteral("vid_tov"), QStringLiteral("kolvo"), QStringLiteral("cena")},
             {QStringLiteral("T1.id_element"), QStringLiteral("T1.vid_tov"),
-             QStringLiteral("CAST(ROUND(T1.kolvo, 0) AS INTEGER)"), QStringLiteral("T1.cena")});
+             QStringLiteral("CAST(") + db::roundSql(QStringLiteral("T1.kolvo"), 0) + QStringLiteral(" AS INTEGER)"),
+             QStringLiteral("T1.cena")});
         RefreshList();
     });
     if (!refbooks::askForSelection(StrNomEdit, spr::Tovar, shell::mode::SelectMany))

@@ -242,14 +242,10 @@ void Connection::close() {
     }
 }
 
-Query& Connection::cachedQuery(const QString& sql) {
+Statement& Connection::cachedQuery(const QString& sql) {
     auto it = m_cached.find(sql);
-    if (it == m_cached.end()) {
-        auto q = std::make_unique<Query>(*this);
-        q->raw().setForwardOnly(true);
-        q->prepare(sql);
-        it = m_cached.emplace(sql, std::move(q)).first;
-    }
+    if (it == m_cached.end())
+        it = m_cached.emplace(sql, std::make_unique<Statement>(*this, sql)).first;
     return *it->second;
 }
 

@@ -10,7 +10,7 @@
 
 namespace lv::db {
 
-class Query;
+class Statement;
 
 // ReadOnly: a file this program only reads (an exchange file): opened
 // without writing a byte to it (no journal switch, no lock of ours), so a
@@ -42,7 +42,7 @@ public:
     // for statements run again and again (the posting engine's reads and
     // writes). Only for fixed texts whose values are bound: every distinct
     // text is kept. Use it through CachedQuery, which resets it after use.
-    Query& cachedQuery(const QString& sql);
+    Statement& cachedQuery(const QString& sql);
 
 private:
     friend class Transaction;
@@ -66,7 +66,7 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     int m_depth = 0;
-    std::map<QString, std::unique_ptr<Query>> m_cached;
+    std::map<QString, std::unique_ptr<Statement>> m_cached;
     bool m_holdsFileLock = false;
     bool m_programDatabase = false; // refuse a file that is not a database of the programs
 };

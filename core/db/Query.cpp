@@ -199,6 +199,10 @@ QString ci(const QString& expr) {
     return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
 }
 
+QString roundSql(const QString& expr, int digits) {
+    return QStringLiteral("ROUND(%1, %2)").arg(expr, QString::number(digits));
+}
+
 QString likeSql(const QString& expr, const QString& param) {
     return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
 }
@@ -217,8 +221,10 @@ QString likePattern(const QString& text, LikeMatch how) {
 
 QString notSaneNumber(const QString& expr, const QString& limitParam) {
     // SQLite keeps whatever is written into a REAL column: a text that does
-    // not read as a number stays a text.
-    return QStringLiteral("(typeof(%1) NOT IN ('integer', 'real', 'null') OR ABS(%1) > %2)").arg(expr, limitParam);
+    // not read as a number stays a text. Two comparisons rather than a list:
+    // SQLite builds a temporary index for a list of three or more values on
+    // every run of the statement, and the posting runs this one per document.
+    return QStringLiteral("(typeof(%1)='text' OR typeof(%1)='blob' OR ABS(%1) > %2)").arg(expr, limitParam);
 }
 
 QStringList tableNames(Connection& c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Statement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace lv::db {
-
-// Named parameters of a statement: {{":pDateDoc", date}, {":pName", name}}.
-using Params = std::initializer_list<std::pair<const char*, QVariant>>;
-// The same, kept for later (a list window re-runs its query on refresh).
-using ParamList = std::vector<std::pair<QString, QVariant>>;
 
 // Start and end of a day, for day comparisons against stored date-times.
 QDateTime dayStart(const QDate& d);
@@ -87,15 +83,15 @@ private:
 class CachedQuery {
 public:
     explicit CachedQuery(const QString& sql, Connection& c = current()) : m_q(c.cachedQuery(sql)) {}
-    ~CachedQuery() { m_q.raw().finish(); }
+    ~CachedQuery() { m_q.finish(); }
     CachedQuery(const CachedQuery&) = delete;
     CachedQuery& operator=(const CachedQuery&) = delete;
 
-    Query& operator*() { return m_q; }
-    Query* operator->() { return &m_q; }
+    Statement& operator*() { return m_q; }
+    Statement* operator->() { return &m_q; }
 
 private:
-    Query& m_q;
+    Statement& m_q;
 };
 
 // Convenience one-liners.
@@ -121,6 +117,12 @@ QDateTime engineNow(Connection& c = current());
 // Case-insensitive (any alphabet) comparison or ordering of a text expression:
 // "name" -> "name COLLATE RU_NOCASE".
 QString ci(const QString& expr);
+
+// `expr` rounded to `digits` decimal places (negative: tens, hundreds) in a
+// statement, an exact half to the even neighbour as roundTo rounds in code.
+// SQLite's own ROUND rounds halves away from zero and another engine's takes
+// other types: each connection is given the one ROUND this names.
+QString roundSql(const QString& expr, int digits);
 
 // A search typed by a user: a condition "expr LIKE :param" (case-insensitive
 // in every alphabet) and the value to bind to :param, in which the user's own

@@ -27,7 +27,7 @@ QStringList checkedParams(const QString& table, const ColumnValues& values) {
 
 // The statement texts repeat for a table and column set, so they are kept
 // prepared on the connection: writing thousands of rows stays fast.
-void bindAll(Query& q, const QStringList& params, const ColumnValues& values) {
+void bindAll(Statement& q, const QStringList& params, const ColumnValues& values) {
     for (int i = 0; i < params.size(); ++i)
         q.bind(params[i], values[static_cast<size_t>(i)].second);
 }

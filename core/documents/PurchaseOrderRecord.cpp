@@ -74,11 +74,11 @@ QString PurchaseOrderRecord::fillSql(const OrderFillCondition& f) const {
     // not count the stock twice: hence IN, not a join.
     QString sql =
         QStringLiteral("INSERT INTO tTabSakPost (id_doc, id_tovar, id_okei, kolvo) SELECT %1 as id_doc, T1.id_tovar as "
-                       "id_tovar, TT.id_bas_ei as id_okei, ROUND(TT.min_ost-SUM(T1.kolvo),4) as kolvo FROM "
+                       "id_tovar, TT.id_bas_ei as id_okei, %2 as kolvo FROM "
                        "(tRegDvigTMC T1 INNER JOIN tTovar TT ON T1.id_tovar=TT.ID) INNER JOIN tPart ON "
                        "T1.num_part=tPart.NumPart WHERE ((T1.dt_record<=:pDT_REP) AND (tPart.id_ka=:pKontraID) AND "
                        "(COALESCE(TT.no_auto_sakaz,0)<>1)")
-            .arg(id());
+            .arg(QString::number(id()), db::roundSql(QStringLiteral("TT.min_ost-SUM(T1.kolvo)"), 4));
     if (f.season)
         sql += QStringLiteral(" AND (TT.id_sezon IN (SELECT id_sezon FROM tSezonList WHERE num_mount=%1))")
                    .arg(date().date().month());
@@ -88,8 +88,8 @@ QString PurchaseOrderRecord::fillSql(const OrderFillCondition& f) const {
         sql += QStringLiteral(" AND (T1.id_tovar=%1)").arg(f.goods);
     else if (f.goods < 0)
         sql += groupMembersFilter(kGroups, -f.goods, QStringLiteral("TT.ParentID"), connection());
-    sql += QStringLiteral(") GROUP BY T1.id_tovar, TT.id_bas_ei, TT.min_ost, TT.name HAVING "
-                          "ROUND(SUM(T1.kolvo),4)<=TT.min_ost ORDER BY TT.name");
+    sql += QStringLiteral(") GROUP BY T1.id_tovar, TT.id_bas_ei, TT.min_ost, TT.name HAVING ") +
+           db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4) + QStringLiteral("<=TT.min_ost ORDER BY TT.name");
     return sql;
 }
 

@@ -65,7 +65,7 @@ QString ReceiptRecord::plannedPriceOf(const QString& row, int digit) const {
     if (m_planning.purchaseOnce)
         return row + QStringLiteral(".cena");
     if (m_planning.markup > 0)
-        return QStringLiteral("ROUND(%1.cena*:pMult, %2)").arg(row).arg(-digit);
+        return db::roundSql(row + QStringLiteral(".cena*:pMult"), -digit);
     // The price of the sale price type on the document's date, as GetPrice
     // reads it.
     return QStringLiteral("COALESCE(") +

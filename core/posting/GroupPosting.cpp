@@ -18,11 +18,15 @@
 namespace lv {
 
 const QStringList& postedHeaderTables() {
-    static const QStringList t = {
-        QStringLiteral("tDocPrichod"),  QStringLiteral("tDocPerem"),   QStringLiteral("tDocSpisan"),
-        QStringLiteral("tDocRaschod"),  QStringLiteral("tDocReserv"),  QStringLiteral("tDocVipBank"),
-        QStringLiteral("tDocKasOrder"), QStringLiteral("tDocVzrPost"), QStringLiteral("tDocVozwrat"),
-        QStringLiteral("tPRMDocSakaz"), QStringLiteral("tDocDisasPRM")};
+    // Read from the kinds' entries, so a kind that posts is never left out of
+    // the re-posting and the look for later documents.
+    static const QStringList t = [] {
+        QStringList out;
+        for (int k = kind::First; k <= kind::Last; ++k)
+            if (isPostingKind(k))
+                out << GetDocTableName(k);
+        return out;
+    }();
     return t;
 }
 

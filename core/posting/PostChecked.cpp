@@ -34,11 +34,11 @@ void rebuildBalanceRegister(const QString& history, const QString& balance, cons
     const QString rk = QStringLiteral("R.") + keys.join(QStringLiteral(", R."));
     const QString rest = QStringLiteral("kod_vid_doc, id_doc, kolvo, cena, summa, NDS_summa, NDSinSumma");
     db::exec(QStringLiteral("DELETE FROM %1").arg(balance), {}, c);
-    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT :pDateREC, %4, %6, 0, ROUND(SUM(R.kolvo), 4), "
-                            "R.cena, ROUND(SUM(R.summa), 4), SUM(R.NDS_summa), R.NDSinSumma FROM %5 R "
+    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT :pDateREC, %4, %6, 0, %7, R.cena, %8, "
+                            "SUM(R.NDS_summa), R.NDSinSumma FROM %5 R "
                             "WHERE R.dt_record<:pDateDoc GROUP BY %4, R.cena, R.NDSinSumma")
-                 .arg(balance, k, rest, rk, history)
-                 .arg(kind::Opening),
+                 .arg(balance, k, rest, rk, history, QString::number(kind::Opening),
+                      db::roundSql(QStringLiteral("SUM(R.kolvo)"), 4), db::roundSql(QStringLiteral("SUM(R.summa)"), 4)),
              {{":pDateREC", closing}, {":pDateDoc", closing}}, c);
     db::exec(QStringLiteral("DELETE FROM %1 WHERE kolvo=0").arg(balance), {}, c);
     db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT dt_record, %2, %3 FROM %4 "

@@ -2,6 +2,7 @@
 // disassemblies (produced items out, materials back).
 #include "core/posting/PostingRun.h"
 
+#include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Prices.h"
 
@@ -84,7 +85,7 @@ bool postProductionOrder(PostingRun& p) {
 
     db::exec(QStringLiteral("INSERT INTO tRegUslug (dt_record, kod_vid_doc, id_doc, id_KA, id_tovar, kolvo, cena, "
                             "NDS_summa, NDSinSumma, id_Proect) SELECT :pDateDoc, %1, %2, %3, T1.id_tovar, "
-                            "ROUND((T1.kolvo*TPRD.kolvo),4), %5, 0, 0, %4 "
+                            "%6, %5, 0, 0, %4 "
                             "FROM (tPRMDocSakMat T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) "
                             "LEFT JOIN tPRMDocSakTab TPRD ON T1.id_product=TPRD.ID "
                             "WHERE ((T1.id_doc=%2) AND (tTovar.vid_nom=1)) ORDER BY T1.ID")
@@ -93,7 +94,8 @@ bool postProductionOrder(PostingRun& p) {
                  .arg(p.h.i("id_ka"))
                  .arg(p.h.i("id_proect"))
                  .arg(priceAtSql(QStringLiteral("T1.id_tovar"), QStringLiteral("TPRD.id_type_cena"),
-                                 QStringLiteral(":pDateDocForCena"))),
+                                 QStringLiteral(":pDateDocForCena")))
+                 .arg(db::roundSql(QStringLiteral("T1.kolvo*TPRD.kolvo"), 4)),
              {{":pDateDoc", p.dtDoc}, {":pDateDocForCena", p.dtDoc}}, p.c);
     return true;
 }

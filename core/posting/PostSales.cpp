@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    static int take(db::Query& q, double& cena, double& ndsPerUnit) {
+    static int take(db::Statement& q, double& cena, double& ndsPerUnit) {
         if (!q.next())
             return 0;
         cena = q.value(1).toDouble();

@@ -28,12 +28,23 @@ bool DocHeader::read(const QString& table, int id, db::Connection& c) {
     q->exec({{":pID", id}});
     if (!q->next())
         return false;
-    m_rec = q->raw().record();
+    const int n = q->columnCount();
+    m_names.resize(static_cast<size_t>(n));
+    m_values.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        m_names[static_cast<size_t>(i)] = q->columnNameUtf8(i);
+        m_values[static_cast<size_t>(i)] = q->value(i);
+    }
     return true;
 }
 
 QVariant DocHeader::value(const char* col) const {
-    return m_rec.value(QLatin1String(col));
+    // Column names are matched whatever their case, as the record of a query
+    // matches them.
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (qstricmp(m_names[i].c_str(), col) == 0)
+            return m_values[i];
+    return {};
 }
 
 namespace {
@@ -41,7 +52,7 @@ namespace {
 // The batch query's columns, as OpenPartsOnDate gives them.
 const char* const kPartColumns = "id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, num_part";
 
-PartRow partRow(db::Query& q) {
+PartRow partRow(db::Statement& q) {
     return {q.value(0).toInt(),    q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
             q.value(4).toDouble(), q.value(5).toInt(),    q.value(6).toInt()};
 }
@@ -69,7 +80,7 @@ std::vector<PartRow> PartsReader::open(int sklad, int tovar, int order, const QD
     std::vector<PartRow> rows;
     while (m_q->next())
         rows.push_back(partRow(*m_q));
-    m_q->raw().finish();
+    m_q->finish();
     orderBatches(rows, order);
     return rows;
 }

@@ -7,11 +7,12 @@
 #include "core/posting/Registers.h"
 
 #include <QDateTime>
-#include <QSqlRecord>
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace lv::posting {
 
@@ -30,7 +31,8 @@ public:
 
 private:
     QVariant value(const char* col) const;
-    QSqlRecord m_rec;
+    std::vector<std::string> m_names;
+    std::vector<QVariant> m_values;
 };
 
 // The batches of one goods item on a date, through one statement prepared
@@ -42,7 +44,7 @@ public:
 
 private:
     db::Connection& m_c;
-    db::Query* m_q = nullptr; // from the connection's cache
+    db::Statement* m_q = nullptr; // from the connection's cache
 };
 
 // The batches of every goods item a document takes out of one warehouse,

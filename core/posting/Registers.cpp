@@ -14,7 +14,7 @@ const QString kProdMoveInsert = QStringLiteral(
     "VALUES (:pDt_record, :pId_sklad, :pId_prod, :pKod_vid_doc, :pId_doc, :pKolvo, :pCena, :pSumma, :pNDS_summa, "
     ":pNDSinSumma)");
 
-void prepareOnce(db::Query*& q, db::Connection& c, const QString& sql) {
+void prepareOnce(db::Statement*& q, db::Connection& c, const QString& sql) {
     q = &c.cachedQuery(sql);
 }
 

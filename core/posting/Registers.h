@@ -106,12 +106,12 @@ public:
 private:
     db::Connection& m_c;
     // Statements of the connection's cache: prepared once per connection.
-    db::Query* m_tmc = nullptr;
-    db::Query* m_tmcRol = nullptr;
-    db::Query* m_prod = nullptr;
-    db::Query* m_prodRol = nullptr;
-    db::Query* m_realTov = nullptr;
-    db::Query* m_realProd = nullptr;
+    db::Statement* m_tmc = nullptr;
+    db::Statement* m_tmcRol = nullptr;
+    db::Statement* m_prod = nullptr;
+    db::Statement* m_prodRol = nullptr;
+    db::Statement* m_realTov = nullptr;
+    db::Statement* m_realProd = nullptr;
 };
 
 // Inserts one settlement row into tRegDvigBabos: money owed or paid (summa

@@ -70,12 +70,12 @@ int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c) {
     const int code = newOstTmpCode(c);
     db::Query ins(
         QStringLiteral("INSERT INTO tOstTMP (kod, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
-                       "NDSinSumma) SELECT %1, T1.num_part, T1.id_sklad, T1.id_tovar, ROUND(SUM(T1.kolvo),4), "
-                       "T1.cena, ROUND(SUM(T1.summa),4), ROUND(SUM(T1.NDS_summa),4), T1.NDSinSumma FROM %2 "
-                       "WHERE (%3) GROUP BY T1.num_part, T1.id_sklad, T1.id_tovar, T1.cena, T1.NDSinSumma "
-                       "HAVING ROUND(SUM(T1.kolvo),4)<>0")
-            .arg(code)
-            .arg(from, where),
+                       "NDSinSumma) SELECT %1, T1.num_part, T1.id_sklad, T1.id_tovar, %4, T1.cena, %5, %6, "
+                       "T1.NDSinSumma FROM %2 WHERE (%3) GROUP BY T1.num_part, T1.id_sklad, T1.id_tovar, T1.cena, "
+                       "T1.NDSinSumma HAVING %4<>0")
+            .arg(QString::number(code), from, where, db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4),
+                 db::roundSql(QStringLiteral("SUM(T1.summa)"), 4),
+                 db::roundSql(QStringLiteral("SUM(T1.NDS_summa)"), 4)),
         c);
     ins.exec({{":pDateRec", date}});
     const int rows = ins.numRowsAffected();

@@ -3,6 +3,7 @@
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
+#include "core/util/Rounding.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/TestDb.h"
 
@@ -236,6 +237,14 @@ TEST(DbLayer, RoundTakesHalvesToEven) {
         EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ") + QString::fromLatin1(c.expr)).toDouble(), c.want)
             << c.expr;
     EXPECT_TRUE(db::scalar(QStringLiteral("SELECT ROUND(NULL)")).isNull());
+
+    // A statement rounds a bound figure as the code rounds it.
+    const std::pair<double, int> bound[] = {{2.5, 0}, {-2.5, 0}, {0.125, 2}, {2.675, 2}, {1250, -2}, {18.33335, 4}};
+    for (const auto& [x, digits] : bound)
+        EXPECT_DOUBLE_EQ(
+            db::scalar(QStringLiteral("SELECT ") + db::roundSql(QStringLiteral(":x"), digits), {{":x", x}}).toDouble(),
+            roundTo(x, digits))
+            << x << " " << digits;
 }
 
 TEST(DbLayer, FloatColumnsNeverDivideAsIntegers) {

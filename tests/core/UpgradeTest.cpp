@@ -392,18 +392,22 @@ TEST(UpgradeSteps, AgreeWithTheSchemaDefinitions) {
         return false;
     };
     for (const Table& t : db::schema::tables()) {
-        if (t.createdAt > 0 && t.droppedAt == 0)
+        if (t.createdAt > 0 && t.droppedAt == 0) {
             EXPECT_TRUE(find(UpgradeAction::Kind::CreateTable, t.createdAt, t.name, {})) << t.name.toStdString();
-        if (t.droppedAt > 0)
+        }
+        if (t.droppedAt > 0) {
             EXPECT_TRUE(find(UpgradeAction::Kind::DropTable, t.droppedAt, t.name, {})) << t.name.toStdString();
+        }
         if (t.droppedAt > 0)
             continue;
         for (const auto& c : t.columns) {
             const std::string where = (t.name + QLatin1Char('.') + c.name).toStdString();
-            if (c.addedAt > t.createdAt)
+            if (c.addedAt > t.createdAt) {
                 EXPECT_TRUE(find(UpgradeAction::Kind::AddColumn, c.addedAt, t.name, c.name)) << where;
-            if (c.droppedAt > 0)
+            }
+            if (c.droppedAt > 0) {
                 EXPECT_TRUE(find(UpgradeAction::Kind::DropColumn, c.droppedAt, t.name, c.name)) << where;
+            }
         }
     }
     int previous = 0;

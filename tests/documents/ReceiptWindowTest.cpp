@@ -219,7 +219,7 @@ TEST_F(ReceiptWindowTest, BarcodesAddGoodsButNeverAProducedItem) {
     w->fastSearch()->barcodeButton()->click();
     ASSERT_EQ(w->fastSearch()->mode(), documents::FastSearch::Barcode);
     // A keyboard scanner types the code and Enter.
-    for (const QString code : {QStringLiteral("4600000000003"), QStringLiteral("2990000000017")}) {
+    for (const QString& code : {QStringLiteral("4600000000003"), QStringLiteral("2990000000017")}) {
         w->fastSearch()->searchEdit()->setText(code);
         key(w->fastSearch()->searchEdit(), Qt::Key_Return);
     }

@@ -155,7 +155,7 @@ TEST_F(SakazPrintTest, OrderFormsCarryTheirLinesTotalsAndHeader) {
         EXPECT_TRUE(t.contains(QString::fromUtf8(x))) << x << "\n" << t.toStdString();
 
     // Each column is cut to its width.
-    db::exec(QStringLiteral("UPDATE tPRMVarSelect SET name=:n"), {{":n", QString(40, QLatin1Char('Я'))}});
+    db::exec(QStringLiteral("UPDATE tPRMVarSelect SET name=:n"), {{":n", QString(40, QChar(u'Я'))}});
     SetParApl(par::F2Col1Round, QStringLiteral("-12"));
     SetParApl(par::F2Col1Expr, QStringLiteral("a/7"));
     const QVariantList cut = rowsOf(sakazForm2(h), "RvFreeList").rows[0];

@@ -130,8 +130,9 @@ TEST_F(RepDDSTest, EveryLayoutEqualsTheMoneyRegister) {
                 EXPECT_NEAR(test::columnSum(*rep, rowsConn, QStringLiteral("Prihod")), total.prihod, 0.005);
                 EXPECT_NEAR(test::columnSum(*rep, rowsConn, QStringLiteral("Rashod")), total.rashod, 0.005);
             }
-            if (o.docDvig)
+            if (o.docDvig) {
                 EXPECT_EQ(rep->data().rowCount(rowsConn), rows); // one line per movement
+            }
             if (o.byDate) {
                 const QStringList k = desks ? QStringList{QStringLiteral("type_mhd"), QStringLiteral("DateRec")}
                                             : QStringList{QStringLiteral("DateRec")};
@@ -177,9 +178,10 @@ TEST_F(RepDDSTest, EveryLayoutEqualsTheMoneyRegister) {
             // The printed totals.
             const QString html = rep->renderHtml();
             EXPECT_TRUE(test::showsMoney(html, total.prihod));
-            if (o.user <= 0 && o.proect <= 0)
+            if (o.user <= 0 && o.proect <= 0) {
                 EXPECT_TRUE(html.contains(QStringLiteral("Сальдо на конец периода: ") +
                                           rep->param(QStringLiteral("EndSumma"))));
+            }
         }
     EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
 }

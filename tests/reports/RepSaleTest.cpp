@@ -161,16 +161,18 @@ TEST_F(RepSaleTest, SalesTotalsEqualTheRegisterForEveryFilterAndVariant) {
                 EXPECT_EQ(marked, returns.size());
             } else {
                 EXPECT_NEAR(test::columnSum(*rep, detail, QStringLiteral("SummaR")), total, 0.005);
-                if (report == QLatin1String("RepSalePrib"))
+                if (report == QLatin1String("RepSalePrib")) {
                     EXPECT_NEAR(test::columnSum(*rep, detail, QStringLiteral("SumPrib")), profit, 0.005);
+                }
                 if (report == QLatin1String("RepSale_F2")) {
                     test::expectSums(
                         test::sumsBy(*rep, detail, {QStringLiteral("id_proect")}, QStringLiteral("SummaR")), byProject);
                     EXPECT_EQ(rep->data().rowCount(master), byProject.size());
                 }
                 // The printed grand total is the same figure.
-                if (report == QLatin1String("RepSaleTMC") || report == QLatin1String("RepSale_F2"))
+                if (report == QLatin1String("RepSaleTMC") || report == QLatin1String("RepSale_F2")) {
                     EXPECT_TRUE(test::showsMoney(rep->renderHtml(), total));
+                }
             }
         }
     EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();

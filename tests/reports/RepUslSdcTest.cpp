@@ -124,9 +124,10 @@ TEST_F(RepUslSdcTest, DiscountsListPostedSalesWithADiscountOrTheCard) {
         EXPECT_EQ(got, want);
         EXPECT_NEAR(test::columnSum(*rep, QStringLiteral("RvDSSkidka"), QStringLiteral("summadoc")), total, 0.005);
         EXPECT_EQ(rep->param(QStringLiteral("FiltrKA")), QStringLiteral("Контрагент: ") + o.kaText);
-        if (c.card)
+        if (c.card) {
             EXPECT_TRUE(got.contains(
                 db::scalar(QStringLiteral("SELECT numdoc FROM tDocRaschod WHERE ID=%1").arg(noDiscount)).toInt()));
+        }
         EXPECT_FALSE(got.contains(
             db::scalar(QStringLiteral("SELECT numdoc FROM tDocRaschod WHERE ID=%1").arg(unposted)).toInt()));
     }

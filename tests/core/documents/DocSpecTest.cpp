@@ -5,6 +5,7 @@
 
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
+#include "core/posting/GroupPosting.h"
 #include "core/services/DocKinds.h"
 #include "tests/fixtures/TestDb.h"
 
@@ -58,6 +59,7 @@ TEST_F(DocSpecTest, EveryKindsEntryNamesTablesAndColumnsThatExist) {
         EXPECT_EQ(GetDocTableName(k), s.headerTable);
         EXPECT_EQ(GetDocTabTableName(k), s.lineTable);
         EXPECT_EQ(isPostingKind(k), s.posting);
+        EXPECT_EQ(postedHeaderTables().contains(s.headerTable), s.posting) << k;
         EXPECT_EQ(s.logSaveCode(), action::saved(k));
     }
     expectEntry(tillSaleSpec());

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/db/Database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lv::db {
+
+// Named parameters of a statement: {{":pDateDoc", date}, {":pName", name}}.
+using Params = std::initializer_list<std::pair<const char*, QVariant>>;
+// The same, kept for later (a list window re-runs its query on refresh).
+using ParamList = std::vector<std::pair<QString, QVariant>>;
+
+// A statement prepared once on a connection and run again and again (the
+// posting engine's reads and writes, the transaction statements, the event
+// log), stepped on the engine's own handle: binding, stepping and reading a
+// value cost what the engine costs, without the row copies and the name
+// look-ups of the general query class, which a posting would pay a dozen
+// times per line. It behaves as Query does: values bound by name (or by
+// position) stay bound until bound again, exec() runs the statement up to its
+// first row, next() moves to each row in turn, and a failure throws DbError
+// with the engine's text. Obtained through Connection::cachedQuery.
+class Statement {
+public:
+    Statement(Connection& c, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds by name (with or without the leading colon); a name the statement
+    // does not hold is ignored. A QDate is stored as the start of its day, a
+    // QDateTime in the stored form, a null text or an invalid date as NULL.
+    Statement& bind(const QString& name, const QVariant& value);
+    Statement& bind(Params params);
+    Statement& bind(const ParamList& params);
+
+    // Runs the statement up to its first row (all of it when it gives none);
+    // throws DbError on failure, and when a parameter was never bound.
+    Statement& exec();
+    Statement& exec(Params params);
+    // Binds values by position, in the order the placeholders stand in the
+    // statement, and executes.
+    Statement& execValues(std::initializer_list<QVariant> values);
+
+    // Moves to the next row (the first one after exec()); false after the last.
+    bool next();
+    // A value of the current row: an integer as qlonglong, a real as double,
+    // a text as QString, NULL as a null QString. Invalid without a row.
+    QVariant value(int i) const;
+    QVariant value(const QString& name) const;
+    // The value as a number, without a QVariant: for rows read by the thousand.
+    qint64 intAt(int i) const;
+    double doubleAt(int i) const;
+    int toInt(const QString& name) const { return value(name).toInt(); }
+    double toDouble(const QString& name) const { return value(name).toDouble(); }
+    QString toString(const QString& name) const { return value(name).toString(); }
+    bool isNull(const QString& name) const { return value(name).isNull(); }
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    // The same as the engine holds it (UTF-8), valid while the statement is.
+    const char* columnNameUtf8(int i) const;
+    // Rows the last exec() changed.
+    int numRowsAffected() const { return m_changes; }
+    const QString& sql() const { return m_sql; }
+
+    // Ends the current use: the statement lets go of its rows and of the read
+    // snapshot they hold. Bound values stay.
+    void finish();
+
+private:
+    void bindAt(int pos, const QVariant& value);
+    [[noreturn]] void fail(int rc);
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+    std::vector<bool> m_bound; // per parameter: bound at least once
+    bool m_pendingRow = false; // exec() stepped onto the first row, next() not yet called
+    bool m_onRow = false;      // a row is current
+    int m_changes = 0;
+};
+
+} // namespace lv::db
