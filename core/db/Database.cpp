@@ -117,9 +117,8 @@ void execPragma(QSqlDatabase& db, const QString& sql) {
 // every page it touched twice, to the log at its commit and to the file at
 // the next checkpoint; the pages of the registers' indexes by goods are
 // touched again by the documents that follow, and a longer interval writes
-// each of them to the file once for many documents (with pages of 1 KB, from
-// 209 KB to 142 KB a document). 10 MB keep a checkpoint short (a few tens of
-// milliseconds) and the log file small.
+// each of them to the file once for many documents. 10 MB keep a checkpoint
+// short (a few tens of milliseconds) and the log file small.
 void setCheckpointInterval(QSqlDatabase& db) {
     constexpr int kCheckpointBytes = 10 * 1024 * 1024;
     QSqlQuery q(db);

@@ -1,15 +1,12 @@
 #include "core/db/DatabaseBuilder.h"
 
+#include "core/kinds/Kinds.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/util/Password.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 #include <iterator>
 
@@ -131,37 +128,11 @@ void seedDeliveredRows(Connection& c) {
     tr.commit();
 }
 
-namespace {
-
-// Pages of 1 KB instead of SQLite's 4 KB. Every line a document posts lands
-// on a leaf page of its own in each of the registers' indexes by goods (its
-// neighbours there are other documents' movements of the same goods), and a
-// commit writes every page it touched whole, to the log and later to the
-// file: with 4 KB pages a 12-line document wrote about 330 KB, with 1 KB pages
-// 136 KB (and checkpoints every 10 MB). The page size is fixed when the first
-// page is written, before the log is switched on, so it is laid out here on
-// the empty file.
-constexpr const char* kLayOutPages = "PRAGMA page_size=1024; VACUUM;";
-
-void layOutPages(const QString& path) {
-    sqlite3* h = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(h, kLayOutPages, nullptr, nullptr, nullptr);
-    const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
-    sqlite3_close(h);
-    if (rc != SQLITE_OK)
-        throw DbError(DbError::Kind::Statement, error);
-}
-
-} // namespace
-
 void createDeliveredDatabase(const QString& path) {
     if (QFileInfo::exists(path))
         throw DbError(DbError::Kind::Statement, QStringLiteral("Файл уже существует: %1").arg(path));
     createEmptyFile(path);
     try {
-        layOutPages(path);
         auto c = openSeparate(path, OpenMode::Exclusive);
         createSchema(*c);
         seedDeliveredRows(*c);

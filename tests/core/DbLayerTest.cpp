@@ -348,9 +348,10 @@ TEST(DbLayer, OpenSettingsAreApplied) {
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
-    // New databases have pages of 1 KB, and the log is checkpointed at about 10 MB.
-    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size")).toInt(), 1024);
-    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 10240);
+    // The log is checkpointed once it holds about 10 MB of pages.
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt() *
+                  db::scalar(QStringLiteral("PRAGMA page_size")).toInt(),
+              10 * 1024 * 1024);
 }
 
 TEST(DbLayer, KeptStatementsBindReadAndFailAsQueriesDo) {
