@@ -112,6 +112,22 @@ void execPragma(QSqlDatabase& db, const QString& sql) {
         throw DbError(DbError::Kind::Statement, q.lastError().text(), sql);
 }
 
+// The log is copied into the database file once it holds about 10 MB of
+// pages, instead of SQLite's 1,000 pages. A document posted on its own writes
+// every page it touched twice, to the log at its commit and to the file at
+// the next checkpoint; the pages of the registers' indexes by goods are
+// touched again by the documents that follow, and a longer interval writes
+// each of them to the file once for many documents. 10 MB keep a checkpoint
+// short (a few tens of milliseconds) and the log file small.
+void setCheckpointInterval(QSqlDatabase& db) {
+    constexpr int kCheckpointBytes = 10 * 1024 * 1024;
+    QSqlQuery q(db);
+    const int pageSize = q.exec(QStringLiteral("PRAGMA page_size")) && q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    if (pageSize > 0)
+        execPragma(db, QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kCheckpointBytes / pageSize));
+}
+
 QString notOursText(const QString& path) {
     return QStringLiteral("Файл не является базой данных программы:\r%1").arg(QDir::toNativeSeparators(path));
 }
@@ -194,6 +210,7 @@ void Connection::open() {
         // indexes all over: up to 64 MB of pages stay cached (taken as used).
         execPragma(m_db, QStringLiteral("PRAGMA temp_store=MEMORY"));
         execPragma(m_db, QStringLiteral("PRAGMA cache_size=-65536"));
+        setCheckpointInterval(m_db);
     } catch (...) {
         close();
         throw;

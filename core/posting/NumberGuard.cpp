@@ -9,6 +9,7 @@
 #include "core/services/DocKinds.h"
 #include "core/util/Format.h"
 
+#include <functional>
 #include <map>
 
 namespace lv::posting {
@@ -159,6 +160,38 @@ double numberLimit(const QString& column) {
     return limitOf(useOf(column));
 }
 
+namespace {
+
+// "<caption>: <value>" for the first of the guard's columns (their values
+// through `value`, in the guard's order) that its column cannot hold, then for
+// a quantity × price beyond a sum; "" when `always` is false and every value
+// fits. With `always` (the statement found the row bad) the product is named
+// when no single value is.
+QString badColumnText(const Guard& g, const std::function<QVariant(int)>& value, bool always) {
+    for (int i = 0; i < g.columns.size(); ++i) {
+        const QVariant v = value(i);
+        if (badValue(v, limitOf(useOf(g.columns[i]))))
+            return captionOf(g.columns[i]) + QStringLiteral(": ") + shown(v);
+    }
+    if (!g.priced)
+        return {};
+    const double product = value(static_cast<int>(g.columns.indexOf(QStringLiteral("kolvo")))).toDouble() *
+                           value(static_cast<int>(g.columns.indexOf(QStringLiteral("cena")))).toDouble();
+    if (always || !isSaneNumber(product, kMaxMoney))
+        return QStringLiteral("количество × цена: ") + shown(product);
+    return {};
+}
+
+QString faultText(const QString& where, const QString& what) {
+    return where + QStringLiteral(" (") + what + QStringLiteral(")!\rКоличество и цена не могут превышать ") +
+           formatFloat(QStringLiteral("#,##0"), kMaxQuantity) + QStringLiteral(", суммы ") +
+           formatFloat(QStringLiteral("#,##0"), kMaxMoney) + QStringLiteral(" по модулю.");
+}
+
+const QString kHeaderPlace = QStringLiteral("Недопустимое значение в документе");
+
+} // namespace
+
 QString numberFault(const QString& table, int id, bool header, db::Connection& c) {
     const Guard& g = guardFor(table, header, c);
     if (g.sql.isEmpty())
@@ -171,33 +204,32 @@ QString numberFault(const QString& table, int id, bool header, db::Connection& c
     if (!q->next())
         return {};
 
-    QString what;
-    for (int i = 0; i < g.columns.size() && what.isEmpty(); ++i) {
-        const QVariant v = q->value(2 + i);
-        if (badValue(v, limitOf(useOf(g.columns[i]))))
-            what = captionOf(g.columns[i]) + QStringLiteral(": ") + shown(v);
-    }
-    if (what.isEmpty() && g.priced) {
-        const double product = q->value(2 + static_cast<int>(g.columns.indexOf(QStringLiteral("kolvo")))).toDouble() *
-                               q->value(2 + static_cast<int>(g.columns.indexOf(QStringLiteral("cena")))).toDouble();
-        what = QStringLiteral("количество × цена: ") + shown(product);
-    }
-    const QString where = header ? QStringLiteral("Недопустимое значение в документе")
+    const QString what = badColumnText(
+        g, [&](int i) { return q->value(2 + i); }, true);
+    const QString where = header ? kHeaderPlace
                                  : QStringLiteral("Строка %1").arg(q->value(0).toInt()) +
                                        (q->value(1).toString().isEmpty()
                                             ? QString()
                                             : QStringLiteral(" (") + q->value(1).toString() + QLatin1Char(')')) +
                                        QStringLiteral(": недопустимое значение");
-    return where + QStringLiteral(" (") + what + QStringLiteral(")!\rКоличество и цена не могут превышать ") +
-           formatFloat(QStringLiteral("#,##0"), kMaxQuantity) + QStringLiteral(", суммы ") +
-           formatFloat(QStringLiteral("#,##0"), kMaxMoney) + QStringLiteral(" по модулю.");
+    return faultText(where, what);
+}
+
+QString headerNumberFault(const QString& table, const std::function<QVariant(const QString&)>& field,
+                          db::Connection& c) {
+    const Guard& g = guardFor(table, true, c);
+    if (g.sql.isEmpty())
+        return {};
+    const QString what = badColumnText(
+        g, [&](int i) { return field(g.columns[i]); }, false);
+    return what.isEmpty() ? QString() : faultText(kHeaderPlace, what);
 }
 
 namespace {
 
-// Checks one table; false with the text of the first fault in lastError().
-bool checkTable(PostingRun& p, const QString& table, bool header) {
-    const QString fault = numberFault(table, p.id, header, p.c);
+// Checks one table of lines; false with the text of the first fault in lastError().
+bool checkLines(PostingRun& p, const QString& table) {
+    const QString fault = numberFault(table, p.id, false, p.c);
     return fault.isEmpty() || p.fail(fault);
 }
 
@@ -207,10 +239,13 @@ bool checkNumbers(PostingRun& p) {
     QStringList lines{GetDocTabTableName(p.kind)};
     if (p.kind == kind::ZakPro)
         lines << QStringLiteral("tPRMDocSakMat");
-    if (!checkTable(p, GetDocTableName(p.kind), true))
-        return false;
+    // The header was read whole before: its values are checked as they were read.
+    const QString fault = headerNumberFault(
+        GetDocTableName(p.kind), [&](const QString& col) { return p.h.field(col); }, p.c);
+    if (!fault.isEmpty())
+        return p.fail(fault);
     for (const QString& t : lines)
-        if (!t.isEmpty() && !checkTable(p, t, false))
+        if (!t.isEmpty() && !checkLines(p, t))
             return false;
     return true;
 }

@@ -3,6 +3,9 @@
 #include "core/db/Database.h"
 
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 namespace lv::posting {
 
@@ -17,5 +20,9 @@ double numberLimit(const QString& column);
 // значение в документе (...)" for the header (`table`'s row `id`). "" when
 // every value fits.
 QString numberFault(const QString& table, int id, bool header, db::Connection& c);
+
+// The same for a header row already read, its values given by column name.
+QString headerNumberFault(const QString& table, const std::function<QVariant(const QString&)>& field,
+                          db::Connection& c);
 
 } // namespace lv::posting

@@ -51,6 +51,10 @@ namespace {
 
 // The batch query's columns, as OpenPartsOnDate gives them.
 const char* const kPartColumns = "id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, num_part";
+// The same for the batches a posting takes from, without the sum at purchase
+// prices: the batch walk prices a portion from the batch's price and never
+// reads that sum, and summing it costs a tenth of the statement.
+const char* const kWalkColumns = "id_tovar, SUM(kolvo), cena, 0, SUM(NDS_summa), NDSinSumma, num_part";
 
 PartRow partRow(db::Statement& q) {
     return {q.value(0).toInt(),    q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
@@ -156,7 +160,7 @@ void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const
                                      "(SELECT T.id_tovar FROM %2 T WHERE T.id_doc=:pDocID))) "
                                      "GROUP BY id_tovar, num_part, cena, NDSinSumma "
                                      "ORDER BY id_tovar, num_part, cena, NDSinSumma")
-                          .arg(QLatin1String(kPartColumns), lineTable),
+                          .arg(QLatin1String(kWalkColumns), lineTable),
                       c);
     q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pDocID", docId}});
     while (q->next()) {

@@ -28,6 +28,8 @@ public:
     bool flag(const char* col) const { return value(col).toInt() != 0; }
     QString s(const char* col) const { return value(col).toString(); }
     QDateTime dt(const char* col) const { return db::fromDbDateTime(value(col)); }
+    // A column's value as read (invalid when the row has no such column).
+    QVariant field(const QString& col) const { return value(col.toLatin1().constData()); }
 
 private:
     QVariant value(const char* col) const;
@@ -50,7 +52,8 @@ private:
 // The batches of every goods item a document takes out of one warehouse,
 // read for all its lines in one statement and kept in step with the rows
 // the posting writes, so that a second line of the same goods sees what the
-// first one took.
+// first one took. Its rows carry no sum at purchase prices (summa is 0): the
+// batch walk never reads it.
 class PartsCache {
 public:
     // `lineTable` lists the goods by id_doc (a document's lines or materials).

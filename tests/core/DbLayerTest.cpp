@@ -348,6 +348,74 @@ TEST(DbLayer, OpenSettingsAreApplied) {
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+    // The log is checkpointed once it holds about 10 MB of pages.
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt() *
+                  db::scalar(QStringLiteral("PRAGMA page_size")).toInt(),
+              10 * 1024 * 1024);
+}
+
+TEST(DbLayer, KeptStatementsBindReadAndFailAsQueriesDo) {
+    test::TestProgramFolder folder;
+    const QDateTime at(QDate(2026, 3, 9), QTime(10, 15, 30, 250));
+    const QString insert = QStringLiteral("INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, "
+                                          "kod_INT, kod_STR) VALUES (:pDt, :pUser, :pKind, :pText, :pInt, :pStr)");
+    {
+        db::CachedQuery q(insert);
+        q->exec({{":pDt", at},
+                 {":pUser", 7},
+                 {":pKind", true},
+                 {":pText", QStringLiteral("Документ № 1")},
+                 {":pInt", qint64(1) << 40},
+                 {":pStr", QString()}});
+        EXPECT_EQ(q->numRowsAffected(), 1);
+        // Values stay bound: a second run writes the same row again.
+        q->exec();
+        // A value bound by a name the statement does not hold is ignored.
+        q->bind(QStringLiteral("pNoSuchName"), 1).exec();
+    }
+    db::CachedQuery read(QStringLiteral("SELECT dt_action, id_user, kod_action, ActionStr, kod_INT, kod_STR, 2.5 "
+                                        "FROM tListActionUsers WHERE id_user=:pUser ORDER BY ID"));
+    read->exec({{":pUser", 7}});
+    int rows = 0;
+    while (read->next()) {
+        ++rows;
+        EXPECT_EQ(read->value(0).toString(), QStringLiteral("2026-03-09T10:15:30.250"));
+        EXPECT_EQ(read->value(1).metaType().id(), QMetaType::LongLong);
+        EXPECT_EQ(read->value(2).toInt(), 1);
+        EXPECT_EQ(read->value(QStringLiteral("actionstr")).toString(), QStringLiteral("Документ № 1"));
+        EXPECT_EQ(read->intAt(4), qint64(1) << 40);
+        EXPECT_TRUE(read->value(5).isNull()) << "a null text is stored as NULL";
+        EXPECT_EQ(read->value(6).metaType().id(), QMetaType::Double);
+        EXPECT_EQ(read->doubleAt(6), 2.5);
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_FALSE(read->next());
+    EXPECT_FALSE(read->value(0).isValid()) << "no row, no value";
+
+    struct Case {
+        const char* what;
+        QString sql;
+    };
+    const Case failures[] = {
+        {"a parameter never bound", QStringLiteral("SELECT ID FROM tSklad WHERE name=:pName")},
+        {"a statement the engine refuses", QStringLiteral("SELECT nosuchcolumn FROM tSklad")},
+        {"a write a trigger refuses", QStringLiteral("INSERT INTO tSklad (name) VALUES ('x')")},
+    };
+    db::exec(QStringLiteral("CREATE TRIGGER tNoSklad BEFORE INSERT ON tSklad BEGIN SELECT RAISE(ABORT, 'запрещено'); "
+                            "END"));
+    for (const Case& fc : failures) {
+        SCOPED_TRACE(fc.what);
+        EXPECT_THROW(db::CachedQuery(fc.sql)->exec(), db::DbError);
+    }
+    try {
+        db::CachedQuery(failures[2].sql)->exec();
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("запрещено"))) << e.text().toStdString();
+    }
+    // A statement that failed runs again once the cause is gone.
+    db::exec(QStringLiteral("DROP TRIGGER tNoSklad"));
+    EXPECT_NO_THROW(db::CachedQuery(failures[2].sql)->exec());
+    EXPECT_EQ(test::rowCount("tSklad"), 1);
 }
 
 TEST(DbLayer, BadFilesGiveClearErrors) {
