@@ -75,6 +75,7 @@ std::vector<int> g_onShelf;
 struct Best {
     double scan = 0, bareLookup = 0, bareScan = 0, f9 = 0, postAlone = 0;
     double scanCpu = 0, bareScanCpu = 0; // processor time: what a busy machine does not blur
+    double scanPaint = 0;                // of the scan: the window painted after the line was in
 } g_best;
 
 // The processor time of this program so far, in seconds.
@@ -165,21 +166,26 @@ void BM_ScanToLine(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         constexpr int kScans = 200;
-        double total = 0, cpu = 0;
+        double total = 0, cpu = 0, paint = 0;
         for (int i = 0; i < kScans; ++i) {
-            if (i % 20 == 0)
+            if (i % 20 == 0) {
                 till->NewDoc(); // a customer of 20 lines each
+                QApplication::processEvents();
+            }
             const QString& code = g_codes[random.bounded(int(g_codes.size()))];
             QElapsedTimer t;
             const double cpu0 = cpuNow();
             t.start();
             scan(*till, code);
+            const qint64 logic = t.nsecsElapsed();
             // The line on screen: the grid and the totals painted.
             QApplication::processEvents();
             total += t.nsecsElapsed() / 1e9;
+            paint += (t.nsecsElapsed() - logic) / 1e9;
             cpu += cpuNow() - cpu0;
         }
         keep(g_best.scanCpu, cpu / kScans);
+        keep(g_best.scanPaint, paint / kScans);
         n = till->linesGrid()->rows()->rowCount();
         state.SetIterationTime(total / kScans);
         keep(g_best.scan, total / kScans);
@@ -496,6 +502,7 @@ int main(int argc, char** argv) {
                 g_best.bareLookup > 0 ? g_best.scan / g_best.bareLookup : 0, g_best.bareScan * 1e6,
                 g_best.bareScanCpu * 1e6, g_best.bareScan > 0 ? g_best.scan / g_best.bareScan : 0,
                 g_best.bareScanCpu > 0 ? g_best.scanCpu / g_best.bareScanCpu : 0);
+    std::printf("Of the barcode to its line, the window painted: %.1f us\n", g_best.scanPaint * 1e6);
     std::printf("A 30-line till sale from F9 to posted: %.2f ms; its posting alone %.2f ms (%.2fx)\n", g_best.f9 * 1e3,
                 g_best.postAlone * 1e3, g_best.postAlone > 0 ? g_best.f9 / g_best.postAlone : 0);
     tillsAtOnce();

@@ -69,7 +69,10 @@ void TfrmKassa::showHeader() {
     ui::setTag(m_proectDoc, s.refId(QStringLiteral("id_proect")));
     m_proectDoc->setText(s.refName(QStringLiteral("id_proect")));
     m_leDK->setText(s.cardNumber());
-    m_memoNameDC->setPlainText(s.cardHolder());
+    // Shown again after every line: the memo lays its text out anew only
+    // when the holder changed.
+    if (m_memoNameDC->toPlainText() != s.cardHolder())
+        m_memoNameDC->setPlainText(s.cardHolder());
 }
 
 // ---------------------------------------------------------------------------

@@ -12,30 +12,88 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 namespace lv::ui {
 
-void QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, db::Connection& c) {
-    db::Query q(sql, c);
-    q.bind(params).exec();
+bool QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, db::Connection& c) {
+    // A refresh runs the statement read last time: it is prepared once and
+    // kept, and reset after reading so that no snapshot stays open.
+    const QString connection = c.qdb().connectionName();
+    if (!m_query || m_querySql != sql || m_queryConnection != connection) {
+        m_query.reset();
+        auto prepared = std::make_unique<db::Query>(c);
+        prepared->raw().setForwardOnly(true);
+        prepared->prepare(sql);
+        m_query = std::move(prepared);
+        m_querySql = sql;
+        m_queryConnection = connection;
+    }
+    db::Query& q = *m_query;
+    try {
+        q.bind(params).exec();
+    } catch (...) {
+        m_query.reset();
+        throw;
+    }
+    QStringList fields;
+    const QSqlRecord rec = q.raw().record();
+    for (int i = 0; i < rec.count(); ++i)
+        fields << rec.fieldName(i);
+    std::vector<Row> all;
+    while (q.next()) {
+        Row row;
+        row.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            row.push_back(q.value(i));
+        all.push_back(std::move(row));
+    }
+    q.raw().finish();
+    // The same fields read again (a line added, changed, removed): the views
+    // hear of the rows that changed alone and keep their columns, current row
+    // and scroll position, and repaint only what moved.
+    if (!m_list && !fields.isEmpty() && fields == m_fields) {
+        m_allRows = std::move(all);
+        replaceRows(filteredRows());
+        return false;
+    }
     beginResetModel();
     m_list.reset();
     m_atStart = m_atEnd = true;
-    m_fields.clear();
-    m_rows.clear();
-    m_allRows.clear();
-    const QSqlRecord rec = q.raw().record();
-    for (int i = 0; i < rec.count(); ++i)
-        m_fields << rec.fieldName(i);
-    while (q.next()) {
-        std::vector<QVariant> row;
-        row.reserve(m_fields.size());
-        for (int i = 0; i < m_fields.size(); ++i)
-            row.push_back(q.value(i));
-        m_allRows.push_back(std::move(row));
-    }
+    m_fields = std::move(fields);
+    m_allRows = std::move(all);
     applyFilter();
     endResetModel();
+    return true;
+}
+
+void QueryRowsModel::replaceRows(std::vector<Row> rows) {
+    const size_t oldCount = m_rows.size();
+    const size_t newCount = rows.size();
+    size_t head = 0;
+    while (head < oldCount && head < newCount && m_rows[head] == rows[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < oldCount - head && tail < newCount - head && m_rows[oldCount - 1 - tail] == rows[newCount - 1 - tail])
+        ++tail;
+    // Rows between the unchanged ends: as many as both have are changed in
+    // place, then the surplus goes or the rest comes.
+    const size_t changed = std::min(oldCount, newCount) - head - tail;
+    for (size_t i = head; i < head + changed; ++i)
+        m_rows[i] = std::move(rows[i]);
+    if (changed > 0)
+        emit dataChanged(index(int(head), 0), index(int(head + changed) - 1, columnCount() - 1));
+    const auto at = static_cast<std::ptrdiff_t>(head + changed);
+    if (oldCount > newCount) {
+        beginRemoveRows({}, int(at), int(at + std::ptrdiff_t(oldCount - newCount)) - 1);
+        m_rows.erase(m_rows.begin() + at, m_rows.begin() + at + std::ptrdiff_t(oldCount - newCount));
+        endRemoveRows();
+    } else if (newCount > oldCount) {
+        beginInsertRows({}, int(at), int(at + std::ptrdiff_t(newCount - oldCount)) - 1);
+        m_rows.insert(m_rows.begin() + at, std::make_move_iterator(rows.begin() + at),
+                      std::make_move_iterator(rows.begin() + at + std::ptrdiff_t(newCount - oldCount)));
+        endInsertRows();
+    }
 }
 
 void QueryRowsModel::setColumns(std::vector<Column> columns) {
@@ -250,16 +308,19 @@ void QueryRowsModel::setFilter(const QString& field, const QString& text) {
 }
 
 void QueryRowsModel::applyFilter() {
+    m_rows = filteredRows();
+}
+
+std::vector<QueryRowsModel::Row> QueryRowsModel::filteredRows() const {
     const int f = fieldIndex(m_filterField);
-    if (m_filterText.isEmpty() || f < 0) {
-        m_rows = m_allRows;
-        return;
-    }
+    if (m_filterText.isEmpty() || f < 0)
+        return m_allRows;
     const QString folded = m_filterText.toCaseFolded();
-    m_rows.clear();
+    std::vector<Row> rows;
     for (const auto& row : m_allRows)
         if (matches(row[f], folded, Match::Contains))
-            m_rows.push_back(row);
+            rows.push_back(row);
+    return rows;
 }
 
 int QueryRowsModel::rowCount(const QModelIndex& parent) const {
@@ -373,6 +434,42 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new QueryRowsM
     // Queued: the scroll bar also moves while the model is being reset.
     connect(
         verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fetchAboveIfNear(); }, Qt::QueuedConnection);
+    // What changed since the view last laid out its rows: rows appended at
+    // the end alone, or anything else.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (last == m_model->rowCount() - 1 && !m_relayoutAll)
+            m_appendedFrom = m_appendedFrom < 0 ? first : std::min(m_appendedFrom, first);
+        else
+            m_relayoutAll = true;
+    });
+    const auto everything = [this] { m_relayoutAll = true; };
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, everything);
+    connect(m_model, &QAbstractItemModel::modelReset, this, everything);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, everything);
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, everything);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, this, everything);
+    // A row changed while a layout is pending is not drawn by the view
+    // itself: it waits for the layout to draw everything.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_appendedFrom >= 0)
+            m_relayoutAll = true;
+    });
+}
+
+void DataGrid::doItemsLayout() {
+    const int from = std::exchange(m_appendedFrom, -1);
+    const bool all = std::exchange(m_relayoutAll, false);
+    if (all || from < 0 || !isVisible()) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    // Only rows appended at the end: the rows above stay as they were drawn,
+    // and only the new ones are drawn (a till's line per scan, not the whole
+    // sale again).
+    updateGeometries();
+    const int top = std::max(0, rowViewportPosition(from));
+    if (top < viewport()->height())
+        viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
 }
 
 void DataGrid::setUpListView(QTableView* view) {
@@ -524,8 +621,9 @@ void DataGrid::refresh() {
     const QVariant key = currentValue(m_keyField);
     const int oldRow = currentRowIndex();
     const int oldColumn = currentIndex().isValid() ? currentIndex().column() : -1;
-    m_model->setQuery(m_sql, m_params, *m_conn);
-    applyColumns();
+    // Columns are laid out again only when the model was reset.
+    if (m_model->setQuery(m_sql, m_params, *m_conn))
+        applyColumns();
     if (key.isNull() || !locateId(key)) {
         if (m_model->rowCount() == 0)
             return;

@@ -40,8 +40,9 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Runs the statement and takes its rows. Columns not declared with
-    // setColumns() are shown as they come.
-    void setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
+    // setColumns() are shown as they come. Rows of the same fields as those
+    // shown replace them row by row (true: the model was reset instead).
+    bool setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
     void clear();
 
     // ---- a list read a page at a time ----
@@ -113,8 +114,15 @@ public:
 private:
     int fieldOfColumn(int column) const;
     void applyFilter();
+    std::vector<Row> filteredRows() const;
+    // The rows shown become `rows`: the rows alike at both ends stay, those
+    // between change in place, the surplus is removed or the rest inserted.
+    void replaceRows(std::vector<Row> rows);
     void resetRows(std::vector<Row> rows, bool atStart, bool atEnd);
 
+    std::unique_ptr<db::Query> m_query; // the statement of the last setQuery()
+    QString m_querySql;
+    QString m_queryConnection;
     QStringList m_fields;
     std::vector<std::vector<QVariant>> m_allRows; // as the query returned them
     std::vector<std::vector<QVariant>> m_rows;    // those shown
@@ -174,6 +182,9 @@ public:
 
     // Every row of the list, a list read a page at a time included.
     void selectAll() override;
+    // Rows appended at the end since the last layout, and nothing else
+    // changed: only they are drawn; otherwise the whole view, as always.
+    void doItemsLayout() override;
 
 signals:
     void rowActivated(int row);
@@ -195,6 +206,8 @@ private:
     db::Connection* m_conn = nullptr;
     std::shared_ptr<KeysetList> m_list;
     QString m_keyField = QStringLiteral("ID");
+    int m_appendedFrom = -1;    // the first row appended since the last layout
+    bool m_relayoutAll = false; // rows moved otherwise since the last layout
 };
 
 } // namespace lv::ui

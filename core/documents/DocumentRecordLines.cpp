@@ -248,15 +248,16 @@ LineTotals DocumentRecord::totals() const {
     if (!m_spec.hasLines() || !m_spec.priced)
         return t;
     const bool skd = m_spec.lineColumns.contains(QStringLiteral("sum_skd"));
-    db::Query q(QStringLiteral("SELECT SUM(summa), SUM(ndsSumma), %1 FROM %2 WHERE id_doc=%3")
-                    .arg(skd ? QStringLiteral("SUM(sum_skd)") : QStringLiteral("0"), linesTable())
-                    .arg(m_id),
-                m_c);
-    q.exec();
-    if (q.next()) {
-        t.summa = q.value(0).toDouble();
-        t.ndsSumma = q.value(1).toDouble();
-        t.sumSkd = q.value(2).toDouble();
+    // Read after every line a till scans: prepared once per connection and
+    // table, the document bound.
+    db::CachedQuery q(QStringLiteral("SELECT SUM(summa), SUM(ndsSumma), %1 FROM %2 WHERE id_doc=:pID")
+                          .arg(skd ? QStringLiteral("SUM(sum_skd)") : QStringLiteral("0"), linesTable()),
+                      m_c);
+    q->exec({{":pID", m_id}});
+    if (q->next()) {
+        t.summa = q->value(0).toDouble();
+        t.ndsSumma = q->value(1).toDouble();
+        t.sumSkd = q->value(2).toDouble();
     }
     return t;
 }

@@ -18,10 +18,10 @@ QString lineName(int number, const QString& name) {
 }
 
 bool itemExists(bool made, int id, db::Connection& c) {
-    return db::scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ID=%2")
-                          .arg(made ? QStringLiteral("tPRMDocSakTab") : QStringLiteral("tTovar"))
-                          .arg(id),
-                      {}, c)
+    // Asked for every line a till scans: prepared once per connection.
+    return db::cachedScalar(made ? QStringLiteral("SELECT 1 FROM tPRMDocSakTab WHERE ID=:pID")
+                                 : QStringLiteral("SELECT 1 FROM tTovar WHERE ID=:pID"),
+                            {{":pID", id}}, c)
         .isValid();
 }
 

@@ -144,3 +144,45 @@ TEST(DataGrid, TabLeavesAListForTheNextControl) {
         EXPECT_NE(QApplication::focusWidget(), list) << list->metaObject()->className();
     }
 }
+
+// A refresh of the same statement tells the view of the rows that changed
+// alone: no reset, so the columns keep their widths and the view its current
+// row; the rows shown are exactly those a fresh read gives, and what another
+// connection wrote meanwhile is seen (no read left open between refreshes).
+TEST(DataGrid, ARefreshChangesOnlyTheRowsThatChanged) {
+    test::TestProgramFolder folder;
+    for (int k = 1; k <= 4; ++k)
+        addWarehouse(QStringLiteral("Склад %1").arg(k), k);
+    DataGrid g;
+    g.setColumns({{QStringLiteral("ID"), {}, 0, {}, true}, {QStringLiteral("name"), {}, 20}, {QStringLiteral("kod")}});
+    const QString sql = QStringLiteral("SELECT ID, name, kod FROM tSklad ORDER BY kod");
+    g.open(sql);
+    g.setColumnWidth(1, 321);
+    auto other = db::openSeparate(folder.dbPath());
+    int resets = 0;
+    QObject::connect(g.rows(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const struct {
+        const char* what;
+        const char* change;
+    } cases[] = {
+        {"a row appended", "INSERT INTO tSklad (kod, name, ModeNalog) VALUES (9, 'Склад 9', 0)"},
+        {"a row changed", "UPDATE tSklad SET name='Новое' WHERE kod=2"},
+        {"a row removed", "DELETE FROM tSklad WHERE kod=3"},
+        {"rows moved", "UPDATE tSklad SET kod=10-kod"},
+        {"all removed", "DELETE FROM tSklad"},
+        {"rows again", "INSERT INTO tSklad (kod, name, ModeNalog) VALUES (5, 'Пятый', 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::exec(QString::fromUtf8(c.change), {}, *other);
+        g.refresh();
+        ui::QueryRowsModel fresh;
+        fresh.setQuery(sql);
+        ASSERT_EQ(g.rows()->rowCount(), fresh.rowCount());
+        for (int r = 0; r < fresh.rowCount(); ++r)
+            for (const char* f : {"ID", "name", "kod"})
+                EXPECT_EQ(g.rows()->value(r, QString::fromLatin1(f)), fresh.value(r, QString::fromLatin1(f))) << r << f;
+    }
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(g.columnWidth(1), 321) << "the columns are not laid out again";
+}
