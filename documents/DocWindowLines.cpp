@@ -200,21 +200,14 @@ void TfrmDocWindow::AddMultyTOV(int code) {
         refbooks::finishSelection(m_strNom, code);
         return;
     }
-    // The rows of the picker's selection become lines of the document: in
-    // the working copy under the ID the record writes lines under now, or
-    // straight in the line table.
+    // The rows of the picker's selection become lines of the document,
+    // written by the record.
     const QString dropped = dropRefusedSelection(code);
-    const bool working = entry().lines == LineStore::WorkingCopy;
-    const int id = m_record->lineTargetId();
-    QStringList columns{QStringLiteral("id_doc")};
-    QStringList values{QString::number(id)};
-    if (working) {
-        columns << QStringLiteral("ID_Str_tab") << QStringLiteral("Modific");
-        values << QStringLiteral("0") << QStringLiteral("1");
-    }
     static const QStringList fromSelection{
         QStringLiteral("id_tovar"),  QStringLiteral("kolvo"),    QStringLiteral("cena"),   QStringLiteral("summa"),
         QStringLiteral("ndsStavka"), QStringLiteral("ndsSumma"), QStringLiteral("vid_tov")};
+    QStringList columns;
+    QStringList values;
     for (const QString& c : entry().lineColumns) {
         if (!fromSelection.contains(c))
             continue;
@@ -222,10 +215,8 @@ void TfrmDocWindow::AddMultyTOV(int code) {
         values << (c == QLatin1String("id_tovar") ? QStringLiteral("T1.id_element") : QStringLiteral("T1.") + c);
     }
     selectionColumns(columns, values);
-    const int taken =
-        refbooks::takeOverSelection(m_strNom, working ? entry().workTable : entry().lineTable, columns, values);
-    if (taken > 0)
-        m_record->linesTakenOver();
+    m_record->takeSelection(code, columns, values);
+    refbooks::finishSelection(m_strNom, code);
     refreshTab();
     updateCaption();
     if (!dropped.isEmpty())

@@ -163,6 +163,12 @@ public:
     // document with direct lines as changed and no longer current. A kind
     // may price them by its own rules (the sale's discount covers them).
     virtual void linesTakenOver();
+    // The rows of a multiple choice's selection `code` become lines in one
+    // transaction: each row's columns from `expressions` over the selection
+    // row (alias T1, e.g. "T1.id_element"), besides the document's ID and the
+    // working copy's marks, which the record adds. The selection is emptied
+    // with it; the lines taken over as by linesTakenOver(). The count taken.
+    int takeSelection(int code, const QStringList& columns, const QStringList& expressions);
     // Lines written straight into the tables are about to change (or what
     // hangs on them: a production order's materials): a posted document is
     // unposted first through the guarded entry, so that its register rows

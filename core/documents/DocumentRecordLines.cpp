@@ -8,6 +8,7 @@
 #include "core/documents/LineCheck.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/Rights.h"
+#include "core/services/Selection.h"
 
 #include <QScopeGuard>
 
@@ -247,6 +248,27 @@ void DocumentRecord::linesTakenOver() {
     db::exec(QStringLiteral("UPDATE %1 SET fl_actual=0 WHERE ID=%2").arg(m_spec.headerTable).arg(m_id), {}, m_c);
     m_actual = false;
     m_changed = true;
+}
+
+int DocumentRecord::takeSelection(int code, const QStringList& columns, const QStringList& expressions) {
+    if (isReadOnly() || !m_spec.hasLines())
+        return 0;
+    const bool working = m_spec.lines == LineStore::WorkingCopy;
+    QStringList cols{QStringLiteral("id_doc")};
+    QStringList values{QString::number(lineTargetId())};
+    if (working) {
+        cols << QStringLiteral("ID_Str_tab") << QStringLiteral("Modific");
+        values << QStringLiteral("0") << QStringLiteral("1");
+    }
+    cols << columns;
+    values << expressions;
+    db::Transaction tr(m_c);
+    const int taken = copySelectionInto(code, linesTable(), cols, values, {}, m_c);
+    deleteSelection(code, m_c);
+    if (taken > 0)
+        linesTakenOver();
+    tr.commit();
+    return taken;
 }
 
 int DocumentRecord::lineTargetId() {

@@ -12,6 +12,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/services/Locks.h"
 #include "core/services/RecordLock.h"
+#include "core/services/Selection.h"
 #include "core/util/Format.h"
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/MessageHook.h"
@@ -281,6 +282,49 @@ TEST_F(RecordLinesTest, TheRecordsOwnEntryRefusesWhatNoLineCanHold) {
     // A sum may be larger than a price or a quantity.
     EXPECT_NO_THROW(r.addLine({{"id_tovar", nails}, {"kolvo", 1000.0}, {"cena", 5e8}, {"summa", 5e11}}));
     EXPECT_TRUE(r.save().ok());
+    r.close();
+}
+
+// A multiple choice's rows become lines through the record: in the working
+// copy under the document's ID, the selection emptied, the save checking them
+// as every line; a row whose goods are gone refuses the save.
+TEST_F(RecordLinesTest, AMultipleChoiceBecomesLinesThroughTheRecord) {
+    const QStringList columns{QStringLiteral("id_tovar"), QStringLiteral("kolvo"), QStringLiteral("cena")};
+    const QStringList values{QStringLiteral("T1.id_element"), QStringLiteral("T1.kolvo"), QStringLiteral("T1.cena")};
+    const auto choose = [](const std::vector<std::pair<int, double>>& rows) {
+        const int code = newSelectionCode();
+        for (const auto& [goods, kolvo] : rows) {
+            SelectedRow row;
+            row.id_element = goods;
+            row.kolvo = kolvo;
+            row.cena = 5.0;
+            addSelectionRow(code, row);
+        }
+        return code;
+    };
+
+    DocumentRecord r(docSpec(kind::Prichod));
+    r.startNew();
+    fillRequired(r);
+    const int code = choose({{nails, 2.0}, {nails, 3.0}});
+    EXPECT_EQ(r.takeSelection(code, columns, values), 2);
+    EXPECT_EQ(selectionRowCount(code), 0);
+    EXPECT_EQ(r.lineCount(), 2);
+    EXPECT_TRUE(r.isChanged());
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_doc=%2 AND Modific=1 AND ID_Str_tab=0")
+                             .arg(r.entry().workTable)
+                             .arg(r.id()))
+                  .toInt(),
+              2);
+    ASSERT_TRUE(r.save().ok());
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT SUM(kolvo) FROM tTabPrichod WHERE id_doc=%1").arg(r.id())).toDouble(),
+              5.0);
+
+    const int gone = choose({{9999, 1.0}});
+    EXPECT_EQ(r.takeSelection(gone, columns, values), 1);
+    const SaveOutcome o = r.save();
+    EXPECT_FALSE(o.ok());
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTabPrichod WHERE id_doc=%1").arg(r.id())).toInt(), 2);
     r.close();
 }
 
