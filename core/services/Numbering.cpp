@@ -9,9 +9,10 @@ namespace lv {
 namespace {
 
 // MAX(column)+1 of a table, 1 when it holds no value.
+// Asked for every new document, code and group: prepared once per connection.
 int maxPlusOne(const QString& table, const QString& column, const QString& where = {}, db::Params params = {},
                db::Connection& c = db::current()) {
-    const QVariant v = db::scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table) + where, params, c);
+    const QVariant v = db::cachedScalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table) + where, params, c);
     return (v.isValid() && !v.isNull() ? v.toInt() : 0) + 1;
 }
 
