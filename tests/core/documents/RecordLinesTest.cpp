@@ -163,25 +163,25 @@ TEST_F(RecordLinesTest, LinesGivenAtOnceAreRefusedAsTheSaveRefusesLines) {
                      doctext::kBadNumber});
     for (const BadLine& tc : cases) {
         SCOPED_TRACE(tc.name);
-        const DocSpec& spec = docSpec(tc.kind);
-        const int headersBefore = rowCount(spec.headerTable);
-        const int linesBefore = rowCount(spec.lineTable);
-        const int workBefore = rowCount(spec.workTable);
-        DocumentRecord r(spec);
+        const DocSpec& kindEntry = docSpec(tc.kind);
+        const int headersBefore = rowCount(kindEntry.headerTable);
+        const int linesBefore = rowCount(kindEntry.lineTable);
+        const int workBefore = rowCount(kindEntry.workTable);
+        DocumentRecord r(kindEntry);
         r.startNew();
         fillRequired(r);
         const SaveOutcome o = r.saveWithLines({{{"id_tovar", nails}, {"kolvo", 1.0}}, tc.bad()});
         EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
         EXPECT_EQ(o.message, tc.atOnce.isEmpty() ? tc.message : tc.atOnce);
-        EXPECT_EQ(rowCount(spec.headerTable), headersBefore);
-        EXPECT_EQ(rowCount(spec.lineTable), linesBefore);
-        EXPECT_EQ(rowCount(spec.workTable), workBefore);
+        EXPECT_EQ(rowCount(kindEntry.headerTable), headersBefore);
+        EXPECT_EQ(rowCount(kindEntry.lineTable), linesBefore);
+        EXPECT_EQ(rowCount(kindEntry.workTable), workBefore);
         EXPECT_TRUE(r.isNew());
         // The record is still the new document it was.
         EXPECT_NO_THROW(r.addLine({{"id_tovar", nails}, {"kolvo", 2.0}}));
         const SaveOutcome again = r.save();
         EXPECT_TRUE(again.ok()) << again.message.toStdString();
-        EXPECT_EQ(rowCount(spec.lineTable), linesBefore + 1);
+        EXPECT_EQ(rowCount(kindEntry.lineTable), linesBefore + 1);
         r.close();
     }
 }
