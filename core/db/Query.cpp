@@ -221,10 +221,8 @@ QString likePattern(const QString& text, LikeMatch how) {
 
 QString notSaneNumber(const QString& expr, const QString& limitParam) {
     // SQLite keeps whatever is written into a REAL column: a text that does
-    // not read as a number stays a text. Two comparisons rather than a list:
-    // SQLite builds a temporary index for a list of three or more values on
-    // every run of the statement, and the posting runs this one per document.
-    return QStringLiteral("(typeof(%1)='text' OR typeof(%1)='blob' OR ABS(%1) > %2)").arg(expr, limitParam);
+    // not read as a number stays a text (insane_number, see SqliteExtensions).
+    return QStringLiteral("insane_number(%1, %2)").arg(expr, limitParam);
 }
 
 QStringList tableNames(Connection& c) {
