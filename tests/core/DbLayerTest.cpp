@@ -53,6 +53,34 @@ TEST(DbLayer, DatesCompareAcrossDaysAndTimes) {
     EXPECT_EQ(max.toString(), QStringLiteral("2026-10-01T08:00:00.000"));
 }
 
+// Dates come back as they were written, whichever form a file holds them in;
+// what is no day reads as no date.
+TEST(DbLayer, StoredDatesReadBackInEveryForm) {
+    const QDate d(2026, 3, 9);
+    const struct {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        {"2026-03-09T07:08:09.123", QDateTime(d, QTime(7, 8, 9, 123))},
+        {"2026-03-09T07:08:09", QDateTime(d, QTime(7, 8, 9))},
+        {"2026-03-09 07:08:09", QDateTime(d, QTime(7, 8, 9))},
+        {"2026-03-09", QDateTime(d, QTime(0, 0))},
+        {"  2026-03-09T23:59:59.999 ", QDateTime(d, QTime(23, 59, 59, 999))},
+        {"2026-02-30T00:00:00.000", QDateTime()},
+        {"2026-03-09T24:00:00.000", QDateTime(d.addDays(1), QTime(0, 0))},
+        {"2026-03-09T07:61:00.000", QDateTime(d, QTime(0, 0))}, // a bad time keeps its day
+        {"2026-0A-09T07:08:09.123", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QDateTime got = db::fromDbDateTime(QString::fromLatin1(c.text));
+        EXPECT_EQ(got.isValid(), c.expected.isValid());
+        if (c.expected.isValid())
+            EXPECT_EQ(got, c.expected);
+    }
+}
+
 TEST(DbLayer, TheDayOfAStoredDateReadsAsText) {
     test::TestProgramFolder folder;
     db::exec(QStringLiteral("INSERT INTO tListActionUsers (dt_action, kod_action) VALUES (:pDt, 0)"),
