@@ -1,6 +1,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SqliteExtensions.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
 #include "core/util/Rounding.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -376,10 +379,36 @@ TEST(DbLayer, OpenSettingsAreApplied) {
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
-    // The log is checkpointed once it holds about 10 MB of pages.
-    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt() *
-                  db::scalar(QStringLiteral("PRAGMA page_size")).toInt(),
-              10 * 1024 * 1024);
+    // A new database has pages of 2 KB; the log is checkpointed once it holds
+    // about 40 MB of pages.
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size")).toInt(), 2048);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 20480);
+}
+
+// A database made with other pages keeps them, and its log is checkpointed at
+// the same size in bytes.
+TEST(DbLayer, AnExistingDatabaseKeepsItsPages) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/old.db");
+    db::createDeliveredDatabase(path);
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path);
+        ASSERT_TRUE(raw.open());
+        db::installSqliteExtensions(raw); // the lists' indexes use the program's collation
+        QSqlQuery q(raw);
+        for (const char* sql : {"PRAGMA journal_mode=DELETE", "PRAGMA page_size=4096", "VACUUM",
+                                "PRAGMA journal_mode=WAL"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    auto c = db::openSeparate(path);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size"), {}, *c).toInt(), 4096);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint"), {}, *c).toInt(), 10240);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1"), {}, *c).toString(),
+              QStringLiteral("Admin"));
 }
 
 TEST(DbLayer, KeptStatementsBindReadAndFailAsQueriesDo) {
