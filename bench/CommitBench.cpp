@@ -53,6 +53,7 @@ struct Variant {
     std::vector<db::schema::Index> out; // the indexes left out
     double bytes = 0;                   // best run, per document
     double seconds = 0;                 // best run, per document
+    double slowest = 0;                 // the slowest document of the best run (a checkpoint's pause)
 };
 std::vector<Variant> g_variants;
 
@@ -148,11 +149,15 @@ void BM_PostOneByOne(benchmark::State& state) {
         const qint64 before = bytesWritten();
         QElapsedTimer t;
         t.start();
-        for (const auto& [kind, id] : g_tail)
+        qint64 slowest = 0;
+        for (const auto& [kind, id] : g_tail) {
+            const qint64 from = t.nsecsElapsed();
             if (!PostDocument(kind, id, true)) {
                 state.SkipWithError(lastError().toStdString().c_str());
                 return;
             }
+            slowest = std::max(slowest, t.nsecsElapsed() - from);
+        }
         // Whatever the log still holds reaches the database file too.
         db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const double seconds = t.nsecsElapsed() / 1e9;
@@ -160,8 +165,10 @@ void BM_PostOneByOne(benchmark::State& state) {
         state.SetIterationTime(seconds);
         if (v.bytes <= 0 || bytes < v.bytes)
             v.bytes = bytes;
-        if (v.seconds <= 0 || seconds / g_tail.size() < v.seconds)
+        if (v.seconds <= 0 || seconds / g_tail.size() < v.seconds) {
             v.seconds = seconds / g_tail.size();
+            v.slowest = slowest / 1e9;
+        }
     }
     db::closeShared();
     state.counters["KB_per_doc"] = v.bytes / 1024;
@@ -223,8 +230,9 @@ void printSummary() {
                 double(g_tailLines) / g_tail.size());
     const double perLine = double(g_tailLines) / g_tail.size();
     const Variant& all = g_variants.front();
-    std::printf("  every index: %7.1f KB a document, %7.1f KB per 12 lines (target <= 150), %.2f ms a document\n",
-                all.bytes / 1024, all.bytes / perLine * 12 / 1024, 1e3 * all.seconds);
+    std::printf("  every index: %7.1f KB a document, %7.1f KB per 12 lines (target <= 150), %.2f ms a document, "
+                "slowest %.1f ms\n",
+                all.bytes / 1024, all.bytes / perLine * 12 / 1024, 1e3 * all.seconds, 1e3 * all.slowest);
     for (size_t i = 1; i < g_variants.size(); ++i) {
         const Variant& v = g_variants[i];
         if (v.bytes <= 0) // not run (a filter left it out)

@@ -112,15 +112,17 @@ void execPragma(QSqlDatabase& db, const QString& sql) {
         throw DbError(DbError::Kind::Statement, q.lastError().text(), sql);
 }
 
-// The log is copied into the database file once it holds about 10 MB of
+// The log is copied into the database file once it holds about 40 MB of
 // pages, instead of SQLite's 1,000 pages. A document posted on its own writes
 // every page it touched twice, to the log at its commit and to the file at
 // the next checkpoint; the pages of the registers' indexes by goods are
 // touched again by the documents that follow, and a longer interval writes
-// each of them to the file once for many documents. 10 MB keep a checkpoint
-// short (a few tens of milliseconds) and the log file small.
+// each of them to the file once for many documents (a 12-line document: 161
+// KB at 20 MB, 149 KB at 40 MB with 2 KB pages). The price is the checkpoint
+// itself, run by the commit that fills the log: about a tenth of a second
+// every few hundred documents.
 void setCheckpointInterval(QSqlDatabase& db) {
-    constexpr int kCheckpointBytes = 10 * 1024 * 1024;
+    constexpr int kCheckpointBytes = 40 * 1024 * 1024;
     QSqlQuery q(db);
     const int pageSize = q.exec(QStringLiteral("PRAGMA page_size")) && q.next() ? q.value(0).toInt() : 0;
     q.finish();
@@ -194,6 +196,15 @@ void Connection::open() {
         // left as it was (switching the journal below would write to it).
         if (m_programDatabase)
             checkProgramDatabase(m_db, m_path);
+        // A new database gets pages of 2 KB. Every line a document posts
+        // lands on a page of its own in each of the registers' indexes by
+        // goods, and each such page is written twice, to the log at the
+        // commit and to the file at the checkpoint: pages half the size halve
+        // what a document's commit writes, for a few percent more on the
+        // readers that scan a register whole. The size is fixed once the
+        // first page is written; an existing database keeps its own.
+        if (QFileInfo(m_path).size() == 0)
+            execPragma(m_db, QStringLiteral("PRAGMA page_size=2048"));
         {
             QSqlQuery q(m_db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {

@@ -43,6 +43,42 @@ QString dayTextSql(const QString& expr, DayText form) {
     return QStringLiteral("substr(%1,1,10)").arg(expr);
 }
 
+namespace {
+
+// The form every date is written in ("yyyy-MM-ddThh:mm:ss.zzz", or without the
+// milliseconds), read by hand: a posting reads its document's date, a report
+// a date on every row, and the general ISO reader costs a microsecond or two.
+// Anything else (another separator, a zone, a bad day) is left to it.
+QDateTime fromStoredText(const QString& s) {
+    const qsizetype n = s.size();
+    if (n != 19 && n != 23)
+        return {};
+    const auto num = [&](int from, int len, int* out) {
+        int x = 0;
+        for (int i = from; i < from + len; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            x = x * 10 + (c - u'0');
+        }
+        *out = x;
+        return true;
+    };
+    if (s[4] != u'-' || s[7] != u'-' || s[10] != u'T' || s[13] != u':' || s[16] != u':' || (n == 23 && s[19] != u'.'))
+        return {};
+    int y, mo, d, h, mi, sec, ms = 0;
+    if (!num(0, 4, &y) || !num(5, 2, &mo) || !num(8, 2, &d) || !num(11, 2, &h) || !num(14, 2, &mi) ||
+        !num(17, 2, &sec) || (n == 23 && !num(20, 3, &ms)))
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 QDateTime fromDbDateTime(const QVariant& v) {
     if (v.isNull() || !v.isValid())
         return {};
@@ -53,6 +89,8 @@ QDateTime fromDbDateTime(const QVariant& v) {
     const QString s = v.toString().trimmed();
     if (s.isEmpty())
         return {};
+    if (const QDateTime stored = fromStoredText(s); stored.isValid())
+        return stored;
     QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime::fromString(s, Qt::ISODate);
@@ -221,10 +259,8 @@ QString likePattern(const QString& text, LikeMatch how) {
 
 QString notSaneNumber(const QString& expr, const QString& limitParam) {
     // SQLite keeps whatever is written into a REAL column: a text that does
-    // not read as a number stays a text. Two comparisons rather than a list:
-    // SQLite builds a temporary index for a list of three or more values on
-    // every run of the statement, and the posting runs this one per document.
-    return QStringLiteral("(typeof(%1)='text' OR typeof(%1)='blob' OR ABS(%1) > %2)").arg(expr, limitParam);
+    // not read as a number stays a text (insane_number, see SqliteExtensions).
+    return QStringLiteral("insane_number(%1, %2)").arg(expr, limitParam);
 }
 
 QStringList tableNames(Connection& c) {

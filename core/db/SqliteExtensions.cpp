@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,6 +170,28 @@ void roundFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_double(ctx, lv::roundTo(x, digits));
 }
 
+// insane_number(x, limit): 1 when a number column holds what no number of it
+// may (a text or a blob: SQLite keeps whatever is written into a REAL column;
+// an infinity; a magnitude beyond the limit), 0 for a fitting number or NULL.
+// One call instead of three built-in functions per column: a posting checks
+// every number of its document's lines with it.
+void insaneNumberFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool bad = false;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        bad = true;
+        break;
+    default: {
+        const double v = sqlite3_value_double(argv[0]);
+        bad = !std::isfinite(v) || std::fabs(v) > sqlite3_value_double(argv[1]);
+    }
+    }
+    sqlite3_result_int(ctx, bad ? 1 : 0);
+}
+
 // Where a folded character sorts among the others as UTF-16 text sorts:
 // characters outside the basic plane (surrogate pairs) come between U+D7FF and
 // U+E000.
@@ -214,6 +237,7 @@ void installSqliteExtensions(QSqlDatabase& db) {
     rc |= sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunc, nullptr, nullptr);
     rc |= sqlite3_create_function(h, "round", 1, flags, nullptr, roundFunc, nullptr, nullptr);
     rc |= sqlite3_create_function(h, "round", 2, flags, nullptr, roundFunc, nullptr, nullptr);
+    rc |= sqlite3_create_function(h, "insane_number", 2, flags, nullptr, insaneNumberFunc, nullptr, nullptr);
     rc |= sqlite3_create_collation(h, kNoCaseCollation, SQLITE_UTF8, nullptr, noCaseCompare);
     if (rc != SQLITE_OK)
         throw DbError(DbError::Kind::Statement, QString::fromUtf8(sqlite3_errmsg(h)));

@@ -56,9 +56,11 @@ const char* const kPartColumns = "id_tovar, SUM(kolvo), cena, SUM(summa), SUM(ND
 // reads that sum, and summing it costs a tenth of the statement.
 const char* const kWalkColumns = "id_tovar, SUM(kolvo), cena, 0, SUM(NDS_summa), NDSinSumma, num_part";
 
+// Read by type from the statement: a batch read returns a few rows for every
+// line a posting walks, and no value needs a QVariant on the way.
 PartRow partRow(db::Statement& q) {
-    return {q.value(0).toInt(),    q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
-            q.value(4).toDouble(), q.value(5).toInt(),    q.value(6).toInt()};
+    return {int(q.intAt(0)),  q.doubleAt(1),    q.doubleAt(2),   q.doubleAt(3),
+            q.doubleAt(4),    int(q.intAt(5)),  int(q.intAt(6))};
 }
 
 // Rows come lowest batch first; order 1 wants the highest batch first, each

@@ -1,6 +1,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SqliteExtensions.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
 #include "core/util/Rounding.h"
@@ -10,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -51,6 +54,34 @@ TEST(DbLayer, DatesCompareAcrossDaysAndTimes) {
     const QVariant max = db::scalar(QStringLiteral("SELECT MAX(dt_action) FROM tListActionUsers"));
     EXPECT_EQ(db::fromDbDateTime(max), times[4]);
     EXPECT_EQ(max.toString(), QStringLiteral("2026-10-01T08:00:00.000"));
+}
+
+// Dates come back as they were written, whichever form a file holds them in;
+// what is no day reads as no date.
+TEST(DbLayer, StoredDatesReadBackInEveryForm) {
+    const QDate d(2026, 3, 9);
+    const struct {
+        const char* text;
+        QDateTime expected;
+    } cases[] = {
+        {"2026-03-09T07:08:09.123", QDateTime(d, QTime(7, 8, 9, 123))},
+        {"2026-03-09T07:08:09", QDateTime(d, QTime(7, 8, 9))},
+        {"2026-03-09 07:08:09", QDateTime(d, QTime(7, 8, 9))},
+        {"2026-03-09", QDateTime(d, QTime(0, 0))},
+        {"  2026-03-09T23:59:59.999 ", QDateTime(d, QTime(23, 59, 59, 999))},
+        {"2026-02-30T00:00:00.000", QDateTime()},
+        {"2026-03-09T24:00:00.000", QDateTime(d.addDays(1), QTime(0, 0))},
+        {"2026-03-09T07:61:00.000", QDateTime(d, QTime(0, 0))}, // a bad time keeps its day
+        {"2026-0A-09T07:08:09.123", QDateTime()},
+        {"", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QDateTime got = db::fromDbDateTime(QString::fromLatin1(c.text));
+        EXPECT_EQ(got.isValid(), c.expected.isValid());
+        if (c.expected.isValid())
+            EXPECT_EQ(got, c.expected);
+    }
 }
 
 TEST(DbLayer, TheDayOfAStoredDateReadsAsText) {
@@ -348,10 +379,36 @@ TEST(DbLayer, OpenSettingsAreApplied) {
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
-    // The log is checkpointed once it holds about 10 MB of pages.
-    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt() *
-                  db::scalar(QStringLiteral("PRAGMA page_size")).toInt(),
-              10 * 1024 * 1024);
+    // A new database has pages of 2 KB; the log is checkpointed once it holds
+    // about 40 MB of pages.
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size")).toInt(), 2048);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 20480);
+}
+
+// A database made with other pages keeps them, and its log is checkpointed at
+// the same size in bytes.
+TEST(DbLayer, AnExistingDatabaseKeepsItsPages) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/old.db");
+    db::createDeliveredDatabase(path);
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(path);
+        ASSERT_TRUE(raw.open());
+        db::installSqliteExtensions(raw); // the lists' indexes use the program's collation
+        QSqlQuery q(raw);
+        for (const char* sql : {"PRAGMA journal_mode=DELETE", "PRAGMA page_size=4096", "VACUUM",
+                                "PRAGMA journal_mode=WAL"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    auto c = db::openSeparate(path);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size"), {}, *c).toInt(), 4096);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint"), {}, *c).toInt(), 10240);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1"), {}, *c).toString(),
+              QStringLiteral("Admin"));
 }
 
 TEST(DbLayer, KeptStatementsBindReadAndFailAsQueriesDo) {
