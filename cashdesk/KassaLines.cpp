@@ -16,10 +16,12 @@
 #include "documents/LineGrids.h"
 #include "platform/CellEditor.h"
 #include "platform/DataGrid.h"
+#include "platform/GridDelegate.h"
 #include "platform/FormParts.h"
 #include "platform/GridKeys.h"
 #include "platform/ModalRun.h"
 #include "platform/SplitButton.h"
+#include "platform/SteadyText.h"
 #include "refbooks/SprSelect.h"
 #include "refbooks/UnitDSprMR.h"
 
@@ -34,7 +36,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,11 +63,11 @@ QString gridField(const ui::DataGrid* grid, int column) {
 
 // A line that is no plain goods line has a frame around its code, red for
 // a made item.
-class CodeMark : public QStyledItemDelegate {
+class CodeMark : public ui::GridDelegate {
 public:
-    explicit CodeMark(ui::DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit CodeMark(ui::DataGrid* grid) : ui::GridDelegate(grid), m_grid(grid) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(p, option, index);
+        ui::GridDelegate::paint(p, option, index);
         const ui::QueryRowsModel* rows = m_grid->rows();
         const int vt = rows->value(index.row(), QStringLiteral("VT")).toInt();
         if (vt == 0 || index.column() != gridColumn(m_grid, QStringLiteral("kod")))
@@ -132,6 +133,7 @@ void TfrmKassa::buildRight(QWidget* right) {
     m_strSearch->setMaxLength(250);
     m_strSearch->setFont(QFont(m_strSearch->font().family(), 14));
     m_strSearch->installEventFilter(this);
+    ui::keepFrameDrawn(m_strSearch);
     searchRow->addWidget(m_strSearch, 1);
     m_btnAddSTR = new ui::SplitButton(QStringLiteral("Добавить/Найти"), m_panBTNTop);
     m_btnAddSTR->setObjectName(QStringLiteral("btnAddSTR"));
@@ -155,7 +157,7 @@ void TfrmKassa::buildRight(QWidget* right) {
     m_strResultSearch->setObjectName(QStringLiteral("strResultSearch"));
     m_strResultSearch->setFont(QFont(m_strResultSearch->font().family(), 11, QFont::Bold));
     ui::setTag(m_strResultSearch, -1);
-    top->addWidget(m_strResultSearch);
+    top->addWidget(ui::labelPlace(m_strResultSearch, ui::LabelWidth::Free, m_panBTNTop));
     lay->addWidget(m_panBTNTop);
 
     m_tabDoc = new ui::DataGrid(right);
@@ -184,12 +186,12 @@ void TfrmKassa::buildRight(QWidget* right) {
     m_stITOGO->setFont(QFont(m_stITOGO->font().family(), 22, QFont::Bold));
     m_stITOGO->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totals->addWidget(new QLabel(QStringLiteral("СКИДКА:"), right));
-    totals->addWidget(m_stSumSkidka);
+    totals->addWidget(ui::labelPlace(m_stSumSkidka, ui::LabelWidth::Grows, right));
     totals->addStretch();
     auto* itogo = new QLabel(QStringLiteral("ИТОГО:"), right);
     itogo->setFont(m_stITOGO->font());
     totals->addWidget(itogo);
-    totals->addWidget(m_stITOGO);
+    totals->addWidget(ui::labelPlace(m_stITOGO, ui::LabelWidth::Grows, right));
     lay->addLayout(totals);
 
     m_panBTNBot = new QWidget(right);

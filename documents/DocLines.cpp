@@ -6,11 +6,11 @@
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/CellEditor.h"
+#include "platform/GridDelegate.h"
 #include "platform/GridKeys.h"
 
 #include <QHeaderView>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace lv::documents {
 
@@ -18,11 +18,11 @@ namespace {
 
 // Made products stand out among the goods: the first shown cell of their line
 // (the grid's field "VT" is 1) has a red frame.
-class MadeProductMark : public QStyledItemDelegate {
+class MadeProductMark : public ui::GridDelegate {
 public:
-    explicit MadeProductMark(ui::DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit MadeProductMark(ui::DataGrid* grid) : ui::GridDelegate(grid), m_grid(grid) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(p, option, index);
+        ui::GridDelegate::paint(p, option, index);
         const ui::QueryRowsModel* rows = m_grid->rows();
         int first = 0;
         while (first < rows->columnCount() && m_grid->isColumnHidden(first))

@@ -1,6 +1,7 @@
 #include "platform/DataGrid.h"
 
 #include "core/util/Format.h"
+#include "platform/GridDelegate.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -467,12 +468,38 @@ void DataGrid::doItemsLayout() {
     // and only the new ones are drawn (a till's line per scan, not the whole
     // sale again).
     updateGeometries();
+    const int last = m_model->rowCount() - 1;
     const int top = std::max(0, rowViewportPosition(from));
-    if (top < viewport()->height())
-        viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+    const int bottom = std::min(viewport()->height(), rowViewportPosition(last) + rowHeight(last));
+    if (top < bottom)
+        viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
 }
 
+namespace {
+// The list's header, which does not show the selection (its sections are not
+// highlighted): a new current row does not repaint it.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        // As the view's own header is.
+        setSectionsClickable(true);
+    }
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& old) override {
+        if (highlightSections())
+            QHeaderView::currentChanged(current, old);
+    }
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+        if (highlightSections())
+            QHeaderView::selectionChanged(selected, deselected);
+    }
+};
+} // namespace
+
 void DataGrid::setUpListView(QTableView* view) {
+    if (!dynamic_cast<GridHeader*>(view->horizontalHeader()))
+        view->setHorizontalHeader(new GridHeader(view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -484,6 +511,7 @@ void DataGrid::setUpListView(QTableView* view) {
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setHighlightSections(false);
+    view->setItemDelegate(new GridDelegate(view));
 }
 
 void DataGrid::setColumns(std::vector<QueryRowsModel::Column> columns) {

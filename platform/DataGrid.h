@@ -175,8 +175,9 @@ public:
     void setFilter(const QString& field, const QString& text);
 
     // The look every list grid shares (whole rows selected, read-only,
-    // alternating rows, no row numbers), and the declared columns' widths and
-    // hidden flags applied to a view: for views over models of their own.
+    // alternating rows, no row numbers, cells drawn by GridDelegate), and the
+    // declared columns' widths and hidden flags applied to a view: for views
+    // over models of their own.
     static void setUpListView(QTableView* view);
     static void applyColumns(QTableView* view, const std::vector<QueryRowsModel::Column>& columns);
 

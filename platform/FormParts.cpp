@@ -30,7 +30,8 @@ int tagOf(const QObject* o) {
 }
 
 void setTag(QObject* o, int tag) {
-    if (o)
+    // Unchanged, nothing is sent (a till sets its tags at every scan).
+    if (o && tagOf(o) != tag)
         o->setProperty("Tag", tag);
 }
 

@@ -1,6 +1,7 @@
 #include "core/db/Query.h"
 #include "core/util/IniFile.h"
 #include "platform/DataGrid.h"
+#include "platform/GridDelegate.h"
 #include "platform/PagedGrid.h"
 #include "platform/SplitButton.h"
 #include "tests/fixtures/TestDb.h"
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -185,4 +187,74 @@ TEST(DataGrid, ARefreshChangesOnlyTheRowsThatChanged) {
     }
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(g.columnWidth(1), 321) << "the columns are not laid out again";
+}
+
+// The grid draws its cells' text from layouts it keeps: the picture is the one
+// the style draws (alignment of numbers, colours, selection, the focus frame,
+// a long text cut short or wrapped), and a cell whose text changed shows the
+// new text, not the kept layout of the old one.
+TEST(DataGrid, CellsLookAsTheStyleDrawsThem) {
+    test::TestProgramFolder folder;
+    const QString longName = QStringLiteral("Основной склад на улице Ленина, дом 12, корпус 3");
+    addWarehouse(longName, 1);
+    addWarehouse(QStringLiteral("Магазин"), 1234567);
+    addWarehouse(QStringLiteral("Склад"), 0);
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "words wrapped" : "one line");
+        db::exec(QStringLiteral("UPDATE tSklad SET name=:n, kod=1 WHERE ID=1"), {{":n", longName}});
+        QWidget w;
+        auto* lay = new QVBoxLayout(&w);
+        auto* g = new DataGrid(&w);
+        lay->addWidget(g);
+        g->setWordWrap(wrap);
+        g->setColumns({{QStringLiteral("ID"), {}, 0, {}, true},
+                       {QStringLiteral("name"), QStringLiteral("Наименование"), 12},
+                       {QStringLiteral("kod"), QStringLiteral("Код"), 10, QStringLiteral("#,##0.00")},
+                       {QStringLiteral("name"), QStringLiteral("Цвет"), 8, {}, false, false, Qt::AlignCenter, {},
+                        Qt::yellow},
+                       {QStringLiteral("kod"), QStringLiteral("Ш"), 1}});
+        g->open(QStringLiteral("SELECT ID, name, kod FROM tSklad ORDER BY ID"));
+        w.resize(500, 200);
+        w.show();
+        w.activateWindow();
+        g->setFocus();
+        g->setCurrentIndex(g->rows()->index(1, 2));
+        auto* own = dynamic_cast<ui::GridDelegate*>(g->itemDelegate());
+        ASSERT_NE(own, nullptr);
+
+        // What the grid draws, beside what the style alone draws.
+        const auto pictures = [&] {
+            QApplication::processEvents();
+            const QImage kept = g->viewport()->grab().toImage();
+            QStyledItemDelegate plain;
+            g->setItemDelegate(&plain);
+            const QImage style = g->viewport()->grab().toImage();
+            g->setItemDelegate(own);
+            return std::pair(kept, style);
+        };
+        const auto [before, styleBefore] = pictures();
+        EXPECT_TRUE(before == styleBefore);
+
+        if (!wrap) {
+            // The long name is cut short in its cell, the short one whole.
+            QStyleOptionViewItem opt;
+            opt.initFrom(g);
+            opt.widget = g;
+            opt.textElideMode = g->textElideMode();
+            opt.rect = g->visualRect(g->rows()->index(0, 1));
+            const QString cut = own->shownText(opt, g->rows()->index(0, 1));
+            EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+            EXPECT_TRUE(longName.startsWith(cut.chopped(1))) << cut.toStdString();
+            opt.rect = g->visualRect(g->rows()->index(1, 1));
+            EXPECT_EQ(own->shownText(opt, g->rows()->index(1, 1)), QStringLiteral("Магазин"));
+        }
+
+        // Other texts in the same cells, a column made narrower: drawn anew.
+        db::exec(QStringLiteral("UPDATE tSklad SET name='Склад №2', kod=kod+1"));
+        g->refresh();
+        g->setColumnWidth(1, g->columnWidth(1) / 2);
+        const auto [after, styleAfter] = pictures();
+        EXPECT_TRUE(after == styleAfter);
+        EXPECT_FALSE(after == before);
+    }
 }

@@ -1,0 +1,133 @@
+#include "platform/SteadyText.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace lv::ui {
+
+namespace {
+
+class LabelPlace : public QWidget {
+public:
+    LabelPlace(QLabel* label, LabelWidth width, QWidget* parent) : QWidget(parent), m_label(label), m_width(width) {
+        label->setParent(this);
+        setSizePolicy(width == LabelWidth::Free ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        fit();
+    }
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return m_width == LabelWidth::Free ? QSize(0, m_hint.height()) : m_hint; }
+
+protected:
+    bool event(QEvent* e) override {
+        // The label asks for a layout at every new text (it has no layout
+        // of its own to ask): the window is laid out only when the place
+        // must grow.
+        if (e->type() == QEvent::LayoutRequest) {
+            fit();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent*) override { m_label->setGeometry(rect()); }
+
+private:
+    void fit() {
+        const QFontMetrics fm(m_label->font());
+        const int frame = 2 * m_label->frameWidth() + m_label->contentsMargins().top() +
+                          m_label->contentsMargins().bottom() + 2 * m_label->margin();
+        QSize want(0, std::max(m_hint.height(), fm.height() + frame));
+        // A free place asks nothing of the text but several lines; one that
+        // grows, its width.
+        const bool lines = m_label->text().contains(QLatin1Char('\n'));
+        if (m_width == LabelWidth::Grows || lines) {
+            const QSize text = m_label->sizeHint();
+            if (m_width == LabelWidth::Grows)
+                want.setWidth(std::max(m_hint.width(), text.width()));
+            want.setHeight(std::max(want.height(), text.height()));
+        }
+        if (want != m_hint) {
+            m_hint = want;
+            updateGeometry();
+            // Laid out at once, before the text is painted cut short.
+            if (QLayout* l = window()->layout())
+                l->activate();
+        }
+    }
+
+    QLabel* m_label;
+    LabelWidth m_width;
+    QSize m_hint;
+};
+
+// The edit's panel drawn by the style once per size, state and palette, into
+// a picture kept in the pixmap cache.
+class KeptFrameStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        if (pe != PE_PanelLineEdit || !opt || opt->rect.isEmpty()) {
+            QProxyStyle::drawPrimitive(pe, opt, p, w);
+            return;
+        }
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(opt);
+        const qreal dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
+        const QStyle::State state = opt->state & (State_Enabled | State_HasFocus | State_Active | State_ReadOnly |
+                                                  State_MouseOver | State_Sunken | State_Raised);
+        const QString key = QStringLiteral("lv-edit-%1x%2-%3-%4-%5-%6-%7")
+                                .arg(opt->rect.width())
+                                .arg(opt->rect.height())
+                                .arg(uint(state))
+                                .arg(opt->palette.cacheKey())
+                                .arg(int(opt->direction))
+                                .arg(frame ? frame->lineWidth : -1)
+                                .arg(dpr);
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            picture = QPixmap(opt->rect.size() * dpr);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter pp(&picture);
+            if (frame) {
+                QStyleOptionFrame at = *frame;
+                at.rect.moveTo(0, 0);
+                QProxyStyle::drawPrimitive(pe, &at, &pp, w);
+            } else {
+                QStyleOption at = *opt;
+                at.rect.moveTo(0, 0);
+                QProxyStyle::drawPrimitive(pe, &at, &pp, w);
+            }
+            pp.end();
+            QPixmapCache::insert(key, picture);
+        }
+        p->drawPixmap(opt->rect.topLeft(), picture);
+    }
+};
+
+} // namespace
+
+QWidget* labelPlace(QLabel* label, LabelWidth width, QWidget* parent) {
+    return new LabelPlace(label, width, parent);
+}
+
+void keepFrameDrawn(QLineEdit* edit) {
+    // One style for every such edit, over the application's own.
+    static QPointer<KeptFrameStyle> style;
+    if (!style) {
+        style = new KeptFrameStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    edit->setStyle(style);
+}
+
+} // namespace lv::ui
