@@ -5,7 +5,7 @@
 // (the tables alone). Beside it, the plan of every statement that reads the
 // registers, so that an index taken away shows in the plan it served.
 //
-//   build/bench/lv_commit_bench [--size=1] [--docs=400] [Google Benchmark flags]
+//   build/bench/lv_commit_bench [--size=1] [--docs=1500] [Google Benchmark flags]
 //   [--page-size=N]       the posted year rewritten with pages of N bytes
 //   [--autocheckpoint=N]  the log checkpointed when it reaches N pages
 //
@@ -41,7 +41,7 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> g_dir;
 SyntheticShape g_shape;
-int g_docs = 400;
+int g_docs = 1500; // several checkpoints of the log: the steady state of a day
 int g_pageSize = 0;                      // --page-size: the posted year rewritten with pages of that size
 int g_autoCheckpoint = 0;                // --autocheckpoint: pages the log grows to before a checkpoint
 QString g_base;                          // posted up to the measured documents

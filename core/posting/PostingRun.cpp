@@ -51,10 +51,6 @@ namespace {
 
 // The batch query's columns, as OpenPartsOnDate gives them.
 const char* const kPartColumns = "id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, num_part";
-// The same for the batches a posting takes from, without the sum at purchase
-// prices: the batch walk prices a portion from the batch's price and never
-// reads that sum, and summing it costs a tenth of the statement.
-const char* const kWalkColumns = "id_tovar, SUM(kolvo), cena, 0, SUM(NDS_summa), NDSinSumma, num_part";
 
 // Read by type from the statement: a batch read returns a few rows for every
 // line a posting walks, and no value needs a QVariant on the way.
@@ -157,17 +153,33 @@ void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const
     m_rows.clear();
     for (int g : goods)
         m_rows[g]; // goods without any batch are known to have none
-    db::CachedQuery q(QStringLiteral("SELECT %1 FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
+    // The movements are read in the index's order and summed here, batch by
+    // batch: the engine's own GROUP BY costs a fifth more per movement than
+    // reading it, and a line's goods item has some forty of them a year. The
+    // sum at purchase prices is not read: the batch walk prices a portion
+    // from the batch's price.
+    db::CachedQuery q(QStringLiteral("SELECT id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa "
+                                     "FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
                                      "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar IN "
-                                     "(SELECT T.id_tovar FROM %2 T WHERE T.id_doc=:pDocID))) "
-                                     "GROUP BY id_tovar, num_part, cena, NDSinSumma "
+                                     "(SELECT T.id_tovar FROM %1 T WHERE T.id_doc=:pDocID))) "
                                      "ORDER BY id_tovar, num_part, cena, NDSinSumma")
-                          .arg(QLatin1String(kWalkColumns), lineTable),
+                          .arg(lineTable),
                       c);
     q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pDocID", docId}});
+    PartRow* last = nullptr;
     while (q->next()) {
-        const PartRow r = partRow(*q);
-        m_rows[r.id_tovar].push_back(r);
+        const int tovar = int(q->intAt(0));
+        const int part = int(q->intAt(1));
+        const double cena = q->doubleAt(2);
+        const int nds = int(q->intAt(3));
+        if (!last || last->id_tovar != tovar || last->num_part != part || last->cena != cena ||
+            last->NDSinSumma != nds) {
+            std::vector<PartRow>& rows = m_rows[tovar];
+            rows.push_back({tovar, 0, cena, 0, 0, nds, part});
+            last = &rows.back();
+        }
+        last->kolvo += q->doubleAt(4);
+        last->NDS_summa += q->doubleAt(5);
     }
 }
 
