@@ -56,6 +56,13 @@ int gridColumn(const ui::DataGrid* grid, const QString& field) {
     return -1;
 }
 
+// The whole text selected, so that the next code typed replaces it; left as
+// it is when it already is (a selection lays the edit's text out again).
+void selectWhole(QLineEdit* e) {
+    if (e->selectionStart() != 0 || e->selectionLength() != e->text().size())
+        e->selectAll();
+}
+
 QString gridField(const ui::DataGrid* grid, int column) {
     const auto& cols = grid->rows()->columns();
     return column >= 0 && column < int(cols.size()) ? cols[size_t(column)].field : QString();
@@ -276,7 +283,8 @@ bool TfrmKassa::appendLines() {
     const ui::QueryRowsModel* rows = m_tabDoc->rows();
     const int last = rows->rowCount() - 1;
     const int lastId = last < 0 ? 0 : rows->value(last, m_tabDoc->keyField()).toInt();
-    return m_tabDoc->refreshAppended(documents::linesGridSql(*m_sale, kLineColumns, true), {{":pAfterLine", lastId}});
+    return m_tabDoc->refreshAppended(documents::linesGridSql(*m_sale, kLineColumns, true),
+                                     {{":pLinesDoc", m_sale->id()}, {":pAfterLine", lastId}});
 }
 
 void TfrmKassa::refreshTab(bool toLast, bool appended) {
@@ -392,7 +400,7 @@ void TfrmKassa::SearchTovar() {
     if (kSelSearch == 2 && gTypeSkanerShtrih == 2) {
         AddSearchSTR();
         m_strSearch->setFocus();
-        m_strSearch->selectAll();
+        selectWhole(m_strSearch);
     }
 }
 
@@ -592,7 +600,7 @@ bool TfrmKassa::eventFilter(QObject* watched, QEvent* event) {
         }
         if (enter) {
             SearchTovar();
-            m_strSearch->selectAll();
+            selectWhole(m_strSearch);
             return true;
         }
         if (k->key() == Qt::Key_Down && !m_tabDoc->isEmpty()) {

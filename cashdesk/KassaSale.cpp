@@ -65,10 +65,16 @@ void TfrmKassa::showReadOnlyNote() {
 
 void TfrmKassa::showHeader() {
     const TillSaleRecord& s = *m_sale;
-    m_leNomerDoc->setText(s.isNew() ? QStringLiteral("0") : QString::number(s.number()));
+    // Shown again after every line: an edit lays its text out again even
+    // when it is the same, so only a changed one is set.
+    const auto show = [](QLineEdit* e, const QString& text) {
+        if (e->text() != text)
+            e->setText(text);
+    };
+    show(m_leNomerDoc, s.isNew() ? QStringLiteral("0") : QString::number(s.number()));
     ui::setTag(m_proectDoc, s.refId(QStringLiteral("id_proect")));
-    m_proectDoc->setText(s.refName(QStringLiteral("id_proect")));
-    m_leDK->setText(s.cardNumber());
+    show(m_proectDoc, s.refName(QStringLiteral("id_proect")));
+    show(m_leDK, s.cardNumber());
     // Shown again after every line: the memo lays its text out anew only
     // when the holder changed.
     if (m_memoNameDC->toPlainText() != s.cardHolder())

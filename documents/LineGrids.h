@@ -26,7 +26,7 @@ using GridColumns = std::vector<ui::QueryRowsModel::Column>;
 // for goods), and a made product shows its own name with the code and unit
 // of the goods it is made as. `afterLine`: only the lines entered after the
 // line whose ID is bound as :pAfterLine (those appended to a grid showing
-// the statement).
+// the statement), the document's ID bound as :pLinesDoc.
 QString linesGridSql(const DocumentRecord& r, const QString& columns, bool afterLine = false);
 // The key and goods columns of that statement: code and name shown.
 GridColumns linesGridKeys(const DocumentRecord& r, int nameWidth = 40);

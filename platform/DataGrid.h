@@ -45,7 +45,8 @@ public:
     bool setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
     // Runs a statement that gives the rows following those shown (the
     // statement shown, limited to the rows after the last one) and appends
-    // them. False, nothing changed, when they cannot be appended: other
+    // them. The connection keeps it prepared: its text is fixed, its values
+    // bound. False, nothing changed, when they cannot be appended: other
     // fields, rows filtered, or a list read a page at a time.
     bool appendQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
     void clear();
@@ -137,7 +138,6 @@ private:
                               QStringList& fields);
     };
     KeptStatement m_query; // of the last setQuery()
-    KeptStatement m_tail;  // of the last appendQuery()
     QStringList m_fields;
     std::vector<std::vector<QVariant>> m_allRows; // as the query returned them
     std::vector<std::vector<QVariant>> m_rows;    // those shown

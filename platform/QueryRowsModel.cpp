@@ -2,6 +2,7 @@
 // a time from a list of any size.
 #include "platform/DataGrid.h"
 
+#include "core/db/Statement.h"
 #include "core/util/Format.h"
 
 #include <QSqlRecord>
@@ -69,10 +70,23 @@ bool QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, d
 bool QueryRowsModel::appendQuery(const QString& sql, const db::ParamList& params, db::Connection& c) {
     if (m_list || isFiltered() || m_fields.isEmpty())
         return false;
-    QStringList fields;
-    std::vector<Row> rows = m_tail.read(sql, params, c, fields);
-    if (fields != m_fields)
+    // Run at every line a till scans: stepped on the engine's own statement,
+    // prepared once by the connection (its values bound, its text fixed).
+    db::CachedQuery q(sql, c);
+    q->bind(params).exec();
+    if (q->columnCount() != m_fields.size())
         return false;
+    for (int i = 0; i < q->columnCount(); ++i)
+        if (q->columnName(i) != m_fields.at(i))
+            return false;
+    std::vector<Row> rows;
+    while (q->next()) {
+        Row row;
+        row.reserve(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i)
+            row.push_back(q->value(i));
+        rows.push_back(std::move(row));
+    }
     if (rows.empty())
         return true;
     const int first = rowCount();

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QTextDocument>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -53,6 +54,8 @@ private:
         // A free place asks nothing of the text but several lines; one that
         // grows, its width.
         const bool lines = m_label->text().contains(QLatin1Char('\n'));
+        if (!lines && m_width == LabelWidth::Grows && fitsAsItIs(fm))
+            return;
         if (m_width == LabelWidth::Grows || lines) {
             const QSize text = m_label->sizeHint();
             if (m_width == LabelWidth::Grows)
@@ -66,6 +69,24 @@ private:
             if (QLayout* l = window()->layout())
                 l->activate();
         }
+    }
+
+    // The text fits the place for sure: its letters' widths (with a pixel
+    // each to spare for kerning) within the label's room. Asking the label
+    // its size lays the text out, at every new total.
+    bool fitsAsItIs(const QFontMetrics& fm) const {
+        const QString text = m_label->text();
+        const Qt::TextFormat format = m_label->textFormat();
+        if (m_hint.isEmpty() || format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text)) ||
+            text.contains(QLatin1Char('&')))
+            return false;
+        const int indent = m_label->indent() >= 0      ? m_label->indent()
+                           : m_label->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2
+                                                       : 0;
+        int width = 0;
+        for (const QChar c : text)
+            width += fm.horizontalAdvance(c) + 1;
+        return width <= m_label->contentsRect().width() - 2 * m_label->margin() - 2 * indent;
     }
 
     QLabel* m_label;

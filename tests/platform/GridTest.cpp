@@ -197,8 +197,9 @@ TEST(DataGrid, RowsAppendedAreReadAloneWhereTheyCanBe) {
     addWarehouse(QStringLiteral("Склад 1"), 1);
     DataGrid g;
     g.setColumns({{QStringLiteral("ID"), {}, 0, {}, true}, {QStringLiteral("name"), {}, 20}});
-    const QString sql = QStringLiteral("SELECT ID, name FROM tSklad ORDER BY ID");
-    const QString after = QStringLiteral("SELECT ID, name FROM tSklad WHERE ID>:pLast ORDER BY ID");
+    const QString sql = QStringLiteral("SELECT ID, name, koment, kod * 1.5 AS part FROM tSklad ORDER BY ID");
+    const QString after =
+        QStringLiteral("SELECT ID, name, koment, kod * 1.5 AS part FROM tSklad WHERE ID>:pLast ORDER BY ID");
     g.open(sql);
     const auto lastId = [&] { return g.rows()->value(g.rows()->rowCount() - 1, QStringLiteral("ID")); };
     addWarehouse(QStringLiteral("Склад 2"), 2);
@@ -209,11 +210,19 @@ TEST(DataGrid, RowsAppendedAreReadAloneWhereTheyCanBe) {
     fresh.setQuery(sql);
     ASSERT_EQ(g.rows()->rowCount(), 3);
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ(g.rows()->value(r, QStringLiteral("name")), fresh.value(r, QStringLiteral("name")));
+        for (const char* f : {"ID", "name", "koment", "part"}) {
+            const QString field = QString::fromLatin1(f);
+            EXPECT_EQ(g.rows()->value(r, field), fresh.value(r, field)) << r << f;
+            EXPECT_EQ(g.rows()->value(r, field).metaType(), fresh.value(r, field).metaType()) << r << f;
+        }
 
     addWarehouse(QStringLiteral("Склад 4"), 4);
     EXPECT_FALSE(g.refreshAppended(QStringLiteral("SELECT ID, name, kod FROM tSklad WHERE ID>:pLast"),
                                    {{":pLast", lastId()}}));
+    EXPECT_FALSE(g.refreshAppended(QStringLiteral("SELECT ID, koment, name, kod * 1.5 AS part FROM tSklad WHERE "
+                                                  "ID>:pLast"),
+                                   {{":pLast", lastId()}}))
+        << "the same fields in another order";
     g.setFilter(QStringLiteral("name"), QStringLiteral("1"));
     EXPECT_FALSE(g.refreshAppended(after, {{":pLast", 3}}));
     g.setFilter(QStringLiteral("name"), QString());
