@@ -68,9 +68,10 @@ public:
     explicit CodeMark(ui::DataGrid* grid) : ui::GridDelegate(grid), m_grid(grid) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         ui::GridDelegate::paint(p, option, index);
-        const ui::QueryRowsModel* rows = m_grid->rows();
-        const int vt = rows->value(index.row(), QStringLiteral("VT")).toInt();
-        if (vt == 0 || index.column() != gridColumn(m_grid, QStringLiteral("kod")))
+        if (index.column() != gridColumn(m_grid, QStringLiteral("kod")))
+            return;
+        const int vt = m_grid->rows()->value(index.row(), QStringLiteral("VT")).toInt();
+        if (vt == 0)
             return;
         p->save();
         p->setPen(QPen(vt == 1 ? Qt::red : Qt::black, 1));
@@ -83,6 +84,8 @@ private:
 };
 
 const QString kNotFound = QStringLiteral("Товар не найден...");
+// The grid's columns of a line, after its keys, code and name.
+const QString kLineColumns = QStringLiteral("T1.kolvo, T1.cena, T1.summa, tTovar.sklMesto, T1.sum_skd");
 
 } // namespace
 
@@ -233,18 +236,19 @@ void TfrmKassa::buildRight(QWidget* right) {
 // ---------------------------------------------------------------------------
 // The grid
 
-void TfrmKassa::openLines() {
+void TfrmKassa::openLines(bool appended) {
     if (!m_hasSale) {
         m_tabDoc->rows()->clear();
         m_linesSql.clear();
         return;
     }
-    const QString sql =
-        documents::linesGridSql(*m_sale, QStringLiteral("T1.kolvo, T1.cena, T1.summa, tTovar.sklMesto, T1.sum_skd"));
+    const QString sql = documents::linesGridSql(*m_sale, kLineColumns);
     // The same lines again (a line added, changed, deleted): read anew into
-    // the grid as it is, its columns already laid out. A scan costs no more.
+    // the grid as it is, its columns already laid out. A line appended (a
+    // scan) is read alone, after the last one shown.
     if (sql == m_linesSql) {
-        m_tabDoc->refresh();
+        if (!appended || !appendLines())
+            m_tabDoc->refresh();
         return;
     }
     m_linesSql = sql;
@@ -268,10 +272,17 @@ void TfrmKassa::openLines() {
     m_tabDoc->open(sql);
 }
 
-void TfrmKassa::refreshTab(bool toLast) {
+bool TfrmKassa::appendLines() {
+    const ui::QueryRowsModel* rows = m_tabDoc->rows();
+    const int last = rows->rowCount() - 1;
+    const int lastId = last < 0 ? 0 : rows->value(last, m_tabDoc->keyField()).toInt();
+    return m_tabDoc->refreshAppended(documents::linesGridSql(*m_sale, kLineColumns, true), {{":pAfterLine", lastId}});
+}
+
+void TfrmKassa::refreshTab(bool toLast, bool appended) {
     const int row = m_tabDoc->currentRowIndex();
     const int column = std::max(0, m_tabDoc->currentIndex().column());
-    openLines();
+    openLines(appended);
     const int rows = m_tabDoc->rows()->rowCount();
     if (rows == 0)
         return;
@@ -288,18 +299,36 @@ void TfrmKassa::RefreshSum() {
         m_stSumSkidka->clear();
         return;
     }
-    const LineTotals t = m_sale->totals();
+    showTotals(m_sale->totals());
+}
+
+void TfrmKassa::showTotals(const LineTotals& t) {
     m_stITOGO->setText(money(t.summa));
     m_stSumSkidka->setText(t.sumSkd > 0 ? money(t.sumSkd) : QString());
 }
 
-void TfrmKassa::afterLineChange(const QString& refusal) {
+void TfrmKassa::afterLineChange(const QString& refusal, bool appended) {
     if (!refusal.isEmpty()) {
         ShowMessage(refusal);
         return;
     }
-    RefreshSum();
-    refreshTab(true);
+    if (appended) {
+        // The grid, just read, holds every line of the sale: the totals are
+        // summed from it, in the order the database sums them.
+        refreshTab(true, true);
+        const ui::QueryRowsModel* rows = m_tabDoc->rows();
+        const int summa = rows->fieldIndex(QStringLiteral("summa"));
+        const int skd = rows->fieldIndex(QStringLiteral("sum_skd"));
+        LineTotals t;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            t.summa += rows->rowAt(r)[summa].toDouble();
+            t.sumSkd += rows->rowAt(r)[skd].toDouble();
+        }
+        showTotals(t);
+    } else {
+        RefreshSum();
+        refreshTab(true);
+    }
     showHeader();
     SetDocSaved(false);
     m_strNomEdit->clear();
@@ -425,11 +454,14 @@ void TfrmKassa::addFound(int id, int kind) {
         afterLineChange(m_sale->addProduct(id, kolvo));
         return;
     }
+    // Without a discount the goods are one line more at the end; a discount
+    // prices every line again.
+    const bool appends = m_sale->discountPercent() == 0;
     const QString refusal = m_sale->addGoods(id, kolvo);
     // A product is never sold as goods here: nothing is added, nothing said.
     if (refusal == SaleRecord::kProductRefused)
         return;
-    afterLineChange(refusal);
+    afterLineChange(refusal, appends);
 }
 
 // ---------------------------------------------------------------------------

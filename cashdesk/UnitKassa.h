@@ -144,9 +144,15 @@ private:
     void SetEditMode(bool editing);
     void SetReadOnly(bool readOnly);
     void showHeader();
-    void openLines();
-    void refreshTab(bool toLast);
-    void afterLineChange(const QString& refusal);
+    // `appended`: the change was one line added at the end, which alone is
+    // read into the grid.
+    void openLines(bool appended = false);
+    // The lines after the last one shown read into the grid; false when
+    // they could not be (the grid is then read whole).
+    bool appendLines();
+    void refreshTab(bool toLast, bool appended = false);
+    void afterLineChange(const QString& refusal, bool appended = false);
+    void showTotals(const LineTotals& t);
     void addFound(int id, int kind);
     bool ensureSaleForAdd();
     void commitCell(const QVariant& rowKey, int column, const QString& text);

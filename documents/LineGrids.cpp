@@ -19,19 +19,22 @@ bool takesMadeProducts(const DocumentRecord& r) {
 
 } // namespace
 
-QString linesGridSql(const DocumentRecord& r, const QString& columns) {
+QString linesGridSql(const DocumentRecord& r, const QString& columns, bool afterLine) {
+    const QString after = afterLine ? QStringLiteral(" AND T1.ID>:pAfterLine") : QString();
     const QString keys =
         onWorkingCopy(r) ? QStringLiteral("T1.ID as idStrTMP, T1.ID_Str_tab") : QStringLiteral("T1.ID as idStr");
     if (takesMadeProducts(r))
         return QStringLiteral("SELECT %1, T1.id_tovar as idTov, tTovar.kod, %2 as TovarName, %3, "
-                              "COALESCE(T1.vid_tov,0) as VT %4 WHERE T1.id_doc=%5 ORDER BY T1.ID")
+                              "COALESCE(T1.vid_tov,0) as VT %4 WHERE T1.id_doc=%5%6 ORDER BY T1.ID")
             .arg(keys, lineNameSql(), columns, linesWithProductsFrom(r.linesTable()))
-            .arg(r.id());
+            .arg(r.id())
+            .arg(after);
     return QStringLiteral("SELECT %1, tTovar.ID as idTov, tTovar.kod, tTovar.Name as TovarName, %2 FROM (%3 T1 LEFT "
                           "JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON tTovar.id_bas_ei=tOKEI.ID WHERE "
-                          "T1.id_doc=%4 ORDER BY T1.ID")
+                          "T1.id_doc=%4%5 ORDER BY T1.ID")
         .arg(keys, columns, r.linesTable())
-        .arg(r.id());
+        .arg(r.id())
+        .arg(after);
 }
 
 GridColumns linesGridKeys(const DocumentRecord& r, int nameWidth) {

@@ -43,6 +43,11 @@ public:
     // setColumns() are shown as they come. Rows of the same fields as those
     // shown replace them row by row (true: the model was reset instead).
     bool setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
+    // Runs a statement that gives the rows following those shown (the
+    // statement shown, limited to the rows after the last one) and appends
+    // them. False, nothing changed, when they cannot be appended: other
+    // fields, rows filtered, or a list read a page at a time.
+    bool appendQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
     void clear();
 
     // ---- a list read a page at a time ----
@@ -110,6 +115,8 @@ public:
     // caption of a column. Shared by every model the grids show.
     static QVariant cellData(const QVariant& v, const Column& c, int role);
     static QString caption(const Column& c) { return c.caption.isEmpty() ? c.field : c.caption; }
+    // A column format of a date or a time.
+    static bool isTimeFormat(const QString& format);
 
 private:
     int fieldOfColumn(int column) const;
@@ -120,9 +127,17 @@ private:
     void replaceRows(std::vector<Row> rows);
     void resetRows(std::vector<Row> rows, bool atStart, bool atEnd);
 
-    std::unique_ptr<db::Query> m_query; // the statement of the last setQuery()
-    QString m_querySql;
-    QString m_queryConnection;
+    // A statement prepared once and run again, reset after reading so that
+    // no snapshot stays open.
+    struct KeptStatement {
+        std::unique_ptr<db::Query> query;
+        QString sql;
+        QString connection;
+        std::vector<Row> read(const QString& text, const db::ParamList& params, db::Connection& c,
+                              QStringList& fields);
+    };
+    KeptStatement m_query; // of the last setQuery()
+    KeptStatement m_tail;  // of the last appendQuery()
     QStringList m_fields;
     std::vector<std::vector<QVariant>> m_allRows; // as the query returned them
     std::vector<std::vector<QVariant>> m_rows;    // those shown
@@ -151,7 +166,13 @@ public:
     // as open() keeps it.
     void open(std::shared_ptr<KeysetList> list);
     void refresh();
+    // The rows a statement gives after those shown appended (a line added at
+    // the end of a document's lines), instead of the whole statement read
+    // again; false, nothing changed, when they cannot be (see appendQuery),
+    // or when the grid shows no statement of its own.
+    bool refreshAppended(const QString& sql, const db::ParamList& params);
     void setKeyField(const QString& f) { m_keyField = f; }
+    const QString& keyField() const { return m_keyField; }
 
     int currentRowIndex() const;
     QVariant currentValue(const QString& field) const;

@@ -7,12 +7,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 
 #include <algorithm>
+#include <vector>
 
 namespace lv::ui {
 
@@ -22,6 +22,9 @@ class LabelPlace : public QWidget {
 public:
     LabelPlace(QLabel* label, LabelWidth width, QWidget* parent) : QWidget(parent), m_label(label), m_width(width) {
         label->setParent(this);
+        // Drawn over its own background, the window behind it is not
+        // painted again with every new text.
+        label->setAutoFillBackground(true);
         setSizePolicy(width == LabelWidth::Free ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
         fit();
     }
@@ -71,7 +74,7 @@ private:
 };
 
 // The edit's panel drawn by the style once per size, state and palette, into
-// a picture kept in the pixmap cache.
+// a picture kept by the style (a few: an edit or two in a few states).
 class KeptFrameStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -81,23 +84,22 @@ public:
             return;
         }
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(opt);
-        const qreal dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
-        const QStyle::State state = opt->state & (State_Enabled | State_HasFocus | State_Active | State_ReadOnly |
-                                                  State_MouseOver | State_Sunken | State_Raised);
-        const QString key = QStringLiteral("lv-edit-%1x%2-%3-%4-%5-%6-%7")
-                                .arg(opt->rect.width())
-                                .arg(opt->rect.height())
-                                .arg(uint(state))
-                                .arg(opt->palette.cacheKey())
-                                .arg(int(opt->direction))
-                                .arg(frame ? frame->lineWidth : -1)
-                                .arg(dpr);
-        QPixmap picture;
-        if (!QPixmapCache::find(key, &picture)) {
-            picture = QPixmap(opt->rect.size() * dpr);
-            picture.setDevicePixelRatio(dpr);
-            picture.fill(Qt::transparent);
-            QPainter pp(&picture);
+        Kept key;
+        key.size = opt->rect.size();
+        key.state = opt->state & (State_Enabled | State_HasFocus | State_Active | State_ReadOnly | State_MouseOver |
+                                  State_Sunken | State_Raised);
+        key.palette = opt->palette.cacheKey();
+        key.direction = opt->direction;
+        key.lineWidth = frame ? frame->lineWidth : -1;
+        key.dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
+        auto it = std::find_if(m_kept.begin(), m_kept.end(), [&key](const Kept& k) { return k.sameAs(key); });
+        if (it == m_kept.end()) {
+            if (m_kept.size() >= kKept)
+                m_kept.erase(m_kept.begin());
+            key.picture = QPixmap(key.size * key.dpr);
+            key.picture.setDevicePixelRatio(key.dpr);
+            key.picture.fill(Qt::transparent);
+            QPainter pp(&key.picture);
             if (frame) {
                 QStyleOptionFrame at = *frame;
                 at.rect.moveTo(0, 0);
@@ -108,10 +110,28 @@ public:
                 QProxyStyle::drawPrimitive(pe, &at, &pp, w);
             }
             pp.end();
-            QPixmapCache::insert(key, picture);
+            m_kept.push_back(std::move(key));
+            it = m_kept.end() - 1;
         }
-        p->drawPixmap(opt->rect.topLeft(), picture);
+        p->drawPixmap(opt->rect.topLeft(), it->picture);
     }
+
+private:
+    struct Kept {
+        QSize size;
+        QStyle::State state;
+        qint64 palette = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int lineWidth = 0;
+        qreal dpr = 1;
+        QPixmap picture;
+        bool sameAs(const Kept& k) const {
+            return size == k.size && state == k.state && palette == k.palette && direction == k.direction &&
+                   lineWidth == k.lineWidth && dpr == k.dpr;
+        }
+    };
+    static constexpr size_t kKept = 16;
+    mutable std::vector<Kept> m_kept;
 };
 
 } // namespace

@@ -18,7 +18,8 @@ enum class LabelWidth {
 // A place in a layout for `label`, which becomes its child: one line of the
 // label's font high whatever its text (nothing moves when the text appears
 // or goes), and a new text lays the window out again only when the place
-// must grow for it. Add the place to the layout instead of the label.
+// must grow for it. The label fills its background with its palette's window
+// colour. Add the place to the layout instead of the label.
 QWidget* labelPlace(QLabel* label, LabelWidth width, QWidget* parent);
 
 // The edit's frame is drawn once per size and state and kept, instead of by

@@ -2,12 +2,17 @@
 #include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitPrintChek.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
+#include "core/util/Format.h"
+#include "platform/DataGrid.h"
 #include "tests/cashdesk/TillTestKit.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +36,61 @@ TEST_F(TillTest, ACardTypedAtTheTillPricesTheSaleAndGoesAgain) {
     w.cardEdit()->setText(QStringLiteral("0000"));
     key(w.cardEdit(), Qt::Key_Return);
     EXPECT_EQ(hook.last(), QStringLiteral("Дисконтная карта не найдена!"));
+}
+
+// After every scan, with a card's discount and without, the grid shows the
+// sale's lines as the database holds them (a scan reads only its own line
+// into the grid when nothing else changed), and the total is theirs.
+TEST_F(TillTest, EveryScanShowsTheLinesAndTheTotalTheDatabaseHolds) {
+    b.insert(QStringLiteral("tDiskont"), {{"NumCard", QStringLiteral("5005")}, {"idKA", buyer}, {"Procent", 10.0}});
+    cashdesk::TfrmKassa& w = open();
+    const auto card = [&](const QString& number) {
+        if (number.isEmpty()) {
+            w.cardDropButton()->click();
+            return;
+        }
+        w.cardEdit()->setText(number);
+        key(w.cardEdit(), Qt::Key_Return);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"a first scan", [&] { scan(kNailsCode); }},
+        {"goods appended", [&] { scan(kPaintCode); }},
+        {"a made item appended", [&] { scan(kCakeCode); }},
+        {"the same goods again", [&] { scan(kNailsCode); }},
+        {"a card prices every line", [&] { card(QStringLiteral("5005")); }},
+        {"a scan with the card", [&] { scan(kPaintCode); }},
+        {"the card taken off", [&] { card({}); }},
+        {"a scan after it", [&] { scan(kNailsCode); }},
+        {"a new sale", [&] {
+             w.NewDoc();
+             scan(kPaintCode);
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        ASSERT_TRUE(w.hasSale()) << hook.texts().join('|').toStdString();
+        const auto held = select(QStringLiteral("SELECT ID, id_tovar, kolvo, cena, summa FROM %1 WHERE id_doc=%2 "
+                                                "ORDER BY ID")
+                                     .arg(w.sale().linesTable())
+                                     .arg(w.sale().id()));
+        const ui::QueryRowsModel* rows = w.linesGrid()->rows();
+        ASSERT_EQ(rows->rowCount(), int(held.size()));
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(rows->value(r, QStringLiteral("idStrTMP")).toInt(), held[size_t(r)].value("ID").toInt());
+            EXPECT_EQ(rows->value(r, QStringLiteral("idTov")).toInt(), held[size_t(r)].value("id_tovar").toInt());
+            for (const char* f : {"kolvo", "cena", "summa"})
+                EXPECT_DOUBLE_EQ(rows->value(r, QString::fromLatin1(f)).toDouble(),
+                                 held[size_t(r)].value(QString::fromLatin1(f)).toDouble())
+                    << f;
+        }
+        EXPECT_EQ(w.totalLabel()->text(), formatFloat(QStringLiteral("0.00"), w.sale().totals().summa));
+        EXPECT_EQ(w.linesGrid()->currentRowIndex(), rows->rowCount() - 1) << "the last line is the current one";
+    }
 }
 
 TEST_F(TillTest, F9PrintsTheReceiptOnTheVirtualRegister) {

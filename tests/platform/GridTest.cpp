@@ -189,6 +189,37 @@ TEST(DataGrid, ARefreshChangesOnlyTheRowsThatChanged) {
     EXPECT_EQ(g.columnWidth(1), 321) << "the columns are not laid out again";
 }
 
+// Rows appended after those shown are read alone; where they cannot be
+// (other fields, rows filtered) nothing changes and the caller reads the
+// whole statement.
+TEST(DataGrid, RowsAppendedAreReadAloneWhereTheyCanBe) {
+    test::TestProgramFolder folder;
+    addWarehouse(QStringLiteral("Склад 1"), 1);
+    DataGrid g;
+    g.setColumns({{QStringLiteral("ID"), {}, 0, {}, true}, {QStringLiteral("name"), {}, 20}});
+    const QString sql = QStringLiteral("SELECT ID, name FROM tSklad ORDER BY ID");
+    const QString after = QStringLiteral("SELECT ID, name FROM tSklad WHERE ID>:pLast ORDER BY ID");
+    g.open(sql);
+    const auto lastId = [&] { return g.rows()->value(g.rows()->rowCount() - 1, QStringLiteral("ID")); };
+    addWarehouse(QStringLiteral("Склад 2"), 2);
+    addWarehouse(QStringLiteral("Склад 3"), 3);
+    ASSERT_TRUE(g.refreshAppended(after, {{":pLast", lastId()}}));
+    ASSERT_TRUE(g.refreshAppended(after, {{":pLast", lastId()}})) << "nothing new: nothing appended";
+    ui::QueryRowsModel fresh;
+    fresh.setQuery(sql);
+    ASSERT_EQ(g.rows()->rowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(g.rows()->value(r, QStringLiteral("name")), fresh.value(r, QStringLiteral("name")));
+
+    addWarehouse(QStringLiteral("Склад 4"), 4);
+    EXPECT_FALSE(g.refreshAppended(QStringLiteral("SELECT ID, name, kod FROM tSklad WHERE ID>:pLast"),
+                                   {{":pLast", lastId()}}));
+    g.setFilter(QStringLiteral("name"), QStringLiteral("1"));
+    EXPECT_FALSE(g.refreshAppended(after, {{":pLast", 3}}));
+    g.setFilter(QStringLiteral("name"), QString());
+    EXPECT_EQ(g.rows()->rowCount(), 3) << "nothing was appended";
+}
+
 // The grid draws its cells' text from layouts it keeps: the picture is the one
 // the style draws (alignment of numbers, colours, selection, the focus frame,
 // a long text cut short or wrapped), and a cell whose text changed shows the
