@@ -87,6 +87,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
     // The value of a field in a row (by field name, whether shown or not).
@@ -121,6 +122,9 @@ public:
 
 private:
     int fieldOfColumn(int column) const;
+    // Each declared column's field in the result (-1: none), found again when
+    // the fields or the columns change.
+    void mapColumns();
     void applyFilter();
     std::vector<Row> filteredRows() const;
     // The rows shown become `rows`: the rows alike at both ends stay, those
@@ -142,6 +146,7 @@ private:
     std::vector<std::vector<QVariant>> m_allRows; // as the query returned them
     std::vector<std::vector<QVariant>> m_rows;    // those shown
     std::vector<Column> m_columns;
+    std::vector<int> m_columnFields; // by mapColumns()
     QString m_filterField;
     QString m_filterText;
     std::shared_ptr<KeysetList> m_list;

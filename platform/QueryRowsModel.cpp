@@ -61,6 +61,7 @@ bool QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, d
     m_list.reset();
     m_atStart = m_atEnd = true;
     m_fields = std::move(fields);
+    mapColumns();
     m_allRows = std::move(all);
     applyFilter();
     endResetModel();
@@ -130,6 +131,7 @@ void QueryRowsModel::setColumns(std::vector<Column> columns) {
     // The views learn of the new columns at once, not only at the next query.
     beginResetModel();
     m_columns = std::move(columns);
+    mapColumns();
     endResetModel();
 }
 
@@ -155,6 +157,7 @@ void QueryRowsModel::setList(std::shared_ptr<KeysetList> list) {
     }
     beginResetModel();
     m_fields = m_list->fields();
+    mapColumns();
     m_rows.clear();
     m_allRows.clear();
     m_atStart = m_atEnd = true;
@@ -363,12 +366,18 @@ int QueryRowsModel::columnCount(const QModelIndex& parent) const {
     return m_columns.empty() ? static_cast<int>(m_fields.size()) : static_cast<int>(m_columns.size());
 }
 
+void QueryRowsModel::mapColumns() {
+    m_columnFields.clear();
+    for (const Column& c : m_columns)
+        m_columnFields.push_back(fieldIndex(c.field));
+}
+
 int QueryRowsModel::fieldOfColumn(int column) const {
     if (m_columns.empty())
         return column;
-    if (column < 0 || column >= static_cast<int>(m_columns.size()))
+    if (column < 0 || column >= static_cast<int>(m_columnFields.size()))
         return -1;
-    return fieldIndex(m_columns[column].field);
+    return m_columnFields[size_t(column)];
 }
 
 int QueryRowsModel::fieldIndex(const QString& field) const {
@@ -428,6 +437,21 @@ QVariant QueryRowsModel::data(const QModelIndex& index, int role) const {
         return {};
     static const Column plain;
     return cellData(m_rows[index.row()][f], m_columns.empty() ? plain : m_columns[index.column()], role);
+}
+
+void QueryRowsModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    // A grid asks a cell for all it draws at once: the cell is found once.
+    const int f = index.isValid() && index.row() < static_cast<int>(m_rows.size()) ? fieldOfColumn(index.column()) : -1;
+    if (f < 0) {
+        for (QModelRoleData& d : roleDataSpan)
+            d.clearData();
+        return;
+    }
+    static const Column plain;
+    const QVariant& v = m_rows[size_t(index.row())][size_t(f)];
+    const Column& c = m_columns.empty() ? plain : m_columns[size_t(index.column())];
+    for (QModelRoleData& d : roleDataSpan)
+        d.setData(cellData(v, c, d.role()));
 }
 
 QVariant QueryRowsModel::headerData(int section, Qt::Orientation o, int role) const {

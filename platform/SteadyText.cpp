@@ -47,19 +47,25 @@ protected:
 
 private:
     void fit() {
-        const QFontMetrics fm(m_label->font());
-        const int frame = 2 * m_label->frameWidth() + m_label->contentsMargins().top() +
-                          m_label->contentsMargins().bottom() + 2 * m_label->margin();
-        QSize want(0, std::max(m_hint.height(), fm.height() + frame));
         // A free place asks nothing of the text but several lines; one that
         // grows, its width.
         const bool lines = m_label->text().contains(QLatin1Char('\n'));
+        if (!lines && !m_hint.isEmpty() && m_width == LabelWidth::Free)
+            return;
+        const QFontMetrics fm(m_label->font());
         if (!lines && m_width == LabelWidth::Grows && fitsAsItIs(fm))
             return;
+        const int frame = 2 * m_label->frameWidth() + m_label->contentsMargins().top() +
+                          m_label->contentsMargins().bottom() + 2 * m_label->margin();
+        QSize want(0, std::max(m_hint.height(), fm.height() + frame));
         if (m_width == LabelWidth::Grows || lines) {
             const QSize text = m_label->sizeHint();
-            if (m_width == LabelWidth::Grows)
-                want.setWidth(std::max(m_hint.width(), text.width()));
+            // Grown, with room for a few more letters: the next totals,
+            // a little longer, fit without a layout pass.
+            if (m_width == LabelWidth::Grows && text.width() > m_hint.width())
+                want.setWidth(text.width() + fm.horizontalAdvance(QStringLiteral("00")) + m_label->text().size());
+            else
+                want.setWidth(m_hint.width());
             want.setHeight(std::max(want.height(), text.height()));
         }
         if (want != m_hint) {

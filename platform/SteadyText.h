@@ -12,7 +12,7 @@ namespace lv::ui {
 
 enum class LabelWidth {
     Free,  // as wide as the layout gives; a longer text is cut at the edge
-    Grows, // as wide as the widest text shown so far
+    Grows, // as wide as the widest text shown so far, and a little more
 };
 
 // A place in a layout for `label`, which becomes its child: one line of the
