@@ -321,18 +321,22 @@ void TfrmKassa::afterLineChange(const QString& refusal, bool appended) {
         return;
     }
     if (appended) {
+        refreshTab(true, true);
         // The grid, just read, holds every line of the sale: the totals are
         // summed from it, in the order the database sums them.
-        refreshTab(true, true);
         const ui::QueryRowsModel* rows = m_tabDoc->rows();
         const int summa = rows->fieldIndex(QStringLiteral("summa"));
         const int skd = rows->fieldIndex(QStringLiteral("sum_skd"));
-        LineTotals t;
-        for (int r = 0; r < rows->rowCount(); ++r) {
-            t.summa += rows->rowAt(r)[summa].toDouble();
-            t.sumSkd += rows->rowAt(r)[skd].toDouble();
+        if (summa >= 0 && skd >= 0 && !rows->isFiltered()) {
+            LineTotals t;
+            for (int r = 0; r < rows->rowCount(); ++r) {
+                t.summa += rows->rowAt(r)[summa].toDouble();
+                t.sumSkd += rows->rowAt(r)[skd].toDouble();
+            }
+            showTotals(t);
+        } else {
+            RefreshSum();
         }
-        showTotals(t);
     } else {
         RefreshSum();
         refreshTab(true);
