@@ -125,7 +125,9 @@ public:
                 m_kept.erase(m_kept.begin());
             key.picture = QPixmap(key.size * key.dpr);
             key.picture.setDevicePixelRatio(key.dpr);
-            key.picture.fill(Qt::transparent);
+            // On the window's colour, so that the edit paints every pixel it
+            // covers and the window is not painted under it first.
+            key.picture.fill(opt->palette.color(QPalette::Window));
             QPainter pp(&key.picture);
             if (frame) {
                 QStyleOptionFrame at = *frame;
@@ -175,6 +177,7 @@ void keepFrameDrawn(QLineEdit* edit) {
         style->setParent(qApp);
     }
     edit->setStyle(style);
+    edit->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 } // namespace lv::ui

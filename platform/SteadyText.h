@@ -24,7 +24,9 @@ QWidget* labelPlace(QLabel* label, LabelWidth width, QWidget* parent);
 
 // The edit's frame is drawn once per size and state and kept, instead of by
 // the style at every repaint of the edit (the style draws it with rounded,
-// smoothed lines: the greater part of painting a short line of text).
+// smoothed lines: the greater part of painting a short line of text). The
+// edit paints its corners in its palette's window colour, for an edit on a
+// plain window background: the window is not painted under it again.
 void keepFrameDrawn(QLineEdit* edit);
 
 } // namespace lv::ui
