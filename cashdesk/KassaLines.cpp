@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace lv::cashdesk {
 
 namespace {
@@ -89,6 +91,21 @@ public:
 private:
     ui::DataGrid* m_grid;
 };
+
+// The totals of the lines a grid shows, summed in the order the database
+// sums them; none when it does not show them all.
+std::optional<LineTotals> totalsShown(const ui::QueryRowsModel& rows) {
+    const int summa = rows.fieldIndex(QStringLiteral("summa"));
+    const int skd = rows.fieldIndex(QStringLiteral("sum_skd"));
+    if (summa < 0 || skd < 0 || rows.isFiltered())
+        return std::nullopt;
+    LineTotals t;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        t.summa += rows.rowAt(r)[summa].toDouble();
+        t.sumSkd += rows.rowAt(r)[skd].toDouble();
+    }
+    return t;
+}
 
 const QString kNotFound = QStringLiteral("Товар не найден...");
 // The grid's columns of a line, after its keys, code and name.
@@ -322,21 +339,11 @@ void TfrmKassa::afterLineChange(const QString& refusal, bool appended) {
     }
     if (appended) {
         refreshTab(true, true);
-        // The grid, just read, holds every line of the sale: the totals are
-        // summed from it, in the order the database sums them.
-        const ui::QueryRowsModel* rows = m_tabDoc->rows();
-        const int summa = rows->fieldIndex(QStringLiteral("summa"));
-        const int skd = rows->fieldIndex(QStringLiteral("sum_skd"));
-        if (summa >= 0 && skd >= 0 && !rows->isFiltered()) {
-            LineTotals t;
-            for (int r = 0; r < rows->rowCount(); ++r) {
-                t.summa += rows->rowAt(r)[summa].toDouble();
-                t.sumSkd += rows->rowAt(r)[skd].toDouble();
-            }
-            showTotals(t);
-        } else {
+        // The grid, just read, holds every line of the sale.
+        if (const std::optional<LineTotals> t = totalsShown(*m_tabDoc->rows()))
+            showTotals(*t);
+        else
             RefreshSum();
-        }
     } else {
         RefreshSum();
         refreshTab(true);
