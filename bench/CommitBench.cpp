@@ -15,6 +15,7 @@
 // the program hands to the kernel (wchar of /proc/self/io), so they do not
 // depend on the page cache or the file system.
 #include "bench/SyntheticData.h"
+#include "core/util/TimeZone.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
@@ -41,7 +42,7 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> g_dir;
 SyntheticShape g_shape;
-int g_docs = 1500; // several checkpoints of the log: the steady state of a day
+int g_docs = 1500;                       // several checkpoints of the log: the steady state of a day
 int g_pageSize = 0;                      // --page-size: the posted year rewritten with pages of that size
 int g_autoCheckpoint = 0;                // --autocheckpoint: pages the log grows to before a checkpoint
 QString g_base;                          // posted up to the measured documents
@@ -109,7 +110,7 @@ void prepare() {
     }
     g_tail.assign(docs.begin() + head, docs.end());
     g_tailLines = linesOf(g_tail);
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db::copyLogIntoFile(db::current());
     if (g_pageSize > 0) {
         db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         db::exec(QStringLiteral("PRAGMA page_size=%1").arg(g_pageSize));
@@ -145,7 +146,7 @@ void BM_PostOneByOne(benchmark::State& state) {
             db::exec(db::schema::dropIndexSql(ix));
         if (g_autoCheckpoint > 0)
             db::exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(g_autoCheckpoint));
-        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db::copyLogIntoFile(db::current());
         const qint64 before = bytesWritten();
         QElapsedTimer t;
         t.start();
@@ -159,7 +160,7 @@ void BM_PostOneByOne(benchmark::State& state) {
             slowest = std::max(slowest, t.nsecsElapsed() - from);
         }
         // Whatever the log still holds reaches the database file too.
-        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db::copyLogIntoFile(db::current());
         const double seconds = t.nsecsElapsed() / 1e9;
         const double bytes = double(bytesWritten() - before) / g_tail.size();
         state.SetIterationTime(seconds);
@@ -247,6 +248,7 @@ void printSummary() {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
+    lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
     g_shape.scale = takeIntArgument(argc, argv, "--size=", 1);
     g_docs = takeIntArgument(argc, argv, "--docs=", g_docs);

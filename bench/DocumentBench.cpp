@@ -10,6 +10,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/documents/ReceiptRecord.h"
+#include "core/util/TimeZone.h"
 #include "tests/fixtures/Builders.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ void prepareDatabase() {
 // Both measures start without a checkpoint of the write-ahead log pending,
 // so that neither pays for the other's writes.
 void checkpoint() {
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db::copyLogIntoFile(db::current());
 }
 
 // A new receipt with a line for every goods item, entered through the
@@ -127,6 +128,7 @@ void BM_SaveAndPost(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
+    lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
     int out = 1;
     for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,7 @@
 #include "core/exchange/ExportDocs.h"
 #include "core/exchange/ImportDocs.h"
 #include "core/services/Rights.h"
+#include "core/util/TimeZone.h"
 #include "tests/fixtures/Builders.h"
 
 #include <QCoreApplication>
@@ -218,6 +219,7 @@ void BM_BareInserts(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
+    lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
     g_lines = takeIntArgument(argc, argv, "--lines=", g_lines);
     g_perDoc = takeIntArgument(argc, argv, "--per-doc=", g_perDoc);

@@ -5,6 +5,7 @@
 //   build/bench/lv_journal_bench [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_journal_bench   # keeps the generated databases
 #include "bench/SyntheticData.h"
+#include "core/util/TimeZone.h"
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
@@ -146,6 +147,7 @@ BENCHMARK(lv::bench::BM_SearchCounterparty)
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
     lv::bench::g_dir = std::make_unique<QTemporaryDir>();
     if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {

@@ -5,6 +5,7 @@
 //
 //   build/bench/lv_like_bench [Google Benchmark flags]
 #include "core/db/SqliteExtensions.h"
+#include "core/util/TimeZone.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -131,6 +132,7 @@ BENCHMARK(BM_SearchSqlite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
+    lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
     fillGoods(openMemory(QStringLiteral("ours"), true));
     fillGoods(openMemory(QStringLiteral("sqlite"), false));

@@ -5,6 +5,7 @@
 //   build/bench/lv_list_bench [--rows=1000000] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_list_bench   # keeps the generated database
 #include "bench/SyntheticData.h"
+#include "core/util/TimeZone.h"
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
     g_rows = takeIntArgument(argc, argv, "--rows=", g_rows);
     g_dir = std::make_unique<QTemporaryDir>();

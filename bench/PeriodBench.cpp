@@ -12,6 +12,7 @@
 // Size 7 gives about a million register rows.
 #include "bench/ReportBenchSupport.h"
 #include "bench/SyntheticData.h"
+#include "core/util/TimeZone.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
@@ -70,7 +71,7 @@ void openYear() {
     QString error;
     if (!postSyntheticData(db::shared(), &error))
         qFatal("posting failed: %s", qPrintable(error));
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db::copyLogIntoFile(db::current());
     for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL", "tRegRealTov", "tRegUslug", "tRegDvigBabos"})
         g_registerRows += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
 }
@@ -329,6 +330,7 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     g_shape.scale = takeSizeArgument(argc, argv, 7);

@@ -8,6 +8,7 @@
 // --size lists the scales to run (see SyntheticShape); a summary with the
 // ratios to the floors follows the benchmark table.
 #include "bench/SyntheticData.h"
+#include "core/util/TimeZone.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
@@ -92,7 +93,7 @@ void openCopy(const QString& from) {
 
 // Leaves the working copy as a self-contained file at `to`.
 void keepWorkAs(const QString& to) {
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db::copyLogIntoFile(db::current());
     db::closeShared();
     QFile::remove(to);
     QFile::copy(workFile(), to);
@@ -479,6 +480,7 @@ void printSummary() {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
+    lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
     const std::vector<int> sizes = parseSizes(argc, argv);
     g_dir = std::make_unique<QTemporaryDir>();

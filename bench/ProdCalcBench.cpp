@@ -10,6 +10,7 @@
 #include "core/documents/ProdOrderWriter.h"
 #include "core/production/ProdCalc.h"
 #include "core/services/Prices.h"
+#include "core/util/TimeZone.h"
 #include "tests/fixtures/Builders.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ void prepareDatabase() {
 }
 
 void checkpoint() {
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db::copyLogIntoFile(db::current());
 }
 
 // The statements of the calculation for one line, with the numbers it would
@@ -163,6 +164,7 @@ void BM_Calculation(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
+    lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
     int out = 1;
     for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,7 @@
 // Size 7 gives about a million register rows.
 #include "bench/ReportBenchSupport.h"
 #include "bench/SyntheticData.h"
+#include "core/util/TimeZone.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
@@ -246,6 +247,7 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     g_shape.scale = takeSizeArgument(argc, argv, 7);

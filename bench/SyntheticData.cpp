@@ -214,7 +214,7 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSha
     db::createDeliveredDatabase(path);
     auto conn = db::openSeparate(path);
     const SyntheticStats stats = generateSyntheticData(*conn, shape);
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, *conn);
+    db::copyLogIntoFile(*conn);
     return stats;
 }
 
@@ -407,7 +407,7 @@ void generateSettlementDatabase(const QString& path, const SettlementShape& shap
         ins.execValues({at, place, ka, docKind, r + 1, summa});
     }
     tr.commit();
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, c);
+    db::copyLogIntoFile(c);
 }
 
 } // namespace lv::bench

@@ -3,6 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/util/Messages.h"
+#include "core/util/TimeZone.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/QtMessageService.h"
@@ -19,9 +20,11 @@ namespace lv::ui {
 namespace {
 // Qt's file dialogs write the files' dates in the system's date format, which
 // the environment names before the application object reads it; our users
-// read Russian dates whatever the workstation's language.
+// read Russian dates whatever the workstation's language. The time zone is
+// read once for the program's life.
 char** withRussianDates(char** argv) {
     qputenv("LC_TIME", "ru_RU.UTF-8");
+    keepTimeZoneRead();
     return argv;
 }
 } // namespace

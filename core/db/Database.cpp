@@ -2,7 +2,9 @@
 
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/LogCheckpointer.h"
 #include "core/db/SqliteExtensions.h"
+#include "core/db/WalWriteBuffer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,17 +120,9 @@ void execPragma(QSqlDatabase& db, const QString& sql) {
 // the next checkpoint; the pages of the registers' indexes by goods are
 // touched again by the documents that follow, and a longer interval writes
 // each of them to the file once for many documents (a 12-line document: 161
-// KB at 20 MB, 149 KB at 40 MB with 2 KB pages). The price is the checkpoint
-// itself, run by the commit that fills the log: about a tenth of a second
-// every few hundred documents.
-void setCheckpointInterval(QSqlDatabase& db) {
-    constexpr int kCheckpointBytes = 40 * 1024 * 1024;
-    QSqlQuery q(db);
-    const int pageSize = q.exec(QStringLiteral("PRAGMA page_size")) && q.next() ? q.value(0).toInt() : 0;
-    q.finish();
-    if (pageSize > 0)
-        execPragma(db, QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kCheckpointBytes / pageSize));
-}
+// KB at 20 MB, 149 KB at 40 MB with 2 KB pages). The copy runs on a thread of
+// the connection's own, so no commit waits for it.
+constexpr long long kCheckpointBytes = 40LL * 1024 * 1024;
 
 QString notOursText(const QString& path) {
     return QStringLiteral("Файл не является базой данных программы:\r%1").arg(QDir::toNativeSeparators(path));
@@ -204,7 +198,7 @@ void Connection::open() {
         // readers that scan a register whole. The size is fixed once the
         // first page is written; an existing database keeps its own.
         if (QFileInfo(m_path).size() == 0)
-            execPragma(m_db, QStringLiteral("PRAGMA page_size=2048"));
+            execPragma(m_db, QStringLiteral("PRAGMA page_size=%1").arg(kPageSize));
         {
             QSqlQuery q(m_db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
@@ -221,7 +215,7 @@ void Connection::open() {
         // indexes all over: up to 64 MB of pages stay cached (taken as used).
         execPragma(m_db, QStringLiteral("PRAGMA temp_store=MEMORY"));
         execPragma(m_db, QStringLiteral("PRAGMA cache_size=-65536"));
-        setCheckpointInterval(m_db);
+        startCheckpointer();
     } catch (...) {
         close();
         throw;
@@ -229,6 +223,7 @@ void Connection::open() {
 }
 
 void Connection::openFile(bool readOnly) {
+    installWalWriteBuffer();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(m_path);
     if (readOnly)
@@ -253,8 +248,21 @@ void Connection::openReadOnly() {
     }
 }
 
+void Connection::startCheckpointer() {
+    QSqlQuery q(m_db);
+    const int pageSize = q.exec(QStringLiteral("PRAGMA page_size")) && q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    if (pageSize <= 0)
+        throw DbError(DbError::Kind::Statement, q.lastError().text(), QStringLiteral("PRAGMA page_size"));
+    m_checkpointer =
+        std::make_unique<LogCheckpointer>(sqliteHandle(m_db), m_path.toStdString(), pageSize, kCheckpointBytes);
+}
+
 void Connection::close() {
     m_cached.clear(); // statements go before the connection they were prepared on
+    // The copying thread's connection closes first: the writer's close, the
+    // last on the file in this program, copies the rest and removes the log.
+    m_checkpointer.reset();
     if (m_db.isValid()) {
         if (m_db.isOpen()) {
             if (m_depth > 0)
@@ -268,6 +276,12 @@ void Connection::close() {
         releaseFileLock(m_path);
         m_holdsFileLock = false;
     }
+}
+
+void copyLogIntoFile(Connection& c) {
+    if (c.m_checkpointer)
+        c.m_checkpointer->waitIdle();
+    execPragma(c.m_db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 Statement& Connection::cachedQuery(const QString& sql) {

@@ -10,12 +10,16 @@
 
 namespace lv::db {
 
+class LogCheckpointer;
 class Statement;
 
 // ReadOnly: a file this program only reads (an exchange file): opened
 // without writing a byte to it (no journal switch, no lock of ours), so a
 // file on a read-only medium or another program's file stays as it was.
 enum class OpenMode { Shared, Exclusive, ReadOnly };
+
+// The page size of a new database (and of a compacted one).
+inline constexpr int kPageSize = 2048;
 
 // One open connection to the database file. The UI thread has the shared
 // connection; every worker thread gets its own (QtSql connections must not
@@ -44,6 +48,10 @@ public:
     // text is kept. Use it through CachedQuery, which resets it after use.
     Statement& cachedQuery(const QString& sql);
 
+    // What copies this connection's log into the file; null on a connection
+    // that only reads.
+    const LogCheckpointer* checkpointer() const { return m_checkpointer.get(); }
+
 private:
     friend class Transaction;
     friend Connection& openShared(const QString&, OpenMode);
@@ -53,6 +61,7 @@ private:
     // thread finishes).
     void closeThreadConnection();
     friend std::unique_ptr<Connection> openSeparate(const QString&, OpenMode);
+    friend void copyLogIntoFile(Connection&);
     Connection(const QString& path, OpenMode mode, const QString& name, bool programDatabase = false);
     void open();
     void openReadOnly();
@@ -60,6 +69,7 @@ private:
     // database; writes nothing to it.
     void openFile(bool readOnly);
     void close();
+    void startCheckpointer();
 
     QString m_path;
     OpenMode m_mode;
@@ -69,6 +79,7 @@ private:
     std::map<QString, std::unique_ptr<Statement>> m_cached;
     bool m_holdsFileLock = false;
     bool m_programDatabase = false; // refuse a file that is not a database of the programs
+    std::unique_ptr<LogCheckpointer> m_checkpointer;
 };
 
 // Opens the shared connection of the UI thread (closing a previous one) on
@@ -92,6 +103,11 @@ void closeThreadConnection();
 // A connection of its own on any file (exchange files, a second workstation in
 // tests). Closed when the object is destroyed.
 std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode = OpenMode::Shared);
+
+// Copies everything the log holds into the database file and empties the log
+// (when no other connection reads it), after the connection's own copying
+// thread has finished: the file then stands on its own.
+void copyLogIntoFile(Connection& c);
 
 // True while a connection of this program is open on the file (replacing the
 // file under an open connection would lose what it writes).

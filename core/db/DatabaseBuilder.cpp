@@ -136,7 +136,7 @@ void createDeliveredDatabase(const QString& path) {
         auto c = openSeparate(path, OpenMode::Exclusive);
         createSchema(*c);
         seedDeliveredRows(*c);
-        exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, *c);
+        copyLogIntoFile(*c);
     } catch (...) {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));

@@ -52,8 +52,10 @@ QString canonicalOrAbsolute(const QString& path) {
 }
 
 // Writes the compacted copy of the open database into `copyPath` and checks
-// that it reads as a sound database.
+// that it reads as a sound database. The copy has the pages a new database
+// gets: a shop's older file takes the smaller pages at its compaction.
 void writeCheckedCopy(db::Connection& c, const QString& copyPath) {
+    db::exec(QStringLiteral("PRAGMA page_size=%1").arg(db::kPageSize), {}, c);
     db::exec(QStringLiteral("VACUUM INTO :pFile"), {{":pFile", copyPath}}, c);
     db::exec(QStringLiteral("ATTACH DATABASE :pFile AS lvCompacted"), {{":pFile", copyPath}}, c);
     QString check;

@@ -1,4 +1,5 @@
 #include "core/db/DatabaseBuilder.h"
+#include "core/db/LogCheckpointer.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/SqliteExtensions.h"
@@ -382,7 +383,8 @@ TEST(DbLayer, OpenSettingsAreApplied) {
     // A new database has pages of 2 KB; the log is checkpointed once it holds
     // about 40 MB of pages.
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size")).toInt(), 2048);
-    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 20480);
+    ASSERT_NE(db::current().checkpointer(), nullptr);
+    EXPECT_EQ(db::current().checkpointer()->intervalFrames(), 20480);
 }
 
 // A database made with other pages keeps them, and its log is checkpointed at
@@ -391,22 +393,11 @@ TEST(DbLayer, AnExistingDatabaseKeepsItsPages) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/old.db");
     db::createDeliveredDatabase(path);
-    {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        raw.setDatabaseName(path);
-        ASSERT_TRUE(raw.open());
-        db::installSqliteExtensions(raw); // the lists' indexes use the program's collation
-        QSqlQuery q(raw);
-        for (const char* sql : {"PRAGMA journal_mode=DELETE", "PRAGMA page_size=4096", "VACUUM",
-                                "PRAGMA journal_mode=WAL"})
-            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
-        q.finish();
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    test::rewriteWithPageSize(path, 4096);
     auto c = db::openSeparate(path);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size"), {}, *c).toInt(), 4096);
-    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA wal_autocheckpoint"), {}, *c).toInt(), 10240);
+    ASSERT_NE(c->checkpointer(), nullptr);
+    EXPECT_EQ(c->checkpointer()->intervalFrames(), 10240);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1"), {}, *c).toString(),
               QStringLiteral("Admin"));
 }

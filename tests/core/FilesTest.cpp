@@ -84,6 +84,22 @@ TEST_F(CompactionTest, InPlaceKeepsTheDataInASmallerFile) {
     EXPECT_FALSE(baseFiles().contains(QStringLiteral("basesklad.db-wal")));
 }
 
+// A database made with larger pages gets a new database's pages when it is
+// compacted, its data as it was.
+TEST_F(CompactionTest, AnOlderDatabaseGetsTheNewPages) {
+    db::closeShared();
+    test::rewriteWithPageSize(folder.dbPath(), 4096);
+    const auto pageSize = [&] {
+        auto c = db::openSeparate(folder.dbPath());
+        return db::scalar(QStringLiteral("PRAGMA page_size"), {}, *c).toInt();
+    };
+    ASSERT_EQ(pageSize(), 4096);
+    EXPECT_EQ(CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
+    EXPECT_EQ(pageSize(), db::kPageSize);
+    EXPECT_EQ(rows(folder.dbPath(), QStringLiteral("tListActionUsers")), 10);
+    EXPECT_EQ(rows(folder.dbPath(), QStringLiteral("tSklad")), 1);
+}
+
 TEST_F(CompactionTest, IntoATargetLeavesTheSourceAndReplacesTheTarget) {
     const QString target = folder.path() + QStringLiteral("Arh/copy.db");
     QDir().mkpath(folder.path() + QStringLiteral("Arh"));

@@ -28,7 +28,7 @@ QString generated() {
         QString error;
         if (!bench::postSyntheticData(*c, &error))
             throw std::runtime_error(("posting the generated period failed: " + error).toStdString());
-        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, *c);
+        db::copyLogIntoFile(*c);
     }
     return path;
 }

@@ -1,0 +1,119 @@
+// The write-ahead log: written a commit at a time, and copied into the file
+// beside the writer.
+#include "core/db/LogCheckpointer.h"
+#include "core/db/WalWriteBuffer.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sqlite3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace lv;
+
+namespace {
+
+// A raw SQLite connection in WAL mode with the program's page size.
+struct Raw {
+    sqlite3* h = nullptr;
+    explicit Raw(const std::string& path) {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+        run("PRAGMA page_size=2048");
+        run("PRAGMA journal_mode=WAL");
+        run("PRAGMA synchronous=NORMAL");
+    }
+    ~Raw() { sqlite3_close_v2(h); }
+    void run(const std::string& sql) {
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << sql << ": " << (err ? err : "");
+        sqlite3_free(err);
+    }
+    long long scalar(const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        const long long v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return v;
+    }
+};
+
+} // namespace
+
+// Every commit is in the log file when it returns: another connection, which
+// reads the file through a handle of its own, sees it at once, whatever its
+// size (less than a page, many pages, more than what is gathered in memory
+// at a time), also when the transaction spilled pages to the log before its
+// commit and wrote some of them again.
+TEST(DbLog, EveryCommitIsInTheFileWhenItReturns) {
+    db::installWalWriteBuffer();
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + QStringLiteral("/log.db")).toStdString();
+    Raw writer(path);
+    writer.run("PRAGMA wal_autocheckpoint=0"); // everything stays in the log
+    writer.run("CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)");
+    Raw reader(path);
+
+    long long rows = 0, bytes = 0;
+    const int sizes[] = {1, 100, 3000, 50'000, 200'000, 1'500'000};
+    for (int round = 0; round < 3; ++round) {
+        for (int size : sizes) {
+            writer.run("INSERT INTO t (b) VALUES (zeroblob(" + std::to_string(size) + "))");
+            ++rows;
+            bytes += size;
+            ASSERT_EQ(reader.scalar("SELECT count(*) FROM t"), rows) << size;
+            ASSERT_EQ(reader.scalar("SELECT sum(length(b)) FROM t"), bytes) << size;
+        }
+    }
+    // A transaction larger than the cache spills pages before its commit,
+    // then changes some of them again.
+    writer.run("PRAGMA cache_size=20");
+    writer.run("BEGIN");
+    for (int i = 0; i < 300; ++i)
+        writer.run("INSERT INTO t (b) VALUES (randomblob(1500))");
+    writer.run("UPDATE t SET b = randomblob(700) WHERE id % 3 = 0 AND length(b) = 1500");
+    writer.run("COMMIT");
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM t"), rows + 300);
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM t WHERE length(b) = 700"),
+              writer.scalar("SELECT count(*) FROM t WHERE length(b) = 700"));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader.h, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+}
+
+// A writer committing without pause keeps its log within about twice the
+// interval, the copies run on the other thread, nothing committed is lost,
+// and closing leaves no log behind.
+TEST(DbLog, TheLogIsCopiedBesideTheWriter) {
+    db::installWalWriteBuffer();
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/log.db");
+    const std::string path = file.toStdString();
+    constexpr long long kInterval = 256 * 1024;
+    {
+        Raw writer(path);
+        writer.run("CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)");
+        db::LogCheckpointer copier(writer.h, path, 2048, kInterval);
+        EXPECT_EQ(copier.intervalFrames(), 128);
+        long long largest = 0;
+        for (int i = 0; i < 400; ++i) {
+            writer.run("INSERT INTO t (b) VALUES (randomblob(8000))");
+            largest = std::max<long long>(largest, QFileInfo(file + QStringLiteral("-wal")).size());
+        }
+        for (int wait = 0; wait < 500 && copier.copiesRun() == 0; ++wait)
+            QThread::msleep(10);
+        EXPECT_GE(copier.copiesRun(), 1);
+        // 3.2 MB written; without the copies the log would hold all of it.
+        EXPECT_LT(largest, 3 * kInterval);
+        Raw reader(path);
+        EXPECT_EQ(reader.scalar("SELECT count(*) FROM t"), 400);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    Raw again(path);
+    EXPECT_EQ(again.scalar("SELECT count(*) FROM t WHERE length(b) = 8000"), 400);
+}
