@@ -350,7 +350,8 @@ void TfrmKassa::afterLineChange(const QString& refusal, bool appended) {
     }
     showHeader();
     SetDocSaved(false);
-    m_strNomEdit->clear();
+    if (!m_strNomEdit->text().isEmpty())
+        m_strNomEdit->clear();
 }
 
 void TfrmKassa::focusSearch() {
@@ -395,24 +396,48 @@ void TfrmKassa::SearchTovar() {
         return;
     if (m_hasSale && !m_readOnly)
         m_sale->setDate(QDateTime::currentDateTime());
-    TTovarLookup r;
-    FindTovarByCode(m_strSearch->text().left(250), kSelSearch, r,
-                    m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
-    m_foundId = r.ID;
-    m_foundKind = r.kind;
-    ui::setTag(m_strResultSearch, r.ID);
-    ui::setTag(m_btnAddSTR, r.kind);
-    if (r.ID < 0) {
-        m_strResultSearch->setText(kNotFound);
-        return;
-    }
-    m_strResultSearch->setText(QStringLiteral("Ост.: ") + money(r.stock) + QStringLiteral(" --> ") + r.name);
     // A keyboard scanner types the code and Enter: the item goes in at once.
-    if (kSelSearch == 2 && gTypeSkanerShtrih == 2) {
+    const bool addAtOnce = kSelSearch == 2 && gTypeSkanerShtrih == 2;
+    if (!addAtOnce || !takesLinesNow() || !scanToLine()) {
+        TTovarLookup r;
+        FindTovarByCode(m_strSearch->text().left(250), kSelSearch, r,
+                        m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
+        showFound(r.ID, r.kind, r.name, r.stock);
+        if (r.ID < 0 || !addAtOnce)
+            return;
         AddSearchSTR();
-        m_strSearch->setFocus();
-        selectWhole(m_strSearch);
     }
+    m_strSearch->setFocus();
+    selectWhole(m_strSearch);
+}
+
+void TfrmKassa::showFound(int id, int kind, const QString& name, double stock) {
+    m_foundId = id;
+    m_foundKind = kind;
+    ui::setTag(m_strResultSearch, id);
+    ui::setTag(m_btnAddSTR, kind);
+    m_strResultSearch->setText(id < 0 ? kNotFound : QStringLiteral("Ост.: ") + money(stock) + QStringLiteral(" --> ") + name);
+}
+
+bool TfrmKassa::takesLinesNow() const {
+    // As ensureSaleForAdd() finds it, without starting a new sale.
+    return m_hasSale && !m_readOnly && m_panBTNTop->isEnabled() && (m_editing || !m_listDoc->isEmpty());
+}
+
+bool TfrmKassa::scanToLine() {
+    const double kolvo = m_pendingKolvo != 0 ? m_pendingKolvo : 1;
+    // Without a discount the goods are one line more at the end.
+    const bool appends = m_sale->discountPercent() == 0;
+    TillSaleRecord::Scanned found;
+    const QString refusal = m_sale->scanGoods(m_strSearch->text(), kolvo, found);
+    if (found.ID < 0)
+        return false;
+    showFound(found.ID, 0, found.name, found.stock);
+    m_pendingKolvo = 0;
+    // A product is never sold as goods here: nothing is added, nothing said.
+    if (refusal != SaleRecord::kProductRefused)
+        afterLineChange(refusal, appends);
+    return true;
 }
 
 void TfrmKassa::TimerShtrihTimer() {
