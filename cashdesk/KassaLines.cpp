@@ -58,11 +58,12 @@ int gridColumn(const ui::DataGrid* grid, const QString& field) {
     return -1;
 }
 
-// The whole text selected, so that the next code typed replaces it; left as
-// it is when it already is (a selection lays the edit's text out again).
+// The whole text selected, so that the next code typed replaces it. Set as a
+// selection, not by selectAll(), which lays the edit's text out again; left
+// as it is when it already is.
 void selectWhole(QLineEdit* e) {
     if (e->selectionStart() != 0 || e->selectionLength() != e->text().size())
-        e->selectAll();
+        e->setSelection(0, int(e->text().size()));
 }
 
 QString gridField(const ui::DataGrid* grid, int column) {
