@@ -265,6 +265,7 @@ void TfrmKassa::openLines(bool appended) {
     if (!m_hasSale) {
         m_tabDoc->rows()->clear();
         m_linesSql.clear();
+        m_linesAfterSql.clear();
         return;
     }
     const QString sql = documents::linesGridSql(*m_sale, kLineColumns);
@@ -277,6 +278,7 @@ void TfrmKassa::openLines(bool appended) {
         return;
     }
     m_linesSql = sql;
+    m_linesAfterSql = documents::linesGridSql(*m_sale, kLineColumns, true);
     documents::GridColumns cols = documents::linesGridKeys(*m_sale, 19);
     for (auto& c : cols) {
         if (c.field == QLatin1String("kod"))
@@ -301,8 +303,7 @@ bool TfrmKassa::appendLines() {
     const ui::QueryRowsModel* rows = m_tabDoc->rows();
     const int last = rows->rowCount() - 1;
     const int lastId = last < 0 ? 0 : rows->value(last, m_tabDoc->keyField()).toInt();
-    return m_tabDoc->refreshAppended(documents::linesGridSql(*m_sale, kLineColumns, true),
-                                     {{":pLinesDoc", m_sale->id()}, {":pAfterLine", lastId}});
+    return m_tabDoc->refreshAppended(m_linesAfterSql, {{":pLinesDoc", m_sale->id()}, {":pAfterLine", lastId}});
 }
 
 void TfrmKassa::refreshTab(bool toLast, bool appended) {

@@ -187,7 +187,8 @@ private:
     int m_tick = 0;
     QDateTime m_dateBeg;
     QDateTime m_dateEnd;
-    QString m_linesSql; // the statement the lines grid shows
+    QString m_linesSql;      // the statement the lines grid shows
+    QString m_linesAfterSql; // the same for the lines after one (a scan's line)
 
     // left
     ui::DataGrid* m_listDoc = nullptr;
