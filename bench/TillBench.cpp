@@ -158,6 +158,24 @@ void scan(cashdesk::TfrmKassa& till, const QString& code) {
     QApplication::sendEvent(till.searchEdit(), &enter);
 }
 
+struct ScanTimes {
+    double total = 0, paint = 0, cpu = 0; // seconds
+};
+
+// The timed part of a scan, a function of its own for a profiler to single
+// out: the code typed with Enter, then the line on screen (the grid and the
+// totals painted).
+[[gnu::noinline]] ScanTimes scanToScreen(cashdesk::TfrmKassa& till, const QString& code) {
+    QElapsedTimer t;
+    const double cpu0 = cpuNow();
+    t.start();
+    scan(till, code);
+    const qint64 logic = t.nsecsElapsed();
+    QApplication::processEvents();
+    const qint64 total = t.nsecsElapsed();
+    return {total / 1e9, (total - logic) / 1e9, cpuNow() - cpu0};
+}
+
 // The working copy of every unsaved sale left by the measures is emptied
 // between runs, so that each run starts alike.
 void BM_ScanToLine(benchmark::State& state) {
@@ -172,17 +190,10 @@ void BM_ScanToLine(benchmark::State& state) {
                 till->NewDoc(); // a customer of 20 lines each
                 QApplication::processEvents();
             }
-            const QString& code = g_codes[random.bounded(int(g_codes.size()))];
-            QElapsedTimer t;
-            const double cpu0 = cpuNow();
-            t.start();
-            scan(*till, code);
-            const qint64 logic = t.nsecsElapsed();
-            // The line on screen: the grid and the totals painted.
-            QApplication::processEvents();
-            total += t.nsecsElapsed() / 1e9;
-            paint += (t.nsecsElapsed() - logic) / 1e9;
-            cpu += cpuNow() - cpu0;
+            const ScanTimes t = scanToScreen(*till, g_codes[random.bounded(int(g_codes.size()))]);
+            total += t.total;
+            paint += t.paint;
+            cpu += t.cpu;
         }
         keep(g_best.scanCpu, cpu / kScans);
         keep(g_best.scanPaint, paint / kScans);

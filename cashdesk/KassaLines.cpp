@@ -58,11 +58,12 @@ int gridColumn(const ui::DataGrid* grid, const QString& field) {
     return -1;
 }
 
-// The whole text selected, so that the next code typed replaces it; left as
-// it is when it already is (a selection lays the edit's text out again).
+// The whole text selected, so that the next code typed replaces it. Set as a
+// selection, not by selectAll(), which lays the edit's text out again; left
+// as it is when it already is.
 void selectWhole(QLineEdit* e) {
     if (e->selectionStart() != 0 || e->selectionLength() != e->text().size())
-        e->selectAll();
+        e->setSelection(0, int(e->text().size()));
 }
 
 QString gridField(const ui::DataGrid* grid, int column) {
@@ -264,6 +265,7 @@ void TfrmKassa::openLines(bool appended) {
     if (!m_hasSale) {
         m_tabDoc->rows()->clear();
         m_linesSql.clear();
+        m_linesAfterSql.clear();
         return;
     }
     const QString sql = documents::linesGridSql(*m_sale, kLineColumns);
@@ -276,6 +278,7 @@ void TfrmKassa::openLines(bool appended) {
         return;
     }
     m_linesSql = sql;
+    m_linesAfterSql = documents::linesGridSql(*m_sale, kLineColumns, true);
     documents::GridColumns cols = documents::linesGridKeys(*m_sale, 19);
     for (auto& c : cols) {
         if (c.field == QLatin1String("kod"))
@@ -300,8 +303,7 @@ bool TfrmKassa::appendLines() {
     const ui::QueryRowsModel* rows = m_tabDoc->rows();
     const int last = rows->rowCount() - 1;
     const int lastId = last < 0 ? 0 : rows->value(last, m_tabDoc->keyField()).toInt();
-    return m_tabDoc->refreshAppended(documents::linesGridSql(*m_sale, kLineColumns, true),
-                                     {{":pLinesDoc", m_sale->id()}, {":pAfterLine", lastId}});
+    return m_tabDoc->refreshAppended(m_linesAfterSql, {{":pLinesDoc", m_sale->id()}, {":pAfterLine", lastId}});
 }
 
 void TfrmKassa::refreshTab(bool toLast, bool appended) {
@@ -350,7 +352,8 @@ void TfrmKassa::afterLineChange(const QString& refusal, bool appended) {
     }
     showHeader();
     SetDocSaved(false);
-    m_strNomEdit->clear();
+    if (!m_strNomEdit->text().isEmpty())
+        m_strNomEdit->clear();
 }
 
 void TfrmKassa::focusSearch() {
@@ -395,24 +398,48 @@ void TfrmKassa::SearchTovar() {
         return;
     if (m_hasSale && !m_readOnly)
         m_sale->setDate(QDateTime::currentDateTime());
-    TTovarLookup r;
-    FindTovarByCode(m_strSearch->text().left(250), kSelSearch, r,
-                    m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
-    m_foundId = r.ID;
-    m_foundKind = r.kind;
-    ui::setTag(m_strResultSearch, r.ID);
-    ui::setTag(m_btnAddSTR, r.kind);
-    if (r.ID < 0) {
-        m_strResultSearch->setText(kNotFound);
-        return;
-    }
-    m_strResultSearch->setText(QStringLiteral("Ост.: ") + money(r.stock) + QStringLiteral(" --> ") + r.name);
     // A keyboard scanner types the code and Enter: the item goes in at once.
-    if (kSelSearch == 2 && gTypeSkanerShtrih == 2) {
+    const bool addAtOnce = kSelSearch == 2 && gTypeSkanerShtrih == 2;
+    if (!addAtOnce || !takesLinesNow() || !scanToLine()) {
+        TTovarLookup r;
+        FindTovarByCode(m_strSearch->text().left(250), kSelSearch, r,
+                        m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
+        showFound(r.ID, r.kind, r.name, r.stock);
+        if (r.ID < 0 || !addAtOnce)
+            return;
         AddSearchSTR();
-        m_strSearch->setFocus();
-        selectWhole(m_strSearch);
     }
+    m_strSearch->setFocus();
+    selectWhole(m_strSearch);
+}
+
+void TfrmKassa::showFound(int id, int kind, const QString& name, double stock) {
+    m_foundId = id;
+    m_foundKind = kind;
+    ui::setTag(m_strResultSearch, id);
+    ui::setTag(m_btnAddSTR, kind);
+    m_strResultSearch->setText(id < 0 ? kNotFound : QStringLiteral("Ост.: ") + money(stock) + QStringLiteral(" --> ") + name);
+}
+
+bool TfrmKassa::takesLinesNow() const {
+    // As ensureSaleForAdd() finds it, without starting a new sale.
+    return m_hasSale && !m_readOnly && m_panBTNTop->isEnabled() && (m_editing || !m_listDoc->isEmpty());
+}
+
+bool TfrmKassa::scanToLine() {
+    const double kolvo = m_pendingKolvo != 0 ? m_pendingKolvo : 1;
+    // Without a discount the goods are one line more at the end.
+    const bool appends = m_sale->discountPercent() == 0;
+    TillSaleRecord::Scanned found;
+    const QString refusal = m_sale->scanGoods(m_strSearch->text(), kolvo, found);
+    if (found.ID < 0)
+        return false;
+    showFound(found.ID, 0, found.name, found.stock);
+    m_pendingKolvo = 0;
+    // A product is never sold as goods here: nothing is added, nothing said.
+    if (refusal != SaleRecord::kProductRefused)
+        afterLineChange(refusal, appends);
+    return true;
 }
 
 void TfrmKassa::TimerShtrihTimer() {

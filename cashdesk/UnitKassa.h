@@ -154,6 +154,13 @@ private:
     void afterLineChange(const QString& refusal, bool appended = false);
     void showTotals(const LineTotals& t);
     void addFound(int id, int kind);
+    // What the last search found (id -1: nothing), shown and kept for adding.
+    void showFound(int id, int kind, const QString& name, double stock);
+    // The sale takes a line now without a new sale started first.
+    bool takesLinesNow() const;
+    // The scanned code to its line at once, in one transaction; false, nothing
+    // done, when no goods carry it.
+    bool scanToLine();
     bool ensureSaleForAdd();
     void commitCell(const QVariant& rowKey, int column, const QString& text);
     void showReadOnlyNote();
@@ -180,7 +187,8 @@ private:
     int m_tick = 0;
     QDateTime m_dateBeg;
     QDateTime m_dateEnd;
-    QString m_linesSql; // the statement the lines grid shows
+    QString m_linesSql;      // the statement the lines grid shows
+    QString m_linesAfterSql; // the same for the lines after one (a scan's line)
 
     // left
     ui::DataGrid* m_listDoc = nullptr;

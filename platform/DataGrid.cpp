@@ -52,9 +52,13 @@ void DataGrid::doItemsLayout() {
     }
     // Only rows appended at the end: the rows above stay as they were drawn,
     // and only the new ones are drawn (a till's line per scan, not the whole
-    // sale again).
-    updateGeometries();
+    // sale again). While every row still fits the viewport unscrolled, the
+    // view's geometry (headers, scroll bars) stays as it was.
     const int last = m_model->rowCount() - 1;
+    const int end = rowViewportPosition(last) + rowHeight(last);
+    const QScrollBar* bar = verticalScrollBar();
+    if (bar->maximum() > 0 || bar->value() > 0 || end > viewport()->height())
+        updateGeometries();
     const int top = std::max(0, rowViewportPosition(from));
     const int bottom = std::min(viewport()->height(), rowViewportPosition(last) + rowHeight(last));
     if (top < bottom)

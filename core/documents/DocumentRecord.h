@@ -273,6 +273,13 @@ protected:
     // The working rows of this document, for a kind's own statements.
     QString workWhere() const;
 
+    // A working-copy line of goods the caller has just read inside the
+    // transaction it holds open (a till's scan is one transaction from the
+    // code looked up to the line written): checked as addLine() checks it,
+    // except that its goods are not asked for again, and written without a
+    // transaction of its own. Its key.
+    int addFoundLine(const db::ColumnValues& values);
+
 private:
     // Why posting is not tried now (a kind that does not post, a read-only
     // document, no right; `stored`: a new one too), nullopt when it may be.
@@ -287,6 +294,8 @@ private:
     void releaseLock();
     void checkLineValues(const db::ColumnValues& values) const;
     void checkLineNumbers(const db::ColumnValues& values) const;
+    // A new line into the working copy, inside the caller's transaction.
+    int writeWorkLine(const db::ColumnValues& values);
     void changeDirectLines(const std::function<void()>& write);
     SaveOutcome write(bool unposted);
     void completeHeader(QVariantMap& header, const QDateTime& date, bool created);

@@ -47,6 +47,19 @@ int DocumentRecord::addLine(const db::ColumnValues& values) {
     if (m_spec.lines != LineStore::WorkingCopy)
         throw db::DbError(db::DbError::Kind::Value, QStringLiteral("У документа нет строк!"));
     db::Transaction tr(m_c);
+    const int key = writeWorkLine(values);
+    tr.commit();
+    return key;
+}
+
+int DocumentRecord::addFoundLine(const db::ColumnValues& values) {
+    checkLineNumbers(values);
+    if (m_spec.lines != LineStore::WorkingCopy || m_c.transactionDepth() == 0)
+        throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("Строка документа пишется вне транзакции"));
+    return writeWorkLine(values);
+}
+
+int DocumentRecord::writeWorkLine(const db::ColumnValues& values) {
     // The write lock is held from here: the temporary ID tested now stays
     // this document's until the line is in.
     lineTargetId();
@@ -54,7 +67,6 @@ int DocumentRecord::addLine(const db::ColumnValues& values) {
     row.emplace_back(QStringLiteral("id_doc"), m_id);
     row.emplace_back(QStringLiteral("Modific"), 1);
     const int key = static_cast<int>(db::insertRow(m_spec.workTable, row, m_c));
-    tr.commit();
     m_changed = true;
     return key;
 }

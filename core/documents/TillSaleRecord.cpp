@@ -4,8 +4,13 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/documents/LinePricing.h"
+#include "core/kinds/Kinds.h"
+#include "core/services/Prices.h"
+#include "core/stock/StockQueries.h"
 #include "core/services/Locks.h"
 #include "core/util/Rounding.h"
+
+#include <algorithm>
 
 namespace lv {
 
@@ -43,15 +48,58 @@ QString TillSaleRecord::addGoods(int goods, double kolvo) {
     if (const QString refusal = goodsRefusal(goods); !refusal.isEmpty())
         return refusal;
     const double price = documentPrice(*this, goods);
-    db::ColumnValues v{{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), kolvo},
-                       {QStringLiteral("cena"), price},     {QStringLiteral("summa"), roundTo(price * kolvo, 4)},
-                       {QStringLiteral("vid_tov"), 0},      {QStringLiteral("sum_skd"), 0.0}};
     db::Transaction tr(connection());
-    addLine(v);
-    if (discountPercent() != 0)
-        ReCalcSkidka(0);
+    writeGoodsLine(goods, kolvo, price, true);
     tr.commit();
     return {};
+}
+
+QString TillSaleRecord::scanGoods(const QString& barcode, double kolvo, Scanned& found) {
+    found = {};
+    // The write lock taken before the lookup: the goods, their stock and
+    // their price read now are those the line is written with.
+    db::Transaction tr(connection());
+    int kind = 0;
+    double price = 0;
+    {
+        // At every scan: prepared once per connection, its values bound.
+        static const QString sql =
+            QStringLiteral("SELECT T.ID, T.name, T.vid_nom, %1, %2 FROM tTovar T WHERE T.shtrich=:pShtrih ORDER BY "
+                           "T.ID LIMIT 1")
+                .arg(stockAtSql(QStringLiteral("T.ID"), QStringLiteral(":pDate")),
+                     priceAtSql(QStringLiteral("T.ID"), QStringLiteral(":pType"), QStringLiteral(":pDate")));
+        db::CachedQuery q(sql, connection());
+        q->exec({{":pShtrih", barcode.left(250)}, {":pDate", date()}, {":pType", priceType()}});
+        if (!q->next()) {
+            tr.commit();
+            return {};
+        }
+        found.ID = int(q->intAt(0));
+        found.name = q->value(1).toString().left(250);
+        kind = int(q->intAt(2));
+        found.stock = q->doubleAt(3);
+        // As documentPrice() prices it: none without a price type, never below 0.
+        price = priceType() > 0 ? std::max(0.0, q->doubleAt(4)) : 0;
+    }
+    if (!(kolvo > 0))
+        return kQuantityNotPositive;
+    if (kind == vidnom::Product)
+        return kProductRefused;
+    writeGoodsLine(found.ID, kolvo, price, false);
+    tr.commit();
+    return {};
+}
+
+void TillSaleRecord::writeGoodsLine(int goods, double kolvo, double price, bool checked) {
+    const db::ColumnValues v{{QStringLiteral("id_tovar"), goods}, {QStringLiteral("kolvo"), kolvo},
+                             {QStringLiteral("cena"), price},     {QStringLiteral("summa"), roundTo(price * kolvo, 4)},
+                             {QStringLiteral("vid_tov"), 0},      {QStringLiteral("sum_skd"), 0.0}};
+    if (checked)
+        addLine(v);
+    else
+        addFoundLine(v);
+    if (discountPercent() != 0)
+        ReCalcSkidka(0);
 }
 
 } // namespace lv

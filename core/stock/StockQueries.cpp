@@ -112,6 +112,14 @@ double GetStockQty(int tovar, int sklad, const QDateTime& date, db::Connection& 
     return registerSum("tRegDvigToROL", "id_tovar", tovar, sklad, date, c);
 }
 
+QString stockAtSql(const QString& goodsExpr, const QString& momentExpr) {
+    // The alias is one no caller uses, so the caller's columns keep their
+    // meaning inside.
+    return QStringLiteral("(SELECT SUM(StockAt.kolvo) FROM tRegDvigToROL StockAt WHERE ((StockAt.dt_record<=%2) AND "
+                          "(StockAt.id_tovar=%1)))")
+        .arg(goodsExpr, momentExpr);
+}
+
 double GetProductQty(int produkt, int sklad, const QDateTime& date, db::Connection& c) {
     return registerSum("tPRMRegDvigToROL", "id_produkt", produkt, sklad, date, c);
 }

@@ -23,6 +23,10 @@ int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c = 
 // Stock of goods on a moment (every warehouse when sklad is not above 0),
 // from the balance register; 0 for goods not above 0. Not rounded.
 double GetStockQty(int tovar, int sklad, const QDateTime& date, db::Connection& c = db::current());
+// The same as a subquery of a statement, every warehouse: goods and moment
+// are expressions of it (a column, a bound parameter); NULL when nothing
+// moved.
+QString stockAtSql(const QString& goodsExpr, const QString& momentExpr);
 // Stock of a produced item (a production-order line) on a moment.
 double GetProductQty(int produkt, int sklad, const QDateTime& date, db::Connection& c = db::current());
 // Quantity of goods held by posted reserves on a moment, every warehouse.

@@ -39,6 +39,41 @@ DialogHook::Answer payWith(const QString& cash, double* change) {
     };
 }
 
+// Every scan of a sale after its first (which starts the sale, its search
+// line and found item cleared) says what it found: goods and made items
+// become lines, a product and a code nobody carries add nothing and ask
+// nothing.
+TEST_F(TillTest, EveryScanShowsWhatItFoundAndAddsOnlyWhatIsSold) {
+    const int stool = b.goods(QStringLiteral("Табурет сосновый"), {{"vid_nom", 2}, {"shtrich", QStringLiteral("46035")}});
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    EXPECT_EQ(w.searchResult()->text(), QString());
+    const struct {
+        const char* what;
+        QString code;
+        QString shown;
+        int line; // the goods of the line added; 0 none
+    } scans[] = {
+        {"goods", kPaintCode, QStringLiteral("Ост.: 10,00 --> Краска белая"), paint},
+        {"a product", QStringLiteral("46035"), QStringLiteral("Ост.: 0,00 --> Табурет сосновый"), 0},
+        {"nothing", QStringLiteral("0000"), QStringLiteral("Товар не найден..."), 0},
+        {"a made item", kCakeCode, QStringLiteral("Ост.: 3,00 --> Торт Наполеон"), cake},
+        {"the same goods again", kNailsCode, QStringLiteral("Ост.: 100,00 --> Гвозди 100"), nails},
+    };
+    int lines = 1;
+    for (const auto& s : scans) {
+        SCOPED_TRACE(s.what);
+        scan(s.code);
+        EXPECT_EQ(w.searchResult()->text(), s.shown);
+        ASSERT_EQ(w.linesGrid()->rows()->rowCount(), lines += s.line != 0);
+        if (s.line != 0)
+            EXPECT_EQ(w.linesGrid()->rows()->value(lines - 1, QStringLiteral("idTov")).toInt(), s.line);
+        EXPECT_EQ(w.searchEdit()->selectedText(), s.code) << "the next code replaces it";
+    }
+    EXPECT_EQ(rowCount(QStringLiteral("tTabRaschodTMP"), QStringLiteral("id_tovar=%1").arg(stool)), 0);
+    EXPECT_TRUE(hook.texts().isEmpty()) << hook.texts().join('|').toStdString();
+}
+
 TEST_F(TillTest, ScannedSaleWithAMadeItemIsPostedPaidIntoTheDeskAndTheChangeCalculated) {
     cashdesk::TfrmKassa& w = open();
     EXPECT_FALSE(w.hasSale()) << "an empty list shows no sale";

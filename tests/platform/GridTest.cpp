@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
@@ -229,6 +230,47 @@ TEST(DataGrid, RowsAppendedAreReadAloneWhereTheyCanBe) {
     EXPECT_EQ(g.rows()->rowCount(), 3) << "nothing was appended";
 }
 
+// A till's grid on screen takes its lines one by one: while they fit, the
+// view is not laid out again; once they do not, its scroll bar is the one a
+// grid opened with them all has, and the last line can be shown.
+TEST(DataGrid, RowsAppendedOnScreenBringTheScrollBarWhenTheyNoLongerFit) {
+    test::TestProgramFolder folder;
+    addWarehouse(QStringLiteral("Склад 1"), 1);
+    const QString sql = QStringLiteral("SELECT ID, name FROM tSklad ORDER BY ID");
+    const QString after = QStringLiteral("SELECT ID, name FROM tSklad WHERE ID>:pLast ORDER BY ID");
+    const auto shown = [](QWidget& w) {
+        auto* lay = new QVBoxLayout(&w);
+        auto* g = new DataGrid(&w);
+        lay->addWidget(g);
+        g->setColumns({{QStringLiteral("ID"), {}, 0, {}, true}, {QStringLiteral("name"), {}, 20}});
+        w.resize(300, 160);
+        w.show();
+        return g;
+    };
+    QWidget w;
+    DataGrid* g = shown(w);
+    g->open(sql);
+    QApplication::processEvents();
+    bool overflowed = false;
+    for (int i = 2; i <= 15; ++i) {
+        SCOPED_TRACE(i);
+        addWarehouse(QStringLiteral("Склад %1").arg(i), i);
+        const QVariant last = g->rows()->value(g->rows()->rowCount() - 1, QStringLiteral("ID"));
+        ASSERT_TRUE(g->refreshAppended(after, {{":pLast", last}}));
+        g->setCurrentIndex(g->rows()->index(i - 1, 1));
+        QApplication::processEvents();
+        QWidget other;
+        DataGrid* whole = shown(other);
+        whole->open(sql);
+        QApplication::processEvents();
+        EXPECT_EQ(g->verticalScrollBar()->maximum(), whole->verticalScrollBar()->maximum());
+        overflowed = overflowed || whole->verticalScrollBar()->maximum() > 0;
+        const QRect lastRow = g->visualRect(g->rows()->index(i - 1, 1));
+        EXPECT_TRUE(g->viewport()->rect().contains(lastRow)) << "the new line is in sight";
+    }
+    EXPECT_TRUE(overflowed) << "the lines outgrew the grid";
+}
+
 // The grid draws its cells' text from layouts it keeps: the picture is the one
 // the style draws (alignment of numbers, colours, selection, the focus frame,
 // a long text cut short or wrapped), and a cell whose text changed shows the
@@ -262,10 +304,16 @@ TEST(DataGrid, CellsLookAsTheStyleDrawsThem) {
         auto* own = dynamic_cast<ui::GridDelegate*>(g->itemDelegate());
         ASSERT_NE(own, nullptr);
 
-        // What the grid draws, beside what the style alone draws.
+        // What the grid draws, beside what the style alone draws: each text
+        // drawn for the first time, by a delegate that has drawn nothing yet,
+        // and again from the layout it kept.
         const auto pictures = [&] {
             QApplication::processEvents();
+            ui::GridDelegate fresh;
+            g->setItemDelegate(&fresh);
+            const QImage first = g->viewport()->grab().toImage();
             const QImage kept = g->viewport()->grab().toImage();
+            EXPECT_TRUE(first == kept);
             QStyledItemDelegate plain;
             g->setItemDelegate(&plain);
             const QImage style = g->viewport()->grab().toImage();

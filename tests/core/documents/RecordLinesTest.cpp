@@ -358,5 +358,70 @@ TEST_F(RecordLinesTest, TheTillsSaleIsLockedForItsSaveAlone) {
     till.close();
 }
 
+// A code scanned at the till is one transaction from the lookup to the
+// line: the line is the one addGoods() writes, the stock and the price are
+// those of the sale's moment, and a product, a quantity not above 0 or a code
+// no goods carry write nothing.
+TEST_F(RecordLinesTest, AScannedCodeBecomesTheLineAddGoodsWrites) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const int retail = b.priceType(QStringLiteral("Розничная"));
+    const int paint = b.goods(QStringLiteral("Краска"), {{"shtrich", QStringLiteral("4600000000028")}});
+    const int stool = b.goods(QStringLiteral("Табурет сосновый"), {{"vid_nom", 2}, {"shtrich", QStringLiteral("46035")}});
+    b.price(paint, retail, now.addDays(-10), 250);
+    b.price(paint, retail, now.addDays(1), 300); // not yet
+    for (const auto& [day, kolvo] : {std::pair{-5, 9.0}, {-1, -2.0}, {2, -4.0}})
+        b.insert(QStringLiteral("tRegDvigToROL"), {{"dt_record", now.addDays(day)},
+                                                   {"id_sklad", sklad},
+                                                   {"id_tovar", paint},
+                                                   {"kolvo", kolvo}});
+    TillSaleRecord till;
+    till.startNew();
+    fillRequired(till);
+    till.setRef(QStringLiteral("id_typeCena"), retail, QStringLiteral("Розничная"));
+    till.setDate(now);
+
+    const struct {
+        const char* what;
+        QString code;
+        double kolvo;
+        QString refusal;
+        int found;
+        bool written;
+    } cases[] = {
+        {"goods", QStringLiteral("4600000000028"), 2, {}, paint, true},
+        {"a product", QStringLiteral("46035"), 1, SaleRecord::kProductRefused, stool, false},
+        {"no quantity", QStringLiteral("4600000000028"), 0, TillSaleRecord::kQuantityNotPositive, paint, false},
+        {"a code no goods carry", QStringLiteral("2900000000017"), 1, {}, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = till.lineCount();
+        TillSaleRecord::Scanned found;
+        EXPECT_EQ(till.scanGoods(c.code, c.kolvo, found), c.refusal);
+        EXPECT_EQ(found.ID, c.found);
+        EXPECT_EQ(till.lineCount(), before + (c.written ? 1 : 0));
+        EXPECT_EQ(db::current().transactionDepth(), 0);
+        if (c.found == paint) {
+            EXPECT_EQ(found.name, QStringLiteral("Краска"));
+            EXPECT_DOUBLE_EQ(found.stock, 7);
+        }
+    }
+    ASSERT_EQ(till.addGoods(paint, 2), QString());
+    db::Query q(QStringLiteral("SELECT id_tovar, kolvo, cena, summa, vid_tov, sum_skd, Modific FROM tTabRaschodTMP "
+                               "WHERE id_doc=%1 ORDER BY ID")
+                    .arg(till.id()));
+    q.exec();
+    std::vector<QVariantList> lines;
+    while (q.next()) {
+        lines.emplace_back();
+        for (int i = 0; i < 7; ++i)
+            lines.back() << q.value(i);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], lines[1]) << "scanned as added";
+    EXPECT_DOUBLE_EQ(lines[0][3].toDouble(), 500);
+    till.close();
+}
+
 } // namespace
 } // namespace lv::test
