@@ -413,12 +413,26 @@ void TfrmKassa::SearchTovar() {
     selectWhole(m_strSearch);
 }
 
-void TfrmKassa::showFound(int id, int kind, const QString& name, double stock) {
+void TfrmKassa::keepFound(int id, int kind) {
+    // The tags hold what the fields hold: set only when it changes (a
+    // property is looked up by its name).
+    if (id != m_foundId)
+        ui::setTag(m_strResultSearch, id);
+    if (kind != m_foundKind)
+        ui::setTag(m_btnAddSTR, kind);
     m_foundId = id;
     m_foundKind = kind;
-    ui::setTag(m_strResultSearch, id);
-    ui::setTag(m_btnAddSTR, kind);
-    m_strResultSearch->setText(id < 0 ? kNotFound : QStringLiteral("Ост.: ") + money(stock) + QStringLiteral(" --> ") + name);
+}
+
+void TfrmKassa::showFound(int id, int kind, const QString& name, double stock) {
+    keepFound(id, kind);
+    m_strResultSearch->setText(id < 0 ? kNotFound
+                                      : QStringLiteral("Ост.: ") + money(stock) + QStringLiteral(" --> ") + name);
+}
+
+void TfrmKassa::forgetFound() {
+    keepFound(-1, m_foundKind);
+    m_strResultSearch->clear();
 }
 
 bool TfrmKassa::takesLinesNow() const {
@@ -519,8 +533,7 @@ void TfrmKassa::N_AddOneTovClick() {
     picker.SetModeSelect(1);
     picker.resize(size());
     const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.ChosenID() > 0;
-    m_foundId = -1;
-    m_strResultSearch->clear();
+    forgetFound();
     if (ok)
         addFound(picker.ChosenID(), 0);
 }
@@ -535,8 +548,7 @@ void TfrmKassa::N_AddMultyTovClick() {
     picker.SetModeSelect(2);
     picker.resize(size());
     const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.ChosenID() > 0;
-    m_foundId = -1;
-    m_strResultSearch->clear();
+    forgetFound();
     if (!ok)
         return;
     const int code = picker.ChosenID();
@@ -561,8 +573,7 @@ void TfrmKassa::N_AddProdClick() {
     picker.setDateMax(m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
     picker.resize(size());
     const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.selectedId() > 0;
-    m_foundId = -1;
-    m_strResultSearch->clear();
+    forgetFound();
     if (ok)
         addFound(picker.selectedId(), 1);
 }
