@@ -156,12 +156,11 @@ void TfrmKassa::buildRight(QWidget* right) {
         m_searchButtons[i] = b;
         connect(b, &QToolButton::clicked, this, [this, i] { applySearchMode(i); });
     }
-    m_strSearch = new QLineEdit(m_panBTNTop);
+    m_strSearch = new ui::CodeLine(m_panBTNTop);
     m_strSearch->setObjectName(QStringLiteral("StrSearch"));
     m_strSearch->setMaxLength(250);
     m_strSearch->setFont(QFont(m_strSearch->font().family(), 14));
     m_strSearch->installEventFilter(this);
-    ui::keepFrameDrawn(m_strSearch);
     searchRow->addWidget(m_strSearch, 1);
     m_btnAddSTR = new ui::SplitButton(QStringLiteral("Добавить/Найти"), m_panBTNTop);
     m_btnAddSTR->setObjectName(QStringLiteral("btnAddSTR"));
