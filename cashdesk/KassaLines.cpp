@@ -156,12 +156,11 @@ void TfrmKassa::buildRight(QWidget* right) {
         m_searchButtons[i] = b;
         connect(b, &QToolButton::clicked, this, [this, i] { applySearchMode(i); });
     }
-    m_strSearch = new QLineEdit(m_panBTNTop);
+    m_strSearch = new ui::CodeLine(m_panBTNTop);
     m_strSearch->setObjectName(QStringLiteral("StrSearch"));
     m_strSearch->setMaxLength(250);
     m_strSearch->setFont(QFont(m_strSearch->font().family(), 14));
     m_strSearch->installEventFilter(this);
-    ui::keepFrameDrawn(m_strSearch);
     searchRow->addWidget(m_strSearch, 1);
     m_btnAddSTR = new ui::SplitButton(QStringLiteral("Добавить/Найти"), m_panBTNTop);
     m_btnAddSTR->setObjectName(QStringLiteral("btnAddSTR"));
@@ -413,12 +412,26 @@ void TfrmKassa::SearchTovar() {
     selectWhole(m_strSearch);
 }
 
-void TfrmKassa::showFound(int id, int kind, const QString& name, double stock) {
+void TfrmKassa::keepFound(int id, int kind) {
+    // The tags hold what the fields hold: set only when it changes (a
+    // property is looked up by its name).
+    if (id != m_foundId)
+        ui::setTag(m_strResultSearch, id);
+    if (kind != m_foundKind)
+        ui::setTag(m_btnAddSTR, kind);
     m_foundId = id;
     m_foundKind = kind;
-    ui::setTag(m_strResultSearch, id);
-    ui::setTag(m_btnAddSTR, kind);
-    m_strResultSearch->setText(id < 0 ? kNotFound : QStringLiteral("Ост.: ") + money(stock) + QStringLiteral(" --> ") + name);
+}
+
+void TfrmKassa::showFound(int id, int kind, const QString& name, double stock) {
+    keepFound(id, kind);
+    m_strResultSearch->setText(id < 0 ? kNotFound
+                                      : QStringLiteral("Ост.: ") + money(stock) + QStringLiteral(" --> ") + name);
+}
+
+void TfrmKassa::forgetFound() {
+    keepFound(-1, m_foundKind);
+    m_strResultSearch->clear();
 }
 
 bool TfrmKassa::takesLinesNow() const {
@@ -519,8 +532,7 @@ void TfrmKassa::N_AddOneTovClick() {
     picker.SetModeSelect(1);
     picker.resize(size());
     const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.ChosenID() > 0;
-    m_foundId = -1;
-    m_strResultSearch->clear();
+    forgetFound();
     if (ok)
         addFound(picker.ChosenID(), 0);
 }
@@ -535,8 +547,7 @@ void TfrmKassa::N_AddMultyTovClick() {
     picker.SetModeSelect(2);
     picker.resize(size());
     const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.ChosenID() > 0;
-    m_foundId = -1;
-    m_strResultSearch->clear();
+    forgetFound();
     if (!ok)
         return;
     const int code = picker.ChosenID();
@@ -561,8 +572,7 @@ void TfrmKassa::N_AddProdClick() {
     picker.setDateMax(m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
     picker.resize(size());
     const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.selectedId() > 0;
-    m_foundId = -1;
-    m_strResultSearch->clear();
+    forgetFound();
     if (ok)
         addFound(picker.selectedId(), 1);
 }

@@ -154,8 +154,11 @@ private:
     void afterLineChange(const QString& refusal, bool appended = false);
     void showTotals(const LineTotals& t);
     void addFound(int id, int kind);
-    // What the last search found (id -1: nothing), shown and kept for adding.
+    // What the last search found (id -1: nothing), shown and kept for adding;
+    // forgotten after a picker.
     void showFound(int id, int kind, const QString& name, double stock);
+    void keepFound(int id, int kind);
+    void forgetFound();
     // The sale takes a line now without a new sale started first.
     bool takesLinesNow() const;
     // The scanned code to its line at once, in one transaction; false, nothing

@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -178,6 +181,88 @@ void keepFrameDrawn(QLineEdit* edit) {
     }
     edit->setStyle(style);
     edit->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+// ---------------------------------------------------------------------------
+// CodeLine
+
+namespace {
+
+// Between the edit's contents and its text, at either side.
+constexpr int kTextMargin = 2;
+
+bool isCode(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+CodeLine::CodeLine(QWidget* parent) : QLineEdit(parent) {
+    keepFrameDrawn(this);
+}
+
+void CodeLine::paintEvent(QPaintEvent* e) {
+    if (paintSelectedCode(e))
+        return;
+    QLineEdit::paintEvent(e);
+    const QString shown = text();
+    const int line = width() - 2 * kTextMargin;
+    m_mayBeScrolled = shown.size() * fontMetrics().maxWidth() >= line &&
+                      qRound(QFontMetricsF(font()).horizontalAdvance(shown)) + 1 >= line;
+}
+
+bool CodeLine::paintSelectedCode(const QPaintEvent* e) {
+    const QString code = text();
+    // The line as a scan leaves it: in the focus, the code selected whole.
+    if (m_mayBeScrolled || !hasFocus() || !e->region().contains(rect()) || !isCode(code) || selectionStart() != 0 ||
+        selectionLength() != code.size() || echoMode() != Normal || !inputMask().isEmpty() ||
+        testAttribute(Qt::WA_StyleSheet) || isClearButtonEnabled() || !actions().isEmpty() ||
+        layoutDirection() != Qt::LeftToRight ||
+        (QStyle::visualAlignment(layoutDirection(), alignment()) & ~Qt::AlignAbsolute) !=
+            (Qt::AlignLeft | Qt::AlignVCenter))
+        return false;
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect r =
+        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    // The code laid out as the edit lays out its text.
+    QTextLayout layout(code, font());
+    QTextOption option = layout.textOption();
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    // A code wider than the line is scrolled by the edit.
+    if (qRound(line.naturalTextWidth()) + 1 > r.width() - 2 * kTextMargin)
+        return false;
+    // Centred by the font's height, which digits do not exceed.
+    const QFontMetrics fm = fontMetrics();
+    const QPointF topLeft(r.x() + kTextMargin,
+                          r.y() + (r.height() - fm.height() + 1) / 2 - (qRound(line.ascent()) - fm.ascent()));
+
+    QPainter p(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+    p.setClipRect(r);
+    const QPalette& pal = palette();
+    const QRectF selected = QRectF(topLeft + line.position(), QSizeF(line.naturalTextWidth(), line.height()));
+    p.fillRect(selected.intersected(QRectF(r)).toAlignedRect(), pal.brush(QPalette::Highlight));
+    p.setPen(pal.color(QPalette::HighlightedText));
+    layout.draw(&p, topLeft);
+    // The cursor at the code's end, where the edit shows it in the focus with
+    // its text selected; a blink repaints the cursor alone, through the edit.
+    if (!isReadOnly() && style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &panel, this)) {
+        p.setPen(pal.color(QPalette::Text));
+        layout.drawCursor(&p, topLeft, cursorPosition(),
+                          style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this));
+    }
+    return true;
 }
 
 } // namespace lv::ui

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QLineEdit>
+
 class QLabel;
-class QLineEdit;
 class QWidget;
 
 namespace lv::ui {
@@ -28,5 +29,27 @@ QWidget* labelPlace(QLabel* label, LabelWidth width, QWidget* parent);
 // edit paints its corners in its palette's window colour, for an edit on a
 // plain window background: the window is not painted under it again.
 void keepFrameDrawn(QLineEdit* edit);
+
+// A line for codes typed or scanned one after another (a till's search
+// line), its frame kept as keepFrameDrawn() keeps it. A code of digits that
+// fits the line, shown whole and selected (as the line stands after every
+// scan, so that the next code replaces it), is painted to the pixels the edit
+// paints it to, without the edit's clipping of its text to the outline of
+// the selection and to what lies outside it, which is most of the cost of
+// painting it. Anything else, and a part of the line repainted alone (the
+// cursor blinking), is the edit's own painting.
+class CodeLine : public QLineEdit {
+public:
+    explicit CodeLine(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool paintSelectedCode(const QPaintEvent* e);
+    // The edit's own painting last showed a text that may be wider than the
+    // line: the edit may have scrolled it, which only its own painting undoes.
+    bool m_mayBeScrolled = false;
+};
 
 } // namespace lv::ui

@@ -5,6 +5,7 @@
 #include "core/documents/SaleRecord.h"
 #include "core/services/Locks.h"
 #include "platform/DataGrid.h"
+#include "platform/FormParts.h"
 #include "platform/SplitButton.h"
 #include "platform/report/RenderedReport.h"
 #include "tests/cashdesk/TillTestKit.h"
@@ -52,19 +53,21 @@ TEST_F(TillTest, EveryScanShowsWhatItFoundAndAddsOnlyWhatIsSold) {
         const char* what;
         QString code;
         QString shown;
-        int line; // the goods of the line added; 0 none
+        int found; // the found item's tag
+        int line;  // the goods of the line added; 0 none
     } scans[] = {
-        {"goods", kPaintCode, QStringLiteral("Ост.: 10,00 --> Краска белая"), paint},
-        {"a product", QStringLiteral("46035"), QStringLiteral("Ост.: 0,00 --> Табурет сосновый"), 0},
-        {"nothing", QStringLiteral("0000"), QStringLiteral("Товар не найден..."), 0},
-        {"a made item", kCakeCode, QStringLiteral("Ост.: 3,00 --> Торт Наполеон"), cake},
-        {"the same goods again", kNailsCode, QStringLiteral("Ост.: 100,00 --> Гвозди 100"), nails},
+        {"goods", kPaintCode, QStringLiteral("Ост.: 10,00 --> Краска белая"), paint, paint},
+        {"a product", QStringLiteral("46035"), QStringLiteral("Ост.: 0,00 --> Табурет сосновый"), stool, 0},
+        {"nothing", QStringLiteral("0000"), QStringLiteral("Товар не найден..."), -1, 0},
+        {"a made item", kCakeCode, QStringLiteral("Ост.: 3,00 --> Торт Наполеон"), cake, cake},
+        {"the same goods again", kNailsCode, QStringLiteral("Ост.: 100,00 --> Гвозди 100"), nails, nails},
     };
     int lines = 1;
     for (const auto& s : scans) {
         SCOPED_TRACE(s.what);
         scan(s.code);
         EXPECT_EQ(w.searchResult()->text(), s.shown);
+        EXPECT_EQ(ui::tagOf(w.searchResult()), s.found);
         ASSERT_EQ(w.linesGrid()->rows()->rowCount(), lines += s.line != 0);
         if (s.line != 0)
             EXPECT_EQ(w.linesGrid()->rows()->value(lines - 1, QStringLiteral("idTov")).toInt(), s.line);

@@ -125,3 +125,59 @@ TEST(SteadyText, AKeptFrameLooksAsTheStyleDrawsIt) {
             }
         }
 }
+
+// A code line shows a selected code of digits to the pixels a line edit
+// with the same kept frame shows it (the text in the selection's colours, the
+// cursor at its end while it has the focus), and shows any other text, or
+// a code not selected whole, as the edit does.
+TEST(SteadyText, ACodeLineLooksAsTheEditPaintsIt) {
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0); // the cursor shown steadily: pictures to compare
+    QWidget w;
+    auto* lay = new QVBoxLayout(&w);
+    auto* code = new ui::CodeLine(&w);
+    auto* edit = new QLineEdit(&w);
+    ui::keepFrameDrawn(edit);
+    auto* elsewhere = new QLineEdit(&w);
+    for (QLineEdit* e : {static_cast<QLineEdit*>(code), edit}) {
+        e->setFont(QFont(e->font().family(), 14));
+        lay->addWidget(e);
+    }
+    lay->addWidget(elsewhere);
+    w.resize(360, 150);
+    w.show();
+    w.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(code->size(), edit->size());
+    const struct {
+        const char* what;
+        QString text;
+        int from, length; // the selection
+    } shown[] = {
+        {"a code selected", QStringLiteral("4600000000011"), 0, 13},
+        {"a short one", QStringLiteral("7"), 0, 1},
+        {"a code in part", QStringLiteral("4600000000011"), 2, 5},
+        {"a code not selected", QStringLiteral("4600000000028"), 0, 0},
+        {"a name", QStringLiteral("Гвозди 100"), 0, 10},
+        {"a code wider than the line", QString(40, QLatin1Char('8')), 0, 40},
+        {"a code again, after it", QStringLiteral("2000381160018"), 0, 13},
+    };
+    for (const auto& s : shown)
+        for (const bool enabled : {true, false})
+            for (const bool focus : {true, false}) {
+                SCOPED_TRACE(testing::Message() << s.what << ", enabled " << enabled << ", focus " << focus);
+                const auto look = [&](QLineEdit* e) {
+                    e->setEnabled(enabled);
+                    e->setText(s.text);
+                    (focus ? static_cast<QWidget*>(e) : elsewhere)->setFocus();
+                    QApplication::processEvents();
+                    e->setSelection(s.from, s.length);
+                    QApplication::processEvents();
+                    return e->grab().toImage();
+                };
+                const QImage a = look(code);
+                const QImage b = look(edit);
+                EXPECT_TRUE(a == b);
+            }
+    QApplication::setCursorFlashTime(flash);
+}
