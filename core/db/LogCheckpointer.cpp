@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace lv::db {
 
@@ -45,9 +46,11 @@ int LogCheckpointer::onCommit(void* arg, sqlite3* db, const char* name, int fram
         return SQLITE_OK;
     }
     if (frames >= self->m_nextRequest) {
+        // One copy by the thread a turn of the log: a page changed by many
+        // commits reaches the file once a turn, as with SQLite's own
+        // checkpoint at the interval.
         self->request();
-        // A log that keeps growing is copied again after half an interval more.
-        self->m_nextRequest = frames + std::max(1, self->m_softFrames / 2);
+        self->m_nextRequest = std::numeric_limits<int>::max();
     }
     return SQLITE_OK;
 }

@@ -17,11 +17,12 @@ namespace lv::db {
 // Installed on a connection that writes, in place of SQLite's own checkpoint
 // after a commit. Once the log holds `intervalBytes`, the thread copies what
 // the log holds (a passive checkpoint: it waits for no reader or writer, and
-// another program's connections keep working). A log that restarts only when
-// it has been copied whole and no one reads it, which a job committing
-// without pause never lets happen, is copied by the committing connection
-// itself once it holds twice the interval, after the thread's copy under way:
-// by then the thread has copied most of it.
+// another program's connections keep working); the log then starts again
+// from its beginning at a commit that begins after the copy. A writer that
+// commits without pause (a batch job) never lets that happen: once the log
+// holds twice the interval, the committing connection copies the rest
+// itself, after the thread's copy under way, as SQLite's own checkpoint
+// would, half as often.
 class LogCheckpointer {
 public:
     LogCheckpointer(sqlite3* writer, std::string path, int pageSize, long long intervalBytes);
