@@ -59,14 +59,6 @@ QFont sized(QFont f, int points, bool bold) {
     return f;
 }
 
-QLabel* panelLabel(const QString& name, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    return l;
-}
-
 } // namespace
 
 TfrmKassa::TfrmKassa(QWidget* parent) : QMainWindow(parent) {

@@ -230,8 +230,10 @@ bool CodeLine::paintSelectedCode(const QPaintEvent* e) {
     initStyleOption(&panel);
     const QRect r =
         style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
-    // The code laid out as the edit lays out its text.
+    // The code laid out as the edit lays out its text, shaped once for its
+    // width, its drawing and its cursor.
     QTextLayout layout(code, font());
+    layout.setCacheEnabled(true);
     QTextOption option = layout.textOption();
     option.setTextDirection(Qt::LeftToRight);
     option.setFlags(QTextOption::IncludeTrailingSpaces);

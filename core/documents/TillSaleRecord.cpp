@@ -5,9 +5,9 @@
 #include "core/db/Transaction.h"
 #include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
+#include "core/services/Locks.h"
 #include "core/services/Prices.h"
 #include "core/stock/StockQueries.h"
-#include "core/services/Locks.h"
 #include "core/util/Rounding.h"
 
 #include <algorithm>
