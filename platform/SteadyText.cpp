@@ -11,9 +11,9 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QStyleOption>
 
 #include <algorithm>
 #include <vector>
@@ -219,8 +219,8 @@ void CodeLine::paintEvent(QPaintEvent* e) {
 bool CodeLine::paintSelectedCode(const QPaintEvent* e) {
     const QString code = text();
     // The line as a scan leaves it: in the focus, the code selected whole.
-    if (m_mayBeScrolled || !hasFocus() || !e->region().contains(rect()) || !isCode(code) || selectionStart() != 0 ||
-        selectionLength() != code.size() || echoMode() != Normal || !inputMask().isEmpty() ||
+    if (m_mayBeScrolled || !hasFocus() || !QRegion(rect()).subtracted(e->region()).isEmpty() || !isCode(code) ||
+        selectionStart() != 0 || selectionLength() != code.size() || echoMode() != Normal || !inputMask().isEmpty() ||
         testAttribute(Qt::WA_StyleSheet) || isClearButtonEnabled() || !actions().isEmpty() ||
         layoutDirection() != Qt::LeftToRight ||
         (QStyle::visualAlignment(layoutDirection(), alignment()) & ~Qt::AlignAbsolute) !=
@@ -228,8 +228,7 @@ bool CodeLine::paintSelectedCode(const QPaintEvent* e) {
         return false;
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    const QRect r =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
     // The code laid out as the edit lays out its text, shaped once for its
     // width, its drawing and its cursor.
     QTextLayout layout(code, font());

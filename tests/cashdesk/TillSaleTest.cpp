@@ -45,7 +45,8 @@ DialogHook::Answer payWith(const QString& cash, double* change) {
 // become lines, a product and a code nobody carries add nothing and ask
 // nothing.
 TEST_F(TillTest, EveryScanShowsWhatItFoundAndAddsOnlyWhatIsSold) {
-    const int stool = b.goods(QStringLiteral("Табурет сосновый"), {{"vid_nom", 2}, {"shtrich", QStringLiteral("46035")}});
+    const int stool =
+        b.goods(QStringLiteral("Табурет сосновый"), {{"vid_nom", 2}, {"shtrich", QStringLiteral("46035")}});
     cashdesk::TfrmKassa& w = open();
     scan(kNailsCode);
     EXPECT_EQ(w.searchResult()->text(), QString());
@@ -68,9 +69,12 @@ TEST_F(TillTest, EveryScanShowsWhatItFoundAndAddsOnlyWhatIsSold) {
         scan(s.code);
         EXPECT_EQ(w.searchResult()->text(), s.shown);
         EXPECT_EQ(ui::tagOf(w.searchResult()), s.found);
-        ASSERT_EQ(w.linesGrid()->rows()->rowCount(), lines += s.line != 0);
         if (s.line != 0)
+            ++lines;
+        ASSERT_EQ(w.linesGrid()->rows()->rowCount(), lines);
+        if (s.line != 0) {
             EXPECT_EQ(w.linesGrid()->rows()->value(lines - 1, QStringLiteral("idTov")).toInt(), s.line);
+        }
         EXPECT_EQ(w.searchEdit()->selectedText(), s.code) << "the next code replaces it";
     }
     EXPECT_EQ(rowCount(QStringLiteral("tTabRaschodTMP"), QStringLiteral("id_tovar=%1").arg(stool)), 0);

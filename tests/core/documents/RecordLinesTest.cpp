@@ -366,14 +366,13 @@ TEST_F(RecordLinesTest, AScannedCodeBecomesTheLineAddGoodsWrites) {
     const QDateTime now = QDateTime::currentDateTime();
     const int retail = b.priceType(QStringLiteral("Розничная"));
     const int paint = b.goods(QStringLiteral("Краска"), {{"shtrich", QStringLiteral("4600000000028")}});
-    const int stool = b.goods(QStringLiteral("Табурет сосновый"), {{"vid_nom", 2}, {"shtrich", QStringLiteral("46035")}});
+    const int stool =
+        b.goods(QStringLiteral("Табурет сосновый"), {{"vid_nom", 2}, {"shtrich", QStringLiteral("46035")}});
     b.price(paint, retail, now.addDays(-10), 250);
     b.price(paint, retail, now.addDays(1), 300); // not yet
     for (const auto& [day, kolvo] : {std::pair{-5, 9.0}, {-1, -2.0}, {2, -4.0}})
-        b.insert(QStringLiteral("tRegDvigToROL"), {{"dt_record", now.addDays(day)},
-                                                   {"id_sklad", sklad},
-                                                   {"id_tovar", paint},
-                                                   {"kolvo", kolvo}});
+        b.insert(QStringLiteral("tRegDvigToROL"),
+                 {{"dt_record", now.addDays(day)}, {"id_sklad", sklad}, {"id_tovar", paint}, {"kolvo", kolvo}});
     TillSaleRecord till;
     till.startNew();
     fillRequired(till);
