@@ -27,6 +27,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/documents/TillSaleRecord.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostChecked.h"
 #include "core/posting/PostDocument.h"
@@ -74,6 +75,7 @@ std::vector<int> g_onShelf;
 
 struct Best {
     double scan = 0, bareLookup = 0, bareScan = 0, f9 = 0, postAlone = 0;
+    double record = 0, bareRecord = 0;   // the lookup and the line's insert: the till's record, bare
     double scanCpu = 0, bareScanCpu = 0; // processor time: what a busy machine does not blur
     double scanPaint = 0;                // of the scan: the window painted after the line was in
 } g_best;
@@ -224,9 +226,9 @@ void BM_BareLookup(benchmark::State& state) {
 }
 
 // What a scan must do, as bare statements prepared once: the lookup, the
-// stock and the price on the moment, the working line written, the total and
-// the sale's lines read back.
-void BM_BareScan(benchmark::State& state) {
+// stock and the price on the moment, the working line written, and (with
+// `readBack`) the total and the sale's lines read back.
+void bareScan(benchmark::State& state, bool readBack) {
     db::Query lookup(QStringLiteral("SELECT ID, name FROM tTovar WHERE shtrich=:pShtrih ORDER BY ID LIMIT 1"));
     db::Query stock(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE dt_record<=:pDate AND id_tovar=:pID"));
     db::Query price(QStringLiteral("SELECT ") +
@@ -254,6 +256,8 @@ void BM_BareScan(benchmark::State& state) {
             price.exec({{":pID", id}, {":pType", g_retail}, {":pDate", now}});
             price.next();
             insert.exec({{":pID", id}, {":pCena", price.value(0)}});
+            if (!readBack)
+                continue;
             total.exec();
             total.next();
             lines.exec();
@@ -262,10 +266,49 @@ void BM_BareScan(benchmark::State& state) {
         }
         const double each = t.nsecsElapsed() / 1e9 / kScans;
         state.SetIterationTime(each);
-        keep(g_best.bareScan, each);
-        keep(g_best.bareScanCpu, (cpuNow() - cpu0) / kScans);
+        if (readBack) {
+            keep(g_best.bareScan, each);
+            keep(g_best.bareScanCpu, (cpuNow() - cpu0) / kScans);
+        } else {
+            keep(g_best.bareRecord, each);
+        }
     }
     db::exec(QStringLiteral("DELETE FROM tTabRaschodTMP WHERE id_doc=-1"));
+}
+
+void BM_BareScan(benchmark::State& state) {
+    bareScan(state, true);
+}
+
+void BM_BareLookupInsert(benchmark::State& state) {
+    bareScan(state, false);
+}
+
+// The lookup and the line's insert as the till does them, without the
+// window: the sale's record takes the scanned code to its line in one
+// transaction.
+void BM_ScanRecord(benchmark::State& state) {
+    auto till = openTill();
+    QRandomGenerator random(11);
+    for (auto _ : state) {
+        constexpr int kScans = 200;
+        qint64 total = 0;
+        for (int i = 0; i < kScans; ++i) {
+            if (i % 20 == 0)
+                till->NewDoc();
+            TillSaleRecord::Scanned found;
+            QElapsedTimer t;
+            t.start();
+            const QString refusal = till->sale().scanGoods(g_codes[random.bounded(int(g_codes.size()))], 1, found);
+            total += t.nsecsElapsed();
+            if (!refusal.isEmpty() || found.ID < 0)
+                qFatal("the scan was refused: %s", qPrintable(refusal));
+        }
+        const double each = total / 1e9 / kScans;
+        state.SetIterationTime(each);
+        keep(g_best.record, each);
+    }
+    till->NewDoc();
 }
 
 void enterSale(cashdesk::TfrmKassa& till, int firstCode) {
@@ -499,6 +542,8 @@ int main(int argc, char** argv) {
         {"ScanToLine", BM_ScanToLine, benchmark::kMicrosecond},
         {"BareLookup", BM_BareLookup, benchmark::kMicrosecond},
         {"BareScan", BM_BareScan, benchmark::kMicrosecond},
+        {"ScanRecord", BM_ScanRecord, benchmark::kMicrosecond},
+        {"BareLookupInsert", BM_BareLookupInsert, benchmark::kMicrosecond},
         {"F9", BM_F9, benchmark::kMillisecond}};
     for (const auto& [name, measure, unit] : measures)
         benchmark::RegisterBenchmark(name, measure)->UseManualTime()->Iterations(5)->Unit(unit);
@@ -514,6 +559,10 @@ int main(int argc, char** argv) {
                 g_best.bareScanCpu * 1e6, g_best.bareScan > 0 ? g_best.scan / g_best.bareScan : 0,
                 g_best.bareScanCpu > 0 ? g_best.scanCpu / g_best.bareScanCpu : 0);
     std::printf("Of the barcode to its line, the window painted: %.1f us\n", g_best.scanPaint * 1e6);
+    std::printf("The lookup and the line's insert through the till's sale record: %.1f us; the same statements bare "
+                "%.1f us: %.2fx (target: at most 3x)\n",
+                g_best.record * 1e6, g_best.bareRecord * 1e6,
+                g_best.bareRecord > 0 ? g_best.record / g_best.bareRecord : 0);
     std::printf("A 30-line till sale from F9 to posted: %.2f ms; its posting alone %.2f ms (%.2fx)\n", g_best.f9 * 1e3,
                 g_best.postAlone * 1e3, g_best.postAlone > 0 ? g_best.f9 / g_best.postAlone : 0);
     tillsAtOnce();
