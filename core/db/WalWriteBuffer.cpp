@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -32,9 +33,13 @@ unsigned bigEndian32(const unsigned char* p) {
 
 struct Gathered {
     std::vector<unsigned char> bytes;
-    sqlite3_int64 start = 0;     // the file offset of bytes[0]
-    int pageSize = 0;            // 0 while unknown
+    sqlite3_int64 start = 0;      // the file offset of bytes[0]
+    int pageSize = 0;             // 0 while unknown
     sqlite3_int64 commitEnd = -1; // where the commit's last frame ends, once its header is seen
+    // The end of what this connection wrote in the log's present turn: a
+    // write below it writes a frame again.
+    sqlite3_int64 appendedTo = 0;
+    unsigned char salt[8] = {}; // of the turn this connection last wrote in
 };
 
 // A log file: ours first, the default layer's file after it in the same block.
@@ -85,33 +90,63 @@ void noteCommits(Gathered& g, sqlite3_int64 from, sqlite3_int64 to) {
     }
 }
 
+int writeThrough(LogFile* f, const void* data, int amount, sqlite3_int64 offset) {
+    const int rc = flush(f);
+    return rc != SQLITE_OK ? rc : f->real()->pMethods->xWrite(f->real(), data, amount, offset);
+}
+
 int logWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     LogFile* f = asLog(file);
     Gathered& g = *f->gathered;
+    const sqlite3_int64 to = offset + amount;
+    if (offset == 0) {
+        // The log's header: a new turn of the log begins, written from here on.
+        if (amount >= int(kLogHeader)) {
+            const auto* header = static_cast<const unsigned char*>(data);
+            const int size = int(bigEndian32(header + 8));
+            g.pageSize = size > 0 ? size : -1;
+            std::memcpy(g.salt, header + 16, sizeof g.salt);
+        }
+        g.appendedTo = to;
+        return writeThrough(f, data, amount, offset);
+    }
+    if (g.pageSize == 0)
+        g.pageSize = readPageSize(f);
+    // A frame's header carries the salt of the log's turn: a new one means
+    // another connection began the turn, and nothing of this one lies past
+    // the frame yet. (A frame whose checksums are to be written again at the
+    // commit carries no salt yet.)
+    static constexpr unsigned char kNoSalt[8] = {};
+    if (g.pageSize > 0 && amount >= int(kFrameHeader) && offset >= kLogHeader &&
+        (offset - kLogHeader) % (kFrameHeader + g.pageSize) == 0) {
+        const auto* salt = static_cast<const unsigned char*>(data) + 8;
+        if (std::memcmp(salt, kNoSalt, sizeof kNoSalt) != 0 && std::memcmp(salt, g.salt, sizeof g.salt) != 0) {
+            std::memcpy(g.salt, salt, sizeof g.salt);
+            g.appendedTo = std::min(g.appendedTo, offset);
+        }
+    }
+    // Only appends are gathered. A frame written again (a page a transaction
+    // spilled and changed again, the checksums that follow it) goes straight
+    // to the file, as does a write whose layout is unknown or too large to
+    // gather.
+    if (offset < g.appendedTo || offset < kLogHeader || g.pageSize <= 0 || size_t(amount) > kBufferCap) {
+        g.appendedTo = std::max(g.appendedTo, to);
+        return writeThrough(f, data, amount, offset);
+    }
     const sqlite3_int64 end = g.start + sqlite3_int64(g.bytes.size());
     if (!g.bytes.empty() && (offset != end || g.bytes.size() + size_t(amount) > kBufferCap)) {
         const int rc = flush(f);
         if (rc != SQLITE_OK)
             return rc;
     }
-    if (offset == 0 && amount >= int(kLogHeader)) {
-        const int size = int(bigEndian32(static_cast<const unsigned char*>(data) + 8));
-        g.pageSize = size > 0 ? size : -1;
-    } else if (g.pageSize == 0)
-        g.pageSize = readPageSize(f);
-    // A write that does not look like the log's appends (its layout unknown,
-    // a frame rewritten, or too large to gather) goes straight to the file.
-    if (g.pageSize <= 0 || size_t(amount) > kBufferCap || (offset < kLogHeader && offset != 0)) {
-        const int rc = flush(f);
-        return rc != SQLITE_OK ? rc : f->real()->pMethods->xWrite(f->real(), data, amount, offset);
-    }
     if (g.bytes.empty())
         g.start = offset;
     const auto* p = static_cast<const unsigned char*>(data);
     g.bytes.insert(g.bytes.end(), p, p + amount);
-    noteCommits(g, offset, offset + amount);
+    g.appendedTo = to;
+    noteCommits(g, offset, to);
     // The commit is written before SQLite makes it visible to the others.
-    if (g.commitEnd >= 0 && offset + amount >= g.commitEnd)
+    if (g.commitEnd >= 0 && to >= g.commitEnd)
         return flush(f);
     return SQLITE_OK;
 }
@@ -290,9 +325,8 @@ void installWalWriteBuffer() {
         rc = sqlite3_vfs_register(&g_vfs, 1);
     });
     if (rc != SQLITE_OK)
-        throw DbError(DbError::Kind::Statement,
-                      QStringLiteral("Не удалось подключить запись журнала базы данных: %1")
-                          .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Не удалось подключить запись журнала базы данных: %1")
+                                                    .arg(QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 } // namespace lv::db

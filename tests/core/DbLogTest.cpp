@@ -3,12 +3,13 @@
 #include "core/db/LogCheckpointer.h"
 #include "core/db/WalWriteBuffer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <string>
@@ -76,9 +77,22 @@ TEST(DbLog, EveryCommitIsInTheFileWhenItReturns) {
         writer.run("INSERT INTO t (b) VALUES (randomblob(1500))");
     writer.run("UPDATE t SET b = randomblob(700) WHERE id % 3 = 0 AND length(b) = 1500");
     writer.run("COMMIT");
+    // What the files hold on disk, copied at once while the writer stays open
+    // (as a program killed at this moment leaves them), recovers every
+    // commit: the log's frames and their checksums, rewritten ones included,
+    // are written, not held in memory.
+    const QString crashed = dir.path() + QStringLiteral("/crashed.db");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), crashed));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path) + QStringLiteral("-wal"), crashed + QStringLiteral("-wal")));
     EXPECT_EQ(reader.scalar("SELECT count(*) FROM t"), rows + 300);
     EXPECT_EQ(reader.scalar("SELECT count(*) FROM t WHERE length(b) = 700"),
               writer.scalar("SELECT count(*) FROM t WHERE length(b) = 700"));
+    {
+        Raw recovered(crashed.toStdString());
+        EXPECT_EQ(recovered.scalar("SELECT count(*) FROM t"), rows + 300);
+        EXPECT_EQ(recovered.scalar("SELECT count(*) FROM t WHERE length(b) = 700"),
+                  writer.scalar("SELECT count(*) FROM t WHERE length(b) = 700"));
+    }
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(reader.h, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
@@ -116,4 +130,37 @@ TEST(DbLog, TheLogIsCopiedBesideTheWriter) {
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
     Raw again(path);
     EXPECT_EQ(again.scalar("SELECT count(*) FROM t WHERE length(b) = 8000"), 400);
+}
+
+// Two connections writing the same log in turns, each beginning new turns of
+// it after a copy: every commit is seen by a reader at once, and the files as
+// they are on disk after the last one recover every commit.
+TEST(DbLog, TwoWritersShareTheLogsTurns) {
+    db::installWalWriteBuffer();
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + QStringLiteral("/log.db")).toStdString();
+    Raw a(path), b(path), reader(path);
+    a.run("PRAGMA wal_autocheckpoint=0");
+    b.run("PRAGMA wal_autocheckpoint=0");
+    a.run("CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)");
+    long long rows = 0;
+    for (int i = 0; i < 60; ++i) {
+        Raw& w = i % 2 ? a : b;
+        w.run("BEGIN");
+        for (int k = 0; k < 1 + i % 4; ++k) {
+            w.run("INSERT INTO t (b) VALUES (randomblob(" + std::to_string(500 + 900 * k) + "))");
+            ++rows;
+        }
+        w.run("UPDATE t SET b = randomblob(40) WHERE id = " + std::to_string(1 + i * 7 % rows));
+        w.run("COMMIT");
+        ASSERT_EQ(reader.scalar("SELECT count(*) FROM t"), rows) << i;
+        if (i % 5 == 4)
+            (i % 3 ? a : b).run("PRAGMA wal_checkpoint(PASSIVE)"); // the next commit begins a new turn
+    }
+    const QString crashed = dir.path() + QStringLiteral("/crashed.db");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), crashed));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path) + QStringLiteral("-wal"), crashed + QStringLiteral("-wal")));
+    Raw recovered(crashed.toStdString());
+    EXPECT_EQ(recovered.scalar("SELECT count(*) FROM t"), rows);
+    EXPECT_EQ(recovered.scalar("SELECT sum(length(b)) FROM t"), reader.scalar("SELECT sum(length(b)) FROM t"));
 }
