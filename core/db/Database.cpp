@@ -1,8 +1,8 @@
 #include "core/db/Database.h"
 
+#include "core/db/LogCheckpointer.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
-#include "core/db/LogCheckpointer.h"
 #include "core/db/SqliteExtensions.h"
 #include "core/db/WalWriteBuffer.h"
 

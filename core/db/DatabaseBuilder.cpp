@@ -1,8 +1,8 @@
 #include "core/db/DatabaseBuilder.h"
 
-#include "core/kinds/Kinds.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/util/Password.h"
 

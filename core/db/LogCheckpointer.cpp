@@ -95,8 +95,7 @@ void LogCheckpointer::run() {
         if (!m_requested)
             m_idle.notify_all();
     }
-    m_copying = false;
-    m_requested = false;
+    m_requested = false; // nothing will be copied now: no one waits for it
     m_idle.notify_all();
     lock.unlock();
     sqlite3_close_v2(h);

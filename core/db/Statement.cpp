@@ -172,14 +172,14 @@ Statement& Statement::exec(Params params) {
 }
 
 Statement& Statement::execValues(std::initializer_list<QVariant> values) {
-    finish();
-    int pos = 1;
-    for (const QVariant& v : values)
-        bindAt(pos++, v);
-    return exec();
+    return execValues(std::span<const QVariant>(values.begin(), values.size()));
 }
 
 Statement& Statement::execValues(const QVariantList& values) {
+    return execValues(std::span<const QVariant>(values.constData(), size_t(values.size())));
+}
+
+Statement& Statement::execValues(std::span<const QVariant> values) {
     finish();
     int pos = 1;
     for (const QVariant& v : values)

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,7 @@ public:
     // statement, and executes.
     Statement& execValues(std::initializer_list<QVariant> values);
     Statement& execValues(const QVariantList& values);
+    Statement& execValues(std::span<const QVariant> values);
 
     // Moves to the next row (the first one after exec()); false after the last.
     bool next();

@@ -80,8 +80,9 @@ TEST(DbLayer, StoredDatesReadBackInEveryForm) {
         SCOPED_TRACE(c.text);
         const QDateTime got = db::fromDbDateTime(QString::fromLatin1(c.text));
         EXPECT_EQ(got.isValid(), c.expected.isValid());
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(got, c.expected);
+        }
     }
 }
 
