@@ -123,10 +123,12 @@ void BM_Export(benchmark::State& state) {
 void BM_Import(benchmark::State& state) {
     for (auto _ : state) {
         auto target = freshTarget(QStringLiteral("import.db"));
-        auto file = exchange::openForImport(exchange::exportFilePath(g_dir->path()));
+        const QString exported = exchange::exportFilePath(g_dir->path());
+        auto file = exchange::openForImport(exported);
         QElapsedTimer t;
         t.start();
-        const exchange::ImportResult r = exchange::importDocuments(*file, *target);
+        const exchange::ImportResult r =
+            exchange::importDocuments(*file, exchange::fileChecksum(exported), *target);
         const double s = t.nsecsElapsed() / 1e9;
         if (r.errors != 0 || r.lines != g_lines) {
             state.SkipWithError(qPrintable(r.firstError));

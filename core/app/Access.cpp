@@ -1,6 +1,8 @@
 #include "core/app/Access.h"
 
 #include "core/app/Globals.h"
+#include "core/app/UserRights.h"
+#include "core/services/Rights.h"
 
 namespace lv {
 
@@ -21,6 +23,14 @@ bool mayDo(Guarded action) {
         return l <= level::Experienced && gMonopol;
     case Guarded::ClearClosedMessages:
         return gMonopol;
+    case Guarded::ImportGoods:
+        return gEnSaveTovar;
+    case Guarded::ImportPrices:
+        return gEnSaveTovar && gEnCenaTovar;
+    case Guarded::ImportReceipts:
+        return gRightsPost[right::Create];
+    case Guarded::ImportSales:
+        return gRightsReal[right::Create];
     }
     return false;
 }

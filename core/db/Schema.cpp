@@ -298,6 +298,13 @@ std::vector<Table> buildTables() {
                   text("mini_txt", 50), text("data_txt", 250), integer("count_day").def(QStringLiteral("1")),
                   text("font_name", 50), integer("font_size").def(QStringLiteral("8")), integer0("font_color"),
                   logical("font_bold"), logical("font_ital"), logical("font_undr"), logical("font_sout")}});
+    // Where each document an exchange import stored came from: the file by
+    // its checksum and the document's table and ID in it. Made by this
+    // structure's own step, and at an exclusive start for a database of this
+    // structure that an earlier build made.
+    t.push_back({"tImportDoc", 21, 0,
+                 {id(), text("file_hash", 64), integer0("kod_vid_doc"), integer0("id_doc_file"), integer0("id_doc"),
+                  dt("dt_import"), integer0("id_user")}});
     t.push_back({"tDocDisasPRM", 20, 0,
                  {id(), integer0("numdoc"), dt("dt_doc"), integer("kod_vid_doc").def(QString::number(kind::DisasPRM)),
                   integer0("id_proect"), text("koment", 150), integer0("id_user_creater"), integer0("id_user"),
@@ -389,6 +396,8 @@ std::vector<Index> buildIndexes() {
         ix("tZnPerBBDoc", {"id_produkt"}),
         ix("tListActionUsers", {"dt_action"}),
         ix("tWorkUser", {"id_user"}),
+        // A document of a file is stored once.
+        ix("tImportDoc", {"file_hash", "kod_vid_doc", "id_doc_file"}, true),
     };
     // Document headers by date (journals) and number (numbering); lines and
     // working copies by their document.

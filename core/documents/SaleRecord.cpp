@@ -128,7 +128,8 @@ void SaleRecord::loaded(const QSqlRecord& row) {
 }
 
 void SaleRecord::beforeWrite(QVariantMap& header, const QDateTime&, bool) {
-    header.insert(QStringLiteral("SummSk"), totals().sumSkd);
+    const double lines = totals().sumSkd;
+    header.insert(QStringLiteral("SummSk"), m_givenDiscountSum && lines == 0 ? *m_givenDiscountSum : lines);
 }
 
 QString SaleRecord::modeSFText() const {

@@ -43,6 +43,10 @@ public:
     // parameter 71's digit by moving the difference onto one discounted line.
     // Percent 0 also removes the card.
     void ReCalcSkidka(double percent);
+    // A sale taken over from another database (the exchange import) brings
+    // its discount sum, but not the discounts of its lines: that sum is
+    // stored as given while the lines carry none of their own.
+    void keepDiscountSum(double summa) { m_givenDiscountSum = summa; }
     // Applies a card (its ID from a picker, the number shown for it): the
     // card's number, percent and holder are recorded, a card of the main
     // database makes its owner the buyer, and a sale with lines is priced
@@ -123,6 +127,7 @@ private:
 
     bool m_mayChangePrice = false;
     bool m_cardCoversAddedLines = true;
+    std::optional<double> m_givenDiscountSum;
     QString m_baseText;
 };
 

@@ -5,7 +5,9 @@
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace lv::exchange {
@@ -91,6 +93,44 @@ QString notExchangeText(const QString& path, const QString& reason) {
     if (!reason.isEmpty())
         text += QLatin1Char('\r') + reason;
     return text;
+}
+
+QString fileChecksum(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+FileText columnText(const QString& table, const QString& column, const QVariant& value) {
+    const db::schema::Table* t = db::schema::table(table);
+    const db::schema::Column* col = t ? t->column(column) : nullptr;
+    const bool memo = col && col->type == db::schema::Type::Memo;
+    const int width = col && col->type == db::schema::Type::Text ? col->width : 0;
+    const QString in = value.toString();
+    FileText out;
+    out.text.reserve(width > 0 ? qMin<qsizetype>(in.size(), width) : in.size());
+    for (const QChar ch : in) {
+        if (width > 0 && out.text.size() >= width) {
+            out.changed = true;
+            break;
+        }
+        if (ch.category() != QChar::Other_Control) {
+            out.text += ch;
+        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t')) {
+            out.text += memo ? ch : QLatin1Char(' ');
+            out.changed = out.changed || !memo;
+        } else {
+            out.changed = true;
+        }
+    }
+    // A cut never leaves half of a character that takes two.
+    if (!out.text.isEmpty() && out.text.back().isHighSurrogate())
+        out.text.chop(1);
+    return out;
 }
 
 void createExchangeFile(const QString& path) {

@@ -45,4 +45,18 @@ std::unique_ptr<db::Connection> openForImport(const QString& path);
 // "Файл не является файлом обмена или поврежден:" + the path and the reason.
 QString notExchangeText(const QString& path, const QString& reason);
 
+// The checksum by which a file is known again however it is named: SHA-256 of
+// its bytes, in hexadecimal; empty when the file cannot be read.
+QString fileChecksum(const QString& path);
+
+// A text of the file as a column of this database keeps it: control
+// characters dropped (a line break or tab of a one-line text becomes a
+// space; a memo keeps its line breaks), cut to the column's width. A file is
+// written by another program, or by hand: no window would have taken more.
+struct FileText {
+    QString text;
+    bool changed = false; // something was dropped or cut
+};
+FileText columnText(const QString& table, const QString& column, const QVariant& value);
+
 } // namespace lv::exchange

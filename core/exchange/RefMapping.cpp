@@ -1,9 +1,15 @@
 #include "core/exchange/RefMapping.h"
 
+#include "core/app/Access.h"
 #include "core/db/Query.h"
+#include "core/exchange/ExchangeFile.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Numbering.h"
 #include "core/services/Rights.h"
+
+#include <cmath>
+#include <set>
+#include <vector>
 
 namespace lv::exchange {
 
@@ -18,14 +24,22 @@ const QString kTovar = QStringLiteral("tTovar");
 const QString kGroupTovar = QStringLiteral("tGroupTovar");
 const QString kGroupKontra = QStringLiteral("tGroupKontra");
 
-// The file row's values of these columns, each under its own name.
-db::ColumnValues copied(const QSqlRecord& r, std::initializer_list<const char*> columns) {
-    db::ColumnValues v;
-    for (const char* c : columns) {
-        const QString name = QString::fromLatin1(c);
-        v.emplace_back(name, r.value(name));
-    }
-    return v;
+// What a row of the table is, as a message names it.
+QString rowNoun(const QString& table) {
+    static const std::map<QString, QString> nouns = {
+        {kKontra, QStringLiteral("контрагент")},         {kSklad, QStringLiteral("склад")},
+        {kProect, QStringLiteral("проект")},             {kKassa, QStringLiteral("касса")},
+        {kOKEI, QStringLiteral("единица измерения")},    {kTovar, QStringLiteral("товар")},
+        {kGroupTovar, QStringLiteral("группа товаров")}, {kGroupKontra, QStringLiteral("группа контрагентов")},
+    };
+    const auto it = nouns.find(table);
+    return it == nouns.end() ? table : it->second;
+}
+
+// A name as a message shows it: a long one is shortened.
+QString shown(const QString& name) {
+    constexpr int kShown = 40;
+    return name.size() <= kShown ? name : name.left(kShown) + QStringLiteral("…");
 }
 
 } // namespace
@@ -40,10 +54,13 @@ void RefMapping::keep() {
     for (auto& [table, ids] : m_pending)
         m_kept[table].merge(ids);
     m_pending.clear();
+    m_cleaned << m_cleanedPending;
+    m_cleanedPending.clear();
 }
 
 void RefMapping::forget() {
     m_pending.clear();
+    m_cleanedPending.clear();
 }
 
 std::optional<int> RefMapping::known(const QString& table, int fileId) const {
@@ -107,6 +124,34 @@ int RefMapping::insertCopy(const QString& table, const db::ColumnValues& values)
     }
 }
 
+QString RefMapping::nameOf(const QString& table, int fileId, const QSqlRecord& row) {
+    const FileText name = columnText(table, QStringLiteral("name"), row.value(QStringLiteral("name")));
+    // A row without a name can be neither found nor made: no card is saved
+    // without one.
+    if (name.text.trimmed().isEmpty())
+        throw RefusedRow(QStringLiteral("В файле обмена не указано наименование: %1 (ID %2)")
+                             .arg(rowNoun(table))
+                             .arg(fileId));
+    return name.text;
+}
+
+db::ColumnValues RefMapping::texts(const QString& table, const QString& name, const QSqlRecord& row,
+                                   std::initializer_list<const char*> columns) {
+    db::ColumnValues v;
+    bool changed = false;
+    for (const char* c : columns) {
+        const QString column = QString::fromLatin1(c);
+        const FileText t = columnText(table, column, row.value(column));
+        changed = changed || t.changed;
+        v.emplace_back(column, t.text);
+    }
+    changed = changed || columnText(table, QStringLiteral("name"), row.value(QStringLiteral("name"))).changed;
+    if (changed)
+        m_cleanedPending << QStringLiteral("%1 «%2»").arg(rowNoun(table), shown(name));
+    v.emplace_back(QStringLiteral("name"), name);
+    return v;
+}
+
 int RefMapping::MapKontra(int mode, int fileId) {
     const int fallback = m_defaults[mode == Sale ? defopt::KontraRaschod : defopt::KontraPrichod];
     if (fileId == 0)
@@ -114,15 +159,17 @@ int RefMapping::MapKontra(int mode, int fileId) {
     if (const auto k = known(kKontra, fileId))
         return *k;
     const auto row = fileRow(kKontra, fileId);
+    // The default depends on the mode: it is never remembered for the ID.
     if (!row)
-        return remember(kKontra, fileId, fallback);
-    if (const int found = localByName(kKontra, row->value(QStringLiteral("name")).toString()))
+        return fallback;
+    const QString name = nameOf(kKontra, fileId, *row);
+    if (const int found = localByName(kKontra, name))
         return remember(kKontra, fileId, found);
     // The code is taken inside the caller's transaction, which holds the
     // write lock: no other workstation takes it meanwhile.
     const int kod = GetNewKod(spr::Kontra, m_base);
     const int group = MapGroup(spr::Kontra, row->value(QStringLiteral("ParentID")).toInt());
-    db::ColumnValues v = copied(*row, {"name", "fulName", "INN", "KPP", "adres", "koment", "phone", "RealADR"});
+    db::ColumnValues v = texts(kKontra, name, *row, {"fulName", "INN", "KPP", "adres", "koment", "phone", "RealADR"});
     v.emplace_back(QStringLiteral("typefields"), 1);
     v.emplace_back(QStringLiteral("ParentID"), group);
     v.emplace_back(QStringLiteral("kod"), kod);
@@ -135,10 +182,12 @@ int RefMapping::MapSklad(int mode, int fileId) {
         return *k;
     const auto row = fileRow(kSklad, fileId);
     if (!row)
-        return remember(kSklad, fileId, fallback);
-    if (const int found = localByName(kSklad, row->value(QStringLiteral("name")).toString()))
+        return fallback;
+    const QString name = nameOf(kSklad, fileId, *row);
+    if (const int found = localByName(kSklad, name))
         return remember(kSklad, fileId, found);
-    db::ColumnValues v = copied(*row, {"name", "zavsklad", "ModeNalog", "koment"});
+    db::ColumnValues v = texts(kSklad, name, *row, {"zavsklad", "koment"});
+    v.emplace_back(QStringLiteral("ModeNalog"), row->value(QStringLiteral("ModeNalog")).toInt());
     v.emplace_back(QStringLiteral("kod"), GetNewKod(spr::Sklad, m_base));
     return remember(kSklad, fileId, insertCopy(kSklad, v));
 }
@@ -149,10 +198,11 @@ int RefMapping::MapProect(int mode, int fileId) {
         return *k;
     const auto row = fileRow(kProect, fileId);
     if (!row)
-        return remember(kProect, fileId, fallback);
-    if (const int found = localByName(kProect, row->value(QStringLiteral("name")).toString()))
+        return fallback;
+    const QString name = nameOf(kProect, fileId, *row);
+    if (const int found = localByName(kProect, name))
         return remember(kProect, fileId, found);
-    return remember(kProect, fileId, insertCopy(kProect, copied(*row, {"name", "koment"})));
+    return remember(kProect, fileId, insertCopy(kProect, texts(kProect, name, *row, {"koment"})));
 }
 
 int RefMapping::MapKassa(int fileId) {
@@ -160,10 +210,11 @@ int RefMapping::MapKassa(int fileId) {
         return *k;
     const auto row = fileRow(kKassa, fileId);
     if (!row)
-        return remember(kKassa, fileId, m_defaultKassa);
-    if (const int found = localByName(kKassa, row->value(QStringLiteral("name")).toString()))
+        return m_defaultKassa;
+    const QString name = nameOf(kKassa, fileId, *row);
+    if (const int found = localByName(kKassa, name))
         return remember(kKassa, fileId, found);
-    return remember(kKassa, fileId, insertCopy(kKassa, copied(*row, {"numkassa", "name", "koment"})));
+    return remember(kKassa, fileId, insertCopy(kKassa, texts(kKassa, name, *row, {"numkassa", "koment"})));
 }
 
 int RefMapping::MapOKEI(int fileId) {
@@ -171,10 +222,11 @@ int RefMapping::MapOKEI(int fileId) {
         return *k;
     const auto row = fileRow(kOKEI, fileId);
     if (!row)
-        return remember(kOKEI, fileId, 0);
-    if (const int found = localByName(kOKEI, row->value(QStringLiteral("name")).toString()))
+        return 0;
+    const QString name = nameOf(kOKEI, fileId, *row);
+    if (const int found = localByName(kOKEI, name))
         return remember(kOKEI, fileId, found);
-    db::ColumnValues v = copied(*row, {"name", "fulname"});
+    db::ColumnValues v = texts(kOKEI, name, *row, {"fulname"});
     v.emplace_back(QStringLiteral("kod"), GetNewKod(spr::OKEI, m_base));
     return remember(kOKEI, fileId, insertCopy(kOKEI, v));
 }
@@ -190,16 +242,39 @@ int RefMapping::MapTovar(int fileId) {
         return *k;
     const auto row = fileRow(kTovar, fileId);
     if (!row)
-        return remember(kTovar, fileId, 0);
-    if (const int found = localByName(kTovar, row->value(QStringLiteral("name")).toString()))
+        return 0;
+    const QString name = nameOf(kTovar, fileId, *row);
+    if (const int found = localByName(kTovar, name))
         return remember(kTovar, fileId, found);
+    // New goods are made as the goods card makes them: by whom it lets.
+    if (!mayDo(Guarded::ImportGoods))
+        throw RefusedRow(restrictedText() + QStringLiteral("\rТовара «%1» нет в справочнике, создавать товары вам "
+                                                           "запрещено.")
+                                                .arg(shown(name)));
+    // Numbers no goods card holds are no goods of this database either.
+    const auto number = [&](const char* column, double fallback) {
+        const QVariant v = row->value(QString::fromLatin1(column));
+        bool ok = v.isNull();
+        const double d = ok ? fallback : v.toDouble(&ok);
+        if (!ok || !std::isfinite(d) || d < 0 || d > 1e6)
+            throw RefusedRow(QStringLiteral("Недопустимое числовое значение!\rТовар «%1» (ID %2 в файле обмена)")
+                                 .arg(shown(name))
+                                 .arg(fileId));
+        return d;
+    };
+    const double koef = number("koef_ei", 1.0);
+    const double nds = number("ndsStavka", 0.0);
     const int kod = GetNewKod(spr::Tovar, m_base);
     const int group = MapGroup(spr::Tovar, row->value(QStringLiteral("ParentID")).toInt());
     const int basUnit = MapOKEI(row->value(QStringLiteral("id_bas_ei")).toInt());
     const int osnUnit = MapOKEI(row->value(QStringLiteral("id_osn_ei")).toInt());
-    db::ColumnValues v =
-        copied(*row, {"artikul", "shtrich", "name", "vid_nom", "koef_ei", "ndsStavka", "koment", "prorisv", "note_work",
-                      "psNum", "kasOtdel", "sklMesto", "name_sv1", "name_sv2", "name_sv3"});
+    db::ColumnValues v = texts(kTovar, name, *row,
+                               {"artikul", "shtrich", "koment", "prorisv", "note_work", "psNum", "sklMesto", "name_sv1",
+                                "name_sv2", "name_sv3"});
+    v.emplace_back(QStringLiteral("vid_nom"), row->value(QStringLiteral("vid_nom")).toInt());
+    v.emplace_back(QStringLiteral("kasOtdel"), row->value(QStringLiteral("kasOtdel")).toInt());
+    v.emplace_back(QStringLiteral("koef_ei"), koef);
+    v.emplace_back(QStringLiteral("ndsStavka"), nds);
     v.emplace_back(QStringLiteral("typefields"), 1);
     v.emplace_back(QStringLiteral("ParentID"), group);
     v.emplace_back(QStringLiteral("kod"), kod);
@@ -207,55 +282,83 @@ int RefMapping::MapTovar(int fileId) {
     v.emplace_back(QStringLiteral("id_osn_ei"), osnUnit);
     // The file's property values are another database's IDs: this
     // database's value of the same name stands for each.
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= 3; ++i) {
+        const QString column = QStringLiteral("name_sv%1").arg(i);
         v.emplace_back(QStringLiteral("id_sv%1").arg(i),
-                       propertyValue(i, row->value(QStringLiteral("name_sv%1").arg(i)).toString()));
+                       propertyValue(i, columnText(kTovar, column, row->value(column)).text));
+    }
     return remember(kTovar, fileId, insertCopy(kTovar, v));
 }
 
 int RefMapping::MapGroup(int kind, int fileId) {
-    const QString& table = kind == spr::Tovar ? kGroupTovar : kGroupKontra;
     if (kind != spr::Tovar && kind != spr::Kontra)
         return 0;
-    if (const auto k = known(table, fileId))
-        return *k;
-    const auto row = fileRow(table, fileId);
-    if (!row)
-        return 0;
-    const QString name = row->value(QStringLiteral("name")).toString();
-    const QString koment = row->value(QStringLiteral("koment")).toString();
-    if (const int found = localByName(table, name))
-        return remember(table, fileId, found);
-    int fileParent = 0;
-    for (int i = 4; i >= 1 && fileParent <= 0; --i)
-        fileParent = row->value(QStringLiteral("Parent%1").arg(i)).toInt();
-    if (fileParent <= 0) {
-        const int top[4] = {0, 0, 0, 0};
-        return remember(table, fileId, insertGroup(table, kind, top, name, koment));
+    const QString& table = kind == spr::Tovar ? kGroupTovar : kGroupKontra;
+    // The file's chain is walked upwards, from the group to the first one
+    // known here (by an earlier mapping or by name) or to the top, and then
+    // made from the top down. A walk, not a recursion: a chain of any length
+    // ends, and one that comes back to a group it passed is refused.
+    struct Link {
+        int fileId;
+        QString name;
+        QString koment;
+    };
+    std::vector<Link> chain;
+    std::set<int> passed;
+    int local = 0; // the local group the chain hangs from; 0 the top
+    for (int id = fileId;;) {
+        if (const auto k = known(table, id)) {
+            local = *k;
+            break;
+        }
+        const auto row = fileRow(table, id);
+        // No such group (an element outside any group), or an ancestor the
+        // file does not hold: the chain cannot be placed.
+        if (!row)
+            return 0;
+        const QString name = nameOf(table, id, *row);
+        if (!passed.insert(id).second)
+            throw RefusedRow(QStringLiteral("В файле обмена %1 «%2» входит сама в себя!").arg(rowNoun(table), shown(name)));
+        if (const int found = localByName(table, name)) {
+            local = remember(table, id, found);
+            break;
+        }
+        const db::ColumnValues t = texts(table, name, *row, {"koment"});
+        chain.push_back({id, name, t.front().second.toString()});
+        int parent = 0;
+        for (int i = 4; i >= 1 && parent <= 0; --i)
+            parent = row->value(QStringLiteral("Parent%1").arg(i)).toInt();
+        if (parent <= 0)
+            break;
+        id = parent;
     }
-    // The chain is made from the top down: the parent first.
-    const int parent = MapGroup(kind, fileParent);
-    const auto local = parent > 0 ? db::firstRow(QStringLiteral("SELECT Parent1, Parent2, Parent3, Parent4 FROM %1 "
-                                                                "WHERE ID=%2")
-                                                     .arg(table)
-                                                     .arg(parent),
-                                                 {}, m_base)
-                                  : std::nullopt;
-    if (!local)
-        return 0;
-    int ancestors[4];
-    int slot = -1;
-    for (int i = 0; i < 4; ++i) {
-        ancestors[i] = local->value(i).toInt();
-        if (slot < 0 && ancestors[i] == 0)
-            slot = i;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        int ancestors[4] = {0, 0, 0, 0};
+        if (local > 0) {
+            const auto row = db::firstRow(
+                QStringLiteral("SELECT Parent1, Parent2, Parent3, Parent4 FROM %1 WHERE ID=%2").arg(table).arg(local),
+                {}, m_base);
+            if (!row)
+                return 0;
+            int slot = -1;
+            for (int i = 0; i < 4; ++i) {
+                ancestors[i] = row->value(i).toInt();
+                if (slot < 0 && ancestors[i] == 0)
+                    slot = i;
+            }
+            // Below a fifth-level group nothing more is made: the group
+            // itself takes the elements.
+            if (slot < 0) {
+                local = remember(table, link->fileId, local);
+                continue;
+            }
+            ancestors[slot] = local;
+        }
+        local = remember(table, link->fileId, insertGroup(table, kind, ancestors, link->name, link->koment));
+        if (local <= 0)
+            return 0;
     }
-    // Below a fifth-level group nothing more is made: the group itself
-    // takes the elements.
-    if (slot < 0)
-        return remember(table, fileId, parent);
-    ancestors[slot] = parent;
-    return remember(table, fileId, insertGroup(table, kind, ancestors, name, koment));
+    return local;
 }
 
 int RefMapping::insertGroup(const QString& table, int kind, const int (&ancestors)[4], const QString& name,

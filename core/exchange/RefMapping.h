@@ -5,6 +5,7 @@
 
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <map>
@@ -25,12 +26,27 @@ private:
     QString m_text;
 };
 
+// A reference row of the file that no window would take (no name, a group
+// that is its own ancestor, numbers no card holds), or that the user may not
+// create: the document that needs it is refused for that reason, the others
+// go on.
+class RefusedRow : public std::runtime_error {
+public:
+    explicit RefusedRow(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
 // Turns the IDs of an exchange file's reference rows into the IDs of this
 // database's rows: found by name without regard to letter case (in any
 // alphabet), else inserted as a copy with a new code, its group chain and
-// units first. A file without the row gives the importing user's default
-// (or the workstation's cash desk). Never takes over a foreign ID and never
-// changes an existing row.
+// units first. A file without the row gives the importing user's default of
+// the mode asked for (or the workstation's cash desk). Never takes over a
+// foreign ID and never changes an existing row. The file's texts are taken
+// as the columns keep them (see columnText): what had to be cut or cleaned
+// is told by cleanedTexts().
 //
 // Rows are created inside the caller's transaction on `base` (one document
 // at a time): the caller says whether that unit was kept (keep) or rolled
@@ -60,6 +76,9 @@ public:
 
     // Groups that could not be stored (their elements went outside any group).
     int failedGroups() const { return m_failedGroups; }
+    // The rows stored with a name or text cut to its column or cleaned of
+    // control characters, as the summary names them.
+    const QStringList& cleanedTexts() const { return m_cleaned; }
 
 private:
     std::optional<QSqlRecord> fileRow(const QString& table, int fileId);
@@ -69,6 +88,11 @@ private:
     int insertCopy(const QString& table, const db::ColumnValues& values);
     int insertGroup(const QString& table, int kind, const int (&ancestors)[4], const QString& name,
                     const QString& koment);
+    // The row's name as the table keeps it; a row without one is refused.
+    QString nameOf(const QString& table, int fileId, const QSqlRecord& row);
+    // The row's texts of these columns as the table keeps them.
+    db::ColumnValues texts(const QString& table, const QString& name, const QSqlRecord& row,
+                           std::initializer_list<const char*> columns);
 
     db::Connection& m_file;
     db::Connection& m_base;
@@ -78,6 +102,8 @@ private:
     using Map = std::map<QString, std::map<int, int>>;
     Map m_kept;
     Map m_pending;
+    QStringList m_cleaned;
+    QStringList m_cleanedPending;
     // The file's reference tables, each read whole at its first use: a row
     // asked for by its own statement costs more than its share of one read.
     struct FileTable {

@@ -122,6 +122,7 @@ void refreshIndexes(db::Connection& c) {
     UpgradeRun run(c);
     db::Transaction tr(c);
     try {
+        bringTablesUpToDate(run);
         bringIndexesUpToDate(run);
     } catch (const StepFailed& f) {
         tr.rollback();
@@ -148,8 +149,8 @@ void UpgradeDatabase(db::Connection& c) {
         return;
     if (version == db::schema::kVersion) {
         // A database of this structure made by an earlier build may lack an
-        // index a reader now relies on: brought up to date at an exclusive
-        // start, silently (no structure changes).
+        // index a reader now relies on, or a table this build added to the
+        // structure: brought up to date at an exclusive start, silently.
         if (c.isExclusive())
             refreshIndexes(c);
         return;

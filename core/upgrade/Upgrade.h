@@ -16,8 +16,8 @@ namespace lv {
 // so a failed step leaves the database at the last completed one and the next
 // exclusive start resumes there. Reports to the user through the message
 // interface. A database already at this version, opened exclusively, only
-// gets the indexes of this build (created where missing, superseded ones
-// dropped), without a word.
+// gets the tables and indexes of this build (created where missing,
+// superseded indexes dropped), without a word.
 void UpgradeDatabase(db::Connection& c = db::shared());
 
 // "Ошибка при обновлении структуры БД до версии " + label.

@@ -301,7 +301,7 @@ std::vector<UpgradeStep> buildSteps() {
                  {add("tTabRaschodTMP", "sum_skd", "21_1"),
                   addThen("tTabRaschod", "sum_skd", "21_2", "UPDATE tTabRaschod SET sum_skd=0 WHERE sum_skd IS NULL",
                           "21_2_1", false),
-                  custom(bringIndexesUpToDate)}});
+                  create("tImportDoc", "21_3"), custom(bringIndexesUpToDate)}});
     return s;
 }
 
@@ -318,6 +318,14 @@ void bringIndexesUpToDate(UpgradeRun& r) {
             allThere = allThere && r.hasColumn(ix.table, col);
         if (allThere)
             r.run(db::schema::createIndexSql(ix), QStringLiteral("21 (%1)").arg(ix.name()));
+    }
+}
+
+void bringTablesUpToDate(UpgradeRun& r) {
+    for (const db::schema::Table& t : db::schema::tables()) {
+        if (t.droppedAt != 0 || t.createdAt > db::schema::kVersion || r.hasTable(t.name))
+            continue;
+        r.run(db::schema::createTableSql(t), QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
     }
 }
 

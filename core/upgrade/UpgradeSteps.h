@@ -50,4 +50,8 @@ const std::vector<UpgradeStep>& upgradeSteps();
 // missing them; indexes a wider one now serves are dropped.
 void bringIndexesUpToDate(UpgradeRun& r);
 
+// The tables of the current structure that a database of it still lacks:
+// one an earlier build of this structure did not make yet.
+void bringTablesUpToDate(UpgradeRun& r);
+
 } // namespace lv::upgrade

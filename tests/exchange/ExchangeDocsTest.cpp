@@ -102,17 +102,21 @@ TEST_F(ExchangeDocs, TransfersBecomeReceiptsWithReferencesMappedOrCreated) {
               1);
     EXPECT_EQ(count("tTabPrichodTMP"), 0); // nothing left of a working copy
 
-    // Twice: new documents, new numbers, nothing of the books made again.
+    // Twice: the file's document is there already; nothing is stored again,
+    // nothing of the books made again, and the summary says so.
     const int goods = count("tTovar"), groups = count("tGroupTovar"), units = count("tOKEI"), sklads = count("tSklad");
     const ImportResult again = importFile(exported());
     EXPECT_EQ(again.errors, 0);
-    EXPECT_EQ(count("tDocPrichod"), 2);
-    EXPECT_EQ(count("tDocPrichod", "numdoc=2"), 1);
-    EXPECT_EQ(count("tPart"), 2);
+    EXPECT_EQ(again.already, 1);
+    EXPECT_EQ(again.receipts, 0);
+    EXPECT_EQ(count("tDocPrichod"), 1);
+    EXPECT_EQ(count("tPart"), 1);
     EXPECT_EQ(count("tTovar"), goods);
     EXPECT_EQ(count("tGroupTovar"), groups);
     EXPECT_EQ(count("tOKEI"), units);
     EXPECT_EQ(count("tSklad"), sklads);
+    EXPECT_TRUE(importSummary(again).contains(
+        QStringLiteral("Документов, загруженных из этого файла ранее (не загружены повторно): 1")));
 }
 
 TEST_F(ExchangeDocs, ReferencesKnownUnderAnotherLetterCaseAreNotCreatedAgain) {

@@ -113,8 +113,10 @@ TEST_F(ExchangeTest, FilesThatAreNoExchangeFileAreRefusedUntouched) {
         EXPECT_TRUE(job.result().firstError.startsWith(QStringLiteral("Файл не является файлом обмена или поврежден")))
             << job.result().firstError.toStdString();
         EXPECT_EQ(fileHash(bad), before);
-        EXPECT_EQ(importSummary(job.result()).left(38),
-                  QStringLiteral("Загрузка завершена!\rОшибок: 1\rВыгружено строк: 0").left(38));
+        // A refusal says the file was not loaded, and why.
+        EXPECT_TRUE(importSummary(job.result())
+                        .startsWith(QStringLiteral("Файл не загружен!\rФайл не является файлом обмена или поврежден")))
+            << importSummary(job.result()).toStdString();
         EXPECT_EQ(rowCount("tDocPrichod") + rowCount("tTovar"), 0);
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             EXPECT_FALSE(QFile::exists(bad + QLatin1String(suffix)));

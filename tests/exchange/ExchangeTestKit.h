@@ -6,6 +6,7 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/exchange/ExchangeFile.h"
 #include "core/exchange/ExportDocs.h"
@@ -38,6 +39,10 @@ protected:
     void SetUp() override {
         gUser.ID = 1;
         gUser.Level = 0;
+        // The importing user may create what an import makes.
+        resetRights();
+        gRightsPost.fill(true);
+        gRightsReal.fill(true);
         copyDeliveredDatabase(sourcePath());
         source = db::openSeparate(sourcePath());
         src = std::make_unique<Builder>(*source);
@@ -81,7 +86,7 @@ protected:
     // Imports a file into the test folder's database.
     ImportResult importFile(const QString& path) {
         auto file = openForImport(path);
-        return importDocuments(*file, db::current());
+        return importDocuments(*file, fileChecksum(path), db::current());
     }
 
     // A value of the exported file.

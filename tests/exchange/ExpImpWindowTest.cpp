@@ -174,7 +174,7 @@ TEST_F(ExpImpWindow, ImportRunsOnItsThreadAndTheWindowWaitsForIt) {
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(ExpImpWindow, AFileThatIsNoExchangeFileEndsWithOneError) {
+TEST_F(ExpImpWindow, AFileThatIsNoExchangeFileIsNotLoaded) {
     TfrmExpImp w;
     w.show();
     w.FileImport->setText(folder.dbPath() + QStringLiteral("-missing"));
@@ -188,9 +188,7 @@ TEST_F(ExpImpWindow, AFileThatIsNoExchangeFileEndsWithOneError) {
     w.FileImport->setText(text);
     w.btnLoadClick();
     finishImport(w);
-    EXPECT_TRUE(
-        hook.last().startsWith("Загрузка завершена!\rОшибок: 1\rВыгружено строк: 0\rФайл не является файлом обмена"))
-        << hook.last().toStdString();
+    EXPECT_TRUE(hook.last().startsWith("Файл не загружен!\rФайл не является файлом обмена")) << hook.last().toStdString();
 }
 
 TEST_F(ExpImpWindow, TheMenuOpensItModally) {
