@@ -1,5 +1,6 @@
 #include "exchange/ImportData.h"
 
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/RowWriter.h"
@@ -158,6 +159,20 @@ int GoodsImporter::propertyValue(int number, const QString& text) {
 }
 
 void GoodsImporter::importRow(const ImportRow& row) {
+    // Goods and their prices are made as the goods card and its prices
+    // window make them: by whom they let.
+    if (!mayDo(Guarded::ImportGoods))
+        throw AccessDenied();
+    const std::pair<int, int> priceColumns[] = {{goodsPar::PricePost, m_priceTypePost},
+                                                {goodsPar::PriceReal, m_priceTypeReal}};
+    std::vector<std::pair<int, double>> prices; // price type, price
+    for (const auto& [par, type] : priceColumns) {
+        const std::optional<double> p = numberOf(row.value(par), QStringLiteral("cena"));
+        if (type > 0 && p && *p > 0)
+            prices.emplace_back(type, *p);
+    }
+    if (!prices.empty() && !mayDo(Guarded::ImportPrices))
+        throw AccessDenied();
     // The keys are looked up as they are stored, so that a second run finds
     // what the first made.
     const QString name = row.value(goodsPar::Name).trimmed();
@@ -206,13 +221,8 @@ void GoodsImporter::importRow(const ImportRow& row) {
     LogAction(action::GoodsSaved, kod, QStringLiteral("СОЗДАН элемент справочника номенклатуры"), name, m_c);
 
     const QDateTime now = QDateTime::currentDateTime();
-    const std::pair<int, int> prices[] = {{goodsPar::PricePost, m_priceTypePost},
-                                          {goodsPar::PriceReal, m_priceTypeReal}};
-    for (const auto& [par, type] : prices) {
-        const std::optional<double> p = numberOf(row.value(par), QStringLiteral("cena"));
-        if (type > 0 && p && *p > 0)
-            SetPrice(id, type, *p, now, m_c);
-    }
+    for (const auto& [type, price] : prices)
+        SetPrice(id, type, price, now, m_c);
     tr.commit();
     ++m_counts.created;
 }
@@ -232,6 +242,9 @@ ReceiptDefaults receiptDefaults(int userId, db::Connection& c) {
 ReceiptImportResult importReceipt(const std::vector<ImportRow>& rows, int searchMode, const ReceiptDefaults& d,
                                   const QDateTime& now, db::Connection& c) {
     ReceiptImportResult r;
+    // A receipt is made as the receipt window makes a new one: by whom it lets.
+    if (!mayDo(Guarded::ImportReceipts))
+        throw AccessDenied();
     if (!d.complete())
         return r;
     // The receipt is written by its record, as the window writes one: its

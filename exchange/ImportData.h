@@ -47,6 +47,8 @@ struct GoodsImportCounts {
 
 // Imports goods rows into the goods book, each row in a transaction of its
 // own (a run stopped half-way leaves whole rows, and a second run finds them).
+// A row is refused (AccessDenied) unless the user may save goods cards, and
+// one that brings a price unless the user may set prices too.
 class GoodsImporter {
 public:
     // The price types the purchase and sale prices go to (0: not stored).
@@ -97,7 +99,8 @@ struct ReceiptImportResult {
 // then its save, which sets the totals and logs it. All in one transaction,
 // so that a receipt is there whole or not at all; a save the record refuses
 // throws db::DbError with its message. Without the user's warehouse,
-// supplier and project nothing is made.
+// supplier and project nothing is made; without the right to create
+// receipts it is refused (AccessDenied).
 ReceiptImportResult importReceipt(const std::vector<ImportRow>& rows, int searchMode, const ReceiptDefaults& d,
                                   const QDateTime& now, db::Connection& c = db::current());
 

@@ -1,5 +1,6 @@
 #include "exchange/ImportJob.h"
 
+#include "core/app/Access.h"
 #include "core/db/DbError.h"
 
 namespace lv::exchange {
@@ -19,6 +20,10 @@ void ImportJob::execute(WorkReporter& reporter) {
         } catch (const db::DbError& e) {
             addError();
             m_summary = QStringLiteral("->> Документ не создан: ") + e.text();
+            return;
+        } catch (const AccessDenied&) {
+            addError();
+            m_summary = QStringLiteral("->> Документ не создан: ") + restrictedText();
             return;
         }
         reporter.report(n, progressText(n, n), {});
@@ -48,6 +53,12 @@ void ImportJob::execute(WorkReporter& reporter) {
             // The row's own transaction is rolled back; the others stand.
             if (failed++ == 0)
                 firstError = e.text();
+        } catch (const AccessDenied&) {
+            // What the user may not do now, no later row may either.
+            addError();
+            m_goods = importer.counts();
+            m_summary = QStringLiteral("->> Импорт данных прерван: ") + restrictedText();
+            return;
         }
         if (i % 3 == 0 || i == n - 1)
             reporter.report(i + 1, progressText(i + 1, n), {});

@@ -3,6 +3,7 @@
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/exchange/ExchangeFile.h"
 #include "core/exchange/ImportDocs.h"
 #include "core/kinds/Kinds.h"
 #include "core/ui/BackgroundJob.h"
@@ -457,6 +458,11 @@ void TfrmExpImp::btnLoadClick() {
         ShowMessage(QStringLiteral("Необходимо указать файл для загрузки!"));
         return;
     }
+    // A file loaded before loads again only what it did not store then (an
+    // import that was cut short); the user says whether to go on.
+    if (const std::optional<QDateTime> before = loadedBefore(fileChecksum(path)))
+        if (!AskYesNo(loadedBeforeQuestion(*before)))
+            return;
     pbProcess->setMinimum(0);
     pbProcess->setValue(0);
     MessageText->clear();

@@ -3,7 +3,6 @@
 #include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/app/UserRights.h"
 #include "core/services/Rights.h"
 #include "core/ui/BackgroundJob.h"
 #include "core/util/IniFile.h"
@@ -56,12 +55,13 @@ QString folderOf(const QString& path) {
 }
 
 // The import makes what the goods card and its price window, or a new
-// receipt, make: the user needs the rights each of those asks.
+// receipt, make: the user needs the rights each of those asks. The importer
+// asks them again for every row; here the user hears it before the run.
 bool mayImport(const ImportWizard& w) {
     if (w.mode() == ModeReceipt)
-        return gRightsPost[right::Create];
+        return mayDo(Guarded::ImportReceipts);
     const bool withPrices = w.column(goodsPar::PricePost) > 0 || w.column(goodsPar::PriceReal) > 0;
-    return gEnSaveTovar && (gEnCenaTovar || !withPrices);
+    return mayDo(Guarded::ImportGoods) && (!withPrices || mayDo(Guarded::ImportPrices));
 }
 
 } // namespace

@@ -25,6 +25,9 @@ public:
         m_priceType = r.priceType > 0 ? r.priceType : GetDefOption(gUser.ID, defopt::TypeCenaPrichod, base).ID;
     }
 
+    // The sales' lines of made items the file does not carry.
+    const QStringList& leftOut() const { return m_leftOut; }
+
     void run() {
         switch (m_r.kind) {
         case ExportTransfers:
@@ -144,7 +147,41 @@ private:
             l.exec();
             while (l.next())
                 copyRow(QStringLiteral("tTabRaschod"), l.raw().record(), {{QStringLiteral("vid_tov"), 0}});
+            noteMadeItems(QStringLiteral("T2.ID=%1").arg(id), {});
         }
+    }
+
+    // The lines of made items of the sales `where` selects (alias T2), told
+    // per sale: what the file leaves out is said, never dropped unseen.
+    void noteMadeItems(const QString& where, const db::Params& params) {
+        db::Query q(
+            QStringLiteral("SELECT T2.ID, T2.numdoc, T2.dt_doc, TZP.name_prod, T1.id_tovar FROM tTabRaschod T1 JOIN "
+                           "tDocRaschod T2 ON T1.id_doc=T2.ID LEFT JOIN tPRMDocSakTab TZP ON T1.id_tovar=TZP.ID "
+                           "WHERE %1 AND T1.vid_tov<>0 ORDER BY T2.dt_doc, T2.ID, T1.ID")
+                .arg(where),
+            m_base);
+        q.exec(params);
+        int sale = 0;
+        QStringList names;
+        QString title;
+        const auto flush = [&] {
+            if (!names.isEmpty())
+                m_leftOut << title + names.join(QStringLiteral(", "));
+            names.clear();
+        };
+        while (q.next()) {
+            if (q.value(0).toInt() != sale) {
+                flush();
+                sale = q.value(0).toInt();
+                title = QStringLiteral("Реализация № %1 от %2: ")
+                            .arg(q.value(1).toInt())
+                            .arg(formatDate(db::fromDbDateTime(q.value(2)).date()));
+            }
+            // A line whose order line is gone is still told, by its number.
+            names << (q.value(3).isNull() ? QStringLiteral("изделие %1").arg(q.value(4).toInt())
+                                          : q.value(3).toString());
+        }
+        flush();
     }
 
     void summarySale() {
@@ -164,6 +201,8 @@ private:
             put(QStringLiteral("tTabRaschod"),
                 {++k, 0, q.value(0), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), 0.0, 0.0, 0});
         }
+        noteMadeItems(QStringLiteral("T2.dt_doc BETWEEN :pDateBeg AND :pDateEnd"),
+                      {{":pDateBeg", m_from}, {":pDateEnd", m_to}});
     }
 
     // The goods the file's lines name, once each, and every goods group and
@@ -200,7 +239,21 @@ private:
     QDateTime m_from;
     QDateTime m_to;
     int m_priceType = 0;
+    QStringList m_leftOut;
 };
+
+// "Данные успешно выгружены!" and the lines of made items left out.
+QString exportedText(const QStringList& leftOut) {
+    QString text = QStringLiteral("Данные успешно выгружены!");
+    if (leftOut.isEmpty())
+        return text;
+    constexpr int kShown = 10;
+    text += QStringLiteral("\rСтроки изделий не выгружаются (изделие есть только в этой базе), пропущены:\r") +
+            leftOut.mid(0, kShown).join(QLatin1Char('\r'));
+    if (leftOut.size() > kShown)
+        text += QStringLiteral("\r… и еще %1").arg(leftOut.size() - kShown);
+    return text;
+}
 
 } // namespace
 
@@ -218,11 +271,13 @@ QString exportFilePath(const QString& folder) {
     return f + kExportFileName;
 }
 
-void fillExchangeFile(const ExportRequest& r, db::Connection& file, db::Connection& base) {
+QStringList fillExchangeFile(const ExportRequest& r, db::Connection& file, db::Connection& base) {
     db::Transaction tr(file);
     emptyExchangeFile(file);
-    Writer(r, file, base).run();
+    Writer w(r, file, base);
+    w.run();
     tr.commit();
+    return w.leftOut();
 }
 
 ExportOutcome exportDocuments(const ExportRequest& r, db::Connection& base) {
@@ -234,8 +289,9 @@ ExportOutcome exportDocuments(const ExportRequest& r, db::Connection& base) {
     } catch (const db::DbError&) {
         return {false, QStringLiteral("Ошибка при подключении к импортируемой БД!")};
     }
+    QStringList leftOut;
     try {
-        fillExchangeFile(r, *file, base);
+        leftOut = fillExchangeFile(r, *file, base);
         // The file goes to another machine alone: no journal beside it, and
         // no free pages inside.
         db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, *file);
@@ -250,7 +306,7 @@ ExportOutcome exportDocuments(const ExportRequest& r, db::Connection& base) {
     } catch (const FileError& e) {
         return {false, e.text()};
     }
-    return {true, QStringLiteral("Данные успешно выгружены!")};
+    return {true, exportedText(leftOut), leftOut};
 }
 
 } // namespace lv::exchange

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace lv::exchange {
 
@@ -33,14 +34,19 @@ QDateTime periodEnd(const QDate& end);
 // Writes the chosen documents with every reference row they need into the
 // exchange file open on `file`, emptied first: one transaction, so that a
 // failure leaves the file as it was. Reads the database on `base` only.
-void fillExchangeFile(const ExportRequest& r, db::Connection& file, db::Connection& base);
+// Returns the sales' lines of made items it left out (made items are order
+// lines of this database: they do not travel), one text per sale:
+// "Реализация № 5 от 10.03.2026: Табурет, Стол".
+QStringList fillExchangeFile(const ExportRequest& r, db::Connection& file, db::Connection& base);
 
 // The whole export: the template (made when missing) emptied and filled,
 // compacted, copied out as "ExportDOC.db" into the folder. Returns the text
-// to show: "Данные успешно выгружены!" on success, else what failed.
+// to show: "Данные успешно выгружены!" on success, followed by the lines of
+// made items left out when there were any; else what failed.
 struct ExportOutcome {
     bool ok = false;
     QString message;
+    QStringList leftOut; // see fillExchangeFile
 };
 ExportOutcome exportDocuments(const ExportRequest& r, db::Connection& base = db::current());
 

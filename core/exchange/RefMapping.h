@@ -15,28 +15,30 @@
 
 namespace lv::exchange {
 
-// A reference row of the exchange file that could not be stored here: the
-// import cannot go on without it (every later document may need it).
-class MappingError : public std::runtime_error {
+// A row of the exchange file the import cannot take, with the text to show.
+class FileRowError : public std::runtime_error {
 public:
-    explicit MappingError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit FileRowError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
     const QString& text() const { return m_text; }
 
 private:
     QString m_text;
 };
 
+// A reference row of the exchange file that could not be stored here: the
+// import cannot go on without it (every later document may need it).
+class MappingError : public FileRowError {
+public:
+    using FileRowError::FileRowError;
+};
+
 // A reference row of the file that no window would take (no name, a group
 // that is its own ancestor, numbers no card holds), or that the user may not
 // create: the document that needs it is refused for that reason, the others
 // go on.
-class RefusedRow : public std::runtime_error {
+class RefusedRow : public FileRowError {
 public:
-    explicit RefusedRow(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    const QString& text() const { return m_text; }
-
-private:
-    QString m_text;
+    using FileRowError::FileRowError;
 };
 
 // Turns the IDs of an exchange file's reference rows into the IDs of this

@@ -22,10 +22,6 @@ int count(const QString& table, const QString& where = {}) {
     return rowCount(table, where);
 }
 
-int idByName(const QString& table, const QString& name) {
-    return db::scalar(QStringLiteral("SELECT ID FROM %1 WHERE name=:pName").arg(table), {{":pName", name}}).toInt();
-}
-
 } // namespace
 
 class ExchangeDocs : public ExchangeTest {
@@ -212,6 +208,7 @@ TEST_F(ExchangeDocs, TickedSalesKeepCardAndPaymentAndTotalTheirStoredGoodsLines)
     exportKind(ExportSales, kDay, kDay, {s1});
 
     EXPECT_EQ(inFile("SELECT COUNT(*) FROM tTabRaschod").toInt(), 2); // goods lines only
+    EXPECT_EQ(leftOut, QStringList{"Реализация № 1 от 10.03.2026: изделие 99"});
     EXPECT_DOUBLE_EQ(inFile("SELECT summadoc FROM tDocRaschod").toDouble(), 190.0);
     EXPECT_EQ(inFile("SELECT COUNT(*) FROM tKontra").toInt(), 1);
     EXPECT_EQ(inFile("SELECT COUNT(*) FROM tGroupKontra").toInt(), 1);

@@ -8,6 +8,7 @@
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
+#include "core/db/RowWriter.h"
 #include "core/exchange/ExchangeFile.h"
 #include "core/exchange/ExportDocs.h"
 #include "core/exchange/ImportDocs.h"
@@ -33,6 +34,38 @@ inline QByteArray fileHash(const QString& path) {
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
+
+// The first row of the table with that name, 0 when there is none.
+inline int idByName(const QString& table, const QString& name) {
+    return db::scalar(QStringLiteral("SELECT ID FROM %1 WHERE name=:pName").arg(table), {{":pName", name}}).toInt();
+}
+
+// An exchange file written by hand, as another program or a person could
+// write one: rows with whatever values a test gives.
+class HandFile {
+public:
+    explicit HandFile(QString path) : m_path(std::move(path)) {
+        QFile::remove(m_path);
+        createExchangeFile(m_path);
+        m_c = db::openSeparate(m_path);
+    }
+    int row(const QString& table, const db::ColumnValues& values) {
+        return static_cast<int>(db::insertRow(table, values, *m_c));
+    }
+    db::Connection& connection() { return *m_c; }
+    // The file as an export leaves it: closed, no journal beside it.
+    const QString& done() {
+        if (m_c) {
+            db::exec(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, *m_c);
+            m_c.reset();
+        }
+        return m_path;
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<db::Connection> m_c;
+};
 
 class ExchangeTest : public ::testing::Test {
 protected:
@@ -80,7 +113,15 @@ protected:
         r.folder = exportFolder();
         const ExportOutcome o = exportDocuments(r, *source);
         ASSERT_TRUE(o.ok) << o.message.toStdString();
-        ASSERT_EQ(o.message, QStringLiteral("Данные успешно выгружены!"));
+        ASSERT_EQ(o.message, exportedMessage(o.leftOut));
+        leftOut = o.leftOut;
+    }
+    static QString exportedMessage(const QStringList& leftOut) {
+        if (leftOut.isEmpty())
+            return QStringLiteral("Данные успешно выгружены!");
+        return QStringLiteral("Данные успешно выгружены!\rСтроки изделий не выгружаются (изделие есть только в этой "
+                              "базе), пропущены:\r") +
+               leftOut.join(QLatin1Char('\r'));
     }
 
     // Imports a file into the test folder's database.
@@ -102,6 +143,7 @@ protected:
     int homeKontra = 0;
     int homeBuyer = 0;
     int homeProect = 0;
+    QStringList leftOut; // of the last export
 };
 
 } // namespace lv::test

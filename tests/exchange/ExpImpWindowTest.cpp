@@ -188,7 +188,8 @@ TEST_F(ExpImpWindow, AFileThatIsNoExchangeFileIsNotLoaded) {
     w.FileImport->setText(text);
     w.btnLoadClick();
     finishImport(w);
-    EXPECT_TRUE(hook.last().startsWith("Файл не загружен!\rФайл не является файлом обмена")) << hook.last().toStdString();
+    EXPECT_TRUE(hook.last().startsWith("Файл не загружен!\rФайл не является файлом обмена"))
+        << hook.last().toStdString();
 }
 
 TEST_F(ExpImpWindow, TheMenuOpensItModally) {

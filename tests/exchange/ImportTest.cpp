@@ -1,6 +1,7 @@
 // The import wizard: its steps and column assignment, the group path rule,
 // goods and receipt rows written into the database, and the window driven
 // from a file through a run on its worker thread.
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
@@ -10,6 +11,7 @@
 #include "core/util/IniFile.h"
 #include "exchange/ImportData.h"
 #include "exchange/ImportGrid.h"
+#include "exchange/ImportJob.h"
 #include "exchange/ImportWizard.h"
 #include "exchange/UnitImport.h"
 #include "tests/fixtures/Builders.h"
@@ -281,6 +283,7 @@ namespace {
 class ReceiptImport : public ImportDb {
 protected:
     void SetUp() override {
+        gRightsPost[right::Create] = true;
         defaults.sklad = b.warehouse("Склад");
         defaults.kontra = b.counterparty("Поставщик");
         defaults.proect = b.project("Проект");
@@ -480,6 +483,68 @@ TEST_F(ImportDb, WindowAsksTheRightsOfTheGoodsCardThePricesAndTheReceipt) {
         EXPECT_EQ(count("tTovar"), c.allowed ? 1 : 0);
         EXPECT_EQ(count("tCena") + count("tDocPrichod"), 0);
     }
+    resetRights();
+}
+
+// The importers ask the rights themselves, whoever calls them: a user above
+// level 1 (the goods card's permissions withdrawn) makes no goods, one
+// without the price permission no goods with prices, one without the right
+// to create receipts no receipt.
+TEST_F(ImportDb, TheImportersAskTheRightsOfWhatTheyMake) {
+    const int type = b.priceType("Закупочная");
+    b.warehouse("Склад");
+    ReceiptDefaults d;
+    d.sklad = b.warehouse("Склад");
+    d.kontra = b.counterparty("Поставщик");
+    d.proect = b.project("Проект");
+    b.goods("Товар 1");
+    struct Case {
+        const char* name;
+        bool saveGoods, setPrices, createReceipt;
+        QString price; // of the goods row
+        bool goodsMade, receiptMade;
+    };
+    const Case cases[] = {
+        {"level 2 or 3", false, false, false, "10", false, false},
+        {"level 2 or 3, no price", false, false, false, "", false, false},
+        {"goods but no prices", true, false, true, "10", false, true},
+        {"goods but no prices, none given", true, false, true, "", true, true},
+        {"everything", true, true, true, "10", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gEnSaveTovar = c.saveGoods;
+        gEnCenaTovar = c.setPrices;
+        gRightsPost[right::Create] = c.createReceipt;
+        const QString name = QString::fromUtf8(c.name);
+        GoodsImporter goods(SearchName, type, 0);
+        if (c.goodsMade)
+            goods.importRow(goodsRow(name, "шт", "", "", c.price));
+        else
+            EXPECT_THROW(goods.importRow(goodsRow(name, "шт", "", "", c.price)), AccessDenied);
+        EXPECT_EQ(count(QString("tTovar WHERE name='%1'").arg(name)), c.goodsMade ? 1 : 0);
+        const int receipts = count("tDocPrichod");
+        const std::vector<ImportRow> rows = {{"Товар 1", "", "", "1", "5"}};
+        if (c.receiptMade)
+            EXPECT_GT(importReceipt(rows, SearchName, d, QDateTime::currentDateTime()).docId, 0);
+        else
+            EXPECT_THROW(importReceipt(rows, SearchName, d, QDateTime::currentDateTime()), AccessDenied);
+        EXPECT_EQ(count("tDocPrichod"), receipts + (c.receiptMade ? 1 : 0));
+    }
+    EXPECT_EQ(count(QString("tCena WHERE Id_TypeCen=%1").arg(type)), 1);
+    resetRights();
+}
+
+// A run of the wizard's job meets the refusal once and stops there.
+TEST_F(ImportDb, AJobOfAUserWhoMayNotStopsAtItsFirstRow) {
+    withdrawEditPermissions();
+    ImportJob::Setup s;
+    s.mode = ModeGoods;
+    ImportJob job(s, {goodsRow("Стол", "шт"), goodsRow("Шкаф", "шт")});
+    runJobHeadless(job, {});
+    EXPECT_EQ(job.errors(), 1);
+    EXPECT_EQ(job.summary(), "->> Импорт данных прерван: Установлены ограничения!");
+    EXPECT_EQ(count("tTovar"), 0);
     resetRights();
 }
 

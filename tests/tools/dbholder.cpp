@@ -6,7 +6,15 @@
 // posting is under way (it then waits for one more line before it does the
 // work), "ran" or "refused" when RunGroupPosting has returned.
 //   lv_dbholder group <path>
+// With "import" it opens the database shared, prints "ready", and imports the
+// exchange file named by the next line of its input as the administrator
+// would, printing "stored <n>" after each document of the file and
+// "imported" at the end (a test kills it half-way).
+//   lv_dbholder import <path>
+#include "core/app/UserRights.h"
 #include "core/db/Database.h"
+#include "core/exchange/ExchangeFile.h"
+#include "core/exchange/ImportDocs.h"
 #include "core/posting/GroupPosting.h"
 #include "core/work/WorkJob.h"
 
@@ -40,6 +48,20 @@ void groupPosting() {
     say(ran ? "ran" : "refused");
 }
 
+void importFile() {
+    char buf[4096];
+    if (!std::fgets(buf, sizeof buf, stdin))
+        return;
+    const QString path = QString::fromUtf8(buf).trimmed();
+    lv::gRightsPost.fill(true);
+    lv::gRightsReal.fill(true);
+    auto file = lv::exchange::openForImport(path);
+    lv::exchange::ImportProgress progress;
+    progress.position = [](int done) { say(("stored " + std::to_string(done)).c_str()); };
+    lv::exchange::importDocuments(*file, lv::exchange::fileChecksum(path), lv::db::current(), progress);
+    say("imported");
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -48,6 +70,7 @@ int main(int argc, char* argv[]) {
         return 2;
     const bool exclusive = qstrcmp(argv[1], "exclusive") == 0;
     const bool group = qstrcmp(argv[1], "group") == 0;
+    const bool import = qstrcmp(argv[1], "import") == 0;
     try {
         lv::db::openShared(QString::fromLocal8Bit(argv[2]),
                            exclusive ? lv::db::OpenMode::Exclusive : lv::db::OpenMode::Shared);
@@ -59,6 +82,8 @@ int main(int argc, char* argv[]) {
     say("ready");
     if (group)
         groupPosting();
+    if (import)
+        importFile();
     while (waitForLine()) {
     }
     lv::db::closeShared();
