@@ -318,8 +318,10 @@ TEST_F(ProductSaleTest, MissingItemsAreShortages) {
                                           "проведен!\rКОД ОШИБКИ: 001"));
     const int elsewhere = b.sale(day(5), w1, buyer, {{item, 1, 90, 0, 1}});
     EXPECT_FALSE(post(kind::Raschod, elsewhere));
-    EXPECT_EQ(lastError(), QStringLiteral("На складе нет запрошенного изделия!\rИзделие: Табурет дубовый\rРеализация "
-                                          "№2 от 05.03.2024 не проведен!\rКОД ОШИБКИ: 002"));
+    // The warehouse looked in is named: the sale's own, not the finished-goods
+    // warehouse the item lies in.
+    EXPECT_EQ(lastError(), QStringLiteral("На складе нет запрошенного изделия!\rИзделие: Табурет дубовый\rСклад: "
+                                          "Основной склад\rРеализация №2 от 05.03.2024 не проведен!\rКОД ОШИБКИ: 002"));
     EXPECT_TRUE(written(kind::Raschod, tooMany).empty());
     EXPECT_TRUE(written(kind::Raschod, elsewhere).empty());
 }
