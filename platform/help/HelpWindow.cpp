@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace lv::ui {
 
@@ -173,10 +174,22 @@ void HelpWindow::showTopic(const QString& topic) {
     if (!m_valid)
         return;
     m_browser->setSource(topicUrl(topic));
-    // Under a modal dialog the help window would take no input; it becomes
-    // modal itself then and gives the keyboard back to the dialog on closing.
-    if (!isVisible())
-        setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
+    // Under a modal window the help window would take no input, and a window
+    // manager keeps it below the modal window's owner. It becomes modal
+    // itself then, held in front of the modal window as its transient, and
+    // gives the keyboard back to it on closing. Open already from another
+    // window, it is shown again so.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == this)
+        modal = nullptr;
+    QWindow* owner = modal ? modal->window()->windowHandle() : nullptr;
+    if (isVisible() && modal && (!isModal() || !windowHandle() || windowHandle()->transientParent() != owner))
+        hide();
+    if (!isVisible()) {
+        setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        winId(); // the native window, to be tied to its owner before it is shown
+        windowHandle()->setTransientParent(owner);
+    }
     show();
     raise();
     activateWindow();

@@ -11,6 +11,7 @@
 #include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/MainWindowFixture.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QHelpLink>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace lv::test {
 namespace {
@@ -141,14 +143,54 @@ TEST_F(ManualTest, F1OpensThePageOfTheWindowItIsPressedIn) {
     EXPECT_EQ(ui::shownHelpPage(), "start.html#main");
 }
 
+// F1 in a modal window (the exchange window) puts the help in front of it,
+// where it takes the keyboard, also when it was open already from the main
+// window; closed, it opens from the main window as an ordinary window again.
+TEST_F(ManualTest, F1InAModalWindowOpensTheHelpInFrontOfIt) {
+    ui::openHelpWithF1(*qApp);
+    pressF1(main.get());
+    QWidget* help = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmHelp"))
+            help = w;
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->isModal());
+
+    DialogHook dialogs;
+    dialogs.answer([&](QDialog& d) {
+        d.setWindowModality(Qt::ApplicationModal);
+        d.show();
+        settle();
+        pressF1(&d);
+        EXPECT_EQ(ui::shownHelpPage(), "exchange.html");
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_TRUE(help->isModal());
+        EXPECT_EQ(help->windowHandle()->transientParent(), d.windowHandle());
+        help->close();
+        return int(QDialog::Rejected);
+    });
+    (*shell::modalFactory(shell::modal::ExpImp))(main.get());
+    EXPECT_EQ(dialogs.shown(), QStringList{"frmExpImp"});
+
+    pressF1(main.get());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->isModal());
+    EXPECT_EQ(help->windowHandle()->transientParent(), nullptr);
+}
+
 // The windows that no dispatcher opens (the cash desk's, the dialogs of
 // production) are known to the manual by their form names.
 TEST_F(ManualTest, WindowsOpenedByOtherWindowsHaveTheirPagesByName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"frmKassa", "till.html"},          {"frmPrintChek", "till.html#pay"},
-        {"frmBlock", "till.html#block"},    {"frmSprSelProd", "till.html#made"},
-        {"frmParFR", "fiscal.html"},        {"frmDOCZakPro", "production.html#order"},
-        {"frmParamProd", "production.html#params"}, {"frmParamCalcSebest", "production.html#cost"},
+        {"frmKassa", "till.html"},
+        {"frmPrintChek", "till.html#pay"},
+        {"frmBlock", "till.html#block"},
+        {"frmSprSelProd", "till.html#made"},
+        {"frmParFR", "fiscal.html"},
+        {"frmDOCZakPro", "production.html#order"},
+        {"frmParamProd", "production.html#params"},
+        {"frmParamCalcSebest", "production.html#cost"},
         {"fprompt", "start.html#login"},
     };
     for (const auto& [name, page] : cases) {
