@@ -1,21 +1,32 @@
 // Export and import of 10,000 document lines through the exchange file,
 // beside the bare inserts of the rows the import ends with (the headers, the
-// lines and the goods it creates, prepared once, one transaction).
+// lines and the goods it creates, prepared once, one transaction). Then a
+// till program (lv_tillseller) sells on a shop's database, first alone, then
+// while this program imports the file into it again and again: the slowest
+// F9 of the till beside the import, against the till's own.
 //
-//   build/bench/lv_exchange_bench [--lines=10000] [--per-doc=100] [Google Benchmark flags]
+//   build/bench/lv_exchange_bench [--lines=10000] [--per-doc=100] [--till-seconds=10]
+//                                 [--pace-ms=20] [Google Benchmark flags]
 #include "bench/SyntheticData.h"
+#include "bench/TillSellers.h"
 #include "core/app/Globals.h"
+#include "core/app/UserRights.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/exchange/ExchangeFile.h"
 #include "core/exchange/ExportDocs.h"
 #include "core/exchange/ImportDocs.h"
+#include "core/kinds/Kinds.h"
+#include "core/posting/PostDocument.h"
+#include "core/services/Barcodes.h"
 #include "core/services/Rights.h"
 #include "core/util/TimeZone.h"
 #include "tests/fixtures/Builders.h"
+#include "tests/fixtures/Users.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <tuple>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -39,6 +51,9 @@ int g_goods = 1000;
 QString g_empty;  // an empty database every run copies
 QString g_source; // the database the documents come from
 exchange::ExportRequest g_request;
+
+int g_tillSeconds = 10;
+int g_pace = 20; // ms between two scans of the till
 
 double g_bestExport = 0;
 double g_bestImport = 0;
@@ -102,6 +117,9 @@ void prepare() {
     g_request.priceType = type;
     g_request.folder = g_dir->path();
     gUser.ID = 1;
+    // The administrator imports: receipts and goods are made.
+    gRightsPost.fill(true);
+    gRightsReal.fill(true);
 }
 
 void BM_Export(benchmark::State& state) {
@@ -216,6 +234,110 @@ void BM_BareInserts(benchmark::State& state) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The import beside a till
+
+// A shop beside the import: 300 goods with barcodes on the shelf, a cashier
+// with the defaults the till needs, the administrator with those the import
+// needs. The import runs on this program's connection.
+void prepareShop(const QString& shop) {
+    QFile::remove(shop);
+    QFile::copy(g_empty, shop);
+    db::openShared(shop);
+    const QDateTime since(QDate::currentDate().addYears(-1), QTime(0, 0));
+    test::Builder b;
+    std::vector<test::Line> shelf;
+    int sklad = 0, buyer = 0, supplier = 0, project = 0, retail = 0;
+    {
+        db::Transaction tr;
+        sklad = b.warehouse(QStringLiteral("Магазин"));
+        buyer = b.counterparty(QStringLiteral("Покупатель"));
+        supplier = b.counterparty(QStringLiteral("Поставщик"));
+        project = b.project(QStringLiteral("Розница"));
+        retail = b.priceType(QStringLiteral("Розничная"));
+        for (int i = 0; i < 300; ++i) {
+            const int g = b.goods(QStringLiteral("Полка %1").arg(i + 1), {{"shtrich", MakeEAN13Prefix2(i + 1, 1)}});
+            b.price(g, retail, since, 10.0 + i);
+            shelf.push_back({g, 100000, 5.0});
+        }
+        const int cashier = test::addUser(QStringLiteral("kassir1"), QString(), 2, QStringLiteral("Кассир"));
+        for (const auto& [user, code, value] : std::initializer_list<std::tuple<int, int, int>>{
+                 {cashier, defopt::SkladRaschod, sklad},
+                 {cashier, defopt::SkladPrichod, sklad},
+                 {cashier, defopt::KontraRaschod, buyer},
+                 {cashier, defopt::ProectRaschod, project},
+                 {cashier, defopt::TypeCenaRaschod, retail},
+                 {1, defopt::SkladPrichod, sklad},
+                 {1, defopt::KontraPrichod, supplier},
+                 {1, defopt::ProectPrichod, project}})
+            test::setUserDefault(user, code, value);
+        tr.commit();
+    }
+    if (!PostDocument(kind::Prichod, b.receipt(since, sklad, supplier, shelf), true))
+        qFatal("the shop's opening receipt did not post: %s", qPrintable(lastError()));
+}
+
+void importBesideTill() {
+    const QString shop = path(QStringLiteral("shop.db"));
+    prepareShop(shop);
+    const QString file = exchange::exportFilePath(g_dir->path());
+    if (!QFile::exists(file)) {
+        auto source = db::openSeparate(g_source);
+        exchange::exportDocuments(g_request, *source);
+    }
+    const QString checksum = exchange::fileChecksum(file);
+    const QString login = QStringLiteral("kassir1");
+
+    // The till alone first: the F9 it takes without the import.
+    TillRun lone{login, startSeller(shop, login, g_tillSeconds, 3, g_pace, 1), {}, {}, {}, {}};
+    collect(lone);
+
+    // Then the file imported every half second while the till sells, each
+    // time whole (the record of the last load is dropped). A sale whose F9
+    // overlapped an import waited for it, if at all.
+    TillRun beside{login, startSeller(shop, login, g_tillSeconds, 3, g_pace, 2), {}, {}, {}, {}};
+    std::vector<std::pair<qint64, qint64>> spans; // each import, milliseconds since the epoch
+    std::vector<double> imports;
+    int lines = 0;
+    while (!beside.process->waitForFinished(500)) {
+        auto f = exchange::openForImport(file);
+        QElapsedTimer t;
+        t.start();
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        const exchange::ImportResult r = exchange::importDocuments(*f, checksum, db::current());
+        spans.emplace_back(from, QDateTime::currentMSecsSinceEpoch());
+        imports.push_back(t.nsecsElapsed() / 1e9);
+        lines = r.lines;
+        if (r.errors != 0)
+            qFatal("the import beside the till failed: %s", qPrintable(r.firstError));
+        db::exec(QStringLiteral("DELETE FROM tImportDoc"));
+    }
+    collect(beside);
+    db::closeShared();
+    std::vector<double> during, between;
+    for (size_t i = 0; i < beside.f9.size(); ++i) {
+        const qint64 end = beside.posted[i];
+        const qint64 start = end - qint64(beside.f9[i] * 1e3);
+        const bool overlapped = std::any_of(spans.begin(), spans.end(),
+                                            [&](const auto& s) { return start <= s.second && end >= s.first; });
+        (overlapped ? during : between).push_back(beside.f9[i]);
+    }
+
+    std::printf("\nA till beside the import (%d ms between scans, 3 lines a sale; %zu imports of %d lines, one every "
+                "half second, median %.1f ms, slowest %.1f ms)\n",
+                g_pace, imports.size(), lines, quantile(imports, 0.5) * 1e3, quantile(imports, 1.0) * 1e3);
+    std::printf("%-26s %6s %9s %12s %12s %12s\n", "till's F9", "sales", "unposted", "median", "p95", "max");
+    const auto row = [](const char* name, const std::vector<double>& f9, size_t unposted) {
+        std::printf("%-26s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", name, f9.size(), unposted,
+                    quantile(f9, 0.5) * 1e3, quantile(f9, 0.95) * 1e3, quantile(f9, 1.0) * 1e3);
+    };
+    row("alone", lone.f9, lone.unposted.size());
+    row("during an import", during, beside.unposted.size());
+    row("between the imports", between, 0);
+    std::printf("slowest F9 beside a %d-line import: %.1f ms (the till alone: %.1f ms); questions asked: %d\n", lines,
+                quantile(during, 1.0) * 1e3, quantile(lone.f9, 1.0) * 1e3, lone.questions + beside.questions);
+}
+
 } // namespace
 } // namespace lv::bench
 
@@ -225,6 +347,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     g_lines = takeIntArgument(argc, argv, "--lines=", g_lines);
     g_perDoc = takeIntArgument(argc, argv, "--per-doc=", g_perDoc);
+    g_tillSeconds = takeIntArgument(argc, argv, "--till-seconds=", g_tillSeconds);
+    g_pace = takeIntArgument(argc, argv, "--pace-ms=", g_pace);
     g_dir = std::make_unique<QTemporaryDir>();
     lv::PathApl = g_dir->path() + QLatin1Char('/');
     prepare();
@@ -240,6 +364,7 @@ int main(int argc, char** argv) {
     std::printf("  bare inserts        %8.1f ms\n", 1e3 * g_bestBare);
     if (g_bestBare > 0)
         std::printf("  import / bare inserts = %.2f (target <= 3)\n", g_bestImport / g_bestBare);
+    importBesideTill();
     g_dir.reset();
     return 0;
 }

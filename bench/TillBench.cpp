@@ -19,6 +19,7 @@
 //   build/bench/lv_till_bench [--goods=100000] [--till-seconds=120] [--tills=4]
 //                             [--pace-ms=100] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
+#include "bench/TillSellers.h"
 #include "cashdesk/UnitKassa.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
@@ -355,49 +356,6 @@ void BM_F9(benchmark::State& state) {
 // ---------------------------------------------------------------------------
 // Several programs at once
 
-struct TillRun {
-    QString login;
-    std::unique_ptr<QProcess> process;
-    std::vector<int> sold;
-    std::vector<int> unposted;
-    std::vector<double> f9; // seconds
-    QStringList boxes;
-    int questions = 0; // boxes that asked the cashier something
-};
-
-std::unique_ptr<QProcess> startSeller(const QString& login, double seconds, int seed) {
-    auto p = std::make_unique<QProcess>();
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QStringLiteral(LV_TILLSELLER), {QStringLiteral("sell"), g_path, login, QString(), QString::number(seconds),
-                                             QStringLiteral("5"), QString::number(g_pace), QString::number(seed)});
-    return p;
-}
-
-void collect(TillRun& r) {
-    r.process->waitForFinished(-1);
-    for (const QByteArray& raw : r.process->readAllStandardOutput().split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        const QStringList w = line.split(QLatin1Char(' '));
-        if (w.value(0) == QLatin1String("sold")) {
-            r.sold.push_back(w.value(1).toInt());
-            r.f9.push_back(w.value(2).toDouble() / 1e6);
-        } else if (w.value(0) == QLatin1String("unposted")) {
-            r.unposted.push_back(w.value(1).toInt());
-        } else if (w.value(0) == QLatin1String("said") || w.value(0) == QLatin1String("asked")) {
-            r.boxes << line;
-            if (w.value(0) == QLatin1String("asked"))
-                ++r.questions;
-        }
-    }
-}
-
-double quantile(std::vector<double> v, double q) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * v.size()))];
-}
-
 // The back office meanwhile: a receipt bringing a new batch of ten goods and
 // a sale of three lines, each posted through the guarded entry, every second.
 int backOffice(double seconds, std::vector<int>& sales) {
@@ -443,12 +401,12 @@ void tillsAtOnce() {
     db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 
     // A lone till first: the F9 a till takes without neighbours.
-    TillRun lone{logins[0], startSeller(logins[0], std::max(10.0, g_tillSeconds / 4), 100), {}, {}, {}, {}};
+    TillRun lone{logins[0], startSeller(g_path, logins[0], std::max(10.0, g_tillSeconds / 4), 5, g_pace, 100), {}, {}, {}, {}};
     collect(lone);
 
     std::vector<TillRun> runs;
     for (int i = 1; i <= g_tills; ++i)
-        runs.push_back({logins[i], startSeller(logins[i], g_tillSeconds, 100 + i), {}, {}, {}, {}});
+        runs.push_back({logins[i], startSeller(g_path, logins[i], g_tillSeconds, 5, g_pace, 100 + i), {}, {}, {}, {}});
     std::vector<int> officeSales;
     const int officeRefused = backOffice(g_tillSeconds, officeSales);
     for (TillRun& r : runs)

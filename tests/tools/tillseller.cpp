@@ -11,7 +11,8 @@
 //     Sells until <seconds> have passed: every sale is <lines> barcodes of
 //     goods that were ever in stock, typed by the scanner <pace-ms> apart,
 //     then F9.
-//     Prints "sold <id> <microseconds from F9 to posted>" for every posted
+//     Prints "sold <id> <microseconds from F9 to posted> <the moment it was
+//     posted, milliseconds since the epoch>" for every posted
 //     sale, "unposted <id>" for a sale that F9 left unposted, "done" at the end.
 //
 //   lv_tillseller hold <db> <login> <password> <code>...
@@ -29,6 +30,7 @@
 #include "platform/Application.h"
 #include "shell/Login.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -134,7 +136,7 @@ void sell(cashdesk::TfrmKassa& till, double seconds, int lines, int paceMs, quin
         f9.start();
         const bool posted = pressF9(till);
         const qint64 us = f9.nsecsElapsed() / 1000;
-        say(posted ? QStringLiteral("sold %1 %2").arg(till.sale().id()).arg(us)
+        say(posted ? QStringLiteral("sold %1 %2 %3").arg(till.sale().id()).arg(us).arg(QDateTime::currentMSecsSinceEpoch())
                    : QStringLiteral("unposted %1").arg(till.sale().id()));
     }
 }
