@@ -35,10 +35,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <tuple>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace lv::bench {
@@ -145,8 +145,7 @@ void BM_Import(benchmark::State& state) {
         auto file = exchange::openForImport(exported);
         QElapsedTimer t;
         t.start();
-        const exchange::ImportResult r =
-            exchange::importDocuments(*file, exchange::fileChecksum(exported), *target);
+        const exchange::ImportResult r = exchange::importDocuments(*file, exchange::fileChecksum(exported), *target);
         const double s = t.nsecsElapsed() / 1e9;
         if (r.errors != 0 || r.lines != g_lines) {
             state.SkipWithError(qPrintable(r.firstError));
@@ -261,15 +260,15 @@ void prepareShop(const QString& shop) {
             shelf.push_back({g, 100000, 5.0});
         }
         const int cashier = test::addUser(QStringLiteral("kassir1"), QString(), 2, QStringLiteral("Кассир"));
-        for (const auto& [user, code, value] : std::initializer_list<std::tuple<int, int, int>>{
-                 {cashier, defopt::SkladRaschod, sklad},
-                 {cashier, defopt::SkladPrichod, sklad},
-                 {cashier, defopt::KontraRaschod, buyer},
-                 {cashier, defopt::ProectRaschod, project},
-                 {cashier, defopt::TypeCenaRaschod, retail},
-                 {1, defopt::SkladPrichod, sklad},
-                 {1, defopt::KontraPrichod, supplier},
-                 {1, defopt::ProectPrichod, project}})
+        for (const auto& [user, code, value] :
+             std::initializer_list<std::tuple<int, int, int>>{{cashier, defopt::SkladRaschod, sklad},
+                                                              {cashier, defopt::SkladPrichod, sklad},
+                                                              {cashier, defopt::KontraRaschod, buyer},
+                                                              {cashier, defopt::ProectRaschod, project},
+                                                              {cashier, defopt::TypeCenaRaschod, retail},
+                                                              {1, defopt::SkladPrichod, sklad},
+                                                              {1, defopt::KontraPrichod, supplier},
+                                                              {1, defopt::ProectPrichod, project}})
             test::setUserDefault(user, code, value);
         tr.commit();
     }
@@ -318,8 +317,8 @@ void importBesideTill() {
     for (size_t i = 0; i < beside.f9.size(); ++i) {
         const qint64 end = beside.posted[i];
         const qint64 start = end - qint64(beside.f9[i] * 1e3);
-        const bool overlapped = std::any_of(spans.begin(), spans.end(),
-                                            [&](const auto& s) { return start <= s.second && end >= s.first; });
+        const bool overlapped =
+            std::any_of(spans.begin(), spans.end(), [&](const auto& s) { return start <= s.second && end >= s.first; });
         (overlapped ? during : between).push_back(beside.f9[i]);
     }
 
@@ -328,8 +327,8 @@ void importBesideTill() {
                 g_pace, imports.size(), lines, quantile(imports, 0.5) * 1e3, quantile(imports, 1.0) * 1e3);
     std::printf("%-26s %6s %9s %12s %12s %12s\n", "till's F9", "sales", "unposted", "median", "p95", "max");
     const auto row = [](const char* name, const std::vector<double>& f9, size_t unposted) {
-        std::printf("%-26s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", name, f9.size(), unposted,
-                    quantile(f9, 0.5) * 1e3, quantile(f9, 0.95) * 1e3, quantile(f9, 1.0) * 1e3);
+        std::printf("%-26s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", name, f9.size(), unposted, quantile(f9, 0.5) * 1e3,
+                    quantile(f9, 0.95) * 1e3, quantile(f9, 1.0) * 1e3);
     };
     row("alone", lone.f9, lone.unposted.size());
     row("during an import", during, beside.unposted.size());

@@ -401,7 +401,8 @@ void tillsAtOnce() {
     db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 
     // A lone till first: the F9 a till takes without neighbours.
-    TillRun lone{logins[0], startSeller(g_path, logins[0], std::max(10.0, g_tillSeconds / 4), 5, g_pace, 100), {}, {}, {}, {}};
+    TillRun lone{
+        logins[0], startSeller(g_path, logins[0], std::max(10.0, g_tillSeconds / 4), 5, g_pace, 100), {}, {}, {}, {}};
     collect(lone);
 
     std::vector<TillRun> runs;

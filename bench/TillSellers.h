@@ -31,9 +31,8 @@ inline std::unique_ptr<QProcess> startSeller(const QString& db, const QString& l
                                              int paceMs, int seed) {
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QStringLiteral(LV_TILLSELLER),
-             {QStringLiteral("sell"), db, login, QString(), QString::number(seconds), QString::number(lines),
-              QString::number(paceMs), QString::number(seed)});
+    p->start(QStringLiteral(LV_TILLSELLER), {QStringLiteral("sell"), db, login, QString(), QString::number(seconds),
+                                             QString::number(lines), QString::number(paceMs), QString::number(seed)});
     return p;
 }
 

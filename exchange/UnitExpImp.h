@@ -26,8 +26,10 @@ namespace lv::exchange {
 // "Выгрузка/Загрузка данных...": exports the chosen documents of a period
 // into an exchange file, and imports an exchange file on a worker thread
 // while the window stays open (it cannot close, nor start a second import,
-// until the import has ended). The documents to export are ticked in the
-// list by their IDs; changing the kind clears the ticks.
+// until the import has ended). A file loaded before is loaded again only
+// when the user says so, and then stores only what it did not store before.
+// The documents to export are ticked in the list by their IDs; changing the
+// kind clears the ticks.
 class TfrmExpImp : public QDialog {
     Q_OBJECT
 public:

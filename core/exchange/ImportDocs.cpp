@@ -140,8 +140,8 @@ public:
         // since nothing could tell a second load from the first.
         if (!hasOriginTable(m_base) || m_checksum.isEmpty()) {
             m_r.refused = true;
-            error(QString(), hasOriginTable(m_base) ? QStringLiteral("Не удалось прочитать файл.")
-                                                    : upgrade::needExclusiveText());
+            error(QString(),
+                  hasOriginTable(m_base) ? QStringLiteral("Не удалось прочитать файл.") : upgrade::needExclusiveText());
             return m_r;
         }
         readEarlierImports();
@@ -157,8 +157,9 @@ public:
                 break;
         }
         if (m_map.failedGroups() > 0)
-            error(QString(), QStringLiteral("Не удалось создать группу справочника: товары и контрагенты этих групп "
-                                            "записаны вне групп"),
+            error(QString(),
+                  QStringLiteral("Не удалось создать группу справочника: товары и контрагенты этих групп "
+                                 "записаны вне групп"),
                   m_map.failedGroups());
         m_r.cleaned = m_map.cleanedTexts() + m_cleanedDocs;
         return m_r;
@@ -330,8 +331,8 @@ private:
             }
             if (negative) {
                 ++failed;
-                const bool quantityOrPrice = numberOf(l.numbers[0]).value_or(0.0) < 0 ||
-                                             numberOf(l.numbers[1]).value_or(0.0) < 0;
+                const bool quantityOrPrice =
+                    numberOf(l.numbers[0]).value_or(0.0) < 0 || numberOf(l.numbers[1]).value_or(0.0) < 0;
                 error(where, quantityOrPrice ? kNegativeLine : kNegativeSums);
                 continue;
             }
@@ -452,7 +453,8 @@ ImportResult importDocuments(db::Connection& file, const QString& checksum, db::
 std::optional<QDateTime> loadedBefore(const QString& checksum, db::Connection& base) {
     if (checksum.isEmpty() || !hasOriginTable(base))
         return std::nullopt;
-    const QVariant last = db::scalar(storedOriginsSql(QStringLiteral("MAX(O.dt_import)")), {{":pHash", checksum}}, base);
+    const QVariant last =
+        db::scalar(storedOriginsSql(QStringLiteral("MAX(O.dt_import)")), {{":pHash", checksum}}, base);
     const QDateTime at = db::fromDbDateTime(last);
     return at.isValid() ? std::optional<QDateTime>(at) : std::nullopt;
 }
@@ -466,8 +468,8 @@ QString importSummary(const ImportResult& r) {
         return QStringLiteral("Файл не загружен!\r") + r.firstError;
     QString text = QStringLiteral("Загрузка завершена!\rОшибок: %1\rВыгружено строк: %2").arg(r.errors).arg(r.lines);
     if (r.already > 0)
-        text += QStringLiteral("\rДокументов, загруженных из этого файла ранее (не загружены повторно): %1")
-                    .arg(r.already);
+        text +=
+            QStringLiteral("\rДокументов, загруженных из этого файла ранее (не загружены повторно): %1").arg(r.already);
     if (!r.cleaned.isEmpty())
         text += QStringLiteral("\rОбрезаны по длине поля или очищены от управляющих символов тексты: ") +
                 listed(r.cleaned, kProblemsShown, QStringLiteral(", "));

@@ -27,10 +27,14 @@ const QString kGroupKontra = QStringLiteral("tGroupKontra");
 // What a row of the table is, as a message names it.
 QString rowNoun(const QString& table) {
     static const std::map<QString, QString> nouns = {
-        {kKontra, QStringLiteral("контрагент")},         {kSklad, QStringLiteral("склад")},
-        {kProect, QStringLiteral("проект")},             {kKassa, QStringLiteral("касса")},
-        {kOKEI, QStringLiteral("единица измерения")},    {kTovar, QStringLiteral("товар")},
-        {kGroupTovar, QStringLiteral("группа товаров")}, {kGroupKontra, QStringLiteral("группа контрагентов")},
+        {kKontra, QStringLiteral("контрагент")},
+        {kSklad, QStringLiteral("склад")},
+        {kProect, QStringLiteral("проект")},
+        {kKassa, QStringLiteral("касса")},
+        {kOKEI, QStringLiteral("единица измерения")},
+        {kTovar, QStringLiteral("товар")},
+        {kGroupTovar, QStringLiteral("группа товаров")},
+        {kGroupKontra, QStringLiteral("группа контрагентов")},
     };
     const auto it = nouns.find(table);
     return it == nouns.end() ? table : it->second;
@@ -129,9 +133,8 @@ QString RefMapping::nameOf(const QString& table, int fileId, const QSqlRecord& r
     // A row without a name can be neither found nor made: no card is saved
     // without one.
     if (name.text.trimmed().isEmpty())
-        throw RefusedRow(QStringLiteral("В файле обмена не указано наименование: %1 (ID %2)")
-                             .arg(rowNoun(table))
-                             .arg(fileId));
+        throw RefusedRow(
+            QStringLiteral("В файле обмена не указано наименование: %1 (ID %2)").arg(rowNoun(table)).arg(fileId));
     return name.text;
 }
 
@@ -318,7 +321,8 @@ int RefMapping::MapGroup(int kind, int fileId) {
             return 0;
         const QString name = nameOf(table, id, *row);
         if (!passed.insert(id).second)
-            throw RefusedRow(QStringLiteral("В файле обмена %1 «%2» входит сама в себя!").arg(rowNoun(table), shown(name)));
+            throw RefusedRow(
+                QStringLiteral("В файле обмена %1 «%2» входит сама в себя!").arg(rowNoun(table), shown(name)));
         if (const int found = localByName(table, name)) {
             local = remember(table, id, found);
             break;

@@ -155,7 +155,7 @@ TEST_F(UpgradeTest, FromVersionZeroAsksCountsAndRepairsOldRows) {
     const QStringList expected{
         upgrade::roundingQuestionText(),
         upgrade::wideningQuestionText(),
-        QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: 94"),
+        QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: 95"),
     };
     EXPECT_EQ(m_hook.texts(), expected);
     // Money movements of the oldest structure belong to project 1; sales
@@ -211,8 +211,9 @@ TEST_F(UpgradeTest, Version20WithDiscountColumnOnlyInWorkingCopy) {
         db::exec(QStringLiteral("INSERT INTO tTabRaschod (id_doc, kolvo) VALUES (5, 1)"), {}, c);
     });
     UpgradeDatabase();
+    // The line table's column, and the table of imported documents' origins.
     EXPECT_EQ(m_hook.texts(),
-              QStringList{QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: 1")});
+              QStringList{QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: 2")});
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT sum_skd FROM tTabRaschod WHERE id_doc=5")), QVariant(0.0));
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
 }

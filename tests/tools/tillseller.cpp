@@ -136,8 +136,9 @@ void sell(cashdesk::TfrmKassa& till, double seconds, int lines, int paceMs, quin
         f9.start();
         const bool posted = pressF9(till);
         const qint64 us = f9.nsecsElapsed() / 1000;
-        say(posted ? QStringLiteral("sold %1 %2 %3").arg(till.sale().id()).arg(us).arg(QDateTime::currentMSecsSinceEpoch())
-                   : QStringLiteral("unposted %1").arg(till.sale().id()));
+        say(posted
+                ? QStringLiteral("sold %1 %2 %3").arg(till.sale().id()).arg(us).arg(QDateTime::currentMSecsSinceEpoch())
+                : QStringLiteral("unposted %1").arg(till.sale().id()));
     }
 }
 
