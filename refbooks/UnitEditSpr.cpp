@@ -36,6 +36,10 @@ TfrmEditSpr::TfrmEditSpr(QWidget* parent) : QDialog(parent) {
     auto [save, cancel] = ui::addSaveCancel(lay, this);
     connect(save, &QPushButton::clicked, this, &TfrmEditSpr::btnSaveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The level list is made before the fields it follows: without this Tab
+    // would go from the full name straight to "Сохранить", and a level chosen
+    // by the keyboard would go to the wrong control.
+    ui::orderTabsByLayout(this);
 }
 
 void TfrmEditSpr::SetKindSpr(int kind) {

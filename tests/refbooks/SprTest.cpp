@@ -213,6 +213,47 @@ TEST_F(SprTest, UsersGetAHashedPasswordAndAUniqueLogin) {
     EXPECT_EQ(hook.last(), "Имеются ссылки на элемент!\rУдаление запрещено!");
 }
 
+TEST_F(SprTest, ANewUsersLevelIsChosenByKeyboardInTheOrderOfTheFields) {
+    // Name, Tab, password, Tab, full name, Tab, then the level by its arrow
+    // keys and Enter: the level stored is the one chosen.
+    TfrmSpr* w = openList(spr::User);
+    ui::setDialogRunner([this](QDialog& d) {
+        d.show();
+        d.activateWindow();
+        QApplication::setActiveWindow(&d);
+        QApplication::processEvents();
+        auto* name = d.findChild<QLineEdit*>("leF1");
+        name->setFocus();
+        QApplication::processEvents();
+        const auto type = [](const QString& text) {
+            for (const QChar ch : text) {
+                QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(QApplication::focusWidget(), &e);
+            }
+        };
+        const auto tab = [] {
+            key(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+        };
+        type("petrov");
+        tab();
+        type("пароль");
+        tab();
+        type("Петров П.П.");
+        tab();
+        EXPECT_EQ(QApplication::focusWidget(), d.findChild<QComboBox*>("cbUroven"))
+            << "Tab from the full name goes to the level, not past it";
+        for (int i = 0; i < 3; ++i)
+            key(QApplication::focusWidget(), Qt::Key_Down);
+        key(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        return d.result();
+    });
+    w->btnNewClick();
+    EXPECT_EQ(db::scalar("SELECT name FROM tUser WHERE uroven=3").toString(), "petrov");
+    EXPECT_EQ(db::scalar("SELECT koment FROM tUser WHERE name='petrov'").toString(), "Петров П.П.");
+}
+
 TEST_F(SprTest, InsertAndDeleteInTheListAsInTheTwoPaneBooks) {
     TfrmSpr* w = openList(spr::Proect);
     answerEditor({"Склад у дома", ""});
