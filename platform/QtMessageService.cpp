@@ -83,8 +83,13 @@ MsgResult QtMessageService::messageDlg(const QString& text, MsgType type, MsgBut
         cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
         break;
     case MsgButtons::YesNo:
+    case MsgButtons::YesNoDefaultNo:
         yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        if (buttons == MsgButtons::YesNoDefaultNo) {
+            box.setDefaultButton(no);
+            box.setEscapeButton(no);
+        }
         break;
     case MsgButtons::YesNoCancel:
         yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
@@ -101,7 +106,7 @@ MsgResult QtMessageService::messageDlg(const QString& text, MsgType type, MsgBut
         return MsgResult::No;
     if (clicked && clicked == ok)
         return MsgResult::Ok;
-    if (buttons == MsgButtons::YesNo)
+    if (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoDefaultNo)
         return MsgResult::No;
     return cancel || buttons != MsgButtons::Ok ? MsgResult::Cancel : MsgResult::Ok;
 }

@@ -56,9 +56,9 @@ void TfrmEditPerAA::btnAddClick() {
 void TfrmEditPerAA::btnDelClick() {
     if (isReadOnly() || TabPAA->isEmpty())
         return;
-    if (!AskYesNo(QStringLiteral("Удаление переменной может повлиять на расчет\rматериалов и цены готового изделия при "
-                                 "пересчете!\rПРОДОЛЖИТЬ?"),
-                  MsgType::Warning))
+    if (!AskDeleteYesNo(
+            QStringLiteral("Удаление переменной может повлиять на расчет\rматериалов и цены готового изделия при "
+                           "пересчете!\rПРОДОЛЖИТЬ?")))
         return;
     simplevars::remove(TabPAA->currentId());
     RefReshTabAA();

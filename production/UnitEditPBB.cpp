@@ -170,9 +170,9 @@ void TfrmEditPerBB::btnDelClick() {
     ui::DataGrid* grid = activeGrid();
     if (isReadOnly() || !grid || grid->isEmpty())
         return;
-    if (!AskYesNo(QStringLiteral("Удаление строки любой из таблиц может повлиять\rна сформированные ранее документы "
-                                 "ЗАКАЗа при их\rпересчете. Программно ссылки не контролируются!\rПРОДОЛЖИТЬ?"),
-                  MsgType::Warning))
+    if (!AskDeleteYesNo(
+            QStringLiteral("Удаление строки любой из таблиц может повлиять\rна сформированные ранее документы "
+                           "ЗАКАЗа при их\rпересчете. Программно ссылки не контролируются!\rПРОДОЛЖИТЬ?")))
         return;
     try {
         if (grid == TabParName)

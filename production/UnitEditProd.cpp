@@ -454,7 +454,7 @@ void TfrmEditProd::btnPodborClick() {
 void TfrmEditProd::btnDelTovarClick() {
     if (!compositionEditable() || TabDoc->isEmpty())
         return;
-    if (!AskYesNo(QStringLiteral("Удалить строку?"), MsgType::Warning))
+    if (!AskDeleteYesNo(QStringLiteral("Удалить строку?")))
         return;
     m_composition->deleteRow(TabDoc->currentId());
     RefreshComposition();

@@ -336,7 +336,7 @@ void TfrmParamProd::btnDelClick() {
         if (tabMat->isEmpty())
             return;
         const int id = tabMat->currentValue(QStringLiteral("ID")).toInt();
-        if (!AskYesNo(kAskDeleteMaterial, MsgType::Warning))
+        if (!AskDeleteYesNo(kAskDeleteMaterial))
             return;
         if (m_line->changeEndsAutomatic(id) && !AskYesNo(kManualComposition, MsgType::Warning))
             return;

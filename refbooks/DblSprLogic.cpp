@@ -37,6 +37,23 @@ QString twoDecimals(double v) {
 
 } // namespace
 
+std::optional<CodedElement> elementByCode(int kind, const QString& text, db::Connection& c) {
+    bool ok = false;
+    const int code = parseInt(text.trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    db::Query q(
+        QStringLiteral("SELECT ID, ParentID, name FROM %1 WHERE kod=:pKod ORDER BY ID").arg(bookTables(kind).elem), c);
+    q.exec({{":pKod", code}});
+    if (!q.next())
+        return std::nullopt;
+    return CodedElement{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()};
+}
+
+QString codeNotFoundText(int kind) {
+    return kind == spr::Tovar ? QStringLiteral("Товар не найден...") : QStringLiteral("Контрагент не найден...");
+}
+
 std::vector<ui::ListPart> listParts(int kind, int idGroup, int levelGroup, bool groupsOn, bool showWithoutStock) {
     const BookTables t = bookTables(kind);
     const bool goods = kind == spr::Tovar;

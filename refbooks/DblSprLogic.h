@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace lv::refbooks {
@@ -23,6 +24,17 @@ enum RowType : int { GroupRow = 0, ElementRow = 1 };
 // never recounted stay). The fields: typefields, kod, name, koment, ID, and
 // for goods vid_nom and artikul.
 std::vector<ui::ListPart> listParts(int kind, int idGroup, int levelGroup, bool groupsOn, bool showWithoutStock);
+
+// The element whose code is `text` (a whole number), wherever it is in the
+// book; nullopt when none has it.
+struct CodedElement {
+    int id = 0;
+    int group = 0; // ParentID: 0 at the top
+    QString name;
+};
+std::optional<CodedElement> elementByCode(int kind, const QString& text, db::Connection& c = db::current());
+// "Товар не найден..." or, in the counterparty book, "Контрагент не найден...".
+QString codeNotFoundText(int kind);
 
 // The three texts of the goods information panel.
 struct Info {

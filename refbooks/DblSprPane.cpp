@@ -4,6 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/services/Rights.h"
+#include "core/util/Messages.h"
 #include "platform/DataGrid.h"
 #include "platform/FormParts.h"
 #include "refbooks/EditRights.h"
@@ -186,8 +187,10 @@ void DblSprPane::buildUi() {
     m_grid->installEventFilter(this);
     m_tree->installEventFilter(this);
     m_gridSel->installEventFilter(this);
-    m_findStr->installEventFilter(this);
+    // The box leads to the list; a code and Enter are the pane's own (the
+    // filter installed last sees the keys first).
     ui::leadSearchToList(m_findStr, m_grid);
+    m_findStr->installEventFilter(this);
 
     connect(m_btnSelect, &QPushButton::clicked, this, &DblSprPane::btnSelectClick);
     connect(m_btnAddSel, &QPushButton::clicked, this, &DblSprPane::btnAddSelClick);
@@ -574,6 +577,42 @@ void DblSprPane::setSearchFilter(bool on) {
     m_findStr->setFocus();
 }
 
+void DblSprPane::codeEntered() {
+    // The code's own element, wherever it is: the positioning search may stand
+    // on another row (a code starting with the typed one, or none at all when
+    // the element is in another group), and that row is never what was meant.
+    const auto found = dblspr::elementByCode(m_kind, m_findStr->text());
+    if (!found) {
+        ShowMessage(dblspr::codeNotFoundText(m_kind));
+        m_findStr->setFocus();
+        m_findStr->selectAll();
+        return;
+    }
+    showElement(found->id, found->group);
+    if (m_mode == mode::SelectMany) {
+        AddToSelection(found->id);
+        refreshSelected();
+        if (!m_gridSel->isEmpty())
+            m_gridSel->selectRow(m_gridSel->rows()->rowCount() - 1);
+        // The next code replaces this one.
+        m_findStr->setFocus();
+        m_findStr->selectAll();
+    } else if (m_mode == mode::SelectOne) {
+        emit chosen(found->id, found->name);
+    } else {
+        m_grid->setFocus();
+    }
+}
+
+void DblSprPane::showElement(int id, int group) {
+    if (m_grid->locateId(id))
+        return;
+    if (m_groupsOn && group != m_idGroup && m_items.count(group)) {
+        OpenGroup(group);
+        m_grid->locateId(id);
+    }
+}
+
 void DblSprPane::setSearchText(const QString& text) {
     if (m_filter->isChecked()) {
         m_grid->setFilter(searchFieldName(), text);
@@ -615,6 +654,10 @@ bool DblSprPane::eventFilter(QObject* o, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
     if (o == m_findStr) {
+        if (ui::isEnterPress(e) && m_findField->currentIndex() == 0 && !m_findStr->text().trimmed().isEmpty()) {
+            codeEntered();
+            return true;
+        }
         // Insert adds from the search box as from the list (the box takes no
         // Insert of its own); Shift+Insert still pastes.
         if (m_host == Host::Mdi && k->key() == Qt::Key_Insert && !(k->modifiers() & ~Qt::KeypadModifier) &&

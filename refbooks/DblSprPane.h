@@ -100,6 +100,10 @@ public:
     void setSearchField(int index);
     void setSearchFilter(bool on);
     void setSearchText(const QString& text);
+    // Enter in the search box while it searches by code: the element of that
+    // code is added (multiple choice), chosen (single) or shown (browsing);
+    // a code nobody has adds nothing and is said.
+    void codeEntered();
 
     // ---- commands ----
     void btnSelectClick(); // "Выбрать" / "Готово"
@@ -148,6 +152,8 @@ private:
     QString searchFieldName() const;
     int elementFormKind() const;
     void setInfo(const dblspr::Info& info);
+    // Puts the list on an element, opening its group when it is elsewhere.
+    void showElement(int id, int group);
 
     Host m_host;
     int m_kind = 0;

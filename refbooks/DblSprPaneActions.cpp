@@ -325,7 +325,7 @@ void DblSprPane::btnDelClick() {
     if (m_host != Host::Mdi)
         return;
     if (treeFocused()) {
-        if (m_idGroup != 0 && AskYesNo(kDeleteQuestion, MsgType::Warning))
+        if (m_idGroup != 0 && AskDeleteYesNo(kDeleteQuestion))
             deleteGroupAsked(m_idGroup);
         return;
     }
@@ -337,7 +337,7 @@ void DblSprPane::btnDelClick() {
         showRightsRefusal();
         return;
     }
-    if (!AskYesNo(kDeleteQuestion, MsgType::Warning))
+    if (!AskDeleteYesNo(kDeleteQuestion))
         return;
     if (currentIsGroup()) {
         deleteGroupAsked(currentId());

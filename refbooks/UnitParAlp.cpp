@@ -539,7 +539,7 @@ void TfrmParAlp::btnDelValClick() {
     const int id = cbVal->currentData(Qt::UserRole + 1).toInt();
     if (id <= 0 || chosenValutaKod() <= 2)
         return;
-    if (!AskYesNo(QStringLiteral("Удалить валюту?"), MsgType::Warning))
+    if (!AskDeleteYesNo(QStringLiteral("Удалить валюту?")))
         return;
     db::exec(QStringLiteral("DELETE FROM tValuta WHERE ID=%1").arg(id));
     LoadValuta(0);

@@ -149,7 +149,7 @@ void TfrmSelSpr::btnEditElemClick() {
 void TfrmSelSpr::btnDelElemClick() {
     if (m_kind != selspr::PropertyValues || m_grid->isEmpty())
         return;
-    if (!AskYesNo(QStringLiteral("Хотите действительно удалить элемент?"), MsgType::Warning))
+    if (!AskDeleteYesNo(QStringLiteral("Хотите действительно удалить элемент?")))
         return;
     const ElementDeletion d = deleteElement(spr::SVTovar, m_grid->currentId());
     if (const QString msg = deletionMessage(d); !msg.isEmpty())

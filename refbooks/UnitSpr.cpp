@@ -279,7 +279,7 @@ void TfrmSpr::activateRow() {
 void TfrmSpr::btnDelClick() {
     if (!m_cfg || m_cfg->formKind == 0 || m_grid->isEmpty())
         return;
-    if (!AskYesNo(QStringLiteral("Хотите действительно удалить элемент?"), MsgType::Warning))
+    if (!AskDeleteYesNo(QStringLiteral("Хотите действительно удалить элемент?")))
         return;
     const int id = m_grid->currentId();
     try {

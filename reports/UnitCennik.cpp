@@ -394,7 +394,7 @@ void TfrmCennik::btnDelALLClick() {
     if (TabDoc->isEmpty())
         return;
     // The list is every workstation's: emptying it is asked first.
-    if (!AskYesNo(QStringLiteral("Удалить все строки списка?"), MsgType::Warning))
+    if (!AskDeleteYesNo(QStringLiteral("Удалить все строки списка?")))
         return;
     CennikList::deleteAll();
     RefreshList();

@@ -80,7 +80,7 @@ QString TDbBackup::run() {
 
     if (AskYesNo(QStringLiteral("БД СКОПИРОВАНА!\rСжать рабочую БД?"), MsgType::Warning)) {
         bool compact = true;
-        if (AskYesNo(QStringLiteral("Очистить журнал событий?"), MsgType::Warning)) {
+        if (AskDeleteYesNo(QStringLiteral("Очистить журнал событий?"))) {
             compact = reopen();
             if (compact) {
                 db::exec(QStringLiteral("DELETE FROM tListActionUsers"));

@@ -162,7 +162,7 @@ DocOrderResult DeleteDocument(int kind, int id, db::Connection& c) {
     if (!h.found)
         return {false, deltext::kNotFound};
 
-    if (!AskYesNo(deltext::kAsk, MsgType::Warning))
+    if (!AskDeleteYesNo(deltext::kAsk))
         return {};
     QString detail;
     if (GetParApl(par::AskDeleteReason, c).toInt() == 1) {

@@ -19,6 +19,7 @@ public:
         case MsgButtons::YesNoCancel:
             return MsgResult::Cancel;
         case MsgButtons::YesNo:
+        case MsgButtons::YesNoDefaultNo:
             return MsgResult::No;
         }
         return MsgResult::Cancel;
@@ -48,6 +49,10 @@ void ShowMessage(const QString& text) {
 
 bool AskYesNo(const QString& text, MsgType type) {
     return messages().messageDlg(text, type, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+bool AskDeleteYesNo(const QString& text, MsgType type) {
+    return messages().messageDlg(text, type, MsgButtons::YesNoDefaultNo) == MsgResult::Yes;
 }
 
 MsgResult AskYesNoCancel(const QString& text, MsgType type) {

@@ -9,7 +9,9 @@ namespace lv {
 
 // Kinds and buttons of a message box, as the windows ask them.
 enum class MsgType { Information, Warning, Error, Confirmation };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: "Да" and "Нет" with "Нет" as the default button, for a
+// question whose "Да" deletes: one Enter never deletes.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MsgResult { Ok, Cancel, Yes, No };
 
 // What core code (and every window) asks of the user goes through this
@@ -43,6 +45,9 @@ void setMessageService(MessageService* service);
 // Short forms.
 void ShowMessage(const QString& text);
 bool AskYesNo(const QString& text, MsgType type = MsgType::Confirmation);
+// A deletion's question: true only when "Да" was chosen; "Нет" is the
+// default button.
+bool AskDeleteYesNo(const QString& text, MsgType type = MsgType::Warning);
 // Yes, No or Cancel.
 MsgResult AskYesNoCancel(const QString& text, MsgType type = MsgType::Confirmation);
 void ShowError(const QString& text);

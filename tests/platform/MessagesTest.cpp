@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -132,4 +133,30 @@ TEST(QtMessages, ABoxIsWideEnoughForItsCaption) {
     service.messageDlg(QStringLiteral("Копировать документ?"), MsgType::Warning, MsgButtons::YesNo, {});
     EXPECT_GE(width, need) << "\"Предупреждение — Lorvane\" whole in the title bar";
     QGuiApplication::setApplicationDisplayName(before);
+}
+
+TEST(QtMessages, EnterInADeletionsQuestionAnswersNo) {
+    // One Enter never deletes: "Нет" is the default button of a deletion's
+    // question; other questions keep "Да".
+    struct Case {
+        MsgButtons buttons;
+        MsgResult enter;
+    } cases[] = {{MsgButtons::YesNoDefaultNo, MsgResult::No}, {MsgButtons::YesNo, MsgResult::Yes}};
+    for (const Case& c : cases) {
+        QString shownDefault;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (box->defaultButton())
+                    shownDefault = box->defaultButton()->text();
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(box, &enter);
+            }
+        });
+        ui::QtMessageService service;
+        EXPECT_EQ(service.messageDlg(QStringLiteral("Хотите действительно удалить элемент?"), MsgType::Warning,
+                                     c.buttons, {}),
+                  c.enter);
+        if (c.buttons == MsgButtons::YesNoDefaultNo)
+            EXPECT_EQ(shownDefault, QStringLiteral("Нет"));
+    }
 }

@@ -263,6 +263,7 @@ TEST_F(DblSprTest, DeletingGoodsNeedsTheEditingPermissionWhicheverWayItIsAsked) 
     key(p->grid(), Qt::Key_Delete);
     EXPECT_EQ(test::rowCount("tTovar"), 0);
     EXPECT_TRUE(p->grid()->isEmpty());
+    EXPECT_TRUE(hook.defaultsToNo("Хотите действительно удалить элемент?")) << "one Enter never deletes";
 }
 
 TEST_F(DblSprTest, DeletingAGroupFromTheTreeRefusesANonEmptyOne) {
@@ -280,6 +281,7 @@ TEST_F(DblSprTest, DeletingAGroupFromTheTreeRefusesANonEmptyOne) {
     hook.answer(MsgResult::Yes);
     p->btnDelClick();
     EXPECT_EQ(test::rowCount("tGroupTovar"), 0);
+    EXPECT_TRUE(hook.defaultsToNo("Хотите действительно удалить элемент?"));
     EXPECT_EQ(p->IdGroup(), 0);
     EXPECT_EQ(p->groupNodes().size(), 0u);
 }
@@ -495,6 +497,85 @@ TEST_F(DblSprTest, APickerAskedForByAnotherWindowWorksForThatWindow) {
     EXPECT_EQ(secondRows[0].id_element, a);
     EXPECT_EQ(second->first->text(), kMultySelect);
     EXPECT_TRUE(first->first->text().isEmpty());
+}
+
+// A code typed into the search box of a picker, then Enter: the goods of
+// that code wherever they are, never the row that happens to be highlighted
+// (the open group shows other goods, one of them with a code that starts
+// with the typed one).
+class CodeInPickerTest : public DblSprTest {
+protected:
+    void SetUp() override {
+        DblSprTest::SetUp();
+        const int tools = createGroup("tGroupTovar", 0, 1, "Инструмент", {});
+        const int fasteners = createGroup("tGroupTovar", 0, 2, "Метизы", {});
+        nails = b.goods("Гвозди", {{"ParentID", fasteners}, {"kod", 123}});
+        hammer = b.goods("Молоток", {{"ParentID", tools}, {"kod", 1234}});
+        b.goods("Пила", {{"ParentID", tools}, {"kod", 500}});
+        gSelGroupID_Tov = tools; // the picker opens where the user was last
+        gSelSearchMode = 0;      // by code
+    }
+    // Types the code into the search box and presses Enter there.
+    static void typeCode(DblSprPane* p, const QString& code) {
+        auto* find = p->findChild<QLineEdit*>("FindStr");
+        find->setFocus();
+        find->setText(code);
+        key(find, Qt::Key_Return);
+    }
+    static std::vector<int> chosen(DblSprPane* p) {
+        std::vector<int> out;
+        for (const SelectedRow& r : readSelection(p->selection()->code()))
+            out.push_back(r.id_element);
+        return out;
+    }
+    int nails = 0, hammer = 0;
+};
+
+TEST_F(CodeInPickerTest, TheCodesGoodsAreAddedOrNothingIsAndTheUserIsTold) {
+    test::OwnerForm* owner = openOwner();
+    askForSelection(owner->first, spr::Tovar, mode::SelectMany);
+    auto* book = dynamic_cast<TfrmDblSpr*>(active());
+    ASSERT_TRUE(book);
+    TfrmDSprMR modal;
+    modal.SetKindSpr(spr::Tovar);
+    modal.SetModeSelect(mode::SelectMany);
+    for (DblSprPane* p : {book->pane(), modal.pane()}) {
+        SCOPED_TRACE(p->isModal() ? "modal picker" : "book");
+        ASSERT_EQ(p->currentName(), "Молоток") << "the open group's first row is highlighted";
+        typeCode(p, "123");
+        EXPECT_EQ(chosen(p), std::vector<int>{nails});
+        EXPECT_EQ(p->currentId(), nails) << "the list shows what was added";
+        hook.clear();
+        typeCode(p, "777");
+        EXPECT_EQ(hook.last(), "Товар не найден...");
+        EXPECT_EQ(chosen(p), std::vector<int>{nails}) << "a code no goods has adds nothing";
+        typeCode(p, "1234");
+        EXPECT_EQ(chosen(p), (std::vector<int>{nails, hammer}));
+    }
+}
+
+TEST_F(CodeInPickerTest, ASingleChoiceTakesTheCodesGoods) {
+    test::OwnerForm* owner = openOwner();
+    askForSelection(owner->first, spr::Tovar, mode::SelectOne);
+    auto* book = dynamic_cast<TfrmDblSpr*>(active());
+    ASSERT_TRUE(book);
+    typeCode(book->pane(), "777");
+    EXPECT_EQ(hook.last(), "Товар не найден...");
+    EXPECT_EQ(tagOf(owner->first), 0);
+    typeCode(book->pane(), "123");
+    settle();
+    EXPECT_EQ(tagOf(owner->first), nails);
+    EXPECT_EQ(owner->first->text(), "Гвозди");
+}
+
+TEST_F(CodeInPickerTest, BrowsingGoesToTheCodesGoodsInTheirGroup) {
+    TfrmDblSpr* book = openBook(spr::Tovar);
+    main->activateWindow();
+    QApplication::processEvents();
+    DblSprPane* p = book->pane();
+    typeCode(p, "123");
+    EXPECT_EQ(p->currentId(), nails);
+    EXPECT_EQ(QApplication::focusWidget(), p->grid());
 }
 
 // ---- the modal picker ----

@@ -309,7 +309,7 @@ TEST_F(ParAlpTest, CurrenciesAreAddedEditedAndTheBuiltInOnesKept) {
     w.cbVal->setCurrentIndex(w.cbVal->findData(3));
     hook.answer(MsgResult::Yes);
     w.btnDelValClick();
-    EXPECT_TRUE(hook.contains("Удалить валюту?"));
+    EXPECT_TRUE(hook.defaultsToNo("Удалить валюту?"));
     EXPECT_EQ(test::rowCount("tValuta"), 3);
     EXPECT_EQ(w.chosenValutaKod(), 0);
 

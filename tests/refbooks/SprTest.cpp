@@ -263,6 +263,7 @@ TEST_F(SprTest, InsertAndDeleteInTheListAsInTheTwoPaneBooks) {
     hook.answer(MsgResult::Yes);
     key(w->grid(), Qt::Key_Delete);
     EXPECT_EQ(hook.texts().value(0), "Хотите действительно удалить элемент?");
+    EXPECT_TRUE(hook.defaultsToNo("Хотите действительно удалить элемент?")) << "one Enter never deletes";
     EXPECT_EQ(test::rowCount("tProect"), 0);
 }
 
@@ -498,6 +499,7 @@ TEST_F(SelSprTest, PropertyValuesAreAddedRenamedAndDeletedUnlessUsed) {
     hook.answer(MsgResult::Yes);
     dlg.btnDelElemClick();
     EXPECT_EQ(test::rowCount("tSVTovar"), 0);
+    EXPECT_TRUE(hook.defaultsToNo("Хотите действительно удалить элемент?"));
 }
 
 } // namespace

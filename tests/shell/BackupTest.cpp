@@ -92,6 +92,7 @@ TEST_F(BackupTest, CompactingInPlaceAfterEmptyingTheEventLog) {
     hook.answer(MsgResult::Yes).answer(MsgResult::Yes);
     backup.run();
     EXPECT_EQ(hook.texts(), QStringList({"БД СКОПИРОВАНА!\rСжать рабочую БД?", "Очистить журнал событий?"}));
+    EXPECT_TRUE(hook.defaultsToNo("Очистить журнал событий?")) << "one Enter never empties the log";
     EXPECT_EQ(copiedLogRows(copyPath()), 50) << "the copy keeps the log";
     ASSERT_TRUE(db::hasShared());
     EXPECT_TRUE(db::shared().isExclusive());

@@ -189,6 +189,7 @@ TEST_F(DeleteDocumentTest, PostedReceiptGoesWithItsLinesBatchAndRegisterRowsAndT
     const DocOrderResult r = DeleteDocument(kind::Prichod, id);
     ASSERT_TRUE(r.done) << r.message.toStdString();
     EXPECT_EQ(hook.shown().front().text, deltext::kAsk);
+    EXPECT_TRUE(hook.defaultsToNo(deltext::kAsk)) << "one Enter never deletes";
 
     EXPECT_EQ(rowCount("tDocPrichod", QStringLiteral("ID=%1").arg(id)), 0);
     EXPECT_EQ(rowCount("tTabPrichod", QStringLiteral("id_doc=%1").arg(id)), 0);
