@@ -1,10 +1,13 @@
 // The numbers of a document checked before its posting writes anything: a
-// value no column can hold (infinite, beyond what the column keeps, a text)
-// would otherwise land in the registers and spoil every balance after it.
+// value no column can hold (infinite, beyond what the column keeps, a text,
+// an empty quantity or price) would otherwise land in the registers and spoil
+// every balance after it.
 #include "core/posting/NumberGuard.h"
 
 #include "core/posting/PostingRun.h"
 
+#include "core/db/DatabaseBuilder.h"
+#include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/services/DocKinds.h"
 #include "core/util/Format.h"
@@ -24,6 +27,19 @@ Use useOf(const QString& column) {
     if (column.startsWith(QLatin1String("cena"), Qt::CaseInsensitive))
         return Use::Price;
     return Use::Money;
+}
+
+// A line's quantity and price are never empty: SQLite keeps a NaN written
+// into a column as NULL, and an empty one would reach the registers as NULL.
+// Other numbers (a planned sale price, a VAT sum) may be empty.
+bool mustHaveValue(const QString& column) {
+    return column.compare(QLatin1String("kolvo"), Qt::CaseInsensitive) == 0 ||
+           column.compare(QLatin1String("cena"), Qt::CaseInsensitive) == 0;
+}
+
+// "не указано количество" for an empty quantity, "не указана цена" for a price.
+QString emptyText(const QString& column) {
+    return useOf(column) == Use::Quantity ? QStringLiteral("не указано количество") : QStringLiteral("не указана цена");
 }
 
 double limitOf(Use u) {
@@ -103,7 +119,8 @@ const Guard& guardFor(const QString& table, bool header, db::Connection& c) {
             g.columns << col.name;
             if (std::find(g.uses.begin(), g.uses.end(), u) == g.uses.end())
                 g.uses.push_back(u);
-            bad << db::notSaneNumber(QStringLiteral("T.") + col.name, limitParam(u));
+            const QString insane = db::notSaneNumber(QStringLiteral("T.") + col.name, limitParam(u));
+            bad << (mustHaveValue(col.name) ? QStringLiteral("T.%1 IS NULL OR %2").arg(col.name, insane) : insane);
         }
     }
     g.priced = g.columns.contains(QStringLiteral("kolvo")) && g.columns.contains(QStringLiteral("cena"));
@@ -140,6 +157,8 @@ QString shown(const QVariant& v) {
     if (type == QMetaType::QString || type == QMetaType::QByteArray)
         return QLatin1Char('"') + v.toString().left(40) + QLatin1Char('"');
     const double d = v.toDouble();
+    if (std::isnan(d))
+        return QStringLiteral("не число");
     if (std::isinf(d))
         return d > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
     return QString::number(d, 'g', 6).replace(QLatin1Char('.'), kDecimalSeparator);
@@ -147,7 +166,7 @@ QString shown(const QVariant& v) {
 
 bool badValue(const QVariant& v, double limit) {
     if (v.isNull())
-        return false;
+        return false; // an empty quantity or price is told apart (emptyColumn)
     const int type = v.metaType().id();
     if (type == QMetaType::QString || type == QMetaType::QByteArray)
         return true;
@@ -182,6 +201,15 @@ QString badColumnText(const Guard& g, const std::function<QVariant(int)>& value,
     return {};
 }
 
+// The first quantity or price of the row that is empty, told as
+// "не указана цена"; "" when none is.
+QString emptyColumnText(const Guard& g, const std::function<QVariant(int)>& value) {
+    for (int i = 0; i < g.columns.size(); ++i)
+        if (mustHaveValue(g.columns[i]) && value(i).isNull())
+            return emptyText(g.columns[i]);
+    return {};
+}
+
 QString faultText(const QString& where, const QString& what) {
     return where + QStringLiteral(" (") + what + QStringLiteral(")!\rКоличество и цена не могут превышать ") +
            formatFloat(QStringLiteral("#,##0"), kMaxQuantity) + QStringLiteral(", суммы ") +
@@ -204,15 +232,16 @@ QString numberFault(const QString& table, int id, bool header, db::Connection& c
     if (!q->next())
         return {};
 
-    const QString what = badColumnText(
-        g, [&](int i) { return q->value(2 + i); }, true);
-    const QString where = header ? kHeaderPlace
-                                 : QStringLiteral("Строка %1").arg(q->value(0).toInt()) +
-                                       (q->value(1).toString().isEmpty()
-                                            ? QString()
-                                            : QStringLiteral(" (") + q->value(1).toString() + QLatin1Char(')')) +
-                                       QStringLiteral(": недопустимое значение");
-    return faultText(where, what);
+    const auto value = [&](int i) { return q->value(2 + i); };
+    const QString line =
+        QStringLiteral("Строка %1").arg(q->value(0).toInt()) +
+        (q->value(1).toString().isEmpty() ? QString()
+                                          : QStringLiteral(" (") + q->value(1).toString() + QLatin1Char(')'));
+    // An empty quantity or price is said as such: no limit was passed.
+    if (const QString empty = emptyColumnText(g, value); !empty.isEmpty())
+        return (header ? kHeaderPlace : line) + QStringLiteral(": ") + empty + QLatin1Char('!');
+    const QString what = badColumnText(g, value, true);
+    return faultText(header ? kHeaderPlace : line + QStringLiteral(": недопустимое значение"), what);
 }
 
 QString headerNumberFault(const QString& table, const std::function<QVariant(const QString&)>& field,
@@ -227,10 +256,17 @@ QString headerNumberFault(const QString& table, const std::function<QVariant(con
 
 namespace {
 
-// Checks one table of lines; false with the text of the first fault in lastError().
-bool checkLines(PostingRun& p, const QString& table) {
-    const QString fault = numberFault(table, p.id, false, p.c);
-    return fault.isEmpty() || p.fail(fault);
+// "<kind> №<number> от <date> не проведен!": a group posting shows the
+// message alone, so it names the document.
+QString notPostedDocument(PostingRun& p) {
+    QString name = db::scalar(QStringLiteral("SELECT name FROM tVidDoc WHERE kod=%1").arg(p.kind), {}, p.c).toString();
+    if (name.trimmed().isEmpty())
+        name = db::builtInDocKindName(p.kind);
+    return p.notPosted(name + QStringLiteral(" №"));
+}
+
+bool refuse(PostingRun& p, const QString& fault) {
+    return p.fail(fault + QLatin1Char('\r') + notPostedDocument(p));
 }
 
 } // namespace
@@ -243,10 +279,11 @@ bool checkNumbers(PostingRun& p) {
     const QString fault = headerNumberFault(
         GetDocTableName(p.kind), [&](const QString& col) { return p.h.field(col); }, p.c);
     if (!fault.isEmpty())
-        return p.fail(fault);
+        return refuse(p, fault);
     for (const QString& t : lines)
-        if (!t.isEmpty() && !checkLines(p, t))
-            return false;
+        if (!t.isEmpty())
+            if (const QString lineFault = numberFault(t, p.id, false, p.c); !lineFault.isEmpty())
+                return refuse(p, lineFault);
     return true;
 }
 

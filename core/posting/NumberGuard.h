@@ -14,11 +14,12 @@ namespace lv::posting {
 double numberLimit(const QString& column);
 
 // The first value of a document that its column cannot hold (not a number,
-// infinite, beyond numberLimit, or a quantity × price beyond a sum), told as
-// the user reads it: "Строка 2 (Гвозди): недопустимое значение (количество:
-// ∞)!\r..." for a line of `table` (rows whose id_doc is `id`), "Недопустимое
-// значение в документе (...)" for the header (`table`'s row `id`). "" when
-// every value fits.
+// infinite, beyond numberLimit, or a quantity × price beyond a sum; an empty
+// quantity or price, which is how SQLite keeps a NaN), told as the user reads
+// it: "Строка 2 (Гвозди): недопустимое значение (количество: ∞)!\r..." or
+// "Строка 2 (Гвозди): не указана цена!" for a line of `table` (rows whose
+// id_doc is `id`), "Недопустимое значение в документе (...)" for the header
+// (`table`'s row `id`). "" when every value fits.
 QString numberFault(const QString& table, int id, bool header, db::Connection& c);
 
 // The same for a header row already read, its values given by column name.

@@ -40,7 +40,8 @@ protected:
     // `baseKind` is given (0 as sales stored before they kept their base kind).
     int reserveRealisedBy(std::optional<int> baseKind, int* sale = nullptr) {
         const QDateTime day(QDate::currentDate().addDays(-3), QTime(10, 0));
-        const int reserve = b.reserve(day, sklad, buyer, {{goods[0], 2, 15}}, {{"id_proect", project}});
+        const int reserve =
+            b.reserve(day, sklad, buyer, {{goods[0], 2, 15}}, {{"id_proect", project}, {"id_typeCena", retail}});
         EXPECT_TRUE(PostDocument(kind::Reserv, reserve, true));
         if (baseKind) {
             const int s = b.document(kind::Raschod, day.addDays(1),

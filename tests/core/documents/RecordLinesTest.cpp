@@ -56,6 +56,13 @@ protected:
             r.setRef(f.column, id, QStringLiteral("x"));
         }
     }
+    // A line every save keeps: one unit of nails, priced where the kind has prices.
+    static db::ColumnValues goodLine(const DocumentRecord& r, int goods, double kolvo) {
+        db::ColumnValues line{{"id_tovar", goods}, {"kolvo", kolvo}};
+        if (r.entry().lineColumns.contains(QStringLiteral("cena")))
+            line.emplace_back(QStringLiteral("cena"), 5.0);
+        return line;
+    }
     // A line written as a multiple choice or an import's own statement
     // writes it: straight into the working copy, past the record's entry.
     static void writeWorkRow(DocumentRecord& r, const db::ColumnValues& values) {
@@ -118,6 +125,17 @@ protected:
                  return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1.0}, {"cena", QStringLiteral("много")}};
              },
              QStringLiteral("Строка 2 (Гвозди): недопустимое значение (цена: \"много\")") + kNumbersLimit},
+            // SQLite keeps a NaN as NULL: an empty quantity or price is no line.
+            {"a quantity that is empty", kind::Perem,
+             [this] {
+                 return db::ColumnValues{{"id_tovar", nails}, {"kolvo", QVariant(QMetaType(QMetaType::Double))}};
+             },
+             QStringLiteral("Строка 2 (Гвозди): не указано количество!")},
+            {"a price that is empty", kind::Prichod,
+             [this] {
+                 return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1.0}};
+             },
+             QStringLiteral("Строка 2 (Гвозди): не указана цена!")},
             {"a sum beyond the engine's", kind::Prichod,
              [this] {
                  return db::ColumnValues{{"id_tovar", nails}, {"kolvo", 1e8}, {"cena", 1e8}, {"summa", 1.0}};
@@ -137,7 +155,7 @@ TEST_F(RecordLinesTest, ALineThatCannotBeSavedIsNamedAndNothingIsWritten) {
         DocumentRecord r(docSpec(tc.kind));
         r.startNew();
         fillRequired(r);
-        r.addLine({{"id_tovar", nails}, {"kolvo", 1.0}});
+        r.addLine(goodLine(r, nails, 1));
         writeWorkRow(r, tc.bad());
         EXPECT_EQ(r.checkSave(), tc.message);
         const SaveOutcome o = r.save();
@@ -146,6 +164,43 @@ TEST_F(RecordLinesTest, ALineThatCannotBeSavedIsNamedAndNothingIsWritten) {
         EXPECT_EQ(rowCount(header), headersBefore);
         EXPECT_EQ(rowCount(lines), linesBefore);
         EXPECT_TRUE(r.isNew());
+        r.close();
+    }
+}
+
+// A line of a stored document edited to NaN by a road that skips the record
+// (SQLite keeps it as NULL): the save refuses it, names the line, and the
+// stored line keeps its value.
+TEST_F(RecordLinesTest, ALineEditedToNaNElsewhereIsRefusedAtTheSave) {
+    const struct {
+        int kind;
+        const char* column;
+        QString message;
+    } cases[] = {
+        {kind::Prichod, "kolvo", QStringLiteral("Строка 1 (Гвозди): не указано количество!")},
+        {kind::Prichod, "cena", QStringLiteral("Строка 1 (Гвозди): не указана цена!")},
+        {kind::Raschod, "cena", QStringLiteral("Строка 1 (Гвозди): не указана цена!")},
+        {kind::Perem, "kolvo", QStringLiteral("Строка 1 (Гвозди): не указано количество!")},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(tc.kind).arg(QLatin1String(tc.column)).toStdString());
+        DocumentRecord r(docSpec(tc.kind));
+        r.startNew();
+        fillRequired(r);
+        r.addLine(goodLine(r, nails, 3));
+        ASSERT_TRUE(r.save().ok());
+        db::exec(QStringLiteral("UPDATE %1 SET %2=:pNaN WHERE id_doc=%3")
+                     .arg(r.entry().workTable, QLatin1String(tc.column))
+                     .arg(r.id()),
+                 {{":pNaN", std::nan("")}});
+        r.markChanged();
+        EXPECT_EQ(r.checkSave(), tc.message);
+        const SaveOutcome o = r.save();
+        EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
+        EXPECT_EQ(o.message, tc.message);
+        EXPECT_EQ(rowCount(r.entry().lineTable,
+                           QStringLiteral("id_doc=%1 AND %2 IS NOT NULL").arg(r.id()).arg(QLatin1String(tc.column))),
+                  1);
         r.close();
     }
 }
@@ -170,7 +225,7 @@ TEST_F(RecordLinesTest, LinesGivenAtOnceAreRefusedAsTheSaveRefusesLines) {
         DocumentRecord r(kindEntry);
         r.startNew();
         fillRequired(r);
-        const SaveOutcome o = r.saveWithLines({{{"id_tovar", nails}, {"kolvo", 1.0}}, tc.bad()});
+        const SaveOutcome o = r.saveWithLines({goodLine(r, nails, 1), tc.bad()});
         EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
         EXPECT_EQ(o.message, tc.atOnce.isEmpty() ? tc.message : tc.atOnce);
         EXPECT_EQ(rowCount(kindEntry.headerTable), headersBefore);
@@ -178,7 +233,7 @@ TEST_F(RecordLinesTest, LinesGivenAtOnceAreRefusedAsTheSaveRefusesLines) {
         EXPECT_EQ(rowCount(kindEntry.workTable), workBefore);
         EXPECT_TRUE(r.isNew());
         // The record is still the new document it was.
-        EXPECT_NO_THROW(r.addLine({{"id_tovar", nails}, {"kolvo", 2.0}}));
+        EXPECT_NO_THROW(r.addLine(goodLine(r, nails, 2)));
         const SaveOutcome again = r.save();
         EXPECT_TRUE(again.ok()) << again.message.toStdString();
         EXPECT_EQ(rowCount(kindEntry.lineTable), linesBefore + 1);

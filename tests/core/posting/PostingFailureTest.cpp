@@ -2,7 +2,9 @@
 // is in the last-error text and the connection is left outside a transaction.
 #include "tests/fixtures/PostingFixture.h"
 
+#include "core/db/DatabaseBuilder.h"
 #include "core/db/Transaction.h"
+#include "core/util/Format.h"
 
 #include <functional>
 #include <limits>
@@ -162,6 +164,7 @@ TEST_F(FailureTest, InsideACallersTransactionOnlyThePostingIsUndone) {
 // the line named, and nothing of it is written.
 TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
     const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
         int kind;
@@ -196,6 +199,18 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
         {"infinite document sum", kind::VipBank, bank, "tDocVipBank", "summadoc", inf, "сумма"},
         {"infinite material", kind::ZakPro, order, "tPRMDocSakMat", "kolvo", inf, "Строка 1 (Гвозди)"},
         {"infinite item price", kind::ZakPro, order, "tPRMDocSakTab", "cena", -inf, "Строка 1 (Табурет)"},
+        // SQLite keeps a NaN as NULL: an empty quantity or price never reaches the registers.
+        {"empty quantity", kind::Prichod, receipt, "tTabPrichod", "kolvo", nan,
+         "Строка 2 (Гвозди): не указано количество!"},
+        {"empty price", kind::Prichod, receipt, "tTabPrichod", "cena", QVariant(),
+         "Строка 2 (Гвозди): не указана цена!"},
+        {"empty sale price", kind::Raschod, sale, "tTabRaschod", "cena", nan, "Строка 1 (Гвозди): не указана цена!"},
+        {"empty sale quantity", kind::Raschod, sale, "tTabRaschod", "kolvo", QVariant(),
+         "Строка 1 (Гвозди): не указано количество!"},
+        {"empty quantity taken out", kind::Perem, transfer, "tTabPerem", "kolvo", nan,
+         "Строка 1 (Гвозди): не указано количество!"},
+        {"empty material", kind::ZakPro, order, "tPRMDocSakMat", "kolvo", nan,
+         "Строка 1 (Гвозди): не указано количество!"},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.what);
@@ -209,6 +224,16 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
                  {{":v", cs.value}}, c());
         EXPECT_FALSE(post(cs.kind, id));
         EXPECT_TRUE(lastError().contains(QString::fromUtf8(cs.named))) << lastError().toStdString();
+        // A group posting shows the message alone: it names the document.
+        const int number =
+            db::scalar(QStringLiteral("SELECT numdoc FROM %1 WHERE ID=%2").arg(GetDocTableName(cs.kind)).arg(id), {},
+                       c())
+                .toInt();
+        EXPECT_TRUE(lastError().endsWith(QStringLiteral("\r%1 №%2 от %3 не проведен!")
+                                             .arg(db::builtInDocKindName(cs.kind))
+                                             .arg(number)
+                                             .arg(formatDate(day(5)))))
+            << lastError().toStdString();
         EXPECT_TRUE(written(cs.kind, id).empty());
         EXPECT_FALSE(isPosted(cs.kind, id));
         EXPECT_EQ(c().transactionDepth(), 0);
