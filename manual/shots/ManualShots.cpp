@@ -2,7 +2,11 @@
 // build, so that the manual never shows a window as it no longer is.
 //
 //   lv_manual_shots <folder>     writes <folder>/<name>.png
+#include "cashdesk/FiscalPrinting.h"
+#include "cashdesk/UnitKassa.h"
+#include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "core/app/AplConf.h"
+#include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
 #include "core/db/Database.h"
@@ -24,6 +28,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -40,9 +46,17 @@ void settle() {
         QApplication::processEvents();
 }
 
+// The help window shows a page this wide at its normal size: a picture no
+// wider stands on its own line with the text above it. A wider window is
+// shrunk smoothly, so that its text stays readable.
+constexpr int kPageWidth = 640;
+
 bool save(QWidget* w, const QString& path) {
     settle();
-    if (!w->grab().save(path)) {
+    QImage shot = w->grab().toImage();
+    if (shot.width() > kPageWidth)
+        shot = shot.scaledToWidth(kPageWidth, Qt::SmoothTransformation);
+    if (!shot.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -103,7 +117,7 @@ struct Shop {
 
 // A working window of the main window as the user sees it, title bar
 // included, at a size that shows it whole.
-bool shootChild(shell::THeardForm& main, QWidget* child, const QString& path, QSize size = {980, 600}) {
+bool shootChild(shell::THeardForm& main, QWidget* child, const QString& path, QSize size = {800, 500}) {
     if (!child) {
         std::fprintf(stderr, "no window for %s\n", qPrintable(path));
         return false;
@@ -112,7 +126,9 @@ bool shootChild(shell::THeardForm& main, QWidget* child, const QString& path, QS
     QWidget* frame = child;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
         frame = sub;
-    frame->resize(size);
+    // Never narrower than the window can be laid out: a cut window would
+    // hide its fields.
+    frame->resize(size.expandedTo(frame->minimumSizeHint()));
     const bool ok = save(frame, path);
     main.mdiArea()->closeAllSubWindows();
     settle();
@@ -175,7 +191,9 @@ int main(int argc, char* argv[]) {
         // The exchange window on the month's sales, the sale ticked.
         gModeExpFile = 2;
         gExpInp = 0;
-        gExportDir = PathApl;
+        // A shop's exchange folder, not the temporary folder this program
+        // works in: the picture shows what a user would see.
+        gExportDir = QStringLiteral("/home/magazin/Обмен/");
         gBegPerRealExp = QDateTime(QDate::currentDate().addMonths(-1), QTime(0, 0));
         gEndPerRealExp = QDateTime(QDate::currentDate(), QTime(0, 0));
         exchange::TfrmExpImp w;
@@ -184,6 +202,25 @@ int main(int argc, char* argv[]) {
         if (w.TabDoc->rows()->rowCount() > 0)
             w.TabDocCellClick(0, 0);
         ok &= save(&w, out + QStringLiteral("exchange.png"));
+    }
+    {
+        // The till after two scans with a keyboard scanner.
+        cashdesk::installFiscalPrinting(std::make_unique<fiscal::DeskPrinting>(fiscal::installFiscalDesk()));
+        cashdesk::TfrmKassa till;
+        // The workstation's settings as a keyboard scanner needs them (the
+        // window has read its settings file by now).
+        gTypeSkanerShtrih = 2;
+        kSelSearch = 2;
+        till.resize(1000, 640);
+        till.show();
+        settle();
+        for (const QString& code : {QStringLiteral("4600000000010"), QStringLiteral("4600000000012")}) {
+            till.searchEdit()->setText(code);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(till.searchEdit(), &enter);
+            settle();
+        }
+        ok &= save(&till, out + QStringLiteral("till.png"));
     }
     db::closeShared();
     return ok ? 0 : 1;

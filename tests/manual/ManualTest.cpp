@@ -17,8 +17,13 @@
 #include <QFile>
 #include <QHelpEngineCore>
 #include <QHelpLink>
+#include <QImage>
 #include <QMdiArea>
+#include <QPixmap>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QWindow>
 
 namespace lv::test {
@@ -220,6 +225,47 @@ TEST_F(ManualTest, SearchFindsBarcodeAndDiscount) {
         const QStringList pages = ui::searchHelp(QString::fromUtf8(word));
         EXPECT_FALSE(pages.isEmpty()) << word;
     }
+}
+
+// Every page at the help window's normal size: no wider than the window (the
+// text is never cut at its right edge), every picture in a paragraph of its
+// own (an image between paragraphs would be laid out inside the text before
+// it, leaving a blank of its height in the sentence) and found in the manual.
+TEST_F(ManualTest, EveryPageFitsTheHelpWindowWithItsPicturesOnLinesOfTheirOwn) {
+    ASSERT_TRUE(ui::showHelp());
+    settle();
+    QTextBrowser* page = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmHelp"))
+            page = w->findChild<QTextBrowser*>("HelpPage");
+    ASSERT_TRUE(page);
+    const QString ns = QHelpEngineCore::namespaceName(ui::helpFilePath());
+    const QList<QUrl> pages = engine->files(ns, QString(), QStringLiteral("html"));
+    ASSERT_GT(pages.size(), 20);
+    int pictures = 0;
+    for (const QUrl& url : pages) {
+        const QString name = url.path().section('/', -1);
+        SCOPED_TRACE(name.toStdString());
+        page->setSource(url);
+        settle();
+        QTextDocument* doc = page->document();
+        EXPECT_LE(doc->size().width(), page->viewport()->width()) << "wider than the help window";
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (!f.charFormat().isImageFormat())
+                    continue;
+                ++pictures;
+                const QString src = f.charFormat().toImageFormat().name();
+                EXPECT_EQ(block.text().trimmed(), QString(QChar::ObjectReplacementCharacter))
+                    << src.toStdString() << " shares its line with text";
+                const QVariant image = doc->resource(QTextDocument::ImageResource, page->source().resolved(src));
+                EXPECT_FALSE(image.value<QImage>().isNull() && image.value<QPixmap>().isNull())
+                    << src.toStdString() << " is not in the manual";
+            }
+        }
+    }
+    EXPECT_GE(pictures, 6);
 }
 
 } // namespace
