@@ -15,11 +15,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEngineCore>
 #include <QHelpLink>
 #include <QImage>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -266,6 +268,35 @@ TEST_F(ManualTest, EveryPageFitsTheHelpWindowWithItsPicturesOnLinesOfTheirOwn) {
         }
     }
     EXPECT_GE(pictures, 6);
+}
+
+// The project's own pages name files of the project only: a clone has
+// nothing beside its folder.
+TEST(ProjectPages, NameOnlyFilesOfTheProject) {
+    const QDir root(QStringLiteral(LV_SOURCE_DIR));
+    QStringList pages{QStringLiteral("README.md"), QStringLiteral("documents/README.md"),
+                      QStringLiteral("bench/README.md")};
+    for (const QString& doc : QDir(root.filePath(QStringLiteral("docs"))).entryList({QStringLiteral("*.md")}))
+        pages << QStringLiteral("docs/") + doc;
+    ASSERT_TRUE(pages.contains(QStringLiteral("docs/architecture.md")));
+    // A path in backquotes or a link: `core/db/Query.h`, [text](docs/x.md).
+    const QRegularExpression named(
+        QStringLiteral(R"(`([^`\s]+/[^`\s]+\.(?:md|h|cpp|html|cmake|sh))`|\]\(([^)\s#]+)\))"));
+    for (const QString& page : pages) {
+        QFile f(root.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = named.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString path = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+            if (path.contains(QStringLiteral("://")))
+                continue;
+            const QString resolved = QDir::cleanPath(QFileInfo(root.filePath(page)).dir().filePath(path));
+            const bool inProject = QFileInfo::exists(root.filePath(path)) || QFileInfo::exists(resolved);
+            EXPECT_TRUE(inProject && !path.startsWith(QStringLiteral("..")))
+                << page.toStdString() << " names " << path.toStdString();
+        }
+    }
 }
 
 } // namespace
