@@ -132,7 +132,9 @@ bool TfrmKassa::readyToSave() {
         ShowMessage(kNoLines);
         return false;
     }
-    if (m_sale->discountPercent() == 0)
+    // A card that discounted nothing (goods that take no discount) leaves
+    // no holder on the sale: the holder goes with the discount sum.
+    if (roundTo(m_sale->totals().sumSkd, 2) == 0)
         m_sale->setValue(QStringLiteral("KA_DiskCard"), QString());
     return true;
 }

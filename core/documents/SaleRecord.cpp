@@ -180,12 +180,17 @@ void SaleRecord::ReCalcSkidka(double percent) {
     s.vatInSum = vatInSum() == 1;
     s.totalDigit = gRoundDigitItog;
     applySaleDiscount(lines, s);
-    for (size_t i = 0; i < keys.size(); ++i)
-        updateLine(keys[i], {{QStringLiteral("cena"), lines[i].cena},
-                             {QStringLiteral("summa"), lines[i].summa},
-                             {QStringLiteral("ndsStavka"), lines[i].ndsStavka},
-                             {QStringLiteral("ndsSumma"), lines[i].ndsSumma},
-                             {QStringLiteral("sum_skd"), lines[i].sumSkd}});
+    const bool vat = linesCarryVat();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        db::ColumnValues v{{QStringLiteral("cena"), lines[i].cena},
+                           {QStringLiteral("summa"), lines[i].summa},
+                           {QStringLiteral("sum_skd"), lines[i].sumSkd}};
+        if (vat) {
+            v.emplace_back(QStringLiteral("ndsStavka"), lines[i].ndsStavka);
+            v.emplace_back(QStringLiteral("ndsSumma"), lines[i].ndsSumma);
+        }
+        updateLine(keys[i], v);
+    }
     tr.commit();
     setValue(kPercent, percent);
     if (percent == 0) {
@@ -294,8 +299,12 @@ QString SaleRecord::replaceGoods(int key, int goods) {
     return {};
 }
 
+db::ColumnValues SaleRecord::productLine(int orderLine, double kolvo) const {
+    return pricedProduct(*this, orderLine, kolvo);
+}
+
 int SaleRecord::appendProduct(int orderLine, double kolvo) {
-    db::ColumnValues v = pricedProduct(*this, orderLine, kolvo);
+    db::ColumnValues v = productLine(orderLine, kolvo);
     roundSum(v);
     v.emplace_back(QStringLiteral("sum_skd"), 0.0);
     return addLine(v);

@@ -111,10 +111,16 @@ protected:
     void loaded(const QSqlRecord& row) override;
     void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) override;
 
-private:
     // Price, VAT rate and discount flag of a line: goods by the sale's price
     // type; a produced item by its goods' price, else its computed price.
-    LinePricing priceOf(int vidTov, int id) const;
+    virtual LinePricing priceOf(int vidTov, int id) const;
+    // The values of a new line of a made item (a production-order line) of
+    // `kolvo` units, priced as priceOf() prices it.
+    virtual db::ColumnValues productLine(int orderLine, double kolvo) const;
+    // The lines carry a VAT rate and sum, which a new pricing writes anew.
+    virtual bool linesCarryVat() const { return true; }
+
+private:
     // After a line was added, replaced or edited by hand: a discount is
     // dropped and every line priced from the list again.
     void afterLineChange();

@@ -42,6 +42,22 @@ void TillSaleRecord::beforeWrite(QVariantMap& header, const QDateTime& date, boo
     header.insert(QStringLiteral("ndsSummaDoc"), header.value(QStringLiteral("ndsSummaDoc"), 0.0));
 }
 
+LinePricing TillSaleRecord::priceOf(int vidTov, int id) const {
+    db::Connection& c = connection();
+    if (vidTov == 1)
+        return {GetProductPrice(id, c), 0, IsDiscountAllowedProd(id, c)};
+    return {documentPrice(*this, id), 0, IsDiscountAllowed(id, c)};
+}
+
+db::ColumnValues TillSaleRecord::productLine(int orderLine, double kolvo) const {
+    const double price = GetProductPrice(orderLine, connection());
+    return {{QStringLiteral("id_tovar"), orderLine},
+            {QStringLiteral("kolvo"), kolvo},
+            {QStringLiteral("cena"), price},
+            {QStringLiteral("summa"), kolvo * price},
+            {QStringLiteral("vid_tov"), 1}};
+}
+
 QString TillSaleRecord::addGoods(int goods, double kolvo) {
     if (!(kolvo > 0))
         return kQuantityNotPositive;

@@ -5,7 +5,8 @@
 namespace lv {
 
 // A sale made at the till: the ordinary sale (kind 4, same tables and working
-// copy) under the till's rules. It counts no VAT, is recorded as paid in full
+// copy) under the till's rules. It counts no VAT (its lines carry no rate),
+// sells a made item at its production-order line's price, is recorded as paid in full
 // into the workstation's cash desk (gDefKassa), takes a goods line with the
 // quantity the cashier asked for, and opens read-only while another program
 // holds its lock (the till itself locks a sale only while saving it).
@@ -41,6 +42,11 @@ protected:
     void loaded(const QSqlRecord& row) override;
     ReadOnlyReason kindBlock() const override;
     void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) override;
+    // A made item sells at its production-order line's own price, whatever
+    // its base goods cost on the list; no line carries VAT.
+    LinePricing priceOf(int vidTov, int id) const override;
+    db::ColumnValues productLine(int orderLine, double kolvo) const override;
+    bool linesCarryVat() const override { return false; }
 
 private:
     // The goods line of `kolvo` units at `price` written, inside the
