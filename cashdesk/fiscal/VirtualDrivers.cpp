@@ -25,7 +25,8 @@ namespace {
 
 void showDeviceInfo(const VirtualRegister& reg) {
     ShowMessage(QStringLiteral("Виртуальный фискальный регистратор\rЗаводской номер: ") + reg.serialNumber() +
-                QStringLiteral("\rНастройки и счетчики: ") + QDir::toNativeSeparators(reg.stateFile()) +
+                QStringLiteral("\rНастройки: ") + QDir::toNativeSeparators(reg.settingsFile()) +
+                QStringLiteral("\rСчетчики: ") + QDir::toNativeSeparators(reg.memoryFile()) +
                 QStringLiteral("\rКонтрольная лента: ") + QDir::toNativeSeparators(reg.tapeFile()));
 }
 

@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <unistd.h>
 
 #include <cmath>
 
@@ -49,6 +53,8 @@ QString errorTextOf(int e) {
         return QStringLiteral("Неверный пароль");
     case VirtualRegister::BadArgument:
         return QStringLiteral("Неверный параметр");
+    case VirtualRegister::MemoryFailed:
+        return QStringLiteral("Ошибка записи памяти регистратора");
     default:
         return {};
     }
@@ -56,10 +62,6 @@ QString errorTextOf(int e) {
 
 qint64 readCents(const IniFile& ini, const QString& section, const QString& key) {
     return ini.readString(section, key, QStringLiteral("0")).toLongLong();
-}
-
-void writeCents(IniFile& ini, const QString& section, const QString& key, qint64 cents) {
-    ini.writeString(section, key, QString::number(cents));
 }
 
 QString separator() {
@@ -103,95 +105,224 @@ struct VirtualRegister::Receipt {
     int lastDepartment = 1;
 };
 
+// What the register remembers between operations; the memory file holds it.
+struct VirtualRegister::Memory {
+    bool shiftOpen = false;
+    int shiftNumber = 0;
+    QDateTime openedAt;
+    int receipts = 0; // closed in the shift
+    int cancelled = 0;
+    qint64 sales = 0; // cents, in the shift
+    qint64 cash = 0;
+    QString cashier;
+    int cashierCode = 0;
+    std::array<qint64, kDepartments + 1> byDepartment{};
+    std::array<qint64, kGroups> byGroup{};
+    int nextReceipt = 1;
+    qint64 grandTotal = 0;
+    int lastReceipt = 0;
+    qint64 lastReceiptTotal = 0;
+    qint64 tapeBytes = -1; // how much of the tape is counted; -1 not known
+
+    // From the memory file, or from the settings file of a register that
+    // kept its counters there (the same sections and keys).
+    static Memory read(const IniFile& f) {
+        Memory m;
+        m.shiftOpen = f.readBool(kShift, QStringLiteral("Open"), false);
+        m.shiftNumber = f.readInteger(kShift, QStringLiteral("Number"), 0);
+        m.openedAt = f.readDateTime(kShift, QStringLiteral("OpenedAt"), QDateTime());
+        m.receipts = f.readInteger(kShift, QStringLiteral("Receipts"), 0);
+        m.cancelled = f.readInteger(kShift, QStringLiteral("Cancelled"), 0);
+        m.sales = readCents(f, kShift, QStringLiteral("Sales"));
+        m.cash = readCents(f, kShift, QStringLiteral("Cash"));
+        m.cashier = f.readString(kShift, QStringLiteral("Cashier"), QString());
+        m.cashierCode = f.readInteger(kShift, QStringLiteral("CashierCode"), 0);
+        for (int d = 1; d <= kDepartments; ++d)
+            m.byDepartment[d] = readCents(f, kShiftDept, QStringLiteral("D%1").arg(d));
+        for (int g = 0; g < kGroups; ++g)
+            m.byGroup[g] = readCents(f, kShiftGroup, QStringLiteral("G%1").arg(g));
+        m.nextReceipt = f.readInteger(kCounters, QStringLiteral("NextReceipt"), 1);
+        m.grandTotal = readCents(f, kCounters, QStringLiteral("GrandTotal"));
+        m.lastReceipt = f.readInteger(kCounters, QStringLiteral("LastReceipt"), m.nextReceipt - 1);
+        m.lastReceiptTotal = readCents(f, kCounters, QStringLiteral("LastReceiptTotal"));
+        m.tapeBytes = f.readString(kCounters, QStringLiteral("TapeBytes"), QStringLiteral("-1")).toLongLong();
+        return m;
+    }
+
+    QByteArray text() const {
+        QString out;
+        const auto section = [&](const QString& name) { out += QLatin1Char('[') + name + QStringLiteral("]\n"); };
+        const auto key = [&](const QString& name, const QString& value) {
+            out += name + QLatin1Char('=') + value + QLatin1Char('\n');
+        };
+        const auto number = [&](const QString& name, qint64 value) { key(name, QString::number(value)); };
+        section(kShift);
+        number(QStringLiteral("Open"), shiftOpen ? 1 : 0);
+        number(QStringLiteral("Number"), shiftNumber);
+        key(QStringLiteral("OpenedAt"), openedAt.isValid() ? formatDateTime(openedAt) : QString());
+        number(QStringLiteral("Receipts"), receipts);
+        number(QStringLiteral("Cancelled"), cancelled);
+        number(QStringLiteral("Sales"), sales);
+        number(QStringLiteral("Cash"), cash);
+        key(QStringLiteral("Cashier"), cashier);
+        number(QStringLiteral("CashierCode"), cashierCode);
+        section(kShiftDept);
+        for (int d = 1; d <= kDepartments; ++d)
+            if (byDepartment[d] != 0)
+                number(QStringLiteral("D%1").arg(d), byDepartment[d]);
+        section(kShiftGroup);
+        for (int g = 0; g < kGroups; ++g)
+            if (byGroup[g] != 0)
+                number(QStringLiteral("G%1").arg(g), byGroup[g]);
+        section(kCounters);
+        number(QStringLiteral("NextReceipt"), nextReceipt);
+        number(QStringLiteral("GrandTotal"), grandTotal);
+        number(QStringLiteral("LastReceipt"), lastReceipt);
+        number(QStringLiteral("LastReceiptTotal"), lastReceiptTotal);
+        number(QStringLiteral("TapeBytes"), tapeBytes);
+        return out.toUtf8();
+    }
+};
+
+namespace {
+
+qint64 fileSize(const QString& path) {
+    return QFileInfo(path).exists() ? QFileInfo(path).size() : 0;
+}
+
+// Puts what was written to an open file on the disk before anything counts it.
+bool syncFile(QFile& f) {
+    return f.flush() && ::fsync(f.handle()) == 0;
+}
+
+// Cuts a file back to `size` bytes, on the disk.
+bool cutFile(const QString& path, qint64 size) {
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.resize(size) && syncFile(f);
+}
+
+} // namespace
+
 VirtualRegister::VirtualRegister(const QString& folder)
-    : m_folder(QDir(folder).absolutePath() + QLatin1Char('/')),
-      m_state(std::make_unique<IniFile>(m_folder + QStringLiteral("FiscalRegister.ini"))) {
-    if (!m_state->valueExists(kDevice, QStringLiteral("Serial"))) {
+    : m_folder(QDir(folder).absolutePath() + QLatin1Char('/')), m_mem(std::make_unique<Memory>()) {
+    const std::unique_ptr<IniFile> set = settings();
+    if (!set->valueExists(kDevice, QStringLiteral("Serial"))) {
         // A register set up for the first time: its own identification, the
         // tax rates and a header a shop replaces with its own.
-        m_state->writeString(kDevice, QStringLiteral("Serial"), QStringLiteral("VR-000001"));
-        m_state->writeString(kDevice, QStringLiteral("Taxpayer"), QStringLiteral("000000000000"));
-        m_state->writeBool(kDevice, QStringLiteral("PaperOut"), false);
-        m_state->writeBool(kDevice, QStringLiteral("NotConnected"), false);
-        m_state->writeString(kDevice, QStringLiteral("Password"), QString());
+        set->writeString(kDevice, QStringLiteral("Serial"), QStringLiteral("VR-000001"));
+        set->writeString(kDevice, QStringLiteral("Taxpayer"), QStringLiteral("000000000000"));
+        set->writeBool(kDevice, QStringLiteral("PaperOut"), false);
+        set->writeBool(kDevice, QStringLiteral("NotConnected"), false);
+        set->writeString(kDevice, QStringLiteral("Password"), QString());
         for (int g = 0; g < kGroups; ++g)
-            m_state->writeInteger(kTaxGroups, QStringLiteral("G%1").arg(g), kDefaultRates[g]);
-        m_state->writeString(kHeader, QStringLiteral("Line1"), QStringLiteral("МАГАЗИН"));
-        m_state->writeString(kHeader, QStringLiteral("Line2"), QStringLiteral("ДОБРО ПОЖАЛОВАТЬ"));
-        m_state->writeString(kHeader, QStringLiteral("Line3"), QString());
-        m_state->writeString(kHeader, QStringLiteral("Line4"), QString());
-        save();
+            set->writeInteger(kTaxGroups, QStringLiteral("G%1").arg(g), kDefaultRates[g]);
+        set->writeString(kHeader, QStringLiteral("Line1"), QStringLiteral("МАГАЗИН"));
+        set->writeString(kHeader, QStringLiteral("Line2"), QStringLiteral("ДОБРО ПОЖАЛОВАТЬ"));
+        set->writeString(kHeader, QStringLiteral("Line3"), QString());
+        set->writeString(kHeader, QStringLiteral("Line4"), QString());
+        set->save();
+    }
+    if (QFileInfo::exists(memoryFile())) {
+        *m_mem = Memory::read(IniFile(memoryFile()));
+        cutUncountedTape();
+        return;
+    }
+    // A register that kept its counters in its settings file takes them
+    // into its memory, once; the tape it printed so far is all counted.
+    *m_mem = Memory::read(*set);
+    Memory first = *m_mem;
+    first.tapeBytes = fileSize(tapeFile());
+    if (commit(first, {}) == 0 && set->sectionExists(kCounters)) {
+        for (const QString& moved : {kShift, kCounters, kShiftDept, kShiftGroup})
+            set->eraseSection(moved);
+        set->save();
     }
 }
 
 VirtualRegister::~VirtualRegister() = default;
 
-QString VirtualRegister::stateFile() const {
-    return m_state->fileName();
+QString VirtualRegister::settingsFile() const {
+    return m_folder + QStringLiteral("FiscalRegister.ini");
+}
+QString VirtualRegister::memoryFile() const {
+    return m_folder + QStringLiteral("FiscalMemory.ini");
 }
 QString VirtualRegister::tapeFile() const {
     return m_folder + QStringLiteral("FiscalTape.txt");
 }
 
+std::unique_ptr<IniFile> VirtualRegister::settings() const {
+    return std::make_unique<IniFile>(settingsFile());
+}
+
+void VirtualRegister::writeSetting(const QString& section, const QString& key, const QString& value) {
+    const std::unique_ptr<IniFile> set = settings();
+    set->writeString(section, key, value);
+    set->save();
+}
+
 void VirtualRegister::setPaperOut(bool on) {
-    m_state->writeBool(kDevice, QStringLiteral("PaperOut"), on);
-    save();
+    writeSetting(kDevice, QStringLiteral("PaperOut"), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 void VirtualRegister::setNotConnected(bool on) {
-    m_state->writeBool(kDevice, QStringLiteral("NotConnected"), on);
+    writeSetting(kDevice, QStringLiteral("NotConnected"), on ? QStringLiteral("1") : QStringLiteral("0"));
     if (on)
         m_connected = false;
-    save();
 }
 bool VirtualRegister::paperOut() const {
-    return m_state->readBool(kDevice, QStringLiteral("PaperOut"), false);
+    return settings()->readBool(kDevice, QStringLiteral("PaperOut"), false);
 }
 bool VirtualRegister::notConnected() const {
-    return m_state->readBool(kDevice, QStringLiteral("NotConnected"), false);
+    return settings()->readBool(kDevice, QStringLiteral("NotConnected"), false);
 }
 void VirtualRegister::setPassword(const QString& password) {
-    m_state->writeString(kDevice, QStringLiteral("Password"), password);
-    save();
+    writeSetting(kDevice, QStringLiteral("Password"), password);
 }
 bool VirtualRegister::passwordMatches(const QString& password) const {
-    const QString stored = m_state->readString(kDevice, QStringLiteral("Password"), QString());
+    const QString stored = settings()->readString(kDevice, QStringLiteral("Password"), QString());
     return stored.isEmpty() || stored == password;
 }
 
 QString VirtualRegister::serialNumber() const {
-    return m_state->readString(kDevice, QStringLiteral("Serial"), QStringLiteral("VR-000001"));
+    return settings()->readString(kDevice, QStringLiteral("Serial"), QStringLiteral("VR-000001"));
 }
 bool VirtualRegister::shiftOpen() const {
-    return m_state->readBool(kShift, QStringLiteral("Open"), false);
+    return m_mem->shiftOpen;
 }
 int VirtualRegister::shiftNumber() const {
-    return m_state->readInteger(kShift, QStringLiteral("Number"), 0);
+    return m_mem->shiftNumber;
 }
 int VirtualRegister::nextReceiptNumber() const {
-    return m_state->readInteger(kCounters, QStringLiteral("NextReceipt"), 1);
+    return m_mem->nextReceipt;
 }
 int VirtualRegister::receiptsInShift() const {
-    return m_state->readInteger(kShift, QStringLiteral("Receipts"), 0);
+    return m_mem->receipts;
 }
 qint64 VirtualRegister::shiftSalesCents() const {
-    return readCents(*m_state, kShift, QStringLiteral("Sales"));
+    return m_mem->sales;
 }
 qint64 VirtualRegister::grandTotalCents() const {
-    return readCents(*m_state, kCounters, QStringLiteral("GrandTotal"));
+    return m_mem->grandTotal;
+}
+int VirtualRegister::lastReceiptNumber() const {
+    return m_mem->lastReceipt;
+}
+qint64 VirtualRegister::lastReceiptCents() const {
+    return m_mem->lastReceiptTotal;
 }
 int VirtualRegister::taxRate(int group) const {
     if (group < 0 || group >= kGroups)
         return 0;
-    return m_state->readInteger(kTaxGroups, QStringLiteral("G%1").arg(group), kDefaultRates[group]);
+    return settings()->readInteger(kTaxGroups, QStringLiteral("G%1").arg(group), kDefaultRates[group]);
 }
 QString VirtualRegister::cashier() const {
-    return m_state->readString(kShift, QStringLiteral("Cashier"), QString());
+    return m_mem->cashier;
 }
 QString VirtualRegister::storedHeader(int number) const {
-    return m_state->readString(kHeader, QStringLiteral("Line%1").arg(number), QString());
+    return settings()->readString(kHeader, QStringLiteral("Line%1").arg(number), QString());
 }
 bool VirtualRegister::storedSetting(int number) const {
-    return m_state->readBool(kSettings, QStringLiteral("S%1").arg(number), false);
+    return settings()->readBool(kSettings, QStringLiteral("S%1").arg(number), false);
 }
 
 int VirtualRegister::fail(Error e) {
@@ -224,19 +355,40 @@ int VirtualRegister::readyForReceipt() {
     return ok();
 }
 
-void VirtualRegister::save() {
-    m_state->save();
+void VirtualRegister::cutUncountedTape() {
+    if (m_mem->tapeBytes >= 0 && fileSize(tapeFile()) > m_mem->tapeBytes)
+        cutFile(tapeFile(), m_mem->tapeBytes);
+}
+
+int VirtualRegister::commit(const Memory& next, const QStringList& tape) {
+    cutUncountedTape();
+    const qint64 before = fileSize(tapeFile());
+    Memory counted = next;
+    counted.tapeBytes = before;
+    if (!tape.isEmpty()) {
+        QFile f(tapeFile());
+        const QByteArray text = (tape.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        if (!f.open(QIODevice::Append) || f.write(text) != text.size() || !syncFile(f)) {
+            f.close();
+            cutFile(tapeFile(), before);
+            return fail(MemoryFailed);
+        }
+        counted.tapeBytes = f.size();
+    }
+    if (afterTapeWritten)
+        afterTapeWritten();
+    // The memory replaced in one move: the operation counts from here on.
+    QSaveFile m(memoryFile());
+    if (!m.open(QIODevice::WriteOnly) || m.write(counted.text()) < 0 || !m.commit()) {
+        cutFile(tapeFile(), before);
+        return fail(MemoryFailed);
+    }
+    *m_mem = counted;
+    return ok();
 }
 
 QString VirtualRegister::money(qint64 cents) const {
     return tapeMoney(cents);
-}
-
-void VirtualRegister::print(const QStringList& lines) {
-    QFile f(tapeFile());
-    if (!f.open(QIODevice::Append | QIODevice::Text))
-        return;
-    f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 int VirtualRegister::connect() {
@@ -257,9 +409,11 @@ int VirtualRegister::registerCashier(int code, const QString& name) {
         return m_error;
     if (m_receipt)
         return fail(ReceiptIsOpen);
-    m_state->writeString(kShift, QStringLiteral("Cashier"), name);
-    m_state->writeInteger(kShift, QStringLiteral("CashierCode"), code);
-    save();
+    Memory next = *m_mem;
+    next.cashier = name;
+    next.cashierCode = code;
+    if (commit(next, {}))
+        return m_error;
     if (!shiftOpen())
         return openShift();
     return ok();
@@ -274,19 +428,19 @@ int VirtualRegister::openShift() {
         return fail(ShiftOpen);
     const int number = shiftNumber() + 1;
     const QDateTime now = clock();
-    m_state->writeBool(kShift, QStringLiteral("Open"), true);
-    m_state->writeInteger(kShift, QStringLiteral("Number"), number);
-    m_state->writeDateTime(kShift, QStringLiteral("OpenedAt"), now);
-    m_state->writeInteger(kShift, QStringLiteral("Receipts"), 0);
-    m_state->writeInteger(kShift, QStringLiteral("Cancelled"), 0);
-    writeCents(*m_state, kShift, QStringLiteral("Sales"), 0);
-    m_state->eraseSection(kShiftDept);
-    m_state->eraseSection(kShiftGroup);
-    save();
-    print({separator(), centred(QStringLiteral("ОТКРЫТИЕ СМЕНЫ")),
-           tapeLine(QStringLiteral("СМЕНА № %1").arg(number), now.toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
-           tapeLine(QStringLiteral("ЗН ККТ"), serialNumber()), tapeLine(QStringLiteral("КАССИР"), cashier())});
-    return ok();
+    Memory next = *m_mem;
+    next.shiftOpen = true;
+    next.shiftNumber = number;
+    next.openedAt = now;
+    next.receipts = 0;
+    next.cancelled = 0;
+    next.sales = 0;
+    next.byDepartment = {};
+    next.byGroup = {};
+    return commit(next,
+                  {separator(), centred(QStringLiteral("ОТКРЫТИЕ СМЕНЫ")),
+                   tapeLine(QStringLiteral("СМЕНА № %1").arg(number), now.toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
+                   tapeLine(QStringLiteral("ЗН ККТ"), serialNumber()), tapeLine(QStringLiteral("КАССИР"), cashier())});
 }
 
 QStringList VirtualRegister::totalsReport(const QString& title) {
@@ -298,20 +452,19 @@ QStringList VirtualRegister::totalsReport(const QString& title) {
         tapeLine(QStringLiteral("ЗН ККТ"), serialNumber()),
         tapeLine(QStringLiteral("КАССИР"), cashier()),
         tapeLine(QStringLiteral("ЧЕКОВ ПРОДАЖИ"), QString::number(receiptsInShift())),
-        tapeLine(QStringLiteral("АННУЛИРОВАНО ЧЕКОВ"),
-                 QString::number(m_state->readInteger(kShift, QStringLiteral("Cancelled"), 0))),
+        tapeLine(QStringLiteral("АННУЛИРОВАНО ЧЕКОВ"), QString::number(m_mem->cancelled)),
         tapeLine(QStringLiteral("ПРОДАЖИ"), money(shiftSalesCents()))};
     for (int d = 1; d <= kDepartments; ++d) {
-        const qint64 c = readCents(*m_state, kShiftDept, QStringLiteral("D%1").arg(d));
+        const qint64 c = m_mem->byDepartment[d];
         if (c != 0)
             out << tapeLine(QStringLiteral("  ОТДЕЛ %1").arg(d), money(c));
     }
     for (int g = 0; g < kGroups; ++g) {
-        const qint64 c = readCents(*m_state, kShiftGroup, QStringLiteral("G%1").arg(g));
+        const qint64 c = m_mem->byGroup[g];
         if (c != 0)
             out << tapeLine(QStringLiteral("  НАЛОГ. ГРУППА %1 (%2%)").arg(g).arg(taxRate(g)), money(c));
     }
-    out << tapeLine(QStringLiteral("НАЛИЧНЫХ В КАССЕ"), money(readCents(*m_state, kShift, QStringLiteral("Cash"))))
+    out << tapeLine(QStringLiteral("НАЛИЧНЫХ В КАССЕ"), money(m_mem->cash))
         << tapeLine(QStringLiteral("НЕОБНУЛЯЕМЫЙ ИТОГ"), money(grandTotalCents()));
     return out;
 }
@@ -323,8 +476,7 @@ int VirtualRegister::xReport() {
         return fail(ReceiptIsOpen);
     if (!shiftOpen())
         return fail(ShiftClosed);
-    print(totalsReport(QStringLiteral("X-ОТЧЕТ (БЕЗ ГАШЕНИЯ)")));
-    return ok();
+    return commit(*m_mem, totalsReport(QStringLiteral("X-ОТЧЕТ (БЕЗ ГАШЕНИЯ)")));
 }
 
 int VirtualRegister::zReport() {
@@ -336,11 +488,10 @@ int VirtualRegister::zReport() {
         return fail(ShiftClosed);
     QStringList out = totalsReport(QStringLiteral("Z-ОТЧЕТ (С ГАШЕНИЕМ)"));
     out << centred(QStringLiteral("СМЕНА ЗАКРЫТА"));
-    m_state->writeBool(kShift, QStringLiteral("Open"), false);
-    writeCents(*m_state, kShift, QStringLiteral("Cash"), 0);
-    save();
-    print(out);
-    return ok();
+    Memory next = *m_mem;
+    next.shiftOpen = false;
+    next.cash = 0;
+    return commit(next, out);
 }
 
 int VirtualRegister::openDrawer() {
@@ -399,7 +550,8 @@ int VirtualRegister::serialNumberField(int line, int column) {
     return place(line, column, QStringLiteral("ЗН ККТ ") + serialNumber());
 }
 int VirtualRegister::taxpayerField(int line, int column) {
-    return place(line, column, QStringLiteral("ИНН ") + m_state->readString(kDevice, QStringLiteral("Taxpayer"), {}));
+    return place(line, column,
+                 QStringLiteral("ИНН ") + settings()->readString(kDevice, QStringLiteral("Taxpayer"), {}));
 }
 int VirtualRegister::operationField(int line, int column) {
     return place(line, column, QStringLiteral("ПРОДАЖА"));
@@ -499,21 +651,21 @@ int VirtualRegister::closeReceipt() {
     QStringList out{separator()};
     out << r.lines.values();
     out << tapeLine(QStringLiteral("ИТОГ"), QStringLiteral("=") + money(r.total));
-    print(out);
-    m_state->writeInteger(kCounters, QStringLiteral("NextReceipt"), r.number + 1);
-    m_state->writeInteger(kShift, QStringLiteral("Receipts"), receiptsInShift() + 1);
-    writeCents(*m_state, kShift, QStringLiteral("Sales"), shiftSalesCents() + r.total);
-    writeCents(*m_state, kShift, QStringLiteral("Cash"), readCents(*m_state, kShift, QStringLiteral("Cash")) + r.total);
-    writeCents(*m_state, kCounters, QStringLiteral("GrandTotal"), grandTotalCents() + r.total);
+    // The tape and every counter the receipt moves, in one commit.
+    Memory next = *m_mem;
+    next.nextReceipt = r.number + 1;
+    next.lastReceipt = r.number;
+    next.lastReceiptTotal = r.total;
+    next.receipts += 1;
+    next.sales += r.total;
+    next.cash += r.total;
+    next.grandTotal += r.total;
     for (int d = 1; d <= kDepartments; ++d)
-        if (r.byDepartment[d] != 0)
-            writeCents(*m_state, kShiftDept, QStringLiteral("D%1").arg(d),
-                       readCents(*m_state, kShiftDept, QStringLiteral("D%1").arg(d)) + r.byDepartment[d]);
+        next.byDepartment[d] += r.byDepartment[d];
     for (int g = 0; g < kGroups; ++g)
-        if (r.byGroup[g] != 0)
-            writeCents(*m_state, kShiftGroup, QStringLiteral("G%1").arg(g),
-                       readCents(*m_state, kShiftGroup, QStringLiteral("G%1").arg(g)) + r.byGroup[g]);
-    save();
+        next.byGroup[g] += r.byGroup[g];
+    if (commit(next, out))
+        return m_error;
     m_receipt.reset();
     return ok();
 }
@@ -526,10 +678,10 @@ int VirtualRegister::cancelReceipt() {
     QStringList out{separator()};
     out << m_receipt->lines.values();
     out << centred(QStringLiteral("ЧЕК АННУЛИРОВАН"));
-    print(out);
-    m_state->writeInteger(kShift, QStringLiteral("Cancelled"),
-                          m_state->readInteger(kShift, QStringLiteral("Cancelled"), 0) + 1);
-    save();
+    Memory next = *m_mem;
+    next.cancelled += 1;
+    if (commit(next, out))
+        return m_error;
     m_receipt.reset();
     return ok();
 }

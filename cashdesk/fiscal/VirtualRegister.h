@@ -16,11 +16,18 @@ class IniFile;
 namespace lv::fiscal {
 
 // A fiscal register of our own, for shops without a device and for trying
-// the till out: it keeps its shift, receipt and shift counters and totals by
-// department and tax group in "FiscalRegister.ini" and prints on a paper tape
-// that is the text file "FiscalTape.txt", both in the program folder. The
-// state file's section "Device" also holds two switches a person may set to
-// see how the till copes: "PaperOut" and "NotConnected".
+// the till out, in three files of the program folder:
+// - "FiscalRegister.ini", its settings: identification, tax rates, header
+//   lines, access password, and two switches a person may set to see how
+//   the till copes, "PaperOut" and "NotConnected". The register reads it at
+//   every operation and never writes it once it exists;
+// - "FiscalMemory.ini", its memory: the shift, the counters and totals, the
+//   last closed receipt, and how much of the tape they count;
+// - "FiscalTape.txt", its paper tape.
+// An operation that prints and counts appends to the tape, then replaces the
+// memory file in one move. Tape the memory does not count (a program killed
+// between the two) is cut off when the register next opens, so a receipt is
+// wholly done or not done, and its number is never used twice.
 //
 // Every operation returns 0 or an error code; errorText() tells the last one.
 class VirtualRegister {
@@ -37,6 +44,7 @@ public:
         BadMode = 8,
         BadPassword = 9,
         BadArgument = 10,
+        MemoryFailed = 11,
     };
 
     // Paper width of the tape, in characters.
@@ -47,13 +55,18 @@ public:
     VirtualRegister(const VirtualRegister&) = delete;
     VirtualRegister& operator=(const VirtualRegister&) = delete;
 
-    QString stateFile() const;
+    QString settingsFile() const;
+    QString memoryFile() const;
     QString tapeFile() const;
 
     // The register's clock (tests pin it).
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
-    // Switches, kept in the state file.
+    // Called between the tape's write and the memory's: a test stops the
+    // register there as a killed program stops.
+    std::function<void()> afterTapeWritten;
+
+    // Switches of the settings file, set as a person sets them by hand.
     void setPaperOut(bool on);
     void setNotConnected(bool on);
     bool paperOut() const;
@@ -73,6 +86,9 @@ public:
     int receiptsInShift() const;
     qint64 shiftSalesCents() const;
     qint64 grandTotalCents() const;
+    // The last closed receipt: its number (0: none yet) and total.
+    int lastReceiptNumber() const;
+    qint64 lastReceiptCents() const;
     int taxRate(int group) const;
     QString cashier() const;
     QString storedHeader(int number) const;
@@ -117,18 +133,25 @@ public:
 
 private:
     struct Receipt;
+    struct Memory;
     int fail(Error e);
     int ok();
     // Checks the device can print; sets the error.
     int ready();
     int readyForReceipt();
-    void save();
-    void print(const QStringList& lines);
+    // The settings file as it is now.
+    std::unique_ptr<IniFile> settings() const;
+    void writeSetting(const QString& section, const QString& key, const QString& value);
+    // Appends `tape` to the tape and makes `next` the memory; on a failure
+    // neither changes and the error is set.
+    int commit(const Memory& next, const QStringList& tape);
+    // Cuts off tape the memory does not count.
+    void cutUncountedTape();
     QStringList totalsReport(const QString& title);
     QString money(qint64 cents) const;
 
     QString m_folder;
-    std::unique_ptr<IniFile> m_state;
+    std::unique_ptr<Memory> m_mem;
     std::unique_ptr<Receipt> m_receipt;
     bool m_connected = false;
     int m_error = 0;

@@ -1,5 +1,6 @@
 #include "cashdesk/fiscal/VirtualRegister.h"
 #include "cashdesk/fiscal/VirtualDrivers.h"
+#include "core/util/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -196,6 +197,129 @@ TEST_F(VirtualRegisterTest, BothSurfacesPrintOneReceiptEach) {
     EXPECT_TRUE(t.contains(tapeLine(QStringLiteral("ИТОГ"), QStringLiteral("=40,00"))));
     EXPECT_TRUE(t.contains(tapeLine(QStringLiteral("ИТОГ"), QStringLiteral("=100,00"))));
     EXPECT_TRUE(t.contains(tapeLine(QStringLiteral("ПРОДАЖИ"), QStringLiteral("140,00"))));
+}
+
+} // namespace
+
+namespace {
+
+// What a program killed at that moment leaves behind: the register stops
+// where the hook throws.
+struct Killed {};
+
+int receiptsOnTape(const QString& tape, int number) {
+    return int(tape.count(QStringLiteral("ЧЕК № %1").arg(number, 4, 10, QLatin1Char('0'))));
+}
+
+// A program killed between the tape's write and the memory's leaves the
+// receipt not done: at the next start the tape has no trace of it, the
+// counters do not count it and its number goes to the next receipt, which is
+// then on the tape once. A kill once the memory is written leaves it done.
+TEST_F(VirtualRegisterTest, AKillBetweenTheTapeAndTheCountersLeavesTheReceiptWhollyDoneOrNotDone) {
+    // A numbered receipt of one sale at 10,00; `kill` stops the register
+    // after its tape was written.
+    const auto receipt = [](VirtualRegister& r, bool kill) {
+        ASSERT_EQ(r.beginReceipt(), 0);
+        ASSERT_EQ(r.receiptNumberField(0, 0), 0);
+        ASSERT_EQ(r.sale(-1, QString(), 10.0, 1, 1, 0, {}), 0);
+        ASSERT_EQ(r.payment(-1, 10.0), 0);
+        if (!kill) {
+            ASSERT_EQ(r.closeReceipt(), 0);
+            return;
+        }
+        r.afterTapeWritten = [] { throw Killed{}; };
+        EXPECT_THROW(r.closeReceipt(), Killed);
+    };
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed after the tape" : "the receipt closed");
+        QTemporaryDir folder;
+        {
+            VirtualRegister r(folder.path());
+            ASSERT_EQ(r.connect(), 0);
+            receipt(r, killed);
+        }
+        VirtualRegister r(folder.path());
+        const auto tapeNow = [&] {
+            QFile f(r.tapeFile());
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        EXPECT_EQ(receiptsOnTape(tapeNow(), 1), killed ? 0 : 1);
+        EXPECT_EQ(r.receiptsInShift(), killed ? 0 : 1);
+        EXPECT_EQ(r.shiftSalesCents(), killed ? 0 : 1000);
+        EXPECT_EQ(r.lastReceiptNumber(), killed ? 0 : 1);
+        ASSERT_EQ(r.connect(), 0);
+        receipt(r, false);
+        EXPECT_EQ(receiptsOnTape(tapeNow(), 1), 1) << tapeNow().toStdString();
+        EXPECT_EQ(receiptsOnTape(tapeNow(), 2), killed ? 0 : 1);
+        EXPECT_EQ(r.lastReceiptNumber(), killed ? 1 : 2);
+        EXPECT_EQ(r.lastReceiptCents(), 1000);
+        EXPECT_EQ(r.receiptsInShift(), killed ? 1 : 2);
+        EXPECT_EQ(r.grandTotalCents(), killed ? 1000 : 2000);
+    }
+}
+
+// "PaperOut" and "NotConnected" set by hand in the settings file while the
+// register is in use count from its next operation, and no operation of the
+// register writes them back.
+TEST_F(VirtualRegisterTest, SwitchesSetByHandCountAtTheNextOperationAndStayAsSet) {
+    auto r = open();
+    ASSERT_EQ(r->connect(), 0);
+    const auto byHand = [&](const char* key, bool on) {
+        lv::IniFile ini(r->settingsFile());
+        ini.writeBool(QStringLiteral("Device"), QString::fromLatin1(key), on);
+        ASSERT_TRUE(ini.save());
+    };
+    const auto inFile = [&](const char* key) {
+        return lv::IniFile(r->settingsFile()).readString(QStringLiteral("Device"), QString::fromLatin1(key), {});
+    };
+    sell(*r, 1, 10.0);
+    byHand("PaperOut", true);
+    EXPECT_EQ(r->beginReceipt(), VirtualRegister::PaperOut);
+    EXPECT_EQ(r->xReport(), VirtualRegister::PaperOut);
+    EXPECT_EQ(inFile("PaperOut"), QStringLiteral("1"));
+    byHand("PaperOut", false);
+    ASSERT_EQ(r->beginReceipt(), 0);
+    ASSERT_EQ(r->sale(-1, QString(), 10.0, 1, 1, 0, {}), 0);
+    byHand("NotConnected", true);
+    EXPECT_EQ(r->payment(-1, 10.0), VirtualRegister::NotConnected);
+    byHand("NotConnected", false);
+    EXPECT_EQ(r->connect(), 0);
+    EXPECT_EQ(r->cancelReceipt(), 0);
+    sell(*r, 1, 10.0);
+    EXPECT_EQ(inFile("PaperOut"), QStringLiteral("0"));
+    EXPECT_EQ(inFile("NotConnected"), QStringLiteral("0"));
+    EXPECT_EQ(r->receiptsInShift(), 2);
+}
+
+// A register that kept its counters in its settings file goes on from them.
+TEST_F(VirtualRegisterTest, CountersKeptInTheSettingsFileAreTakenOver) {
+    {
+        lv::IniFile old(dir.path() + QStringLiteral("/FiscalRegister.ini"));
+        old.writeString(QStringLiteral("Device"), QStringLiteral("Serial"), QStringLiteral("VR-000077"));
+        old.writeBool(QStringLiteral("Shift"), QStringLiteral("Open"), true);
+        old.writeInteger(QStringLiteral("Shift"), QStringLiteral("Number"), 12);
+        old.writeInteger(QStringLiteral("Shift"), QStringLiteral("Receipts"), 3);
+        old.writeString(QStringLiteral("Shift"), QStringLiteral("Sales"), QStringLiteral("4500"));
+        old.writeInteger(QStringLiteral("Counters"), QStringLiteral("NextReceipt"), 41);
+        old.writeString(QStringLiteral("Counters"), QStringLiteral("GrandTotal"), QStringLiteral("990000"));
+        ASSERT_TRUE(old.save());
+    }
+    auto r = open();
+    EXPECT_EQ(r->serialNumber(), QStringLiteral("VR-000077"));
+    EXPECT_TRUE(r->shiftOpen());
+    EXPECT_EQ(r->shiftNumber(), 12);
+    EXPECT_EQ(r->lastReceiptNumber(), 40);
+    ASSERT_EQ(r->connect(), 0);
+    sell(*r, 1, 10.0);
+    EXPECT_EQ(r->receiptsInShift(), 4);
+    EXPECT_EQ(r->shiftSalesCents(), 5500);
+    EXPECT_EQ(r->grandTotalCents(), 991000);
+    EXPECT_EQ(r->lastReceiptNumber(), 41);
+    r.reset();
+    EXPECT_FALSE(
+        lv::IniFile(dir.path() + QStringLiteral("/FiscalRegister.ini")).sectionExists(QStringLiteral("Counters")))
+        << "the counters live in the memory file alone";
+    EXPECT_EQ(open()->receiptsInShift(), 4);
 }
 
 } // namespace
