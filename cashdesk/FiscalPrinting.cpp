@@ -11,6 +11,11 @@ public:
     QString disabledReason() const override { return {}; }
     bool connect() override { return false; }
     bool printReceipt(int, double, bool) override { return false; }
+    void salePosted(int) override {}
+    QList<int> owedSales() const override { return {}; }
+    void settleOwed(bool) override {}
+    bool printOwed(int) override { return false; }
+    QString stateText() override { return {}; }
 };
 
 std::unique_ptr<FiscalPrinting>& installed() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,24 @@ public:
     // opening the drawer when asked. A failure midway cancels the receipt on
     // the register and is reported to the user here; returns success.
     virtual bool printReceipt(int saleId, double cash, bool openDrawer) = 0;
+
+    // A receipt is printed once, never zero times. A sale posted at a till
+    // whose settings ask for fiscal printing owes its receipt from the
+    // posting until the register closes it; the workstation remembers it.
+    virtual void salePosted(int saleId) = 0;
+    // The posted sales whose receipts are owed.
+    virtual QList<int> owedSales() const = 0;
+    // At start (`atStart`) and when the register is ready again: tells what
+    // is owed and offers, once, each receipt the register confirms it did
+    // not close.
+    virtual void settleOwed(bool atStart) = 0;
+    // The cashier asks to print an owed receipt; true when the sale owes
+    // nothing any more.
+    virtual bool printOwed(int saleId) = 0;
+
+    // The register's state as the status bar shows it ("" while fiscal
+    // printing is off).
+    virtual QString stateText() = 0;
 };
 
 // The installed fiscal printing (the stand-in until one is installed).

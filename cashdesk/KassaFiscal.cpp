@@ -1,5 +1,6 @@
 #include "cashdesk/KassaFiscal.h"
 
+#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitKassa.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "cashdesk/fiscal/ui/PasswordDialog.h"
@@ -23,6 +24,10 @@ namespace lv::cashdesk {
 KassaFiscal::KassaFiscal(TfrmKassa& till, QTimer* scanTimer) : QObject(&till), m_till(till), m_scanTimer(scanTimer) {
     connect(till.shiftButton(), &QPushButton::clicked, this, [&till] {
         fiscal::btnSmenaClick();
+        // The register may be ready again: what it owes is offered.
+        till.refreshFiscalState();
+        cashdesk::fiscalPrinting().settleOwed(false);
+        till.owedChanged();
         till.focusSearch();
     });
     if (fiscal::FiscalDesk* desk = fiscal::fiscalDesk())
@@ -48,7 +53,7 @@ void KassaFiscal::shown() {
 void KassaFiscal::btnDCardClick(bool down) {
     if (!down)
         return;
-    if (!fiscal::TillCards::openCardReader(m_scanTimer, QString::number(gNumComPortDCard))) {
+    if (!fiscal::TillCards::openCardReader(m_scanTimer, gNumComPortDCard)) {
         m_till.cardButton()->setChecked(false);
         return;
     }
@@ -63,8 +68,7 @@ void KassaFiscal::cardRecord(const QString& record) {
     const fiscal::TillCardSettings s = fiscal::tillCardSettings(m_till.sale().connection());
     m_till.cardEdit()->setText(fiscal::TillCards::numberFromRecord(record, s));
     btnSearchDCClick();
-    fiscal::TillCards::backToScanner(m_scanTimer, gTypeSkanerShtrih == 1, kSelSearch == 2,
-                                     QString::number(gNumComPortShtrih));
+    fiscal::TillCards::backToScanner(m_scanTimer, gTypeSkanerShtrih == 1, kSelSearch == 2, gNumComPortShtrih);
     // The reader has done its part: the next code the scanner types is goods.
     m_till.focusSearch();
 }

@@ -16,8 +16,8 @@
 #include "documents/LineGrids.h"
 #include "platform/CellEditor.h"
 #include "platform/DataGrid.h"
-#include "platform/GridDelegate.h"
 #include "platform/FormParts.h"
+#include "platform/GridDelegate.h"
 #include "platform/GridKeys.h"
 #include "platform/ModalRun.h"
 #include "platform/SplitButton.h"
@@ -150,7 +150,9 @@ void TfrmKassa::buildRight(QWidget* right) {
         b->setText(QString::fromUtf8(texts[i]));
         b->setCheckable(true);
         b->setMinimumSize(44, 32);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab and by the keys of the hidden menu; a click leaves
+        // the focus in the search line.
+        b->setFocusPolicy(Qt::TabFocus);
         group->addButton(b, i);
         searchRow->addWidget(b);
         m_searchButtons[i] = b;
@@ -383,9 +385,8 @@ void TfrmKassa::applySearchMode(int mode) {
     kSelSearch = mode;
     m_searchButtons[mode]->setChecked(true);
     closeScanner();
-    if (mode == 2 && gTypeSkanerShtrih == 1 && !OpenScanPort(m_timerShtrih, int(gNumComPortShtrih)))
-        ShowMessage(QStringLiteral("Ошибка при открытии порта: COM") + QString::number(gNumComPortShtrih) +
-                    QStringLiteral("!!!"));
+    if (mode == 2 && gTypeSkanerShtrih == 1)
+        openScanPortTold(m_timerShtrih, gNumComPortShtrih);
     if (m_panBTNTop->isEnabled()) {
         m_strSearch->setFocus();
         m_strSearch->selectAll();

@@ -27,8 +27,13 @@ namespace lv::cashdesk {
 
 void TfrmKassa::btnKassaClick() {
     // A second F9 while the first still posts does nothing.
-    if (m_posting || !m_hasSale || m_readOnly)
+    if (m_posting || m_timerPrintChek->isActive() || !m_hasSale)
         return;
+    if (m_readOnly) {
+        if (receiptOwed())
+            printOwedReceipt();
+        return;
+    }
     // The sale is saved together with its posting, at the payment moment.
     if (!readyToSave())
         return;
@@ -72,6 +77,10 @@ void TfrmKassa::TimerProvDocTimer() {
     m_fiscal->saved();
     FiscalPrinting& fiscal = fiscalPrinting();
     if (gAutoKassa == 1) {
+        // Owed from now until the register closes its receipt, whatever
+        // happens on the way (a cancelled payment, a register that does not
+        // answer, the program killed).
+        fiscal.salePosted(m_sale->id());
         if (!fiscal.enabled()) {
             if (const QString why = fiscal.disabledReason(); !why.isEmpty())
                 m_statPanels[2]->setText(why);
@@ -117,8 +126,20 @@ void TfrmKassa::TimerPrintChekTimer() {
     m_timerPrintChek->stop();
     if (!m_hasSale)
         return;
-    // A failed receipt is reported by the fiscal layer; the sale stays posted.
-    fiscalPrinting().printReceipt(m_sale->id(), m_cash, m_openDrawer);
+    // A failed receipt is reported by the fiscal layer; the sale stays posted
+    // and its receipt owed. A printed one shows the register ready again:
+    // the receipts still owed are offered.
+    if (fiscalPrinting().printReceipt(m_sale->id(), m_cash, m_openDrawer))
+        fiscalPrinting().settleOwed(false);
+    owedChanged();
+    refreshFiscalState();
+}
+
+void TfrmKassa::printOwedReceipt() {
+    if (fiscalPrinting().printOwed(m_sale->id()))
+        fiscalPrinting().settleOwed(false);
+    owedChanged();
+    refreshFiscalState();
 }
 
 void TfrmKassa::btnTovChekClick() {

@@ -1,6 +1,7 @@
 // The till window's sale: new, save, load, the cashier's list of sales.
 #include "cashdesk/UnitKassa.h"
 
+#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/KassaFiscal.h"
 
 #include "core/app/Globals.h"
@@ -60,7 +61,21 @@ void TfrmKassa::SetReadOnly(bool readOnly) {
 }
 
 void TfrmKassa::showReadOnlyNote() {
-    m_strResultSearch->setText(QStringLiteral("Только просмотр, редактирование запрещено!"));
+    m_strResultSearch->setText(receiptOwed()
+                                   ? QStringLiteral("Кассовый чек не напечатан! «КАССА» (F9) - напечатать чек")
+                                   : QStringLiteral("Только просмотр, редактирование запрещено!"));
+}
+
+bool TfrmKassa::receiptOwed() const {
+    return m_hasSale && !m_sale->isNew() && m_readOnly && fiscalPrinting().owedSales().contains(m_sale->id());
+}
+
+void TfrmKassa::owedChanged() {
+    RefreshDocList();
+    if (!m_hasSale || !m_readOnly)
+        return;
+    m_btnKassa->setEnabled(receiptOwed());
+    showReadOnlyNote();
 }
 
 void TfrmKassa::showHeader() {
@@ -185,6 +200,8 @@ bool TfrmKassa::LoadDoc(int id) {
     SetReadOnly(m_sale->isReadOnly());
     if (!m_readOnly)
         m_panBTNTop->setEnabled(true);
+    else if (receiptOwed())
+        m_btnKassa->setEnabled(true); // it prints the receipt owed
     openLines();
     RefreshSum();
     SetDocSaved(true);
@@ -201,11 +218,18 @@ void TfrmKassa::setPeriod(const QDate& first, const QDate& last) {
 
 void TfrmKassa::LoadDocList() {
     const QSignalBlocker block(m_listDoc->selectionModel());
-    m_listDoc->open(QStringLiteral("SELECT CASE WHEN fl_proved=0 THEN 2 WHEN fl_actual=0 THEN 1 ELSE 0 END AS state, "
+    // A posted sale whose receipt is owed is marked apart.
+    QStringList owed;
+    for (int id : fiscalPrinting().owedSales())
+        owed << QString::number(id);
+    const QString owedState =
+        owed.isEmpty() ? QString() : QStringLiteral("WHEN ID IN (%1) THEN 3 ").arg(owed.join(QLatin1Char(',')));
+    m_listDoc->open(QStringLiteral("SELECT CASE %2WHEN fl_proved=0 THEN 2 WHEN fl_actual=0 THEN 1 ELSE 0 END AS state, "
                                    "'Реал. № ' || numdoc AS docum, summadoc, ID, fl_proved, fl_actual, dt_doc "
                                    "FROM tDocRaschod WHERE dt_doc BETWEEN :pDateBeg AND :pDateEnd AND id_user=%1 "
                                    "ORDER BY dt_doc, ID")
-                        .arg(gUser.ID),
+                        .arg(gUser.ID)
+                        .arg(owedState),
                     {{":pDateBeg", m_dateBeg}, {":pDateEnd", m_dateEnd}});
     const int rows = m_listDoc->rows()->rowCount();
     if (rows > 0)

@@ -159,10 +159,12 @@ void TfrmKassa::buildLeft(QWidget* left) {
     m_listDoc->setObjectName(QStringLiteral("ListDocDBGrid"));
     m_listDoc->setKeyField(QStringLiteral("ID"));
     const auto icon = [](const QVariant& v) {
-        static const QIcon icons[3] = {QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),
+        // Posted, posted but not current, not posted, posted with its receipt owed.
+        static const QIcon icons[4] = {QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),
                                        QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                                       QApplication::style()->standardIcon(QStyle::SP_FileIcon)};
-        return icons[std::clamp(v.toInt(), 0, 2)];
+                                       QApplication::style()->standardIcon(QStyle::SP_FileIcon),
+                                       QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical)};
+        return icons[std::clamp(v.toInt(), 0, 3)];
     };
     m_listDoc->setColumns({{QStringLiteral("state"), QStringLiteral("::::"), 2, {}, false, false, {}, icon},
                            {QStringLiteral("docum"), QStringLiteral("Документ"), 13},
@@ -258,6 +260,36 @@ void TfrmKassa::buildMenu() {
         connect(a, &QAction::triggered, this, i.run);
         addAction(a);
     }
+    // The search modes and the card reader by keyboard: a cashier whose
+    // scanner's code was looked up as a code switches to barcodes without
+    // the mouse.
+    const struct {
+        const char* name;
+        const char* text;
+        Qt::Key key;
+    } modes[] = {{"N_KodSearch", "Поиск по коду", Qt::Key_F2},
+                 {"N_ArtSearch", "Поиск по артикулу", Qt::Key_F3},
+                 {"N_ShtrihSearch", "Поиск по штрихкоду", Qt::Key_F4}};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = menu->addAction(QString::fromUtf8(modes[i].text));
+        a->setObjectName(QString::fromLatin1(modes[i].name));
+        a->setShortcut(QKeySequence(modes[i].key));
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, i] {
+            if (m_panBTNTop->isEnabled())
+                applySearchMode(i);
+        });
+        addAction(a);
+    }
+    QAction* card = menu->addAction(QStringLiteral("Дисконтная карта"));
+    card->setObjectName(QStringLiteral("N_DCard"));
+    card->setShortcut(QKeySequence(Qt::Key_F6));
+    card->setShortcutContext(Qt::WindowShortcut);
+    connect(card, &QAction::triggered, this, [this] {
+        if (m_btnDCard->isEnabled() && m_panSkidka->isEnabled())
+            m_btnDCard->click();
+    });
+    addAction(card);
     QAction* exit = menu->addAction(QStringLiteral("Выход"));
     exit->setObjectName(QStringLiteral("N_Exit"));
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
@@ -338,6 +370,12 @@ void TfrmKassa::FormShow() {
     if (m_panBTNBot->isEnabled() && m_btnNewSave->isEnabled())
         m_btnNewSave->setFocus();
     m_fiscal->shown();
+    refreshFiscalState();
+    // Receipts this till owes since its last run: told, and offered when the
+    // register confirms them not closed.
+    fiscalPrinting().settleOwed(true);
+    owedChanged();
+    refreshFiscalState();
     openSharedDiscountDb(c);
     // The till takes the workstation's screen.
     if (QScreen* scr = screen())
@@ -399,7 +437,13 @@ void TfrmKassa::ApplyUserLevel(int level) {
 void TfrmKassa::btnParamClick() {
     if (const shell::ModalFactory* f = shell::modalFactory(shell::modal::ParAlp))
         (*f)(this);
+    // Fiscal printing may have been switched on or off.
+    refreshFiscalState();
     focusSearch();
+}
+
+void TfrmKassa::refreshFiscalState() {
+    m_statPanels[2]->setText(fiscalPrinting().stateText());
 }
 
 void TfrmKassa::btnBlockClick() {

@@ -63,6 +63,13 @@ public:
     // The focus back where the keyboard scanner types: the search line while a
     // sale can take lines, else "Новый". Every dialog of the till ends so.
     void focusSearch();
+    // The register's state in the status bar, as fiscal printing has it now.
+    void refreshFiscalState();
+    // The receipts owed may have changed: the list's marks, the shown sale's
+    // note and "КАССА" follow.
+    void owedChanged();
+    // The shown sale is posted and its receipt owed.
+    bool receiptOwed() const;
 
     // ---- controls (tests and the keyboard) ----
     ui::DataGrid* docList() const { return m_listDoc; }
@@ -166,7 +173,10 @@ private:
     bool scanToLine();
     bool ensureSaleForAdd();
     void commitCell(const QVariant& rowKey, int column, const QString& text);
+    // What the cashier reads above the lines of a read-only sale.
     void showReadOnlyNote();
+    // "КАССА" prints the receipt of an owed sale.
+    void printOwedReceipt();
     void docListRowChanged();
     void closeScanner();
 

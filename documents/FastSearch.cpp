@@ -106,9 +106,8 @@ void FastSearch::setMode(Mode mode) {
     m_edit->setFixedWidth(mode == Barcode ? 155 : 95);
     show();
     emit visibilityChanged(true);
-    if (mode == Barcode && gTypeSkanerShtrih == 1 && !OpenScanPort(m_timer, gNumComPortShtrih))
-        ShowMessage(QStringLiteral("Ошибка при открытии порта: COM") + QString::number(gNumComPortShtrih) +
-                    QStringLiteral("!!!"));
+    if (mode == Barcode && gTypeSkanerShtrih == 1)
+        openScanPortTold(m_timer, gNumComPortShtrih);
     m_edit->setFocus();
     m_edit->selectAll();
 }

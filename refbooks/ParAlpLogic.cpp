@@ -3,6 +3,7 @@
 #include "core/app/AplConf.h"
 #include "core/app/StartValues.h"
 #include "core/params/ParApl.h"
+#include "core/serial/ScanPort.h"
 #include "core/util/Format.h"
 #include "platform/FieldSet.h"
 
@@ -97,7 +98,7 @@ QStringList readRows(db::Connection& c) {
             out << QString::number(gPrnNDSChek);
             break;
         case Kept::ComDCard:
-            out << QString::number(gNumComPortDCard);
+            out << gNumComPortDCard;
             break;
         case Kept::ShowMsg:
             out << flag(gShowMsg);
@@ -137,8 +138,11 @@ QString checkRows(const QStringList& values) {
             fits = wholeIn(v, -kMaxInt, kMaxInt);
             break;
         case Kept::ComKassa:
-        case Kept::ComDCard:
             fits = wholeIn(v, 0, 255);
+            break;
+        case Kept::ComDCard:
+            // The card reader's port: its number, or a device path.
+            fits = isScanPortSetting(v, 0);
             break;
         case Kept::BaudKassa:
             fits = wholeIn(v, 0, kMaxInt);
@@ -188,7 +192,7 @@ void applyRowSettings(const QStringList& values) {
             gPrnNDSChek = parseInt(v);
             break;
         case Kept::ComDCard:
-            gNumComPortDCard = quint8(parseInt(v));
+            gNumComPortDCard = v;
             break;
         case Kept::ShowMsg:
             gShowMsg = v == QLatin1String("1");

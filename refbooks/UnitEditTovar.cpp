@@ -589,11 +589,8 @@ void TfrmEditTov::cbShtrihClick(bool checked) {
         CloseScanPort();
     if (!checked)
         return;
-    if (!OpenScanPort(TimerShtrih, gNumComPortShtrih)) {
+    if (!openScanPortTold(TimerShtrih, gNumComPortShtrih))
         cbShtrih->setChecked(false);
-        ShowMessage(QStringLiteral("Ошибка при открытии порта: COM") + QString::number(gNumComPortShtrih) +
-                    QStringLiteral("!!!"));
-    }
 }
 
 void TfrmEditTov::TimerShtrihTimer() {

@@ -10,6 +10,7 @@
 #include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostChecked.h"
+#include "core/serial/ScanPort.h"
 #include "core/services/Currency.h"
 #include "core/services/EventLog.h"
 #include "core/services/SharedDiscounts.h"
@@ -304,6 +305,8 @@ QWidget* TfrmParAlp::buildEquipmentPage() {
         {QStringLiteral("Не используется"), QStringLiteral("СОМ Порт"), QStringLiteral("В разрыв клавиатуры")});
     l->addRow(QStringLiteral("Сканер штрих-кодов:"), cbTypeSkShCoda);
     leDopInfoSkan = lineEdit("leDopInfoSkan", page);
+    // A USB scanner has no number: its device path is taken too.
+    leDopInfoSkan->setToolTip(QStringLiteral("Номер порта (6 - COM6) или путь к устройству (/dev/ttyUSB0)"));
     lblDopInfoSkan = new QLabel(QStringLiteral("Номер COM-порта: "), page);
     lblDopInfoSkan->setBuddy(leDopInfoSkan);
     l->addRow(lblDopInfoSkan, leDopInfoSkan);
@@ -385,7 +388,7 @@ void TfrmParAlp::fill() {
         VLE_ParApl->item(i, 1)->setText(values.at(i));
 
     cbTypeSkShCoda->setCurrentIndex(qBound(0, gTypeSkanerShtrih, 2));
-    leDopInfoSkan->setText(QString::number(gNumComPortShtrih));
+    leDopInfoSkan->setText(gNumComPortShtrih);
     cbTypeSkShCodaChange();
 
     cbModeSpis->setCurrentIndex(GetParApl(par::WriteOffOrder).toString().trimmed() == QLatin1String("1") ? 1 : 0);
@@ -676,7 +679,7 @@ QString TfrmParAlp::checkAll() const {
         values << VLE_ParApl->item(i, 1)->text();
     if (const QString p = paralp::checkRows(values); !p.isEmpty())
         return p;
-    if (cbTypeSkShCoda->currentIndex() == kScannerComPort && !paralp::wholeIn(leDopInfoSkan->text(), 1, 255))
+    if (cbTypeSkShCoda->currentIndex() == kScannerComPort && !isScanPortSetting(leDopInfoSkan->text()))
         return paralp::numberMessage(QStringLiteral("Номер COM-порта"));
     const struct {
         const QLineEdit* edit;
@@ -730,7 +733,7 @@ void TfrmParAlp::save() {
     paralp::applyRowSettings(values);
     gTypeSkanerShtrih = cbTypeSkShCoda->currentIndex();
     if (gTypeSkanerShtrih == kScannerComPort)
-        gNumComPortShtrih = quint8(parseInt(leDopInfoSkan->text().trimmed()));
+        gNumComPortShtrih = leDopInfoSkan->text().trimmed();
     gDefKassa = m_kassa;
     gRoundDigitItog = parseInt(edtRndToSumDOC->text().trimmed());
     LoadCurrency();

@@ -142,11 +142,27 @@ bool FiscalDesk::printReceipt(const SaleForReceipt& sale, double cash, bool open
         ShowError((out.error == QStringLiteral("Ошибка при формировании чека!")
                        ? out.error
                        : QStringLiteral("Ошибка при формировании чека!\r") + out.error) +
-                  QStringLiteral("\rЧек аннулирован, документ остается проведенным."));
+                  QStringLiteral("\rЧек аннулирован, документ остается проведенным.\rЧек отмечен в списке документов "
+                                 "как ненапечатанный: его можно напечатать кнопкой «КАССА»."));
     } else if (out.printed && !out.error.isEmpty()) {
         ShowError(QStringLiteral("Денежный ящик не открыт!\r") + out.error);
     }
     return out.printed;
+}
+
+std::optional<ClosedReceipt> FiscalDesk::lastClosedReceipt() {
+    if (!ready())
+        return std::nullopt;
+    if (m_settings().typeDrv == int(DriverType::Atol)) {
+        if (m_atol->readLastReceipt() != 0)
+            return std::nullopt;
+        return ClosedReceipt{m_atol->lastReceiptNumber(), m_atol->lastReceiptSumm()};
+    }
+    try {
+        return m_mercury->lastReceipt();
+    } catch (const FiscalError&) {
+        return std::nullopt;
+    }
 }
 
 QString FiscalDesk::shiftStateText() {

@@ -70,6 +70,10 @@ public:
     bool printReceipt(int saleId, double cash, bool openDrawer);
     bool printReceipt(const SaleForReceipt& sale, double cash, bool openDrawer);
 
+    // The last receipt the connected register closed; nullopt when it is not
+    // ready or cannot tell.
+    std::optional<ClosedReceipt> lastClosedReceipt();
+
     // The throwing surface's shift state as the status bar shows it.
     QString shiftStateText();
 

@@ -22,6 +22,13 @@ private:
     QString m_text;
 };
 
+// The last receipt a register closed: what the till asks before it prints a
+// receipt it owes, to know whether the one it started was closed after all.
+struct ClosedReceipt {
+    int number = 0; // 0: none closed yet
+    double total = 0;
+};
+
 // One item line of a receipt on the throwing surface.
 struct MercuryItem {
     int kind = 0;        // 0 sale, 2 discount
@@ -93,6 +100,8 @@ public:
     virtual int taxGroupValue(int group) = 0;
     // Above 0 open, below 0 closed, 0 unknown.
     virtual int shiftState() = 0;
+    // The last receipt the register closed; FiscalError when it cannot tell.
+    virtual ClosedReceipt lastReceipt() = 0;
     virtual void showAbout() = 0;
 
     // Raised whenever the register's state may have changed (the till shows
@@ -154,6 +163,9 @@ public:
     virtual int receiptOpen() const = 0;
     // The X and Z reports may run.
     virtual bool reportsAllowed() const = 0;
+    // The last closed receipt, as the operation readLastReceipt() read it.
+    virtual int lastReceiptNumber() const = 0;
+    virtual double lastReceiptSumm() const = 0;
 
     virtual int showSettings() = 0;
     virtual int enterMode() = 0;
@@ -169,6 +181,8 @@ public:
     virtual int openReceipt() = 0;
     virtual int openShift() = 0;
     virtual int exactPayment() = 0;
+    // Reads the last receipt the register closed; not 0 when it cannot tell.
+    virtual int readLastReceipt() = 0;
 
 protected:
     // Every property written, by name (the recording fake keeps them).

@@ -6,7 +6,9 @@
  * "DrvModuleFR". The till then talks to the register through the module on
  * the surface chosen by gTypeDrvFR. The module exports these C functions:
  *
- *   LvFiscalApiVersion  required  returns LV_FISCAL_API_VERSION
+ *   LvFiscalApiVersion  required  returns LV_FISCAL_API_VERSION (a module of
+ *                                 version 1, without the last-receipt
+ *                                 operations, is still taken)
  *   LvFiscalOpen        required  opens a device on a surface (0 throwing, 1
  *                                 property); returns its handle, or NULL when
  *                                 the module does not offer that surface
@@ -30,7 +32,9 @@
 extern "C" {
 #endif
 
-#define LV_FISCAL_API_VERSION 1
+#define LV_FISCAL_API_VERSION 2
+/* The oldest version the program still loads. */
+#define LV_FISCAL_API_VERSION_MIN 1
 
 enum LvFiscalSurface { LV_SURFACE_THROWING = 0, LV_SURFACE_PROPERTY = 1 };
 
@@ -72,7 +76,9 @@ enum LvFiscalThrowingOp {
     LV_FM_X_REPORT = 31,
     LV_FM_TAX_GROUP_VALUE = 32, /* i0 group 0-4 -> value: rate in percent */
     LV_FM_SHIFT_STATE = 33,     /* -> value: above 0 open, below 0 closed */
-    LV_FM_ABOUT = 34            /* the module shows its own about box */
+    LV_FM_ABOUT = 34,           /* the module shows its own about box */
+    LV_FM_LAST_RECEIPT = 35     /* version 2: -> value: the number of the last receipt the register closed
+                                   (0 none yet); amount: its total. Not 0 when the register cannot tell */
 };
 
 /* Operations of the property surface: every call carries all properties as
@@ -96,7 +102,8 @@ enum LvFiscalPropertyOp {
     LV_FA_CHECK_AFTER_RECEIPT = 116,
     LV_FA_OPEN_RECEIPT = 117,
     LV_FA_OPEN_SHIFT = 118,
-    LV_FA_EXACT_PAYMENT = 119
+    LV_FA_EXACT_PAYMENT = 119,
+    LV_FA_READ_LAST_RECEIPT = 120 /* version 2: as LV_FM_LAST_RECEIPT */
 };
 
 typedef struct LvFiscalProperties {
@@ -128,6 +135,7 @@ typedef struct LvFiscalArgs {
 typedef struct LvFiscalResult {
     int32_t value;
     char text[256]; /* UTF-8, zero-terminated */
+    double amount;  /* version 2: an amount read */
 } LvFiscalResult;
 
 typedef int32_t (*LvFiscalApiVersionProc)(void);

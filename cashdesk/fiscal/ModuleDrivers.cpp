@@ -32,7 +32,8 @@ FiscalModule::FiscalModule(const QString& path) : m_path(path), m_lib(path) {
         m_lib.unload();
         throw FiscalError(refused + QStringLiteral("\rЭто не модуль драйвера ФР."));
     }
-    if (version() != LV_FISCAL_API_VERSION) {
+    m_version = version();
+    if (m_version < LV_FISCAL_API_VERSION_MIN || m_version > LV_FISCAL_API_VERSION) {
         m_lib.unload();
         throw FiscalError(refused + QStringLiteral("\rМодуль другой версии."));
     }
@@ -149,6 +150,14 @@ void ModuleMercury::registerCashier(int code, const QString& name, int mode) {
     statusChanged();
 }
 
+ClosedReceipt ModuleMercury::lastReceipt() {
+    // A module of the first version has no such operation: its register cannot tell.
+    if (m_module->version() < 2)
+        throw FiscalError(QStringLiteral("Модуль драйвера ФР не сообщает последний чек."));
+    const LvFiscalResult r = run(LV_FM_LAST_RECEIPT);
+    return {r.value, r.amount};
+}
+
 int ModuleMercury::zReport() {
     const int v = run(LV_FM_Z_REPORT).value;
     statusChanged();
@@ -196,6 +205,16 @@ LvFiscalResult ModuleAtol::read(int code) const {
 int ModuleAtol::op(int code) const {
     LvFiscalResult r;
     return exec(code, r);
+}
+
+int ModuleAtol::readLastReceipt() {
+    if (m_module->version() < 2)
+        return -1;
+    LvFiscalResult r;
+    if (const int code = exec(LV_FA_READ_LAST_RECEIPT, r))
+        return code;
+    m_last = {r.value, r.amount};
+    return 0;
 }
 
 QString ModuleAtol::serialNumber() const {

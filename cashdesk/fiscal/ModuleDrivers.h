@@ -22,6 +22,8 @@ public:
     FiscalModule& operator=(const FiscalModule&) = delete;
 
     const QString& path() const { return m_path; }
+    // The interface version the module was written for.
+    int version() const { return m_version; }
     // Opens a device on a surface; FiscalError when the module has none.
     void* open(LvFiscalSurface surface);
     void close(void* device);
@@ -32,6 +34,7 @@ public:
 private:
     QString m_path;
     QLibrary m_lib;
+    int m_version = 0;
     LvFiscalOpenProc m_open = nullptr;
     LvFiscalCallProc m_call = nullptr;
     LvFiscalErrorTextProc m_errorText = nullptr;
@@ -84,6 +87,7 @@ public:
     int xReport() override { return run(LV_FM_X_REPORT).value; }
     int taxGroupValue(int group) override { return run(LV_FM_TAX_GROUP_VALUE, {group}).value; }
     int shiftState() override { return run(LV_FM_SHIFT_STATE).value; }
+    ClosedReceipt lastReceipt() override;
     void showAbout() override { run(LV_FM_ABOUT); }
 
 private:
@@ -104,6 +108,8 @@ public:
     int portError() const override { return read(LV_FA_GET_PORT_ERROR).value; }
     int receiptOpen() const override { return read(LV_FA_GET_RECEIPT_OPEN).value; }
     bool reportsAllowed() const override { return read(LV_FA_GET_REPORTS_ALLOWED).value != 0; }
+    int lastReceiptNumber() const override { return m_last.number; }
+    double lastReceiptSumm() const override { return m_last.total; }
 
     int showSettings() override { return op(LV_FA_SHOW_SETTINGS); }
     int enterMode() override { return op(LV_FA_ENTER_MODE); }
@@ -119,6 +125,7 @@ public:
     int openReceipt() override { return op(LV_FA_OPEN_RECEIPT); }
     int openShift() override { return op(LV_FA_OPEN_SHIFT); }
     int exactPayment() override { return op(LV_FA_EXACT_PAYMENT); }
+    int readLastReceipt() override;
 
 protected:
     void deviceEnabledChanged() override { op(LV_FA_DEVICE_ENABLED); }
@@ -130,6 +137,7 @@ private:
 
     std::shared_ptr<FiscalModule> m_module;
     void* m_device = nullptr;
+    ClosedReceipt m_last;
 };
 
 } // namespace lv::fiscal

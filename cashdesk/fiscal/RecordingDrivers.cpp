@@ -1,5 +1,7 @@
 #include "cashdesk/fiscal/RecordingDrivers.h"
 
+#include <cmath>
+
 namespace lv::fiscal {
 
 QString callNumber(double v) {
@@ -54,12 +56,15 @@ void RecordingMercury::disconnectDevice() {
 }
 void RecordingMercury::beginReceipt(int kind) {
     call(QStringLiteral("beginReceipt"), {n(kind)});
+    m_receiptTotal = 0;
 }
 void RecordingMercury::abortReceipt() {
     call(QStringLiteral("abortReceipt"));
 }
 void RecordingMercury::endReceipt() {
     call(QStringLiteral("endReceipt"));
+    if (last)
+        last = ClosedReceipt{last->number + 1, m_receiptTotal};
 }
 void RecordingMercury::receiptNumberField(int flags, int column, int line) {
     call(QStringLiteral("receiptNumberField"), {n(flags), n(column), n(line)});
@@ -96,6 +101,7 @@ void RecordingMercury::item(const MercuryItem& it) {
     call(QStringLiteral("item"),
          {n(it.kind), callNumber(it.amount), n(it.department), q(it.goodsCode), QString::number(it.quantity),
           n(it.decimals), n(it.taxGroup), q(it.unitName), n(it.line)});
+    m_receiptTotal += it.kind == 2 ? it.amount : it.amount * double(it.quantity) / std::pow(10.0, it.decimals);
 }
 void RecordingMercury::subtotal(int line) {
     call(QStringLiteral("subtotal"), {n(line)});
@@ -136,6 +142,12 @@ int RecordingMercury::shiftState() {
     call(QStringLiteral("shiftState"));
     return shift;
 }
+ClosedReceipt RecordingMercury::lastReceipt() {
+    call(QStringLiteral("lastReceipt"));
+    if (!last)
+        throw FiscalError(QStringLiteral("Команда не поддерживается"));
+    return *last;
+}
 void RecordingMercury::showAbout() {
     call(QStringLiteral("showAbout"));
 }
@@ -157,6 +169,41 @@ void RecordingAtol::propertySet(const char* name, const QVariant& value) {
     else
         v = value.toString();
     calls << QString::fromLatin1(name) + QLatin1Char('=') + v;
+}
+
+int RecordingAtol::openReceipt() {
+    m_receiptTotal = 0;
+    return op(QStringLiteral("openReceipt"));
+}
+
+int RecordingAtol::registerSale() {
+    const int code = op(QStringLiteral("registerSale"));
+    if (code == 0)
+        m_receiptTotal += m_props.price * m_props.quantity;
+    return code;
+}
+
+int RecordingAtol::lineDiscount() {
+    const int code = op(QStringLiteral("lineDiscount"));
+    if (code == 0)
+        m_receiptTotal -= m_props.summ;
+    return code;
+}
+
+int RecordingAtol::closed(int code) {
+    if (code == 0 && last)
+        last = ClosedReceipt{last->number + 1, m_receiptTotal};
+    return code;
+}
+
+int RecordingAtol::readLastReceipt() {
+    const int code = op(QStringLiteral("readLastReceipt"));
+    if (code != 0)
+        return code;
+    if (!last)
+        return 1;
+    m_read = *last;
+    return 0;
 }
 
 int RecordingAtol::op(const QString& name) {

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <optional>
+
 namespace lv::fiscal {
 
 // How numbers appear in a recorded call: up to four decimals, no trailing
@@ -31,6 +33,9 @@ public:
     QMap<int, bool> settings;
     QMap<int, int> taxRates;
     int shift = 1;
+    // The register's last closed receipt (nullopt: it cannot tell); a
+    // receipt ended takes the next number and the sum paid minus the change.
+    std::optional<ClosedReceipt> last = ClosedReceipt{};
 
     void setPortNum(int port) override;
     void setBaudRate(int baud) override;
@@ -66,6 +71,7 @@ public:
     int xReport() override;
     int taxGroupValue(int group) override;
     int shiftState() override;
+    ClosedReceipt lastReceipt() override;
     void showAbout() override;
 
 private:
@@ -74,6 +80,7 @@ private:
 
     QMap<QString, int> m_count;
     QMap<QString, QPair<int, QString>> m_failures;
+    double m_receiptTotal = 0;
 };
 
 // The property surface that records every property written ("Price=100") and
@@ -91,32 +98,43 @@ public:
     int portErr = 0;
     int openReceiptFlag = 0;
     bool reports = true;
+    // The register's last closed receipt (nullopt: it cannot tell); a
+    // receipt closed takes the next number and its sales minus discounts.
+    std::optional<ClosedReceipt> last = ClosedReceipt{};
 
     QString serialNumber() const override { return serial; }
     int portError() const override { return portErr; }
     int receiptOpen() const override { return openReceiptFlag; }
     bool reportsAllowed() const override { return reports; }
+    int lastReceiptNumber() const override { return m_read.number; }
+    double lastReceiptSumm() const override { return m_read.total; }
 
     int showSettings() override { return op(QStringLiteral("showSettings")); }
     int enterMode() override { return op(QStringLiteral("enterMode")); }
     int readDeviceState() override { return op(QStringLiteral("readDeviceState")); }
-    int registerSale() override { return op(QStringLiteral("registerSale")); }
-    int closeReceipt() override { return op(QStringLiteral("closeReceipt")); }
-    int closeReceiptWithChange() override { return op(QStringLiteral("closeReceiptWithChange")); }
+    int registerSale() override;
+    int closeReceipt() override { return closed(op(QStringLiteral("closeReceipt"))); }
+    int closeReceiptWithChange() override { return closed(op(QStringLiteral("closeReceiptWithChange"))); }
     int cancelReceipt() override { return op(QStringLiteral("cancelReceipt")); }
     int printReport() override { return op(QStringLiteral("printReport")); }
-    int lineDiscount() override { return op(QStringLiteral("lineDiscount")); }
+    int lineDiscount() override;
     int openDrawer() override { return op(QStringLiteral("openDrawer")); }
     int checkAfterReceipt() override { return op(QStringLiteral("checkAfterReceipt")); }
-    int openReceipt() override { return op(QStringLiteral("openReceipt")); }
+    int openReceipt() override;
     int openShift() override { return op(QStringLiteral("openShift")); }
     int exactPayment() override { return op(QStringLiteral("exactPayment")); }
+    int readLastReceipt() override;
 
 protected:
     void propertySet(const char* name, const QVariant& value) override;
 
 private:
     int op(const QString& name);
+    // A receipt closed with result `code`: counted when 0.
+    int closed(int code);
+
+    double m_receiptTotal = 0;
+    ClosedReceipt m_read;
 
     QMap<QString, int> m_count;
     QMap<QString, QMap<int, int>> m_results;

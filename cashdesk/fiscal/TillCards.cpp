@@ -21,14 +21,7 @@ TillCardSettings tillCardSettings(db::Connection& c) {
 bool TillCards::openCardReader(QTimer* timer, const QString& port) {
     CloseScanPort();
     // A port just released may refuse the first open; one more try.
-    if (OpenScanPort(timer, port) || OpenScanPort(timer, port))
-        return true;
-    CloseScanPort();
-    bool numbered = false;
-    port.toInt(&numbered);
-    ShowMessage(QStringLiteral("Ошибка при открытии порта: ") + (numbered ? QStringLiteral("COM") : QString()) + port +
-                QStringLiteral("!!!"));
-    return false;
+    return openScanPortTold(timer, port, 2);
 }
 
 void TillCards::backToScanner(QTimer* timer, bool serialScanner, bool barcodeSearch, const QString& scannerPort) {

@@ -151,6 +151,11 @@ int VirtualMercury::shiftState() {
         return 0;
     return m_reg->shiftOpen() ? 1 : -1;
 }
+ClosedReceipt VirtualMercury::lastReceipt() {
+    if (!active())
+        check(VirtualRegister::NotConnected);
+    return {m_reg->lastReceiptNumber(), double(m_reg->lastReceiptCents()) / 100.0};
+}
 void VirtualMercury::showAbout() {
     showDeviceInfo(*m_reg);
 }
@@ -278,6 +283,13 @@ int VirtualAtol::openDrawer() {
 
 int VirtualAtol::checkAfterReceipt() {
     return m_reg->receiptOpen() ? int(VirtualRegister::ReceiptIsOpen) : 0;
+}
+
+int VirtualAtol::readLastReceipt() {
+    if (!m_reg->connected() || m_reg->notConnected())
+        return VirtualRegister::NotConnected;
+    m_last = {m_reg->lastReceiptNumber(), double(m_reg->lastReceiptCents()) / 100.0};
+    return 0;
 }
 
 int VirtualAtol::openShift() {

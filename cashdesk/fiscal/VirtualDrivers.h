@@ -50,6 +50,7 @@ public:
     int xReport() override;
     int taxGroupValue(int group) override;
     int shiftState() override;
+    ClosedReceipt lastReceipt() override;
     void showAbout() override;
 
 private:
@@ -70,6 +71,8 @@ public:
     int portError() const override { return m_portError; }
     int receiptOpen() const override;
     bool reportsAllowed() const override;
+    int lastReceiptNumber() const override { return m_last.number; }
+    double lastReceiptSumm() const override { return m_last.total; }
 
     int showSettings() override;
     int enterMode() override;
@@ -85,6 +88,7 @@ public:
     int openReceipt() override;
     int openShift() override;
     int exactPayment() override;
+    int readLastReceipt() override;
 
 protected:
     void deviceEnabledChanged() override;
@@ -93,6 +97,7 @@ private:
     std::shared_ptr<VirtualRegister> m_reg;
     int m_portError = 0;
     int m_mode = 0;
+    ClosedReceipt m_last;
 };
 
 } // namespace lv::fiscal

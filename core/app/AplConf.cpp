@@ -27,8 +27,8 @@ int DefFontChSet;
 int gSelGroupID_KA;
 int gSelGroupID_Tov;
 int gTypeSkanerShtrih;
-quint8 gNumComPortShtrih;
-quint8 gNumComPortDCard;
+QString gNumComPortShtrih;
+QString gNumComPortDCard;
 QDateTime gDateFirst;
 QDateTime gDateEnd;
 QDateTime gDateFirst_DG;
@@ -91,8 +91,9 @@ const std::vector<Setting>& settings() {
         {"ParamWork", "gSelGroupID_KA", &gSelGroupID_KA, LV_DEF(0)},
         {"ParamWork", "gSelGroupID_Tov", &gSelGroupID_Tov, LV_DEF(0)},
         {"ParamWork", "gTypeSkanerShtrih", &gTypeSkanerShtrih, LV_DEF(0)},
-        {"ParamWork", "gNumComPortShtrih", &gNumComPortShtrih, LV_DEF(6)},
-        {"ParamWork", "gNumComPortDCard", &gNumComPortDCard, LV_DEF(6)},
+        // A port's number, or a device path (a USB scanner's /dev/ttyACM0).
+        {"ParamWork", "gNumComPortShtrih", &gNumComPortShtrih, LV_DEF(QStringLiteral("6"))},
+        {"ParamWork", "gNumComPortDCard", &gNumComPortDCard, LV_DEF(QStringLiteral("6"))},
         {"ParamWork", "gDateFirst", &gDateFirst, LV_DEF(QDateTime::currentDateTime())},
         {"ParamWork", "gDateEnd", &gDateEnd, LV_DEF(QDateTime::currentDateTime())},
         {"ParamWork", "gDateFirst_DG", &gDateFirst_DG, LV_DEF(QDateTime::currentDateTime())},

@@ -35,8 +35,10 @@ extern int DefFontChSet; // 204 Cyrillic; anything else: Latin titles
 extern int gSelGroupID_KA;
 extern int gSelGroupID_Tov;
 extern int gTypeSkanerShtrih; // 0 none, 1 serial port, 2 keyboard
-extern quint8 gNumComPortShtrih;
-extern quint8 gNumComPortDCard;
+// The scanner's and the card reader's port: a number ("6", named "COM6") or a
+// device path ("/dev/ttyUSB0").
+extern QString gNumComPortShtrih;
+extern QString gNumComPortDCard;
 extern QDateTime gDateFirst; // period of the general journal
 extern QDateTime gDateEnd;
 extern QDateTime gDateFirst_DG; // period of the additional journal

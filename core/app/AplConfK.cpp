@@ -48,8 +48,9 @@ const std::vector<KSetting>& settings() {
         {{"ParamWork", "gColumnShowT", &gColumnShowT, LV_DEF(255)}, true},
         {{"ParamWork", "gColumnShowK", &gColumnShowK, LV_DEF(255)}, true},
         {{"ParamWork", "gTypeSkanerShtrih", &gTypeSkanerShtrih, LV_DEF(0)}, true},
-        {{"ParamWork", "gNumComPortShtrih", &gNumComPortShtrih, LV_DEF(6)}, true},
-        {{"ParamWork", "gNumComPortDCard", &gNumComPortDCard, LV_DEF(6)}, true},
+        // A port's number, or a device path (a USB scanner's /dev/ttyACM0).
+        {{"ParamWork", "gNumComPortShtrih", &gNumComPortShtrih, LV_DEF(QStringLiteral("6"))}, true},
+        {{"ParamWork", "gNumComPortDCard", &gNumComPortDCard, LV_DEF(QStringLiteral("6"))}, true},
         {{"ParamWork", "gSelSearchMode", &gSelSearchMode, LV_DEF(0)}, true},
         {{"ParamWork", "gQueryPRNChek", &gQueryPRNChek, LV_DEF(true)}, true},
         {{"ParamWork", "kSelSearch", &kSelSearch, LV_DEF(0)}, true},

@@ -1,6 +1,7 @@
 #include "core/serial/ScanPort.h"
 
 #include "core/util/IniFile.h"
+#include "core/util/Messages.h"
 
 #include <QEvent>
 #include <QSerialPort>
@@ -43,18 +44,47 @@ void ScanTextBuffer::push(const QString& code) {
     m_pending.push_back(code);
 }
 
-QString scanPortDevice(const QString& setting) {
+namespace {
+
+// The port number of a setting; -1 when it holds none.
+int portNumber(const QString& setting) {
     QString s = setting.trimmed();
     // A setting carried over from a Windows workstation.
     if (s.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
         s = s.mid(3);
     bool isNumber = false;
     const int n = s.toInt(&isNumber);
-    if (!isNumber)
+    return isNumber && n >= 0 ? n : -1;
+}
+
+bool isDevicePath(const QString& setting) {
+    return setting.trimmed().startsWith(QLatin1Char('/'));
+}
+
+} // namespace
+
+QString scanPortDevice(const QString& setting) {
+    if (isDevicePath(setting))
         return setting.trimmed();
+    const int n = portNumber(setting);
     if (n < 1)
         return {};
     return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+}
+
+QString scanPortName(const QString& setting) {
+    const int n = portNumber(setting);
+    if (!isDevicePath(setting) && n >= 0)
+        return QStringLiteral("COM%1").arg(n);
+    return setting.trimmed();
+}
+
+bool isScanPortSetting(const QString& text, int minNumber) {
+    if (isDevicePath(text))
+        return true;
+    bool isNumber = false;
+    const int n = text.trimmed().toInt(&isNumber);
+    return isNumber && n >= minNumber && n <= 255;
 }
 
 namespace {
@@ -64,9 +94,12 @@ namespace {
 class ScanReader : public QObject {
     Q_OBJECT
 public:
-    bool open(const QString& device) {
-        if (device.isEmpty())
+    bool open(const QString& device, QString* why) {
+        if (device.isEmpty()) {
+            if (why)
+                *why = QStringLiteral("Неверный номер или путь порта");
             return false;
+        }
         m_port = new QSerialPort(this);
         m_port->setPortName(device);
         m_port->setBaudRate(QSerialPort::Baud9600);
@@ -75,6 +108,8 @@ public:
         m_port->setStopBits(QSerialPort::OneStop);
         m_port->setFlowControl(QSerialPort::NoFlowControl);
         if (!m_port->open(QIODevice::ReadOnly)) {
+            if (why)
+                *why = device + QStringLiteral(": ") + m_port->errorString();
             delete m_port;
             m_port = nullptr;
             return false;
@@ -177,7 +212,7 @@ void stopReader(QThread* thread, ScanReader* reader) {
 
 } // namespace
 
-bool OpenScanPort(QTimer* timer, const QString& port) {
+bool OpenScanPort(QTimer* timer, const QString& port, QString* why) {
     CloseScanPort();
     const QString device = scanPortDevice(port);
 
@@ -188,7 +223,7 @@ bool OpenScanPort(QTimer* timer, const QString& port) {
     thread->start();
     bool opened = false;
     QMetaObject::invokeMethod(
-        reader, [&] { opened = reader->open(device); }, Qt::BlockingQueuedConnection);
+        reader, [&] { opened = reader->open(device, why); }, Qt::BlockingQueuedConnection);
     if (!opened) {
         stopReader(thread, reader);
         return false;
@@ -217,6 +252,16 @@ bool OpenScanPort(QTimer* timer, const QString& port) {
 
 bool OpenScanPort(QTimer* timer, int portNumber) {
     return OpenScanPort(timer, QString::number(portNumber));
+}
+
+bool openScanPortTold(QTimer* timer, const QString& setting, int tries) {
+    QString why;
+    for (int i = 0; i < std::max(1, tries); ++i)
+        if (OpenScanPort(timer, setting, &why))
+            return true;
+    ShowMessage(QStringLiteral("Ошибка при открытии порта: ") + scanPortName(setting) + QStringLiteral("!!!") +
+                (why.isEmpty() ? QString() : QLatin1Char('\r') + why));
+    return false;
 }
 
 void CloseScanPort() {

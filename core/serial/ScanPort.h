@@ -38,10 +38,18 @@ extern std::atomic<bool> gScanPortOpen;
 // The timer of the window that opened the port.
 extern QPointer<QTimer> gScanTimer;
 
-// Device named by a port setting: a number n names the n-th serial port
-// (/dev/ttyS(n-1)); anything else is taken as a device path (a USB scanner's
-// /dev/ttyACM0).
+// A port key of the settings files (the scanner's gNumComPortShtrih, the
+// card reader's gNumComPortDCard) holds the port's number, or a device path:
+// a text starting with "/", used as it is (a USB scanner's /dev/ttyACM0).
+
+// The device a setting names: a number n the n-th serial port
+// (/dev/ttyS(n-1)), a path itself; "" for anything else.
 QString scanPortDevice(const QString& setting);
+// The port as the user's messages name it: "COM" + number, or the path.
+QString scanPortName(const QString& setting);
+// A value a port key may take: a whole number from `minNumber` to 255, or a
+// device path.
+bool isScanPortSetting(const QString& text, int minNumber = 1);
 
 // Opens the port at 9600 bit/s, 8 data bits, no parity, one stop bit, for
 // reading and for this program alone, and starts the reader: every record
@@ -50,8 +58,16 @@ QString scanPortDevice(const QString& setting);
 // device cannot be opened. One port is open at a time: a port still open is
 // closed first. The port closes by itself when the window owning `timer`
 // closes or is destroyed. Call on the user-interface thread.
-bool OpenScanPort(QTimer* timer, const QString& port);
+// `why`, when given, gets the device tried and the system's reason on a
+// failure.
+bool OpenScanPort(QTimer* timer, const QString& port, QString* why = nullptr);
 bool OpenScanPort(QTimer* timer, int portNumber);
+
+// Opens the port of a setting as OpenScanPort() does, up to `tries` times (a
+// port just released may refuse the first); when it stays closed, tells the
+// user "Ошибка при открытии порта: COM6!!!" (or the path), the device tried
+// and why on a second line. False then.
+bool openScanPortTold(QTimer* timer, const QString& setting, int tries = 1);
 
 // Stops the reader and closes the port; nothing when no port is open.
 void CloseScanPort();

@@ -60,8 +60,8 @@ TEST_F(AplConfKTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(gColumnShowT, 255);
     EXPECT_EQ(gColumnShowK, 255);
     EXPECT_EQ(gTypeSkanerShtrih, 0);
-    EXPECT_EQ(gNumComPortShtrih, 6);
-    EXPECT_EQ(gNumComPortDCard, 6);
+    EXPECT_EQ(gNumComPortShtrih, "6");
+    EXPECT_EQ(gNumComPortDCard, "6");
     EXPECT_EQ(gSelSearchMode, 0);
     EXPECT_TRUE(gQueryPRNChek);
     EXPECT_EQ(kSelSearch, 0);
@@ -145,6 +145,24 @@ TEST_F(AplConfKTest, ReadOnlyKeysTheUserSetSurviveTheWrite) {
     read();
     EXPECT_EQ(LanguageFILE, "lang/LngUKR.ini");
     EXPECT_EQ(DefFontChSet, 0);
+}
+
+// The scanner's and the card reader's ports may be USB devices named by
+// their path: the till keeps the path through a run, and a number stays a
+// number.
+TEST_F(AplConfKTest, APortKeyKeepsADevicePathOrANumber) {
+    {
+        IniFile ini(aplConfKPath());
+        ini.writeString("ParamWork", "gNumComPortShtrih", "/dev/ttyUSB0");
+        ini.writeString("ParamWork", "gNumComPortDCard", "3");
+        ASSERT_TRUE(ini.save());
+    }
+    read();
+    EXPECT_EQ(gNumComPortShtrih, "/dev/ttyUSB0");
+    EXPECT_EQ(gNumComPortDCard, "3");
+    write();
+    EXPECT_TRUE(fileText().contains("gNumComPortShtrih=/dev/ttyUSB0\n")) << fileText().toStdString();
+    EXPECT_TRUE(fileText().contains("gNumComPortDCard=3\n"));
 }
 
 } // namespace

@@ -64,7 +64,8 @@ TEST_F(TillTest, EveryScanShowsTheLinesAndTheTotalTheDatabaseHolds) {
         {"a scan with the card", [&] { scan(kPaintCode); }},
         {"the card taken off", [&] { card({}); }},
         {"a scan after it", [&] { scan(kNailsCode); }},
-        {"a new sale", [&] {
+        {"a new sale",
+         [&] {
              w.NewDoc();
              scan(kPaintCode);
          }},
@@ -124,7 +125,7 @@ TEST_F(TillTest, F9PrintsTheReceiptOnTheVirtualRegister) {
     const QString t = QString::fromUtf8(tape.readAll());
     EXPECT_TRUE(t.contains(QStringLiteral("Краска белая"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("СДАЧА"))) << t.toStdString();
-    EXPECT_EQ(w.fiscalPanel()->text(), QStringLiteral("Смена: ОТКРЫТА"));
+    EXPECT_EQ(w.fiscalPanel()->text(), QStringLiteral("ФР подключен, s/n=VR-000001   Смена: ОТКРЫТА"));
     cashdesk::installFiscalPrinting(nullptr);
 }
 

@@ -228,10 +228,11 @@ TEST_F(EditTovTest, ABarcodeReadByTheScannerFillsTheField) {
     EXPECT_FALSE(e->TimerShtrih->isActive());
 
     // A port that does not open is said and the box unticked.
-    gNumComPortShtrih = 200;
+    gNumComPortShtrih = "200";
     e->cbShtrih->setChecked(true);
     e->cbShtrihClick(true);
-    EXPECT_EQ(hook.last(), "Ошибка при открытии порта: COM200!!!");
+    EXPECT_TRUE(hook.last().startsWith("Ошибка при открытии порта: COM200!!!\r/dev/ttyS199"))
+        << hook.last().toStdString();
     EXPECT_FALSE(e->cbShtrih->isChecked());
     EXPECT_FALSE(gScanPortOpen);
 }

@@ -124,7 +124,7 @@ TEST_F(ParAlpTest, EveryRowRoundTripsThroughTheDatabaseAndTheSettingsFile) {
     EXPECT_EQ(GetParApl(par::OwnBankAccount).toInt(), 0) << "no own account: НЕТ";
     EXPECT_EQ(gSvTovCaption[1], "Цвет");
     EXPECT_EQ(PathBase, "/data/shop/");
-    EXPECT_EQ(gNumComPortShtrih, 4);
+    EXPECT_EQ(gNumComPortShtrih, "4");
 
     // Through the settings file and back.
     {
@@ -175,6 +175,28 @@ TEST_F(ParAlpTest, EnterInTheListMovesOnToTheNextValue) {
     EXPECT_EQ(list->currentRow(), 2);
 }
 
+// A USB card reader or scanner is named by its device path, in the same
+// keys that hold a port's number.
+TEST_F(ParAlpTest, TheScannerAndCardReaderPortsTakeADevicePath) {
+    {
+        TfrmParAlp w;
+        setRow(w, "COM порт сканера диск.карты*", "/dev/ttyACM0");
+        w.cbTypeSkShCoda->setCurrentIndex(1);
+        w.leDopInfoSkan->setText("/dev/ttyUSB0");
+        w.btnSaveClick();
+        ASSERT_EQ(w.result(), QDialog::Accepted) << hook.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(gNumComPortDCard, "/dev/ttyACM0");
+    EXPECT_EQ(gNumComPortShtrih, "/dev/ttyUSB0");
+    TfrmParAlp again;
+    EXPECT_EQ(row(again, "COM порт сканера диск.карты*"), "/dev/ttyACM0");
+    EXPECT_EQ(again.leDopInfoSkan->text(), "/dev/ttyUSB0");
+    again.leDopInfoSkan->setText("ttyUSB0");
+    again.btnSaveClick();
+    EXPECT_EQ(hook.last(), "Ошибка при заполнении числовых полей!\rНомер COM-порта") << "a path starts with /";
+    EXPECT_NE(again.result(), QDialog::Accepted);
+}
+
 TEST_F(ParAlpTest, ABadNumberAnywhereWritesNothing) {
     const struct {
         const char* rowKey;
@@ -182,6 +204,7 @@ TEST_F(ParAlpTest, ABadNumberAnywhereWritesNothing) {
         const char* named;
     } cases[] = {
         {"COM порт кассы*", "COM1", "COM порт кассы*"},
+        {"COM порт сканера диск.карты*", "ttyUSB0", "COM порт сканера диск.карты*"},
         {"Использовать НДС", "да", "Использовать НДС"},
         {"Скорость порта кассы*", "-9600", "Скорость порта кассы*"},
         {nullptr, nullptr, "Кол-во знаков"},

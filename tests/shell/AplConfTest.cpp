@@ -53,8 +53,8 @@ TEST_F(AplConfTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(DefFontName, "Tahoma");
     EXPECT_EQ(DefFontSize, 8);
     EXPECT_EQ(DefFontChSet, 204);
-    EXPECT_EQ(gNumComPortShtrih, 6);
-    EXPECT_EQ(gNumComPortDCard, 6);
+    EXPECT_EQ(gNumComPortShtrih, "6");
+    EXPECT_EQ(gNumComPortDCard, "6");
     EXPECT_EQ(gDateFirst.date(), QDate::currentDate());
     EXPECT_EQ(gDateEnd_DG.date(), QDate::currentDate());
     EXPECT_EQ(gSelectGurnal, 0x3FFF) << "every kind of document";
@@ -91,10 +91,13 @@ TEST_F(AplConfTest, ValuesAreReadCutOrDefaulted) {
         {"[ParamApl]\ngQueryClose=7", [] { return QString::number(gQueryClose); }, "1"},
         {"[ParamApl]\ngQueryClose=no", [] { return QString::number(gQueryClose); }, "1"},
         {"[ParamApl]\nDefFontChSet=0", [] { return QString::number(DefFontChSet); }, "0"},
-        {"[paramwork]\ngnumcomportshtrich=3", [] { return QString::number(gNumComPortShtrih); }, "6"},
-        {"[paramwork]\ngNumComPortShtrih=3", [] { return QString::number(gNumComPortShtrih); }, "3"},
-        {"[ParamWork]\ngNumComPortShtrih=300", [] { return QString::number(gNumComPortShtrih); }, "44"},
-        {"[ParamWork]\ngNumComPortDCard=-1", [] { return QString::number(gNumComPortDCard); }, "255"},
+        {"[paramwork]\ngnumcomportshtrich=3", [] { return gNumComPortShtrih; }, "6"},
+        {"[paramwork]\ngNumComPortShtrih=3", [] { return gNumComPortShtrih; }, "3"},
+        // A port key keeps what it holds, a device path too; a number no
+        // port has is named as it is when the port does not open.
+        {"[ParamWork]\ngNumComPortShtrih=/dev/ttyUSB0", [] { return gNumComPortShtrih; }, "/dev/ttyUSB0"},
+        {"[ParamWork]\ngNumComPortShtrih=300", [] { return gNumComPortShtrih; }, "300"},
+        {"[ParamWork]\ngNumComPortDCard=/dev/ttyACM0", [] { return gNumComPortDCard; }, "/dev/ttyACM0"},
         {"[ParamKassa]\ngNumComPortKassa=257", [] { return QString::number(gNumComPortKassa); }, "1"},
         {"[ParamWork]\ngSelectGurnal=65600", [] { return QString::number(gSelectGurnal); }, "64"},
         {"[ParamWork]\ngColumnShowK=70000", [] { return QString::number(gColumnShowK); }, "4464"},
@@ -128,7 +131,7 @@ TEST_F(AplConfTest, WrittenValuesReadBackTheSame) {
     WidthAPL = 1280;
     LefAPL = -8;
     DefFontChSet = 0;
-    gNumComPortShtrih = 250;
+    gNumComPortShtrih = "/dev/ttyUSB0";
     gDateFirst = QDateTime(QDate(2025, 12, 31), QTime(13, 45));
     gPerRepSaleEnd = QDateTime(QDate(2026, 1, 2), QTime(0, 0));
     gSelectGurnal_2 = 65535;
@@ -149,7 +152,7 @@ TEST_F(AplConfTest, WrittenValuesReadBackTheSame) {
     EXPECT_EQ(WidthAPL, 1280);
     EXPECT_EQ(LefAPL, -8);
     EXPECT_EQ(DefFontChSet, 0);
-    EXPECT_EQ(gNumComPortShtrih, 250);
+    EXPECT_EQ(gNumComPortShtrih, "/dev/ttyUSB0");
     EXPECT_EQ(gDateFirst, QDateTime(QDate(2025, 12, 31), QTime(0, 0))) << "only the date part is kept";
     EXPECT_EQ(gPerRepSaleEnd, QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
     EXPECT_EQ(gSelectGurnal_2, 65535);

@@ -2,6 +2,7 @@
 
 #include "cashdesk/fiscal/DriverFactory.h"
 #include "cashdesk/fiscal/ui/PasswordDialog.h"
+#include "cashdesk/fiscal/ui/TillStatus.h"
 #include "core/app/Globals.h"
 
 namespace lv::fiscal {
@@ -21,6 +22,22 @@ const bool registered = registerGlobalsReset(&resetDesk);
 
 } // namespace
 
+DeskPrinting::DeskPrinting(std::shared_ptr<FiscalDesk> desk, const QString& owedFile)
+    : m_desk(std::move(desk)),
+      m_keeper(*m_desk, owedFile.isEmpty() ? PathApl + QStringLiteral("OwedReceipts.ini") : owedFile) {}
+
+QList<int> DeskPrinting::owedSales() const {
+    QList<int> ids;
+    for (const OwedReceipt& r : m_keeper.owed().all())
+        ids << r.saleId;
+    return ids;
+}
+
+QString DeskPrinting::stateText() {
+    m_desk->ensureDriver();
+    return fiscalStateText(*m_desk);
+}
+
 std::optional<QString> askRegisterPassword(const QString& label) {
     const auto typed = askLogin(QStringLiteral("Ввод пароля доступа к ФР"), label, gUser.Login);
     if (!typed)
@@ -34,6 +51,12 @@ std::shared_ptr<FiscalDesk> installFiscalDesk(std::function<DeskSettings()> sett
     desk->askPassword = &askRegisterPassword;
     installed() = desk;
     return desk;
+}
+
+void installFiscalDesk(std::shared_ptr<FiscalDesk> desk) {
+    if (desk && !desk->askPassword)
+        desk->askPassword = &askRegisterPassword;
+    installed() = std::move(desk);
 }
 
 FiscalDesk* fiscalDesk() {

@@ -2,16 +2,19 @@
 
 #include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/fiscal/FiscalDesk.h"
+#include "cashdesk/fiscal/OwedReceipts.h"
 #include "cashdesk/fiscal/TillSettings.h"
 
 #include <memory>
 
 namespace lv::fiscal {
 
-// The till's fiscal printing over the register's drivers.
+// The till's fiscal printing over the register's drivers; the receipts it
+// owes are remembered in `owedFile` (by default "OwedReceipts.ini" in the
+// program folder).
 class DeskPrinting final : public cashdesk::FiscalPrinting {
 public:
-    explicit DeskPrinting(std::shared_ptr<FiscalDesk> desk) : m_desk(std::move(desk)) {}
+    explicit DeskPrinting(std::shared_ptr<FiscalDesk> desk, const QString& owedFile = {});
 
     bool enabled() const override {
         m_desk->ensureDriver();
@@ -23,11 +26,19 @@ public:
     }
     bool connect() override { return m_desk->ConnectFR() && m_desk->ready(); }
     bool printReceipt(int saleId, double cash, bool openDrawer) override {
-        return m_desk->printReceipt(saleId, cash, openDrawer);
+        return m_keeper.print(saleId, cash, openDrawer);
     }
+    void salePosted(int saleId) override { m_keeper.posted(saleId); }
+    QList<int> owedSales() const override;
+    void settleOwed(bool atStart) override { m_keeper.settle(atStart); }
+    bool printOwed(int saleId) override { return m_keeper.printOwed(saleId); }
+    QString stateText() override;
+
+    ReceiptKeeper& keeper() { return m_keeper; }
 
 private:
     std::shared_ptr<FiscalDesk> m_desk;
+    ReceiptKeeper m_keeper;
 };
 
 // The register's password as the till asks it: "Ввод пароля доступа к ФР"
@@ -40,6 +51,8 @@ std::optional<QString> askRegisterPassword(const QString& label);
 // program installs it as the till's fiscal printing:
 // installFiscalPrinting(std::make_unique<DeskPrinting>(installFiscalDesk())).
 std::shared_ptr<FiscalDesk> installFiscalDesk(std::function<DeskSettings()> settings = &tillDeskSettings);
+// Installs a desk made elsewhere (a test's over recording drivers).
+void installFiscalDesk(std::shared_ptr<FiscalDesk> desk);
 // The desk installed (nullptr before).
 FiscalDesk* fiscalDesk();
 

@@ -8,20 +8,30 @@
 
 namespace lv::fiscal {
 
-QString fiscalOffText(const FiscalDesk& desk) {
-    if (desk.disabledReason().isEmpty())
+QString fiscalStateText(FiscalDesk& desk) {
+    if (!desk.settings().autoKassa)
         return {};
-    return QStringLiteral("ФР отключен: ") + desk.disabledReason();
+    if (!desk.disabledReason().isEmpty())
+        return QStringLiteral("ФР отключен: ") + desk.disabledReason();
+    if (!desk.ready())
+        return QStringLiteral("ФР не подключен");
+    QString text = QStringLiteral("ФР подключен, s/n=") + desk.identification();
+    if (const QString shift = desk.shiftStateText(); !shift.isEmpty())
+        text += QStringLiteral("   ") + shift;
+    return text;
 }
 
-void attachFiscalStatus(FiscalDesk& desk, QLabel* shiftPanel, QWidget* panKassa) {
-    QPointer<QLabel> panel(shiftPanel);
+void attachFiscalStatus(FiscalDesk& desk, QLabel* statePanel, QWidget* panKassa) {
+    QPointer<QLabel> panel(statePanel);
     QPointer<QWidget> box(panKassa);
-    desk.onShiftState = [panel](const QString& text) {
+    FiscalDesk* d = &desk;
+    const auto show = [panel, d] {
         if (panel)
-            panel->setText(text);
+            panel->setText(fiscalStateText(*d));
     };
-    desk.onConnection = [box](bool connected) {
+    desk.onShiftState = [show](const QString&) { show(); };
+    desk.onConnection = [box, show](bool connected) {
+        show();
         if (!box)
             return;
         box->setAutoFillBackground(true);
@@ -29,8 +39,7 @@ void attachFiscalStatus(FiscalDesk& desk, QLabel* shiftPanel, QWidget* panKassa)
         p.setColor(QPalette::Window, connected ? QColor(0x33, 0xcc, 0x33) : QColor(0xee, 0x33, 0x33));
         box->setPalette(p);
     };
-    if (panel && !fiscalOffText(desk).isEmpty())
-        panel->setText(fiscalOffText(desk));
+    show();
 }
 
 } // namespace lv::fiscal

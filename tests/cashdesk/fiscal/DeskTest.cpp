@@ -142,4 +142,30 @@ TEST_F(DeskTest, AFailedReceiptIsToldAndTheShiftStateFollowsTheRegister) {
     EXPECT_TRUE(desk.printReceipt(sale, 10, false));
 }
 
+// Both surfaces tell the last receipt the register closed, once it is
+// connected; a register that cannot tell gives nothing.
+TEST_F(DeskTest, TheLastClosedReceiptComesFromEitherSurface) {
+    SaleForReceipt sale;
+    sale.total = 10;
+    sale.lines.push_back({1, QStringLiteral("1"), QStringLiteral("Вода"), 10, 1, 10, 0, {}, 1, 0});
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        settings.typeDrv = type;
+        EXPECT_FALSE(desk.lastClosedReceipt()) << "not connected";
+        ASSERT_TRUE(desk.ConnectFR());
+        ASSERT_TRUE(desk.lastClosedReceipt());
+        EXPECT_EQ(desk.lastClosedReceipt()->number, 0);
+        ASSERT_TRUE(desk.printReceipt(sale, 10, false));
+        const auto last = desk.lastClosedReceipt();
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->number, 1);
+        EXPECT_DOUBLE_EQ(last->total, 10);
+        if (type == 0)
+            mercury->last.reset();
+        else
+            atol->last.reset();
+        EXPECT_FALSE(desk.lastClosedReceipt()) << "a register that cannot tell";
+    }
+}
+
 } // namespace

@@ -79,3 +79,31 @@ TEST(FiscalModule, AFileThatIsNoDriverModuleIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A module tells the register's last closed receipt on both surfaces; one
+// written for the first version of the interface is still loaded, and its
+// register cannot tell.
+TEST(FiscalModule, TheLastClosedReceiptIsToldByModulesThatKnowIt) {
+    for (const char* name : {"TestFiscalModule", "TestFiscalModuleV1"}) {
+        SCOPED_TRACE(name);
+        const bool knows = QLatin1String(name) == QLatin1String("TestFiscalModule");
+        auto module = std::make_shared<FiscalModule>(modulePath(name));
+        ModuleMercury m(module);
+        m.connectDevice();
+        if (knows) {
+            const ClosedReceipt last = m.lastReceipt();
+            EXPECT_EQ(last.number, 17);
+            EXPECT_DOUBLE_EQ(last.total, 250.5);
+        } else {
+            EXPECT_THROW(m.lastReceipt(), FiscalError);
+        }
+        ModuleAtol a(module);
+        a.setDeviceEnabled(true);
+        EXPECT_EQ(a.readLastReceipt() == 0, knows);
+        EXPECT_EQ(a.lastReceiptNumber(), knows ? 17 : 0);
+    }
+}
+
+} // namespace

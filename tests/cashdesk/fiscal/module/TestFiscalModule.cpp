@@ -36,7 +36,11 @@ int fail(Device* d, int code, const char* text) {
 extern "C" {
 
 __attribute__((visibility("default"))) int32_t LvFiscalApiVersion(void) {
+#ifdef TEST_API_V1
+    return 1;
+#else
     return LV_FISCAL_API_VERSION;
+#endif
 }
 
 __attribute__((visibility("default"))) void* LvFiscalOpen(int32_t surface) {
@@ -87,6 +91,13 @@ __attribute__((visibility("default"))) int32_t LvFiscalCall(void* device, int32_
         return a->props.price > 0 ? 0 : fail(d, 3, "Неверная цена");
     case LV_FA_GET_REPORTS_ALLOWED:
         r->value = 1;
+        return 0;
+    case LV_FM_LAST_RECEIPT:
+    case LV_FA_READ_LAST_RECEIPT:
+        if (!d->connected)
+            return fail(d, 1, "Нет связи");
+        r->value = 17;
+        r->amount = 250.5;
         return 0;
     default:
         return 0;

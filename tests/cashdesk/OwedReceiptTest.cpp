@@ -1,0 +1,239 @@
+// A receipt is printed once, never zero times: a posted sale whose receipt
+// did not finish stays owed on its till, marked in the list, told at start
+// and offered once when the register confirms it was not closed.
+#include "cashdesk/FiscalPrinting.h"
+#include "cashdesk/UnitPrintChek.h"
+#include "cashdesk/fiscal/OwedReceipts.h"
+#include "cashdesk/fiscal/RecordingDrivers.h"
+#include "cashdesk/fiscal/TillSettings.h"
+#include "cashdesk/fiscal/VirtualDrivers.h"
+#include "cashdesk/fiscal/VirtualRegister.h"
+#include "cashdesk/fiscal/ui/DeskPrinting.h"
+#include "cashdesk/fiscal/ui/PasswordDialog.h"
+#include "core/documents/TillSaleRecord.h"
+#include "core/util/IniFile.h"
+#include "platform/DataGrid.h"
+#include "tests/cashdesk/TillTestKit.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace lv;
+using namespace lv::test;
+
+namespace {
+
+const QString kOffer = QStringLiteral("Напечатать чек?");
+const QString kOwedAtStart = QStringLiteral("Не напечатаны кассовые чеки");
+
+// A till that prints its receipts, on the virtual register of its program
+// folder unless a test gives it a desk of its own.
+class OwedReceiptTest : public TillTest {
+protected:
+    DialogHook dialogs;
+
+    void SetUp() override {
+        TillTest::SetUp();
+        // The settings the till reads when it opens.
+        IniFile ini(PathApl + QStringLiteral("AplConfK.ini"));
+        ini.writeInteger(QStringLiteral("ParamKassa"), QStringLiteral("gAutoKassa"), 1);
+        ini.writeInteger(QStringLiteral("ParamKassa"), QStringLiteral("gTypeDrvFR"), 0);
+        ini.writeBool(QStringLiteral("ParamWork"), QStringLiteral("gQueryPRNChek"), false);
+        ASSERT_TRUE(ini.save());
+        // The cashier pays what is due and gives the register a password.
+        for (int i = 0; i < 20; ++i)
+            dialogs.answer([](QDialog& d) {
+                if (auto* pay = dynamic_cast<cashdesk::TfrmPrintChek*>(&d)) {
+                    pay->btnPrintClick();
+                    return pay->result();
+                }
+                if (auto* login = dynamic_cast<fiscal::PasswordDialog*>(&d)) {
+                    login->passwordEdit()->setText(QStringLiteral("1"));
+                    return int(QDialog::Accepted);
+                }
+                return int(QDialog::Rejected);
+            });
+    }
+    void TearDown() override {
+        till.reset();
+        cashdesk::installFiscalPrinting(nullptr);
+        fiscal::installFiscalDesk(std::shared_ptr<fiscal::FiscalDesk>());
+        TillTest::TearDown();
+    }
+
+    void onVirtualRegister() {
+        cashdesk::installFiscalPrinting(std::make_unique<fiscal::DeskPrinting>(fiscal::installFiscalDesk()));
+    }
+    // A desk over a recording driver; the driver lives as long as the desk.
+    fiscal::RecordingMercury* onRecordingRegister() {
+        auto* made = new fiscal::RecordingMercury;
+        auto desk = std::make_shared<fiscal::FiscalDesk>(
+            &fiscal::tillDeskSettings, [made] { return std::unique_ptr<fiscal::MercuryDriver>(made); },
+            [] { return std::unique_ptr<fiscal::AtolDriver>(); });
+        fiscal::installFiscalDesk(desk);
+        cashdesk::installFiscalPrinting(std::make_unique<fiscal::DeskPrinting>(desk));
+        return made;
+    }
+    std::shared_ptr<fiscal::VirtualRegister> reg() { return fiscal::virtualRegisterAt(PathApl); }
+    QString tape() {
+        QFile f(PathApl + QStringLiteral("FiscalTape.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QList<int> owed() { return cashdesk::fiscalPrinting().owedSales(); }
+
+    // A scanned sale paid at F9 on the open till.
+    int sell(const QString& code) {
+        scan(code);
+        till->btnKassaClick();
+        till->TimerProvDocTimer();
+        till->TimerPrintChekTimer();
+        return till->sale().id();
+    }
+    // A sale posted as another run of the till left it.
+    int postedSale(int goods) {
+        TillSaleRecord s;
+        s.startNew();
+        EXPECT_EQ(s.addGoods(goods, 1), QString());
+        EXPECT_TRUE(s.save().ok());
+        EXPECT_TRUE(s.post().ok);
+        const int id = s.id();
+        s.close();
+        return id;
+    }
+    int listState(int sale) {
+        const ui::QueryRowsModel* rows = till->docList()->rows();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->value(r, QStringLiteral("ID")).toInt() == sale)
+                return rows->value(r, QStringLiteral("state")).toInt();
+        return -1;
+    }
+};
+
+// Paper out: the sale stays posted and owed, marked in the list, "КАССА"
+// offered for it; the next receipt printed shows the register ready again
+// and the owed one is offered and printed. Each sale has one receipt.
+TEST_F(OwedReceiptTest, PaperOutLeavesTheReceiptOwedUntilTheRegisterIsReadyAgain) {
+    onVirtualRegister();
+    open();
+    reg()->setPaperOut(true);
+    const int first = sell(kPaintCode);
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(hook.contains(QStringLiteral("Нет бумаги"))) << hook.texts().join('|').toStdString();
+    EXPECT_EQ(owed(), QList<int>{first});
+    EXPECT_TRUE(isPosted(kind::Raschod, first));
+    EXPECT_EQ(listState(first), 3) << "marked in the list";
+    EXPECT_TRUE(till->kassaButton()->isEnabled()) << "КАССА prints the owed receipt";
+    EXPECT_TRUE(till->searchResult()->text().contains(QStringLiteral("не напечатан")));
+
+    reg()->setPaperOut(false);
+    hook.answer(MsgResult::Yes); // the owed receipt offered once the next one printed
+    const int second = sell(kNailsCode);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(hook.contains(kOffer)) << hook.texts().join('|').toStdString();
+    EXPECT_TRUE(owed().isEmpty());
+    EXPECT_EQ(reg()->lastReceiptNumber(), 2);
+    EXPECT_EQ(reg()->shiftSalesCents(), 25000 + 1250);
+    EXPECT_EQ(tape().count(QStringLiteral("Краска белая")), 1) << tape().toStdString();
+    EXPECT_EQ(tape().count(QStringLiteral("Гвозди 100")), 1);
+    EXPECT_EQ(listState(first), 0);
+}
+
+// A register error in the middle of the receipt: the receipt is aborted and
+// owed; "КАССА" on the sale asks the register, which confirms the receipt was
+// not closed, and prints it. One receipt closed in all.
+TEST_F(OwedReceiptTest, ARegisterErrorLeavesTheReceiptOwedAndKassaPrintsItOnce) {
+    fiscal::RecordingMercury* fake = onRecordingRegister();
+    fake->failAt(QStringLiteral("endReceipt"), 1, QStringLiteral("Ошибка ФР 103"));
+    open();
+    const int sale = sell(kPaintCode);
+    ASSERT_GT(sale, 0);
+    EXPECT_TRUE(hook.contains(QStringLiteral("Ошибка ФР 103")));
+    EXPECT_EQ(fake->calls.count(QStringLiteral("abortReceipt()")), 1);
+    EXPECT_EQ(owed(), QList<int>{sale});
+    ASSERT_TRUE(till->kassaButton()->isEnabled());
+
+    hook.answer(MsgResult::Yes);
+    till->btnKassaClick();
+    EXPECT_TRUE(hook.contains(QStringLiteral("Напечатать кассовый чек?"))) << hook.texts().join('|').toStdString();
+    EXPECT_TRUE(owed().isEmpty());
+    EXPECT_EQ(fake->last->number, 1) << "one receipt closed";
+    EXPECT_DOUBLE_EQ(fake->last->total, 250);
+    EXPECT_FALSE(till->kassaButton()->isEnabled()) << "nothing more to print";
+    till->btnKassaClick();
+    EXPECT_EQ(fake->last->number, 1);
+}
+
+// The till killed between the posting and the receipt, in each of the
+// places it can be killed: what it left behind is told at the next start, and
+// the receipt ends printed once.
+TEST_F(OwedReceiptTest, AKillBetweenPostingAndReceiptEndsWithTheReceiptPrintedOnce) {
+    enum Left { NotBegun, ClosedBeforeTheKill, RegisterKilledMidClose };
+    const struct {
+        const char* what;
+        Left left;
+        bool offered;
+    } cases[] = {{"killed before the receipt began", NotBegun, true},
+                 {"killed after the register closed it", ClosedBeforeTheKill, false},
+                 {"killed while the register closed it", RegisterKilledMidClose, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(PathApl + QStringLiteral("FiscalTape.txt"));
+        QFile::remove(PathApl + QStringLiteral("FiscalMemory.ini"));
+        QFile::remove(PathApl + QStringLiteral("OwedReceipts.ini"));
+        const int sale = postedSale(paint);
+        fiscal::OwedReceipt left{sale, 1, QDateTime::currentDateTime(), 250, c.left != NotBegun, 0, false};
+        ASSERT_TRUE(fiscal::OwedReceipts(PathApl + QStringLiteral("OwedReceipts.ini")).put(left));
+        if (c.left != NotBegun) {
+            fiscal::VirtualRegister r(PathApl);
+            ASSERT_EQ(r.connect(), 0);
+            ASSERT_EQ(r.beginReceipt(), 0);
+            ASSERT_EQ(r.sale(-1, QStringLiteral("2"), 250, 1, 1, 0, {}), 0);
+            ASSERT_EQ(r.payment(-1, 250), 0);
+            if (c.left == RegisterKilledMidClose) {
+                r.afterTapeWritten = [] { throw std::runtime_error("killed"); };
+                EXPECT_THROW(r.closeReceipt(), std::runtime_error);
+            } else {
+                ASSERT_EQ(r.closeReceipt(), 0);
+            }
+        }
+
+        onVirtualRegister();
+        hook.clear();
+        if (c.offered)
+            hook.answer(MsgResult::Yes);
+        open();
+        EXPECT_TRUE(hook.contains(kOwedAtStart)) << hook.texts().join('|').toStdString();
+        EXPECT_EQ(hook.contains(kOffer), c.offered) << hook.texts().join('|').toStdString();
+        EXPECT_TRUE(owed().isEmpty());
+        EXPECT_EQ(reg()->lastReceiptNumber(), 1) << "one receipt, closed once";
+        EXPECT_EQ(reg()->receiptsInShift(), 1);
+        EXPECT_EQ(listState(sale), 0);
+        till.reset();
+        cashdesk::installFiscalPrinting(nullptr);
+    }
+}
+
+// A register that cannot tell its last receipt: the till says to look at the
+// tape and offers nothing by itself; the cashier who finds the receipt
+// missing prints it with "КАССА".
+TEST_F(OwedReceiptTest, ARegisterThatCannotTellGetsNothingPrintedByItself) {
+    fiscal::RecordingMercury* fake = onRecordingRegister();
+    fake->last.reset();
+    const int sale = postedSale(paint);
+    fiscal::OwedReceipt left{sale, 1, QDateTime::currentDateTime(), 250, true, -1, false};
+    ASSERT_TRUE(fiscal::OwedReceipts(PathApl + QStringLiteral("OwedReceipts.ini")).put(left));
+    open();
+    EXPECT_TRUE(hook.contains(QStringLiteral("Проверьте контрольную ленту"))) << hook.texts().join('|').toStdString();
+    EXPECT_FALSE(hook.contains(kOffer));
+    EXPECT_EQ(fake->calls.count(QStringLiteral("beginReceipt(1)")), 0);
+    EXPECT_EQ(owed(), QList<int>{sale});
+
+    ASSERT_EQ(till->sale().id(), sale);
+    hook.answer(MsgResult::No); // "the receipt is on the tape?": it is not
+    till->btnKassaClick();
+    EXPECT_EQ(fake->calls.count(QStringLiteral("endReceipt()")), 1);
+    EXPECT_TRUE(owed().isEmpty());
+}
+
+} // namespace
