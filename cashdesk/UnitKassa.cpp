@@ -371,16 +371,19 @@ void TfrmKassa::FormShow() {
         m_btnNewSave->setFocus();
     m_fiscal->shown();
     refreshFiscalState();
-    // Receipts this till owes since its last run: told, and offered when the
-    // register confirms them not closed.
-    fiscalPrinting().settleOwed(true);
-    owedChanged();
-    refreshFiscalState();
     openSharedDiscountDb(c);
     // The till takes the workstation's screen.
     if (QScreen* scr = screen())
         setGeometry(scr->availableGeometry());
     activateWindow();
+    // Receipts this till owes since its last run, once the cashier sees the
+    // till: told, and offered when the register confirms them not closed.
+    QTimer::singleShot(0, this, [this] {
+        fiscalPrinting().settleOwed(true);
+        owedChanged();
+        refreshFiscalState();
+        focusSearch();
+    });
 }
 
 void TfrmKassa::closeEvent(QCloseEvent* e) {

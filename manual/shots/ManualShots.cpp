@@ -211,6 +211,8 @@ int main(int argc, char* argv[]) {
         // window has read its settings file by now).
         gTypeSkanerShtrih = 2;
         kSelSearch = 2;
+        // Fiscal printing on: the status bar shows the register's state.
+        gAutoKassa = 1;
         till.resize(1000, 640);
         till.show();
         settle();
@@ -221,6 +223,8 @@ int main(int argc, char* argv[]) {
             settle();
         }
         ok &= save(&till, out + QStringLiteral("till.png"));
+        cashdesk::installFiscalPrinting(nullptr);
+        fiscal::installFiscalDesk(std::shared_ptr<fiscal::FiscalDesk>());
     }
     db::closeShared();
     return ok ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "cashdesk/UnitPrintChek.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "core/util/Format.h"
+#include "core/util/IniFile.h"
 #include "platform/DataGrid.h"
 #include "tests/cashdesk/TillTestKit.h"
 
@@ -126,6 +127,23 @@ TEST_F(TillTest, F9PrintsTheReceiptOnTheVirtualRegister) {
     EXPECT_TRUE(t.contains(QStringLiteral("Краска белая"))) << t.toStdString();
     EXPECT_TRUE(t.contains(QStringLiteral("СДАЧА"))) << t.toStdString();
     EXPECT_EQ(w.fiscalPanel()->text(), QStringLiteral("ФР подключен, s/n=VR-000001   Смена: ОТКРЫТА"));
+    cashdesk::installFiscalPrinting(nullptr);
+}
+
+// The register's state is in the status bar from the start whenever fiscal
+// printing is on, connected or not; with fiscal printing off the panel is
+// empty.
+TEST_F(TillTest, TheRegistersStateShowsAsSoonAsFiscalPrintingIsOn) {
+    cashdesk::installFiscalPrinting(std::make_unique<fiscal::DeskPrinting>(fiscal::installFiscalDesk()));
+    for (const int autoKassa : {1, 0}) {
+        SCOPED_TRACE(autoKassa);
+        IniFile ini(PathApl + QStringLiteral("AplConfK.ini"));
+        ini.writeInteger(QStringLiteral("ParamKassa"), QStringLiteral("gAutoKassa"), autoKassa);
+        ASSERT_TRUE(ini.save());
+        cashdesk::TfrmKassa& w = open();
+        EXPECT_EQ(w.fiscalPanel()->text(), autoKassa ? QStringLiteral("ФР не подключен") : QString());
+        till.reset();
+    }
     cashdesk::installFiscalPrinting(nullptr);
 }
 

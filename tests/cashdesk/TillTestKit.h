@@ -63,6 +63,8 @@ protected:
             kSelSearch = 2;
         }
         till->show();
+        // What the till does once it is on screen (the receipts it owes).
+        QApplication::processEvents();
         return *till;
     }
     static void key(QWidget* w, int k, Qt::KeyboardModifiers m = Qt::NoModifier) {

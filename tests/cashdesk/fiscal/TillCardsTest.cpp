@@ -171,7 +171,10 @@ TEST_F(CardReaderTest, ACardReadThroughTheReaderPricesTheSale) {
     CloseScanPort();
 
     EXPECT_FALSE(TillCards::openCardReader(&timer, QStringLiteral("/dev/no-such-reader")));
-    EXPECT_EQ(hook.last(), QStringLiteral("Ошибка при открытии порта: /dev/no-such-reader!!!"));
+    // The path named, and what the system said of it on a second line.
+    EXPECT_TRUE(hook.last().startsWith(
+        QStringLiteral("Ошибка при открытии порта: /dev/no-such-reader!!!\r/dev/no-such-reader: ")))
+        << hook.last().toStdString();
     EXPECT_FALSE(gScanPortOpen);
 }
 
