@@ -11,6 +11,7 @@ public:
     QString disabledReason() const override { return {}; }
     bool connect() override { return false; }
     bool printReceipt(int, double, bool) override { return false; }
+    void postingStarts() override {}
     void salePosted(int) override {}
     QList<int> owedSales() const override { return {}; }
     void settleOwed(bool) override {}

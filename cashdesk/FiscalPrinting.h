@@ -33,6 +33,10 @@ public:
     // A receipt is printed once, never zero times. A sale posted at a till
     // whose settings ask for fiscal printing owes its receipt from the
     // posting until the register closes it; the workstation remembers it.
+    // A posting begins at this till: should the program be killed before
+    // salePosted(), the sale it posted is found at the next start.
+    virtual void postingStarts() = 0;
+    // The posting ended: `saleId` was posted (0: nothing was).
     virtual void salePosted(int saleId) = 0;
     // The posted sales whose receipts are owed.
     virtual QList<int> owedSales() const = 0;

@@ -57,6 +57,11 @@ void TfrmKassa::TimerProvDocTimer() {
     // it and the cashier is not asked about the order of documents.
     SaveOutcome saved;
     PostOutcome o;
+    FiscalPrinting& fiscal = fiscalPrinting();
+    // A sale posted here owes its receipt, even to a program killed before
+    // it could say which sale it posted.
+    if (gAutoKassa == 1)
+        fiscal.postingStarts();
     try {
         o = m_sale->saveAndPostNow(saved);
     } catch (const db::DbError& e) {
@@ -66,6 +71,8 @@ void TfrmKassa::TimerProvDocTimer() {
     m_panProv->hide();
     m_posting = false;
     if (!saved.ok() || !o.ok) {
+        if (gAutoKassa == 1)
+            fiscal.salePosted(0);
         afterSave(saved);
         m_btnKassa->setEnabled(!m_readOnly);
         if (!saved.ok())
@@ -75,7 +82,6 @@ void TfrmKassa::TimerProvDocTimer() {
         return;
     }
     m_fiscal->saved();
-    FiscalPrinting& fiscal = fiscalPrinting();
     if (gAutoKassa == 1) {
         // Owed from now until the register closes its receipt, whatever
         // happens on the way (a cancelled payment, a register that does not

@@ -1,6 +1,8 @@
 #include "cashdesk/fiscal/OwedReceipts.h"
 
 #include "cashdesk/fiscal/VirtualRegister.h"
+#include "core/app/AplConf.h"
+#include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
@@ -90,6 +92,23 @@ void OwedReceipts::remove(int saleId) {
     ini.save();
 }
 
+QDateTime OwedReceipts::postingSince() const {
+    const QString since = IniFile(m_file).readString(QStringLiteral("Posting"), QStringLiteral("Since"), QString());
+    return since.isEmpty() ? QDateTime() : db::fromDbDateTime(since);
+}
+
+bool OwedReceipts::setPosting(const QDateTime& since) {
+    IniFile ini(m_file);
+    // To the millisecond: the sale posted a moment before is not this one.
+    if (since.isValid())
+        ini.writeString(QStringLiteral("Posting"), QStringLiteral("Since"), db::toDbDateTime(since));
+    else if (ini.sectionExists(QStringLiteral("Posting")))
+        ini.eraseSection(QStringLiteral("Posting"));
+    else
+        return true;
+    return ini.save();
+}
+
 ReceiptVerdict receiptVerdict(const OwedReceipt& r, const std::optional<ClosedReceipt>& last) {
     if (!r.started)
         return ReceiptVerdict::NotClosed;
@@ -111,18 +130,45 @@ std::optional<ClosedReceipt> ReceiptKeeper::lastClosed() {
     return m_desk.lastClosedReceipt();
 }
 
+void ReceiptKeeper::postingStarts() {
+    if (!m_owed.setPosting(QDateTime::currentDateTime()))
+        ShowError(QStringLiteral("Не удалось записать файл:\r") + m_owed.file());
+}
+
 void ReceiptKeeper::posted(int saleId) {
-    const auto row =
-        db::firstRow(QStringLiteral("SELECT numdoc, dt_doc, summadoc FROM tDocRaschod WHERE ID=%1").arg(saleId));
-    if (!row)
+    const auto row = db::firstRow(
+        QStringLiteral("SELECT numdoc, dt_doc, summadoc FROM tDocRaschod WHERE ID=%1 AND fl_proved=1").arg(saleId));
+    if (!row) {
+        m_owed.setPosting({});
         return;
+    }
     OwedReceipt r;
     r.saleId = saleId;
     r.number = row->value(0).toInt();
     r.date = db::fromDbDateTime(row->value(1));
     r.total = row->value(2).toDouble();
-    if (!m_owed.put(r))
+    if (!m_owed.find(saleId) && !m_owed.put(r))
         ShowError(QStringLiteral("Не удалось записать файл:\r") + m_owed.file());
+    m_owed.setPosting({});
+}
+
+void ReceiptKeeper::recoverPosting() {
+    const QDateTime since = m_owed.postingSince();
+    if (!since.isValid())
+        return;
+    // The till posts one sale at a time, dated when it is paid: what this
+    // user posted at this workstation's cash desk since is that sale.
+    db::Query q(QStringLiteral("SELECT ID FROM tDocRaschod WHERE fl_proved=1 AND id_user=%1 AND id_kassa=%2 AND "
+                               "dt_doc>=:pSince ORDER BY dt_doc")
+                    .arg(gUser.ID)
+                    .arg(gDefKassa));
+    q.exec({{":pSince", since}});
+    std::vector<int> ids;
+    while (q.next())
+        ids.push_back(q.value(0).toInt());
+    for (int id : ids)
+        posted(id);
+    m_owed.setPosting({});
 }
 
 void ReceiptKeeper::closed(int saleId, const std::optional<ClosedReceipt>& before) {
@@ -166,6 +212,8 @@ bool ReceiptKeeper::printAtTotal(const OwedReceipt& r) {
 }
 
 void ReceiptKeeper::settle(bool atStart) {
+    if (atStart)
+        recoverPosting();
     std::vector<OwedReceipt> owed = m_owed.all();
     // A sale deleted since owes nothing.
     std::erase_if(owed, [this](const OwedReceipt& r) {

@@ -44,6 +44,11 @@ public:
     bool put(const OwedReceipt& r);
     void remove(int saleId);
 
+    // A posting of this till under way since `since` (invalid: none): a
+    // program killed in it leaves a sale posted before its mark was written.
+    QDateTime postingSince() const;
+    bool setPosting(const QDateTime& since);
+
 private:
     QString m_file;
 };
@@ -70,7 +75,10 @@ public:
     OwedReceipts& owed() { return m_owed; }
     const OwedReceipts& owed() const { return m_owed; }
 
-    // A sale was posted: its receipt is owed from now on.
+    // A posting begins: a sale it posts owes its receipt even when the program
+    // is killed before posted() could say which.
+    void postingStarts();
+    // The posting ended: the sale posted (0: none) owes its receipt from now on.
     void posted(int saleId);
     // Prints the posted sale's receipt with `cash` tendered; true when the
     // register closed it. A failure is told and leaves the receipt owed.
@@ -87,6 +95,8 @@ public:
     bool printOwed(int saleId);
 
 private:
+    // The sales a posting killed midway left posted without their mark.
+    void recoverPosting();
     std::optional<ClosedReceipt> lastClosed();
     // A receipt the register closed is owed no more; others begun after the
     // same last receipt now follow this one.

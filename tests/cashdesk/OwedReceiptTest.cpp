@@ -168,12 +168,13 @@ TEST_F(OwedReceiptTest, ARegisterErrorLeavesTheReceiptOwedAndKassaPrintsItOnce) 
 // places it can be killed: what it left behind is told at the next start, and
 // the receipt ends printed once.
 TEST_F(OwedReceiptTest, AKillBetweenPostingAndReceiptEndsWithTheReceiptPrintedOnce) {
-    enum Left { NotBegun, ClosedBeforeTheKill, RegisterKilledMidClose };
+    enum Left { WhilePosting, NotBegun, ClosedBeforeTheKill, RegisterKilledMidClose };
     const struct {
         const char* what;
         Left left;
         bool offered;
-    } cases[] = {{"killed before the receipt began", NotBegun, true},
+    } cases[] = {{"killed while posting, before the sale's mark", WhilePosting, true},
+                 {"killed before the receipt began", NotBegun, true},
                  {"killed after the register closed it", ClosedBeforeTheKill, false},
                  {"killed while the register closed it", RegisterKilledMidClose, true}};
     for (const auto& c : cases) {
@@ -181,10 +182,18 @@ TEST_F(OwedReceiptTest, AKillBetweenPostingAndReceiptEndsWithTheReceiptPrintedOn
         QFile::remove(PathApl + QStringLiteral("FiscalTape.txt"));
         QFile::remove(PathApl + QStringLiteral("FiscalMemory.ini"));
         QFile::remove(PathApl + QStringLiteral("OwedReceipts.ini"));
+        fiscal::OwedReceipts file(PathApl + QStringLiteral("OwedReceipts.ini"));
+        // A sale of the run before, its receipt printed: owed by nobody.
+        const int earlier = postedSale(nails);
+        const QDateTime posting = QDateTime::currentDateTime();
         const int sale = postedSale(paint);
-        fiscal::OwedReceipt left{sale, 1, QDateTime::currentDateTime(), 250, c.left != NotBegun, 0, false};
-        ASSERT_TRUE(fiscal::OwedReceipts(PathApl + QStringLiteral("OwedReceipts.ini")).put(left));
-        if (c.left != NotBegun) {
+        if (c.left == WhilePosting) {
+            ASSERT_TRUE(file.setPosting(posting));
+        } else {
+            const fiscal::OwedReceipt left{sale, 1, QDateTime::currentDateTime(), 250, c.left != NotBegun, 0, false};
+            ASSERT_TRUE(file.put(left));
+        }
+        if (c.left == ClosedBeforeTheKill || c.left == RegisterKilledMidClose) {
             fiscal::VirtualRegister r(PathApl);
             ASSERT_EQ(r.connect(), 0);
             ASSERT_EQ(r.beginReceipt(), 0);
@@ -209,6 +218,8 @@ TEST_F(OwedReceiptTest, AKillBetweenPostingAndReceiptEndsWithTheReceiptPrintedOn
         EXPECT_EQ(reg()->lastReceiptNumber(), 1) << "one receipt, closed once";
         EXPECT_EQ(reg()->receiptsInShift(), 1);
         EXPECT_EQ(listState(sale), 0);
+        EXPECT_EQ(listState(earlier), 0);
+        EXPECT_FALSE(file.postingSince().isValid());
         till.reset();
         cashdesk::installFiscalPrinting(nullptr);
     }

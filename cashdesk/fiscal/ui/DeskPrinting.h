@@ -28,6 +28,7 @@ public:
     bool printReceipt(int saleId, double cash, bool openDrawer) override {
         return m_keeper.print(saleId, cash, openDrawer);
     }
+    void postingStarts() override { m_keeper.postingStarts(); }
     void salePosted(int saleId) override { m_keeper.posted(saleId); }
     QList<int> owedSales() const override;
     void settleOwed(bool atStart) override { m_keeper.settle(atStart); }
