@@ -186,6 +186,9 @@ void ReceiptKeeper::closed(int saleId, const std::optional<ClosedReceipt>& befor
 }
 
 bool ReceiptKeeper::print(int saleId, double cash, bool openDrawer) {
+    // A register not ready hears of nothing: the receipt stays owed as it was.
+    if (!m_desk.ready())
+        return false;
     const SaleForReceipt sale = loadSaleForReceipt(saleId);
     OwedReceipt r = m_owed.find(saleId).value_or(OwedReceipt{});
     if (r.saleId == 0) {
