@@ -212,8 +212,8 @@ bool TfrmKassa::LoadDoc(int id) {
 // The list of the cashier's sales
 
 void TfrmKassa::setPeriod(const QDate& first, const QDate& last) {
-    m_dateBeg = QDateTime(first, QTime(0, 0));
-    m_dateEnd = QDateTime(last.addDays(1), QTime(0, 0));
+    m_dateBeg = db::dayStart(first);
+    m_dateEnd = db::periodEnd(last);
 }
 
 void TfrmKassa::LoadDocList() {
@@ -226,7 +226,7 @@ void TfrmKassa::LoadDocList() {
         owed.isEmpty() ? QString() : QStringLiteral("WHEN ID IN (%1) THEN 3 ").arg(owed.join(QLatin1Char(',')));
     m_listDoc->open(QStringLiteral("SELECT CASE %2WHEN fl_proved=0 THEN 2 WHEN fl_actual=0 THEN 1 ELSE 0 END AS state, "
                                    "'Реал. № ' || numdoc AS docum, summadoc, ID, fl_proved, fl_actual, dt_doc "
-                                   "FROM tDocRaschod WHERE dt_doc BETWEEN :pDateBeg AND :pDateEnd AND id_user=%1 "
+                                   "FROM tDocRaschod WHERE dt_doc>=:pDateBeg AND dt_doc<:pDateEnd AND id_user=%1 "
                                    "ORDER BY dt_doc, ID")
                         .arg(gUser.ID)
                         .arg(owedState),
@@ -249,8 +249,8 @@ void TfrmKassa::RefreshDocList() {
 }
 
 double TfrmKassa::GetUserSalesSum() const {
-    return roundTo(db::scalar(QStringLiteral("SELECT SUM(summadoc) FROM tDocRaschod WHERE ((dt_doc BETWEEN :pDateBeg "
-                                             "AND :pDateEnd) and (id_user=%1))")
+    return roundTo(db::scalar(QStringLiteral("SELECT SUM(summadoc) FROM tDocRaschod WHERE ((dt_doc>=:pDateBeg) AND "
+                                             "(dt_doc<:pDateEnd) AND (id_user=%1))")
                                   .arg(gUser.ID),
                               {{":pDateBeg", m_dateBeg}, {":pDateEnd", m_dateEnd}})
                        .toDouble(),

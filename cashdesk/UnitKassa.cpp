@@ -222,6 +222,7 @@ void TfrmKassa::buildLeft(QWidget* left) {
     auto* bottom = new QGridLayout;
     m_btnParam = ui::namedButton(QStringLiteral("btnParam"), QStringLiteral("  Параметры"), left);
     m_btnSmena = ui::namedButton(QStringLiteral("btnSmena"), QStringLiteral("  Смена"), left);
+    m_btnSmena->setToolTip(QStringLiteral("Операции с кассой"));
     m_btnBlock = ui::namedButton(QStringLiteral("btnBlock"), QStringLiteral("  Блокировать"), left);
     m_btnBlock->setToolTip(QStringLiteral("Блокировать доступ"));
     m_btnClose = ui::namedButton(QStringLiteral("btnClose"), QStringLiteral("  Выход"), left);

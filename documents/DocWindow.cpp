@@ -321,7 +321,9 @@ void TfrmDocWindow::SetReadOnly(bool readOnly) {
 
 void TfrmDocWindow::updateCaption() {
     QString caption = entry().name;
-    if (m_record->isChanged() && !m_record->isReadOnly())
+    if (m_record->isReadOnly() && !readOnlyMark().isEmpty())
+        caption += readOnlyMark();
+    else if (m_record->isChanged() && !m_record->isReadOnly())
         caption += doctext::kChangedMark;
     else if (m_record->isNew() && entry().newMark)
         caption += doctext::kNewMark;

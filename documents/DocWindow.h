@@ -191,6 +191,8 @@ protected:
     virtual void afterSave(const SaveOutcome& outcome) {}
     // The kind's own controls follow the read-only state.
     virtual void setKindReadOnly(bool readOnly) {}
+    // What the caption of a read-only document ends with ("" for none).
+    virtual QString readOnlyMark() const { return {}; }
 
     // The field a new or opened document starts at when its references are
     // filled: the lines, or the number of a document without lines.

@@ -79,7 +79,7 @@ KindList kindList(int kind) {
     case ExportTransfers:
         return {QStringLiteral("SELECT T3.ID, numdoc, %1 AS datedoc, dt_doc, tSklad.name AS SkladName, T3.koment "
                                "FROM tDocPerem T3 LEFT JOIN tSklad ON T3.id_sklad_In=tSklad.ID "
-                               "WHERE dt_doc BETWEEN :pDateBeg AND :pDateEnd ORDER BY dt_doc, T3.ID")
+                               "WHERE dt_doc>=:pDateBeg AND dt_doc<:pDateEnd ORDER BY dt_doc, T3.ID")
                     .arg(day),
                 {{"ID", "::::", 2},
                  {"numdoc", "Номер", 7},
@@ -91,7 +91,7 @@ KindList kindList(int kind) {
     case ExportSummarySale:
         return {QStringLiteral("SELECT tTovar.kod, tTovar.name, SUM(T1.kolvo) AS kolvo, T1.cena, SUM(T1.summa) AS "
                                "summa FROM (tTabRaschod T1 JOIN tDocRaschod T2 ON T1.id_doc=T2.ID) LEFT JOIN tTovar "
-                               "ON T1.id_tovar=tTovar.ID WHERE T2.dt_doc BETWEEN :pDateBeg AND :pDateEnd AND "
+                               "ON T1.id_tovar=tTovar.ID WHERE T2.dt_doc>=:pDateBeg AND T2.dt_doc<:pDateEnd AND "
                                "T1.vid_tov=0 GROUP BY tTovar.kod, tTovar.name, T1.cena ORDER BY ") +
                     db::ci(QStringLiteral("tTovar.name")),
                 {{"kod", "Код", 8},
@@ -103,7 +103,7 @@ KindList kindList(int kind) {
     case ExportSales:
         return {QStringLiteral("SELECT T3.ID, numdoc, %1 AS datedoc, dt_doc, tKontra.name AS NameKA, T3.koment "
                                "FROM tDocRaschod T3 LEFT JOIN tKontra ON T3.id_kontra=tKontra.ID "
-                               "WHERE dt_doc BETWEEN :pDateBeg AND :pDateEnd ORDER BY dt_doc, T3.ID")
+                               "WHERE dt_doc>=:pDateBeg AND dt_doc<:pDateEnd ORDER BY dt_doc, T3.ID")
                     .arg(day),
                 {{"ID", "::::", 2},
                  {"numdoc", "Номер", 6},
@@ -116,7 +116,7 @@ KindList kindList(int kind) {
         return {
             QStringLiteral("SELECT tTovar.kod, tTovar.name, tOKEI.name AS EdIsm, %1 AS kolvo "
                            "FROM (tRegDvigTMC T1 LEFT JOIN tTovar ON T1.id_tovar=tTovar.ID) LEFT JOIN tOKEI ON "
-                           "tTovar.id_bas_ei=tOKEI.ID WHERE T1.dt_record<=:pDateEnd GROUP BY tTovar.kod, "
+                           "tTovar.id_bas_ei=tOKEI.ID WHERE T1.dt_record<:pDateEnd GROUP BY tTovar.kod, "
                            "tTovar.name, tOKEI.name HAVING %1>0 ORDER BY %2")
                 .arg(db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4), db::ci(QStringLiteral("tTovar.name"))),
             {{"kod", "Код", 8}, {"name", "Наименование", 32}, {"EdIsm", "Ед.изм", 6}, {"kolvo", "Кол-во", 8, "#0.000"}},
@@ -328,8 +328,9 @@ void TfrmExpImp::SetVidDoc(int kind) {
     if (ticks())
         columns.front().icon = [this](const QVariant& v) { return tickIcon(m_ticked.contains(v.toInt())); };
     TabDoc->setColumns(columns);
-    TabDoc->open(list.sql, {{QStringLiteral(":pDateBeg"), periodStart(m_begin)},
-                            {QStringLiteral(":pDateEnd"), exchange::periodEnd(m_end)}});
+    // The same period of days as the export itself reads.
+    TabDoc->open(list.sql, {{QStringLiteral(":pDateBeg"), db::dayStart(m_begin)},
+                            {QStringLiteral(":pDateEnd"), db::periodEnd(m_end)}});
     // Dates, times and names are shown whole: a column grows to its longest
     // text, the auto-sized one takes what is left.
     QHeaderView* header = TabDoc->horizontalHeader();

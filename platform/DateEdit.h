@@ -9,8 +9,8 @@ namespace lv::ui {
 
 // The date field of every window: "dd.MM.yyyy" with a calendar to drop down.
 // It holds a date-time; with a time of day set, every day chosen carries that
-// time (a period's end at 23:59:59, a report's moment), so that what the
-// window reads compares rightly against stored date-times.
+// time (a report's moment). A period of days is never ended at a time of its
+// last day: its statements end it where the next day begins (db::periodEnd).
 class DateEdit : public QDateTimeEdit {
     Q_OBJECT
 public:

@@ -135,8 +135,8 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     if (text) {
         const QPen pen = p->pen();
         const QFont font = p->font();
-        p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                            : QPalette::Text));
+        p->setPen(
+            opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         // The layout is kept for the painter's font: a painter of another
         // font would lay it out again.
         if (!(font == opt.font))
@@ -159,11 +159,22 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         focus.QStyleOption::operator=(opt);
         focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, opt.widget);
         focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor = opt.palette.color(cg == QPalette::Disabled ? cg : QPalette::Normal,
-                                                  opt.state & QStyle::State_Selected ? QPalette::Highlight
-                                                                                     : QPalette::Window);
+        focus.backgroundColor =
+            opt.palette.color(cg == QPalette::Disabled ? cg : QPalette::Normal,
+                              opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, opt.widget);
     }
+}
+
+void FramedCells::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    GridDelegate::paint(p, option, index);
+    const QColor color = m_frame ? m_frame(index) : QColor();
+    if (!color.isValid())
+        return;
+    p->save();
+    p->setPen(QPen(color, 1));
+    p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    p->restore();
 }
 
 } // namespace lv::ui

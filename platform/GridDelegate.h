@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <vector>
 
 namespace lv::ui {
@@ -34,7 +36,7 @@ private:
         QStaticText whole;
         qreal width = 0;
         int oneWord = -1; // no place to break it into lines (1), or places (0); -1: not asked yet
-        int cutFor = -1; // the text width `cut` was made for
+        int cutFor = -1;  // the text width `cut` was made for
         QStaticText cut;
         qreal cutWidth = 0;
     };
@@ -51,6 +53,22 @@ private:
     const QStaticText* laidOut(FontTexts& f, const QStyleOptionViewItem& opt, int width, qreal* shownWidth) const;
 
     mutable std::vector<FontTexts> m_fonts;
+};
+
+// A grid's cells drawn as every list grid draws them, some with a frame of
+// a colour: the cells that mark rows of another kind (a made item among
+// goods, a material added by hand). `frame` gives a cell's colour, an
+// invalid one for no frame.
+class FramedCells : public GridDelegate {
+    Q_OBJECT
+public:
+    using Frame = std::function<QColor(const QModelIndex& index)>;
+    FramedCells(Frame frame, QObject* parent) : GridDelegate(parent), m_frame(std::move(frame)) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    Frame m_frame;
 };
 
 } // namespace lv::ui

@@ -31,6 +31,8 @@ const QString TfrmDOCZakPro::kAskManualPrice =
     QStringLiteral("Ручное изменение цены изделия приведет\rк НЕВОЗМОЖНОСТИ дальнейшего автоматического "
                    "расчета\rрасхода по данной позиции изделия. ПРОДОЛЖИТЬ?");
 
+const QString TfrmDOCZakPro::kReadOnlyMark = QStringLiteral(" (Только чтение)");
+
 namespace {
 
 // The mode pictures of a line: automatic (a green "А"), price by hand (an
@@ -168,6 +170,8 @@ TfrmDOCZakPro::TfrmDOCZakPro(QWidget* parent) : TfrmDocWindow(std::make_unique<P
     connect(btnReCalcAll, &QToolButton::clicked, this, &TfrmDOCZakPro::btnReCalcAllClick);
     connect(btnProperty, &QToolButton::clicked, this, &TfrmDOCZakPro::btnPropertyClick);
     connect(edtSKIDKA, &QLineEdit::editingFinished, this, &TfrmDOCZakPro::edtSKIDKAExit);
+    // Enter in the discount goes on to the lines it applies to.
+    connect(edtSKIDKA, &QLineEdit::returnPressed, this, [this] { TabDoc()->setFocus(Qt::OtherFocusReason); });
 }
 
 QString TfrmDOCZakPro::gridSql() const {

@@ -42,6 +42,8 @@ public:
     static const QString kAskRecalcAll;
     static const QString kAskAutomatic;
     static const QString kAskManualPrice;
+    // The caption of an order that opened read-only ends with it.
+    static const QString kReadOnlyMark;
 
 protected:
     QString gridSql() const override;
@@ -55,6 +57,7 @@ protected:
     bool showsTotal() const override { return true; }
     void showTotals(const LineTotals& totals) override;
     void setKindReadOnly(bool readOnly) override;
+    QString readOnlyMark() const override { return kReadOnlyMark; }
 
 private:
     // Shows what a line operation refused (a declined question shows nothing).

@@ -130,12 +130,36 @@ void TfrmParamCalcSebest::done(int result) {
     QDialog::done(result);
 }
 
+namespace {
+
+// Whether a run of the calculation costed the line: a database error, a
+// cancel or a line not found leave no price to take.
+bool costed(const CalcOutcome& out) {
+    return out.ok() && out.missing == 0 && out.calculated > 0;
+}
+
+} // namespace
+
 void TfrmParamCalcSebest::calculate() {
-    runProductionCalc({m_order.line});
+    if (costed(runProductionCalc({m_order.line})))
+        calculated();
+    else
+        needCalculation();
+}
+
+void TfrmParamCalcSebest::calculated() {
     m_calcNeeded = false;
     btnPrint->setEnabled(true);
     // The next press ends the window with the cost.
     btnSelect->setText(QStringLiteral("Завершить"));
+}
+
+void TfrmParamCalcSebest::needCalculation() {
+    // A run that failed was rolled back whole: the line's price is no cost of
+    // what is chosen now, so the window cannot end with it.
+    m_calcNeeded = true;
+    btnPrint->setEnabled(false);
+    btnSelect->setText(QStringLiteral("Выполнить расчет"));
 }
 
 void TfrmParamCalcSebest::btnSelTCClick() {
@@ -147,15 +171,17 @@ void TfrmParamCalcSebest::btnSelTCClick() {
         return;
     setPriceType(dlg.ChosenID(), dlg.ChosenText());
     setCostLinePriceType(m_order.line, dlg.ChosenID());
-    m_calcNeeded = true;
-    btnSelect->setText(QStringLiteral("Выполнить расчет"));
+    needCalculation();
 }
 
 void TfrmParamCalcSebest::btnPropertyClick() {
     if (m_order.line <= 0)
         return;
     TfrmParamProd dlg(this);
-    dlg.setCalculate([](int line) { runProductionCalc({line}); });
+    // The parameters dialog calculates the line on its materials page; a run
+    // of it that failed leaves the line calculated for other values.
+    bool failed = false;
+    dlg.setCalculate([&failed](int line) { failed = !costed(runProductionCalc({line})) || failed; });
     dlg.setNameWriter([](int line, const QString& name) {
         setCostLineName(line, name);
         return QString();
@@ -166,6 +192,8 @@ void TfrmParamCalcSebest::btnPropertyClick() {
     setPriceType(dlg.priceType(), dlg.priceTypeName());
     if (dlg.isChanged())
         calculate();
+    else if (failed)
+        needCalculation();
 }
 
 void TfrmParamCalcSebest::btnSelectClick() {

@@ -14,8 +14,8 @@ namespace lv::production {
 // production calculation of a costing order of one line (quantity 1): the
 // price type of the materials, the product's parameters, the calculation
 // ("Выполнить расчет": the first press calculates, the next one ends with
-// OK), the costing card. The costing order goes with the window, however it
-// ends.
+// OK; after a calculation that failed it calculates again), the costing card.
+// The costing order goes with the window, however it ends.
 class TfrmParamCalcSebest : public QDialog {
     Q_OBJECT
 public:
@@ -54,7 +54,11 @@ protected:
     void done(int result) override;
 
 private:
+    // Runs the calculation of the line; only a run that costed it lets the
+    // window end with OK.
     void calculate();
+    void calculated();
+    void needCalculation();
 
     CostOrder m_order;
     int m_product = 0;

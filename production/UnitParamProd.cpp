@@ -10,6 +10,7 @@
 #include "documents/DocParts.h"
 #include "platform/CellEditor.h"
 #include "platform/DataGrid.h"
+#include "platform/GridDelegate.h"
 #include "platform/GridKeys.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitDSprMR.h"
@@ -79,6 +80,17 @@ TfrmParamProd::TfrmParamProd(QWidget* parent)
                         Col{QStringLiteral("name"), QStringLiteral("Наименование"), 33},
                         Col{QStringLiteral("EdIzm"), QStringLiteral("Ед. изм."), 7, {}, false, false, Qt::AlignCenter},
                         kolvo, hidden("type_calc")});
+    // The quantity of a material the calculation did not write is framed,
+    // in red for one added by hand.
+    tabMat->setItemDelegate(new ui::FramedCells(
+        [this](const QModelIndex& cell) {
+            const ui::QueryRowsModel* rows = tabMat->rows();
+            if (cell.column() != rows->fieldIndex(QStringLiteral("kolvo")))
+                return QColor();
+            const int kind = rows->value(cell.row(), QStringLiteral("type_calc")).toInt();
+            return kind == 0 ? QColor() : kind == 2 ? QColor(Qt::red) : QColor(Qt::black);
+        },
+        tabMat));
     pcParProd->addTab(tabMat, QStringLiteral("Материалы"));
 
     tabTZ = new ui::DataGrid(pcParProd);
@@ -202,7 +214,7 @@ void TfrmParamProd::LoadLine(int lineId) {
     TabT1->open(m_line->simpleSql());
     TabT2->open(m_line->choiceSql());
     tabMat->open(m_line->materialsSql());
-    tabTZ->open(m_line->substitutionsSql());
+    tabTZ->open(m_line->substitutionsSql(), LineParams::substitutionsParams());
     TabT1->setFocus();
 }
 

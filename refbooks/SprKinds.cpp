@@ -131,7 +131,7 @@ std::map<int, SprKindConfig> buildKinds() {
                   QStringLiteral(") AS doc_info, (SELECT name FROM tKontra WHERE ID=T2.id_ka) AS kontra, "
                                  "T1.str_dop_info FROM (tPRMDocSakTab T1 LEFT JOIN tPRMDocSakaz T2 ON "
                                  "T1.id_doc=T2.ID) LEFT JOIN tTovar ON tTovar.ID=T1.id_product_bas "
-                                 "WHERE ((T2.dt_doc BETWEEN :pDateMin AND :pDateMax) AND ") +
+                                 "WHERE ((T2.dt_doc>=:pDateMin) AND (T2.dt_doc<:pDateMax) AND ") +
                   realOrderSql(QStringLiteral("T2")) + QStringLiteral(") ORDER BY T2.dt_doc, T1.ID");
     product.columns = {col("kod", "Код", 8),
                        col("name_prod", "Наименование", 38),
@@ -194,7 +194,7 @@ std::vector<int> sprKinds() {
 
 DateRange productDateRange(const QDateTime& docDate) {
     const QDate d = docDate.date();
-    return {db::dayStart(d.addDays(-7)), db::dayEnd(d)};
+    return {db::dayStart(d.addDays(-7)), db::periodEnd(d)};
 }
 
 QDateTime dateFromHint(const QString& hint) {

@@ -41,7 +41,7 @@ const SprKindConfig* sprKindConfig(int kind);
 std::vector<int> sprKinds();
 
 // Made products: the date range of the list from the asking document's date
-// (the seven days before it and that day).
+// (the seven days before it and that day): from min up to, not including, max.
 struct DateRange {
     QDateTime min, max;
 };

@@ -170,10 +170,11 @@ void TfrmEditDiskont::saveAlso(int, bool wasNew) {
 void TfrmEditDiskont::btnRefreshSumKAClick() {
     if (m_mode != form::diskontBase::Main || leKA->elementId() <= 0)
         return;
-    // Every sale of the holder up to the day the card was issued counts,
-    // posted or not, the till's included.
+    // Every sale of the holder before the day the card was issued counts,
+    // posted or not, the till's included; the till counts those from that
+    // day on, so a sale at its first moment is counted once.
     const double sum = db::scalar(QStringLiteral("SELECT COALESCE(SUM(summadoc), 0) FROM tDocRaschod WHERE "
-                                                 "dt_doc<=:pDateCard AND id_kontra=%1")
+                                                 "dt_doc<:pDateCard AND id_kontra=%1")
                                       .arg(leKA->elementId()),
                                   {{":pDateCard", db::dayStart(DT_Start->date())}})
                            .toDouble();

@@ -30,6 +30,10 @@ QString anyOf(const QStringList& terms) {
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
+QString periodTerm(const QString& column) {
+    return QStringLiteral("(%1>=:pDT_Beg AND %1<:pDT_End)").arg(column);
+}
+
 QString daySql(const QString& expr) {
     return db::dayTextSql(expr, db::DayText::Iso);
 }

@@ -51,12 +51,21 @@ QString anyOf(const QStringList& terms);
 // ("yyyy-MM-dd"; printed as a date).
 QString daySql(const QString& expr);
 
-// The period parameters of a statement: :pDT_Beg and :pDT_End.
+// The period parameters of a statement for the days of `beg` to `end` (the
+// pickers' times are not read): :pDT_Beg the first day's start, :pDT_End the
+// start of the day after the last one, which is itself outside the period.
 struct PeriodParams {
     QDateTime beg;
     QDateTime end;
-    db::ParamList params() const { return {{QStringLiteral(":pDT_Beg"), beg}, {QStringLiteral(":pDT_End"), end}}; }
+    db::ParamList params() const {
+        return {{QStringLiteral(":pDT_Beg"), db::dayStart(beg.date())},
+                {QStringLiteral(":pDT_End"), db::periodEnd(end.date())}};
+    }
 };
+
+// "(column>=:pDT_Beg AND column<:pDT_End)": a moment within the period of
+// PeriodParams.
+QString periodTerm(const QString& column);
 
 // Runs a statement with its parameters (those the text names; the others are
 // left out, so that pieces of a statement may come and go).

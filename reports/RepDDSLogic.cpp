@@ -70,7 +70,7 @@ QString docTerm(const RepDDSOptions& o) {
 // kind on its own).
 SqlTerms rowTerms(const RepDDSOptions& o) {
     SqlTerms w;
-    w.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    w.add(periodTerm(QStringLiteral("T1.dt_record")));
     w.add(kindTerm(o));
     w.add(idTerm(QStringLiteral("T1.id_proj_doc"), o.proect));
     w.add(idTerm(QStringLiteral("T1.id_user_doc"), o.user));
@@ -122,7 +122,7 @@ DdsBalances RepDDSLogic::balances(const RepDDSOptions& o) {
     // is everything before the period: a movement at the period's first
     // moment belongs to the period, not to both.
     SqlTerms w;
-    w.add(QStringLiteral("(T1.dt_record<=:pDT_End)"));
+    w.add(QStringLiteral("(T1.dt_record<:pDT_End)"));
     w.add(kindTerm(o));
     w.add(elementOrGroupTerm(GroupTree::Kontra, o.ka, QStringLiteral("T1.id_ka"), QStringLiteral("tKontra.ParentID")));
     db::Query q(QStringLiteral("SELECT SUM(CASE WHEN T1.dt_record<:pDT_Beg THEN T1.summa ELSE 0 END), SUM(T1.summa)") +

@@ -17,8 +17,8 @@ inline constexpr std::array<int, 6> kDdsDocKinds{1, 8, 4, 7, 6, 10};
 
 // The choices of the settlements window, read off its controls.
 struct RepDDSOptions {
-    QDateTime beg; // 00:00:00 of the first day
-    QDateTime end; // 23:59:59 of the last day
+    QDateTime beg; // the first day of the period (its time is not read)
+    QDateTime end; // its last day, whole
     int ka = 0;    // counterparty, minus a counterparty group, 0 all
     QString kaText;
     int user = 0; // user recorded with the movement, 0 all

@@ -32,7 +32,7 @@ QString movedRows(const RepSaleOptions& o, const QString& reg, const QString& ki
     if (names)
         from += QStringLiteral(" LEFT JOIN tKontra ON (tKontra.ID=tPart.id_ka)");
     SqlTerms where;
-    where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    where.add(periodTerm(QStringLiteral("T1.dt_record")));
     where.add(kindTerm);
     where.add(idTerm(QStringLiteral("tPart.id_ka"), o.post));
     where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
@@ -43,8 +43,8 @@ QString movedRows(const RepSaleOptions& o, const QString& reg, const QString& ki
 
 // Goods received or sold in the period, anywhere: the closing stock is shown
 // only for them.
-const QString kMovedGoods = QStringLiteral("(SELECT TRDT.id_tovar FROM tRegDvigTMC TRDT WHERE TRDT.dt_record BETWEEN "
-                                           ":pDT_Beg AND :pDT_End AND TRDT.kod_vid_doc IN ") +
+const QString kMovedGoods = QStringLiteral("(SELECT TRDT.id_tovar FROM tRegDvigTMC TRDT WHERE ") +
+                            periodTerm(QStringLiteral("TRDT.dt_record")) + QStringLiteral(" AND TRDT.kod_vid_doc IN ") +
                             kindsSql({kind::Prichod, kind::Raschod}) + QLatin1Char(')');
 
 } // namespace
@@ -54,7 +54,7 @@ QString RepDvigLogic::noGoodsText() {
 }
 
 void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
-    const int n = FillOstTMP(o.sklad, o.tovar, o.end);
+    const int n = FillOstTMP(o.sklad, o.tovar, db::periodEnd(o.end.date()));
     SnapshotGuard guard(n);
     const db::ParamList period = PeriodParams{o.beg, o.end}.params();
     const QString kod = QString::number(n);
@@ -158,7 +158,7 @@ TDGraphAr RepDvigLogic::chartData(const RepSaleOptions& o) {
     if (o.tovar <= 0)
         return {};
     SqlTerms where;
-    where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    where.add(periodTerm(QStringLiteral("T1.dt_record")));
     // Returns from buyers bring goods in as receipts do.
     where.add(QStringLiteral("(T1.kod_vid_doc IN %1)").arg(kindsSql({kind::Prichod, kind::Raschod, kind::Vozwrat})));
     where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
@@ -172,9 +172,15 @@ TDGraphAr RepDvigLogic::chartData(const RepSaleOptions& o) {
     std::vector<Movement> rows;
     while (q.next())
         rows.push_back({db::fromDbDateTime(q.value(0)).date(), q.value(1).toDouble(), q.value(2).toDouble()});
-    // The stock after a day is the whole register's balance at its end:
+    // The stock after a day is the whole register's balance at its close:
     // write-offs, transfers and returns move the line too.
-    return buildGraph(rows, [&](const QDate& d) { return GetStockQty(o.tovar, o.sklad, db::dayEnd(d)); });
+    const QString closing =
+        QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE dt_record<:pEnd AND ") +
+        idTerm(QStringLiteral("id_tovar"), o.tovar) +
+        (o.sklad > 0 ? QStringLiteral(" AND ") + idTerm(QStringLiteral("id_sklad"), o.sklad) : QString());
+    return buildGraph(rows, [&](const QDate& d) {
+        return db::scalar(closing, {{":pEnd", db::periodEnd(d)}}).toDouble();
+    });
 }
 
 std::vector<TDGraphPoint> RepDvigLogic::chartPoints(const TDGraphAr& days) {

@@ -54,8 +54,8 @@ struct Pieces {
             batchTable = QStringLiteral(", tPart");
             dateCol = QStringLiteral(",tPart.DatePart");
             dateCond = o.raspPost
-                           ? QStringLiteral("(tPart.DatePart<=:pDatePost) AND ")
-                           : QStringLiteral("((tPart.DatePart<=:pDatePost) AND (tOstTMP.num_part=tPart.NumPart)) AND ");
+                           ? QStringLiteral("(tPart.DatePart<:pDatePost) AND ")
+                           : QStringLiteral("((tPart.DatePart<:pDatePost) AND (tOstTMP.num_part=tPart.NumPart)) AND ");
         }
         for (int i = 0; i < 3; ++i)
             if (o.sv[i] > 0)
@@ -142,13 +142,13 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
     auto rep = newReport(o);
     // The report file and report are checked before the snapshot is made.
     rep->selectReport(reportName(o));
-    const int n = FillOstTMP(o.sklad, o.tovar, o.date);
+    const int n = FillOstTMP(o.sklad, o.tovar, db::periodEnd(o.date.date()));
     if (n == 0)
         return nullptr;
     SnapshotGuard guard(n);
     const Pieces p(o);
     const QString kod = QStringLiteral("((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ");
-    const QDateTime datePost = db::dayEnd(o.datePost);
+    const QDateTime datePost = db::periodEnd(o.datePost);
 
     if (byWarehouse(o)) {
         db::Query q1(QStringLiteral("SELECT id_sklad, tTovar.kod, tTovar.name, ") + p.price +
@@ -228,7 +228,7 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
     }
     auto rep = newReport(o);
     rep->selectReport(QStringLiteral("RepSAC"));
-    const int n = FillOstTMP(o.sklad, o.tovar, o.date);
+    const int n = FillOstTMP(o.sklad, o.tovar, db::periodEnd(o.date.date()));
     if (n == 0)
         return nullptr;
     SnapshotGuard guard(n);

@@ -14,7 +14,7 @@ namespace lv::reports {
 
 // The choices of the stock report window, read off its controls.
 struct RepOstOptions {
-    QDateTime date; // the report date, 23:59:59
+    QDateTime date; // the report day: the stock at its close
     int sklad = 0;  // warehouse, 0 all
     QString skladName;
     int tovar = 0; // goods item, minus a goods group, 0 all

@@ -120,7 +120,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::madeReport(const RepProdOptions
     w.add(QStringLiteral("(T1.kod_vid_doc=") + num(kind::ZakPro) + QLatin1Char(')'));
     w.add(QStringLiteral("(T2.id_product_bas=TOV.ID)"));
     w.add(orderProjectTerm(o.proect));
-    w.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    w.add(periodTerm(QStringLiteral("T1.dt_record")));
     const QString inner = QStringLiteral("SELECT T2.name_prod, TOV.kod, T2.str_dop_info, T1.kolvo, T2.cena, ") +
                           materialCostSql(o, QStringLiteral("T1.cena")) + QStringLiteral(", ") + serviceCostSql() +
                           QStringLiteral(", T1.dt_record AS DateRec, T1.ID AS RowID "
@@ -137,7 +137,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::materialsReport(const RepProdOp
     SqlTerms w;
     w.add(QStringLiteral("(T1.kod_vid_doc=") + num(kind::ZakPro) + QLatin1Char(')'));
     w.add(orderProjectTerm(o.proect));
-    w.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    w.add(periodTerm(QStringLiteral("T1.dt_record")));
     const db::ParamList period = PeriodParams{o.beg, o.end}.params();
     const QString sums = QStringLiteral("SELECT T2.kod, T2.name, SUM(-T1.kolvo) AS kolvo, T1.cena, "
                                         "SUM(-T1.kolvo*T1.cena) AS summa FROM ");
@@ -181,7 +181,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::salesReport(const RepProdOption
     w.add(QStringLiteral("(T2.id_product_bas=TOV.ID)"));
     w.add(idTerm(QStringLiteral("T1.id_KA"), o.ka));
     w.add(saleProjectTerm(o.proect));
-    w.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    w.add(periodTerm(QStringLiteral("T1.dt_record")));
     const QString inner = QStringLiteral("SELECT T2.name_prod, TOV.kod, T1.kolvo, T1.cena_realiz, ") +
                           materialCostSql(o, QStringLiteral("T1.cena_sebest")) + QStringLiteral(", ") +
                           serviceCostSql() +
@@ -209,7 +209,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::stockReport(const RepProdOption
     w.add(QStringLiteral("(T1.id_produkt=T2.ID)"));
     w.add(QStringLiteral("(T2.id_product_bas=TOV.ID)"));
     w.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
-    w.add(QStringLiteral("(T1.dt_record<=:pDT_Beg)"));
+    w.add(QStringLiteral("(T1.dt_record<:pDT_End)"));
     bindRows(*rep, kMaster,
              QStringLiteral("SELECT T2.name_prod, TOV.kod, T2.str_dop_info AS DopInf, SUM(T1.kolvo) AS kolvo, ") +
                  price + QStringLiteral(" AS CenaProd, SUM(T1.kolvo*") + price +
@@ -217,7 +217,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::stockReport(const RepProdOption
                  QStringLiteral(" GROUP BY T2.name_prod, TOV.kod, T2.str_dop_info, ") + price +
                  QStringLiteral(" HAVING ") + db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4) +
                  QStringLiteral("<>0 ORDER BY T2.name_prod, ") + price,
-             {{QStringLiteral(":pDT_Beg"), o.stockDate}});
+             {{QStringLiteral(":pDT_End"), db::periodEnd(o.stockDate.date())}});
     return rep;
 }
 

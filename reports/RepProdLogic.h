@@ -23,8 +23,8 @@ enum StockPrice : int { SalePrice = 0, CostPrice = 1 };
 // The choices of the production report window, read off its controls.
 struct RepProdOptions {
     int page = repprod::Production;
-    QDateTime beg; // 00:00:00 of the first day
-    QDateTime end; // 23:59:59 of the last day
+    QDateTime beg; // the first day of the period (its time is not read)
+    QDateTime end; // its last day, whole
     int type = repprod::Made;
     int priceType = 0; // materials valued by this price type; 0 at their recorded cost
     QString priceTypeText;
@@ -33,7 +33,7 @@ struct RepProdOptions {
     int ka = 0; // buyer (sales), 0 all
     QString kaText;
     bool showParams = false; // the lines' parameters shown (production, stock)
-    QDateTime stockDate;     // the stock page's moment (23:59:59 of its day)
+    QDateTime stockDate;     // the stock page's day: the stock at its close
     int stockPrice = repprod::SalePrice;
     QString stockPriceText;
     int sklad = 0; // warehouse (stock), 0 all
@@ -56,7 +56,7 @@ public:
     static std::unique_ptr<ui::ReportProject> materialsReport(const RepProdOptions& o);
     // The made goods sold (returns from buyers count against them).
     static std::unique_ptr<ui::ReportProject> salesReport(const RepProdOptions& o);
-    // The made goods in stock at a moment.
+    // The made goods in stock at the close of a day.
     static std::unique_ptr<ui::ReportProject> stockReport(const RepProdOptions& o);
 };
 

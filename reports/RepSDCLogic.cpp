@@ -17,7 +17,7 @@ std::unique_ptr<ui::ReportProject> RepSDCLogic::report(const RepSDCOptions& o) {
     rep->selectReport(QStringLiteral("RepSkidka"));
 
     SqlTerms where;
-    where.add(QStringLiteral("(T1.dt_doc BETWEEN :pDT_Beg AND :pDT_End)"));
+    where.add(periodTerm(QStringLiteral("T1.dt_doc")));
     where.add(QStringLiteral("(T1.fl_proved=1)"));
     where.add(idTerm(QStringLiteral("T1.id_kontra"), o.ka));
     // With a card every sale made with it, also one without a discount.

@@ -13,8 +13,8 @@ namespace lv::reports {
 
 // The choices of the discount window, read off its controls.
 struct RepSDCOptions {
-    QDateTime beg;    // 00:00:00 of the first day
-    QDateTime end;    // 23:59:59 of the last day
+    QDateTime beg;    // the first day of the period (its time is not read)
+    QDateTime end;    // its last day, whole
     int card = 0;     // one discount card, 0 all
     QString cardText; // its number as the picker shows it
     int ka = 0;       // one buyer, 0 all

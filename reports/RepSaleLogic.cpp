@@ -46,7 +46,7 @@ struct SalesRows {
     bool kontraJoined = false;
 
     explicit SalesRows(const RepSaleOptions& o) {
-        where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+        where.add(periodTerm(QStringLiteral("T1.dt_record")));
         where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
         if (o.ka < 0) {
             joinKontra();
@@ -283,7 +283,7 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::receiptsReport(const RepSaleOpt
     QString from = QStringLiteral(" FROM tRegDvigTMC T1 INNER JOIN tPart ON (tPart.NumPart=T1.num_part)"
                                   " INNER JOIN tTovar ON (tTovar.ID=T1.id_tovar)");
     SqlTerms where;
-    where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    where.add(periodTerm(QStringLiteral("T1.dt_record")));
     where.add(QStringLiteral("(T1.kod_vid_doc=%1)").arg(kind::Prichod));
     where.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
     if (o.ka < 0) {

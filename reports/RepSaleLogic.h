@@ -21,8 +21,8 @@ enum Extra : int { NoExtra = 0, ByDates = 1, ByBuyers = 2, ByGoods = 3 };
 
 // The choices of the goods report window, read off its controls.
 struct RepSaleOptions {
-    QDateTime beg; // 00:00:00 of the first day
-    QDateTime end; // 23:59:59 of the last day
+    QDateTime beg; // the first day of the period (its time is not read)
+    QDateTime end; // its last day, whole
     int kind = repsale::Sales;
     int sklad = 0; // warehouse, 0 all
     QString skladText;

@@ -25,7 +25,7 @@ std::unique_ptr<ui::ReportProject> RepUSLLogic::report(const RepUSLOptions& o) {
     rep->selectReport(QStringLiteral("RepSaleUSL"));
 
     SqlTerms where;
-    where.add(QStringLiteral("(T1.dt_record BETWEEN :pDT_Beg AND :pDT_End)"));
+    where.add(periodTerm(QStringLiteral("T1.dt_record")));
     where.add(idTerm(QStringLiteral("T1.id_KA"), o.ka));
     where.add(idTerm(QStringLiteral("T1.id_Proect"), o.proect));
     if (o.type == repusl::Sales)

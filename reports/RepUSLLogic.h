@@ -18,8 +18,8 @@ enum Type : int { AllDocuments = 0, Sales = 1, Production = 2 };
 
 // The choices of the services window, read off its controls.
 struct RepUSLOptions {
-    QDateTime beg; // 00:00:00 of the first day
-    QDateTime end; // 23:59:59 of the last day
+    QDateTime beg; // the first day of the period (its time is not read)
+    QDateTime end; // its last day, whole
     int ka = 0;    // one counterparty, 0 all
     QString kaText;
     int tovar = 0; // one service, minus a goods group, 0 all

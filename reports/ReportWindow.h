@@ -59,7 +59,9 @@ protected:
     void setRunButton(QAbstractButton* run) { m_run = run; }
 
     // The period pickers DT_Beg (00:00:00) and DT_End (23:59:59), proposed
-    // from the shared report period and written back to it when left.
+    // from the shared report period and written back to it when left. Only
+    // their days are read: a statement ends the period where the day after
+    // DT_End begins (PeriodParams).
     void createPeriodEdits();
     // A pair of such pickers under other names, for a window with a period on
     // several pages; each pair proposes and keeps the same shared period.

@@ -522,6 +522,8 @@ void TfrmFQuery::btnEditnameQueryClick() {
         return;
     }
     cbListQuery->setItemText(cbListQuery->currentIndex(), *name);
+    // The query in the window is the one renamed.
+    m_queryName = *name;
 }
 
 void TfrmFQuery::N_SaveToDBClick() {
@@ -534,6 +536,9 @@ void TfrmFQuery::N_SaveToDBClick() {
         ShowMessage(nameTakenText(o));
         return;
     }
+    // The query in the window goes by the name it was stored under, in a
+    // query file too.
+    m_queryName = *name;
     LoadListQueryToBox();
 }
 

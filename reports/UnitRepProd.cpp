@@ -25,6 +25,9 @@ using namespace repprod;
 
 const QString kAll = QStringLiteral("По всем");
 const QString kAtCost = QStringLiteral("По себестоимости материалов");
+// What the production page's material price says before any choice: the
+// materials at what the posting took them out at, as "X" says it afterwards.
+const QString kAtReceipt = QStringLiteral("По поступлению на склад");
 
 SelectionEdit* selection(const QString& caption, const QString& noChoice, const QString& edit, const QString& select,
                          const QString& clear, QWidget* parent) {
@@ -104,6 +107,7 @@ QWidget* TfrmRepProd::buildProductionPage() {
     lay->addLayout(periodRow(page, DT_Beg_Pro, DT_End_Pro));
     leTC_MatPro = selection(QStringLiteral("Цена материалов:"), kAtCost, QStringLiteral("leTC_MatPro"),
                             QStringLiteral("btnAddMatPro"), QStringLiteral("SpeedButton4"), page);
+    leTC_MatPro->edit()->setText(kAtReceipt);
     leProectPro = selection(QStringLiteral("Проект:"), kAll, QStringLiteral("leProectPro"),
                             QStringLiteral("btnAddProectPro"), QStringLiteral("SpeedButton6"), page);
     lay->addWidget(leTC_MatPro);

@@ -1,8 +1,8 @@
 #include "shell/JournalQuery.h"
 
 #include "core/db/Query.h"
-#include "core/kinds/Kinds.h"
 #include "core/documents/CostOrder.h"
+#include "core/kinds/Kinds.h"
 #include "core/services/DocKinds.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
@@ -155,7 +155,7 @@ QString kindSql(int k, bool searching, Search field) {
     const KindShape s = shapeOf(k);
     return QStringLiteral("SELECT T.ID, T.numdoc, T.dt_doc, %1, %2, %3, U.name, T.koment, T.fl_proved, T.fl_actual, "
                           "%4, %5 FROM %6 T%7 LEFT JOIN tUser U ON U.ID=T.id_user "
-                          "WHERE T.dt_doc>=:pFrom AND T.dt_doc<=:pEnd AND (T.dt_doc>:pLastDt OR T.ID>:pLastId)%8%9 "
+                          "WHERE T.dt_doc>=:pFrom AND T.dt_doc<:pEnd AND (T.dt_doc>:pLastDt OR T.ID>:pLastId)%8%9 "
                           "ORDER BY T.dt_doc, T.ID LIMIT :pLimit")
         .arg(s.sum, s.kontra, s.sklad, s.state, s.typeDoc, GetDocTableName(k), s.joins,
              searching ? QStringLiteral(" AND ") + searchCondition(field, s) : QString(),
@@ -194,7 +194,7 @@ class Merger {
 public:
     Merger(const Selection& s, db::Connection& c) : m_c(c), m_names(kindNames(c)) {
         m_from = db::toDbDateTime(db::dayStart(s.period.begin.date()));
-        m_end = db::dayStart(s.period.end.date().addDays(1));
+        m_end = db::periodEnd(s.period.end.date());
         const bool searching = !s.text.isEmpty();
         if (searching)
             m_find = db::likePattern(s.text, searchMatch(s.search));

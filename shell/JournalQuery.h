@@ -42,8 +42,8 @@ enum : int { PostedCurrent = 0, PostedNotCurrent = 1, NotPosted = 2, OrderState1
 // The fields of a journal row, in this order.
 const QStringList& rowFields();
 
-// A period of whole days: from the start of `begin`'s day up to the start of
-// the day after `end`, that moment included.
+// A period of whole days: from the start of `begin`'s day up to, not
+// including, the start of the day after `end`.
 struct Period {
     QDateTime begin;
     QDateTime end;

@@ -15,6 +15,9 @@ QDateTime dayStart(const QDate& d) {
 QDateTime dayEnd(const QDate& d) {
     return QDateTime(d, QTime(23, 59, 59, 999));
 }
+QDateTime periodEnd(const QDate& lastDay) {
+    return dayStart(lastDay.addDays(1));
+}
 
 QString toDbDateTime(const QDateTime& dt) {
     if (!dt.isValid())

@@ -18,8 +18,17 @@
 namespace lv::db {
 
 // Start and end of a day, for day comparisons against stored date-times.
+// dayEnd is the last moment of a day, never the end of a period: see periodEnd.
 QDateTime dayStart(const QDate& d);
 QDateTime dayEnd(const QDate& d);
+
+// Where a period of days that ends on `lastDay` ends: the start of the next
+// day, itself outside the period. Every period of days is compared as
+// "col >= :pBeg AND col < :pEnd" with dayStart(first) and periodEnd(last):
+// moments are stored with their milliseconds, so a period closed at a time of
+// its last day would lose what follows it, and one closed at the next day's
+// midnight would share that moment with the next period.
+QDateTime periodEnd(const QDate& lastDay);
 
 // The stored form of a date-time: "yyyy-MM-ddTHH:mm:ss.zzz", local time. All
 // date-times go into the database in this form so that comparisons, MAX and

@@ -21,7 +21,7 @@ namespace {
 class Writer {
 public:
     Writer(const ExportRequest& r, db::Connection& file, db::Connection& base)
-        : m_r(r), m_file(file), m_base(base), m_from(periodStart(r.begin)), m_to(periodEnd(r.end)) {
+        : m_r(r), m_file(file), m_base(base), m_from(db::dayStart(r.begin)), m_to(db::periodEnd(r.end)) {
         m_priceType = r.priceType > 0 ? r.priceType : GetDefOption(gUser.ID, defopt::TypeCenaPrichod, base).ID;
     }
 
@@ -96,7 +96,7 @@ private:
 
     void transfers() {
         db::Query q(QStringLiteral("SELECT ID, numdoc, dt_doc, id_sklad_In, id_proect, koment FROM tDocPerem "
-                                   "WHERE dt_doc BETWEEN :pDateBeg AND :pDateEnd ORDER BY dt_doc, ID"),
+                                   "WHERE dt_doc>=:pDateBeg AND dt_doc<:pDateEnd ORDER BY dt_doc, ID"),
                     m_base);
         q.exec({{":pDateBeg", m_from}, {":pDateEnd", m_to}});
         while (q.next()) {
@@ -115,7 +115,7 @@ private:
     }
 
     void balances() {
-        db::Query q(QStringLiteral("SELECT id_tovar, SUM(kolvo) FROM tRegDvigTMC WHERE dt_record<=:pDateEnd "
+        db::Query q(QStringLiteral("SELECT id_tovar, SUM(kolvo) FROM tRegDvigTMC WHERE dt_record<:pDateEnd "
                                    "GROUP BY id_tovar ORDER BY id_tovar"),
                     m_base);
         q.exec({{":pDateEnd", m_to}});
@@ -125,14 +125,14 @@ private:
             if (kolvo <= 0)
                 continue;
             if (k == 0)
-                put(QStringLiteral("tDocPrichod"), {0, 0, periodStart(m_r.end), 0.0, 0.0, 1, 0, 0, 0,
+                put(QStringLiteral("tDocPrichod"), {0, 0, db::dayStart(m_r.end), 0.0, 0.0, 1, 0, 0, 0,
                                                     QStringLiteral("Остатки на %1г.").arg(formatDate(m_r.end))});
-            receiptLine(++k, 0, q.value(0).toInt(), kolvo, periodStart(m_r.end));
+            receiptLine(++k, 0, q.value(0).toInt(), kolvo, db::dayStart(m_r.end));
         }
     }
 
     void sales() {
-        db::Query q(QStringLiteral("SELECT * FROM tDocRaschod WHERE dt_doc BETWEEN :pDateBeg AND :pDateEnd "
+        db::Query q(QStringLiteral("SELECT * FROM tDocRaschod WHERE dt_doc>=:pDateBeg AND dt_doc<:pDateEnd "
                                    "ORDER BY dt_doc, ID"),
                     m_base);
         q.exec({{":pDateBeg", m_from}, {":pDateEnd", m_to}});
@@ -185,17 +185,18 @@ private:
     }
 
     void summarySale() {
-        db::Query q(QStringLiteral("SELECT T1.id_tovar, SUM(T1.kolvo), T1.cena, SUM(T1.summa) FROM tTabRaschod T1 "
-                                   "JOIN tDocRaschod T2 ON T1.id_doc=T2.ID WHERE T2.dt_doc BETWEEN :pDateBeg AND "
-                                   ":pDateEnd AND T1.vid_tov=0 GROUP BY T1.id_tovar, T1.cena ORDER BY T1.id_tovar, "
-                                   "T1.cena"),
-                    m_base);
+        db::Query q(
+            QStringLiteral("SELECT T1.id_tovar, SUM(T1.kolvo), T1.cena, SUM(T1.summa) FROM tTabRaschod T1 "
+                           "JOIN tDocRaschod T2 ON T1.id_doc=T2.ID WHERE T2.dt_doc>=:pDateBeg AND "
+                           "T2.dt_doc<:pDateEnd AND T1.vid_tov=0 GROUP BY T1.id_tovar, T1.cena ORDER BY T1.id_tovar, "
+                           "T1.cena"),
+            m_base);
         q.exec({{":pDateBeg", m_from}, {":pDateEnd", m_to}});
         int k = 0;
         while (q.next()) {
             if (k == 0)
                 put(QStringLiteral("tDocRaschod"),
-                    {0, 0, periodStart(m_r.end), 0.0, 0.0, 4, 0, 0, 0,
+                    {0, 0, db::dayStart(m_r.end), 0.0, 0.0, 4, 0, 0, 0,
                      QStringLiteral("Сводная реализация: %1-%2").arg(formatDate(m_r.begin), formatDate(m_r.end)),
                      QString(), 0.0, 0.0, 0.0, 0, QString(), 0});
             put(QStringLiteral("tTabRaschod"),
@@ -256,13 +257,6 @@ QString exportedText(const QStringList& leftOut) {
 }
 
 } // namespace
-
-QDateTime periodStart(const QDate& begin) {
-    return db::dayStart(begin);
-}
-QDateTime periodEnd(const QDate& end) {
-    return db::dayStart(end.addDays(1));
-}
 
 QString exportFilePath(const QString& folder) {
     QString f = folder;

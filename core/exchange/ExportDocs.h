@@ -26,11 +26,6 @@ struct ExportRequest {
     QString folder;    // the export folder as the window shows it
 };
 
-// The period's bounds as every list and export read them: the start day's
-// midnight and the midnight after the end day, both included.
-QDateTime periodStart(const QDate& begin);
-QDateTime periodEnd(const QDate& end);
-
 // Writes the chosen documents with every reference row they need into the
 // exchange file open on `file`, emptied first: one transaction, so that a
 // failure leaves the file as it was. Reads the database on `base` only.

@@ -57,10 +57,15 @@ QString LineParams::materialsSql() const {
 }
 
 QString LineParams::substitutionsSql() const {
-    return QStringLiteral("SELECT T1.ID, T1.id_mat_old, tTovar.name as NameOLD, T1.id_mat_new, (SELECT T3.name FROM "
-                          "tTovar T3 WHERE T1.id_mat_new=T3.ID) as NameNEW FROM tPRMDocSakTZ T1, tTovar WHERE "
-                          "((T1.id_product=") +
+    // A row without a real material removes the material it names: "НЕТ".
+    return QStringLiteral("SELECT T1.ID, T1.id_mat_old, tTovar.name as NameOLD, T1.id_mat_new, CASE WHEN "
+                          "T1.id_mat_new<1 THEN :pNone ELSE (SELECT T3.name FROM tTovar T3 WHERE T1.id_mat_new=T3.ID) "
+                          "END as NameNEW FROM tPRMDocSakTZ T1, tTovar WHERE ((T1.id_product=") +
            num(m_line) + QStringLiteral(") AND (T1.id_mat_old=tTovar.ID)) ORDER BY T1.ID");
+}
+
+db::ParamList LineParams::substitutionsParams() {
+    return {{QStringLiteral(":pNone"), kNone}};
 }
 
 QString LineParams::setSimpleValue(int variableId, const QString& typed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Statement.h"
 #include "core/documents/ProdOrderWriter.h"
 
 #include <QString>
@@ -40,6 +41,8 @@ public:
     QString choiceSql() const;
     QString materialsSql() const;
     QString substitutionsSql() const;
+    // The values substitutionsSql() binds.
+    static db::ParamList substitutionsParams();
 
     // A simple value as typed: a number is stored, anything else (an empty
     // text too) removes the line's value. Returns what is stored now ("").

@@ -48,9 +48,9 @@ int newOstTmpCode(db::Connection& c) {
     return db::scalar(QStringLiteral("SELECT COALESCE(MAX(kod),0)+1 FROM tOstTMP"), {}, c).toInt();
 }
 
-int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c) {
+int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
     QString from = QStringLiteral("tRegDvigTMC T1");
-    QString where = QStringLiteral("(T1.dt_record<=:pDateRec)");
+    QString where = QStringLiteral("(T1.dt_record<:pDateRec)");
     if (sklad >= 1)
         where += QStringLiteral(" AND (T1.id_sklad=%1)").arg(sklad);
     if (tovar > 0) {
@@ -77,7 +77,7 @@ int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c) {
                  db::roundSql(QStringLiteral("SUM(T1.summa)"), 4),
                  db::roundSql(QStringLiteral("SUM(T1.NDS_summa)"), 4)),
         c);
-    ins.exec({{":pDateRec", date}});
+    ins.exec({{":pDateRec", before}});
     const int rows = ins.numRowsAffected();
     tr.commit();
     return rows > 0 ? code : 0;

@@ -11,14 +11,15 @@ namespace lv {
 // that writes the rows under it, so that no other run can draw it meanwhile.
 int newOstTmpCode(db::Connection& c = db::current());
 
-// A stock snapshot by batch into tOstTMP: the goods-movement history up to a
-// moment summed per batch, warehouse, goods, price and VAT mode (to 4 places),
+// A stock snapshot by batch into tOstTMP: the goods-movement history before
+// `before` (the stock at the close of a day: db::periodEnd of that day)
+// summed per batch, warehouse, goods, price and VAT mode (to 4 places),
 // groups that sum to zero left out. `sklad` below 1 takes every warehouse;
 // `tovar` above 0 one goods item, below 0 the goods group -tovar with the
 // groups below it, 0 every item. Returns the snapshot's request code, or 0
 // when nothing was written. The rows stay until an exclusive start empties
 // the table.
-int FillOstTMP(int sklad, int tovar, const QDateTime& date, db::Connection& c = db::current());
+int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c = db::current());
 
 // Stock of goods on a moment (every warehouse when sklad is not above 0),
 // from the balance register; 0 for goods not above 0. Not rounded.

@@ -12,6 +12,7 @@
 #include "core/db/Database.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/posting/PostDocument.h"
+#include "core/production/ProdCalc.h"
 #include "core/services/Rights.h"
 #include "documents/DocumentsWindows.h"
 #include "exchange/UnitExpImp.h"
@@ -115,6 +116,50 @@ struct Shop {
     }
 };
 
+// A production order of two dining tables, each line calculated from the
+// table's bill of materials for its own length and width.
+int tableOrder(const Shop& shop) {
+    test::Builder b;
+    const QDateTime since(QDate::currentDate().addMonths(-1), QTime(9, 0));
+    const int pieces = b.unit(QStringLiteral("шт."), 0);
+    const int metres = b.unit(QStringLiteral("м2"), 55);
+    const auto material = [&](const QString& name, int unit, double price) {
+        const int id = b.goods(name, {{"id_bas_ei", unit}, {"id_osn_ei", unit}, {"koef_ei", 1.0}});
+        b.price(id, shop.retail, since, price);
+        return id;
+    };
+    const int board = material(QStringLiteral("Щит мебельный сосна 18 мм"), metres, 1450);
+    const int leg = material(QStringLiteral("Ножка опорная 710 мм"), pieces, 320);
+    const int screw = material(QStringLiteral("Саморез 4x30"), pieces, 1.5);
+    const int sizes = b.insert(QStringLiteral("tPRMGroupA"), {{"name", QStringLiteral("Размеры стола")}});
+    const int length = b.insert(QStringLiteral("tPRMperemA"),
+                                {{"id_group", sizes}, {"name", QStringLiteral("Длина, мм")}, {"bukva", "a"}});
+    const int width = b.insert(QStringLiteral("tPRMperemA"),
+                               {{"id_group", sizes}, {"name", QStringLiteral("Ширина, мм")}, {"bukva", "b"}});
+    const int table = b.goods(QStringLiteral("Стол обеденный"), {{"vid_nom", 2}, {"groupIDpA", sizes}});
+    const std::tuple<int, const char*, int> bom[] = {{board, "a*b/1000000", 1}, {leg, "4", 2}, {screw, "16", 3}};
+    for (const auto& [goods, formula, n] : bom)
+        b.insert(QStringLiteral("tPRMProdTab"), {{"id_product_bas", table},
+                                                 {"numPP", n},
+                                                 {"id_tovar", goods},
+                                                 {"kolvoSTR", QString::fromLatin1(formula)},
+                                                 {"tochnost", -2}});
+    const int order =
+        b.productionOrder(QDateTime::currentDateTime().addSecs(-1800), shop.sklad, shop.shop,
+                          {{"id_proect", shop.project}, {"state", 1}, {"koment", QStringLiteral("Кафе")}});
+    QList<int> lines;
+    for (const auto& [a, w, kolvo] : {std::tuple{1200, 800, 2.0}, std::tuple{1000, 600, 1.0}}) {
+        const int line =
+            b.orderItem(order, table, QStringLiteral("Стол обеденный"), kolvo,
+                        {{"id_type_cena", shop.retail}, {"str_dop_info", QStringLiteral("%1 x %2 | ").arg(a).arg(w)}});
+        b.insert(QStringLiteral("tZnPerAADoc"), {{"id_produkt", line}, {"id_perem", length}, {"znach", double(a)}});
+        b.insert(QStringLiteral("tZnPerAADoc"), {{"id_produkt", line}, {"id_perem", width}, {"znach", double(w)}});
+        lines << line;
+    }
+    production::calculateLines(lines, db::current());
+    return order;
+}
+
 // A working window of the main window as the user sees it, title bar
 // included, at a size that shows it whole.
 bool shootChild(shell::THeardForm& main, QWidget* child, const QString& path, QSize size = {800, 500}) {
@@ -156,7 +201,7 @@ int main(int argc, char* argv[]) {
     db::createDeliveredDatabase(dbFile);
     db::openShared(dbFile, db::OpenMode::Shared);
     gUser = TUser{}; // the built-in administrator
-    gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
+    gRightsPost = gRightsReal = gRightsSakaz = TRights{true, true, true, true, true, true};
     gLoginOK = true;
 
     Shop shop;
@@ -186,6 +231,8 @@ int main(int argc, char* argv[]) {
         gSelectGurnal = 0x3FFF;
         ok &= shootChild(main, shell::gOpenSpr(spr::Gurnal, shell::mode::Browse, nullptr, 0),
                          out + QStringLiteral("journal.png"));
+        ok &= shootChild(main, shell::gOpenDoc(form::DOCZakPro, tableOrder(shop), {}, 0, 0),
+                         out + QStringLiteral("production.png"));
     }
     {
         // The exchange window on the month's sales, the sale ticked.

@@ -232,8 +232,8 @@ TEST_F(ExchangeDocs, SummarySaleHasALinePerGoodsAndPrice) {
     const int buyer = src->counterparty(QStringLiteral("Покупатель"));
     src->sale(kAt, shop, buyer, {{milk, 1, 10}, {bread, 2, 30}});
     src->sale(kAt.addSecs(60), shop, buyer, {{milk, 2, 12}, {milk, 3, 10}});
-    src->sale(QDateTime(kDay.addDays(1), QTime(0, 0)), shop, buyer, {{milk, 1, 10}});     // midnight after: inside
-    src->sale(QDateTime(kDay.addDays(1), QTime(0, 0, 1)), shop, buyer, {{bread, 9, 10}}); // outside
+    src->sale(QDateTime(kDay, QTime(23, 59, 59, 500)), shop, buyer, {{milk, 1, 10}});  // the last second: inside
+    src->sale(QDateTime(kDay.addDays(1), QTime(0, 0)), shop, buyer, {{bread, 9, 10}}); // the next day: outside
     exportKind(ExportSummarySale, kDay, kDay);
 
     EXPECT_EQ(inFile("SELECT COUNT(*) FROM tDocRaschod").toInt(), 1);

@@ -7,8 +7,8 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
-#include "core/kinds/Kinds.h"
 #include "core/documents/CostOrder.h"
+#include "core/kinds/Kinds.h"
 #include "platform/DataGrid.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitSelSpr.h"
@@ -179,6 +179,37 @@ TEST_F(CostWindow, AnotherPriceTypeNeedsAnotherCalculationAndTheCardPrints) {
 
     w.btnSelect->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST_F(CostWindow, AFailedCalculationNeverGivesACost) {
+    TfrmEditProd* c = card();
+    const double before = c->cost();
+    // The board cannot be written: every run fails and is rolled back.
+    db::exec(QStringLiteral("CREATE TRIGGER tFailMat BEFORE INSERT ON tPRMDocSakMat WHEN NEW.id_tovar=%1 "
+                            "BEGIN SELECT RAISE(ABORT, 'сбой'); END")
+                 .arg(board));
+    test::DialogHook dialogs;
+    dialogs.answer([&](QDialog& d) {
+        auto& w = dynamic_cast<TfrmParamCalcSebest&>(d);
+        for (int press = 0; press < 2; ++press) {
+            w.btnSelect->click();
+            EXPECT_NE(w.result(), QDialog::Accepted) << "press " << press;
+            EXPECT_TRUE(w.calculationNeeded());
+            EXPECT_EQ(w.btnSelect->text(), QStringLiteral("Выполнить расчет"));
+            EXPECT_FALSE(w.btnPrint->isEnabled());
+        }
+        // Mended, the next press calculates.
+        db::exec(QStringLiteral("DROP TRIGGER tFailMat"));
+        w.btnSelect->click();
+        EXPECT_EQ(w.btnSelect->text(), QStringLiteral("Завершить"));
+        EXPECT_DOUBLE_EQ(w.GetCalcPrice(), 52);
+        return int(QDialog::Rejected);
+    });
+    c->btnCalcCena->click();
+    EXPECT_TRUE(hook.texts().join(QLatin1Char('|')).contains(QStringLiteral("сбой")))
+        << hook.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(c->cost(), before);
+    EXPECT_FALSE(c->windowTitle().endsWith(QStringLiteral(" *")));
 }
 
 TEST_F(CostWindow, AnOrderLeftByAStoppedProgramGoesAtTheNextExclusiveStart) {

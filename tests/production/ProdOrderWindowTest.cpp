@@ -12,6 +12,7 @@
 #include "tests/documents/DocWindowTestKit.h"
 #include "tests/fixtures/DialogHook.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,6 +151,75 @@ TEST_F(ProdOrderWindowTest, DeleteKeepsALineASaleRefersTo) {
     EXPECT_EQ(w->TabDoc()->rows()->rowCount(), 0);
     hook.setDefaultAnswer(MsgResult::No);
     w->btnCancelClick();
+}
+
+TEST_F(ProdOrderWindowTest, AnOrderTheUserMayNotEditSaysSoInItsCaption) {
+    const int id = b.productionOrder(QDateTime::currentDateTime(), sklad, sklad, {{"id_proect", project}});
+    gRightsSakaz = TRights{true, true, false, true, true, true};
+    auto* w = openDoc<TfrmDOCZakPro>(kind::ZakPro, id);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->record().isReadOnly());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Заказ на производство (Только чтение)"));
+    w->btnCancelClick();
+    settle();
+
+    gRightsSakaz = TRights{true, true, true, true, true, true};
+    auto* editable = openDoc<TfrmDOCZakPro>(kind::ZakPro, id);
+    ASSERT_TRUE(editable);
+    EXPECT_EQ(editable->windowTitle(), QStringLiteral("Заказ на производство"));
+    editable->btnCancelClick();
+}
+
+TEST_F(ProdOrderWindowTest, EnterInTheDiscountGoesToTheLines) {
+    TfrmDOCZakPro* w = fromMenu();
+    ASSERT_TRUE(w);
+    w->btnAddSTR()->runCurrent();
+    chooseInPicker(QStringLiteral("Табурет"));
+    ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 1);
+    w->activateWindow();
+    w->edtSKIDKA->setFocus();
+    w->edtSKIDKA->setText(QStringLiteral("10"));
+    key(w->edtSKIDKA, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w->TabDoc());
+    // The discount was applied on the way: one plank at 15 less 10 %.
+    EXPECT_EQ(w->edtSKIDKA->text(), QStringLiteral("10,00"));
+    EXPECT_DOUBLE_EQ(cell(w, "cena"), 13.5);
+    hook.setDefaultAnswer(MsgResult::No);
+    w->btnCancelClick();
+}
+
+TEST_F(ProdOrderWindowTest, LineParametersMarkHandMadeMaterialsAndSubstitutionsWithoutAMaterial) {
+    const int order = b.productionOrder(QDateTime::currentDateTime(), sklad, sklad, {{"id_proect", project}});
+    const int line = b.orderItem(order, stool, QStringLiteral("Табурет"), 1);
+    b.insert(QStringLiteral("tPRMDocSakMat"),
+             {{"id_doc", order}, {"id_product", line}, {"id_tovar", goods[0]}, {"kolvo", 3.0}, {"type_calc", 0}});
+    b.insert(QStringLiteral("tPRMDocSakMat"),
+             {{"id_doc", order}, {"id_product", line}, {"id_tovar", goods[1]}, {"kolvo", 1.0}, {"type_calc", 2}});
+    b.insert(QStringLiteral("tPRMDocSakTZ"),
+             {{"id_doc", order}, {"id_product", line}, {"id_mat_old", goods[0]}, {"id_mat_new", 0}});
+    b.insert(QStringLiteral("tPRMDocSakTZ"),
+             {{"id_doc", order}, {"id_product", line}, {"id_mat_old", goods[1]}, {"id_mat_new", goods[2]}});
+    TfrmParamProd p;
+    p.LoadLine(line);
+    p.show();
+    p.pcParProd->setCurrentIndex(2);
+    EXPECT_EQ(p.tabTZ->rows()->value(0, QStringLiteral("NameNEW")).toString(), QStringLiteral("НЕТ"));
+    EXPECT_EQ(p.tabTZ->rows()->value(1, QStringLiteral("NameNEW")).toString(), kNames[2]);
+
+    // The quantity cell of the material added by hand has a red frame, that
+    // of the computed one none.
+    p.pcParProd->setCurrentIndex(1);
+    p.tabMat->setCurrentIndex({});
+    const QImage shot = p.tabMat->viewport()->grab().toImage();
+    const int kolvo = p.tabMat->rows()->fieldIndex(QStringLiteral("kolvo"));
+    for (int row = 0; row < 2; ++row) {
+        const bool byHand = p.tabMat->rows()->value(row, QStringLiteral("type_calc")).toInt() == 2;
+        const QRect cell = p.tabMat->visualRect(p.tabMat->model()->index(row, kolvo));
+        int red = 0;
+        for (int x = cell.left() + 2; x < cell.right() - 2; ++x)
+            red += shot.pixelColor(x, cell.top()) == QColor(Qt::red) ? 1 : 0;
+        EXPECT_EQ(red > cell.width() / 2, byHand) << "row " << row;
+    }
 }
 
 } // namespace

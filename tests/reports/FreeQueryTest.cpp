@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -375,6 +376,41 @@ TEST_F(FreeQueryWindow, SavedQueriesKeepTheirParameters) {
     EXPECT_EQ(count("tParFQ WHERE id_str<>0"), 0);
     EXPECT_EQ(w->cbListQuery->count(), 1);
     EXPECT_EQ(w->gridParam->rows()->rowCount(), 1); // the working set stays
+}
+
+TEST_F(FreeQueryWindow, AQueryFileKeepsTheQuerysOwnName) {
+    QTemporaryDir dir;
+    int files = 0;
+    // Saves to a file and returns the name the file holds; the dialog must
+    // have proposed the query's own name for the file.
+    const auto savedName = [&](const QString& own) {
+        const QString path = dir.filePath(QStringLiteral("q%1.tfq").arg(++files));
+        hook.answerFile(path);
+        w->N_SaveToFileClick();
+        EXPECT_TRUE(hook.shown().back().kind == "save" && hook.shown().back().dir.endsWith(own + ".tfq"))
+            << hook.shown().back().dir.toStdString();
+        return IniFile(path).readString("FILE", "NameQuery", QString());
+    };
+    w->MemoTXT->setPlainText("SELECT name FROM tSklad");
+    hook.answerInput(QString("Склады"));
+    w->N_SaveToDBClick();
+    EXPECT_EQ(savedName("Склады"), "Склады") << "the name it was stored under";
+
+    w->MemoTXT->setPlainText("SELECT name FROM tTovar");
+    hook.answerInput(QString("Товары"));
+    w->N_SaveToDBClick();
+    ASSERT_EQ(w->cbListQuery->itemText(1), "Склады");
+    // Chosen from the list with the keyboard.
+    w->cbListQuery->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(w->cbListQuery, &down);
+    ASSERT_EQ(w->cbListQuery->currentIndex(), 1);
+    EXPECT_EQ(w->MemoTXT->toPlainText(), "SELECT name FROM tSklad");
+    EXPECT_EQ(savedName("Склады"), "Склады");
+
+    hook.answerInput(QString("Склады и магазины"));
+    w->btnEditnameQueryClick();
+    EXPECT_EQ(savedName("Склады и магазины"), "Склады и магазины") << "its new name";
 }
 
 TEST_F(FreeQueryWindow, QueryFilesRoundTrip) {

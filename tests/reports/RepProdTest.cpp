@@ -273,4 +273,15 @@ TEST_F(RepProdTest, WindowRunsEachPageForAPeriodEndingToday) {
     EXPECT_EQ(gSelectRepPagePro, Stock);
 }
 
+TEST_F(RepProdTest, TheMaterialPriceStartsAtReceiptAndClearsToCost) {
+    TfrmRepProd w;
+    // Both texts mean no price type: the materials at what was recorded.
+    EXPECT_EQ(w.leTC_MatPro->text(), QStringLiteral("По поступлению на склад"));
+    EXPECT_EQ(w.leTC_MatPro->tag(), 0);
+    EXPECT_EQ(w.options().priceTypeText, QStringLiteral("По поступлению на склад"));
+    w.leTC_MatPro->clear();
+    EXPECT_EQ(w.leTC_MatPro->text(), QStringLiteral("По себестоимости материалов"));
+    EXPECT_EQ(w.leTC_Mat->text(), QStringLiteral("По себестоимости материалов"));
+}
+
 } // namespace

@@ -7,11 +7,11 @@
 #include "core/app/StartValues.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
+#include "core/documents/CostOrder.h"
 #include "core/documents/DeleteDocument.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
-#include "core/documents/CostOrder.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"
 #include "platform/CheckList.h"
@@ -196,18 +196,16 @@ TEST_F(JournalTest, TheNamesOfCounterpartiesAndWarehousesAreShownWhole) {
     }
 }
 
-TEST_F(JournalTest, APeriodOfOneDayTakesThatDayAndTheMidnightAfterIt) {
-    const int before = b.sale(QDateTime(QDate(2024, 3, 9), QTime(23, 59, 59)), sklad, buyer, {});
+TEST_F(JournalTest, APeriodOfOneDayEndsWhereTheNextDayBegins) {
+    b.sale(QDateTime(QDate(2024, 3, 9), QTime(23, 59, 59, 999)), sklad, buyer, {});
     const int inside = b.sale(at(10, 0), sklad, buyer, {});
-    const int midnight = b.sale(at(11, 0), sklad, buyer, {});
-    const int after = b.sale(QDateTime(QDate(2024, 3, 11), QTime(0, 0, 0, 1)), sklad, buyer, {});
+    const int lastSecond = b.sale(QDateTime(QDate(2024, 3, 10), QTime(23, 59, 59, 500)), sklad, buyer, {});
+    b.sale(at(11, 0), sklad, buyer, {}); // the next day's
     gDateFirst = gDateEnd = at(10, 15);
     auto w = open();
     ASSERT_EQ(rows(*w), 2);
     EXPECT_EQ(value(*w, 0, "ID").toInt(), inside);
-    EXPECT_EQ(value(*w, 1, "ID").toInt(), midnight);
-    (void)before;
-    (void)after;
+    EXPECT_EQ(value(*w, 1, "ID").toInt(), lastSecond);
 }
 
 TEST_F(JournalTest, KindsDialogPacksTheTicksAndNoTickMeansReturnsToSuppliers) {
