@@ -40,13 +40,17 @@ protected:
     void SetUp() override {
         for (const char* file : {"RepSaleTov.html", "RepSklad.html", "RepProizvod.html"})
             test::installReportProject(QString::fromLatin1(file));
-        mustPost(kind::Prichod, b.receipt(QDateTime(QDate(2024, 1, 10), QTime(9, 0)), w1, supplier, {{goods, 100, 2}}));
+        const int board = b.goods(QStringLiteral("Доска"));
+        mustPost(kind::Prichod, b.receipt(QDateTime(QDate(2024, 1, 10), QTime(9, 0)), w1, supplier,
+                                          {{goods, 100, 2}, {board, 100, 3}}));
         for (const auto& edge : kPeriodBounds) {
             const int sale = b.sale(edge.at, w1, buyer, {{goods, 1, 5}});
             mustPost(kind::Raschod, sale);
             sales << sale;
             const int order = b.productionOrder(edge.at, w1, w2);
-            b.orderItem(order, productBase, QStringLiteral("Табурет"), 1, {{"cena", 10.0}, {"summa", 10.0}});
+            const int item =
+                b.orderItem(order, productBase, QStringLiteral("Табурет"), 1, {{"cena", 10.0}, {"summa", 10.0}});
+            b.orderMaterial(order, item, board, 1);
             mustPost(kind::ZakPro, order);
         }
     }
@@ -87,6 +91,7 @@ TEST_F(PeriodBoundsTest, StockOnADayIsTakenAtItsClose) {
     const int soldByClose = 1 + test::boundsInMarch();
     RepOstOptions o;
     o.date = QDateTime(kMarchLast, QTime(23, 59, 59));
+    o.tovar = goods;
     o.typeCenText = o.skladName = o.tovarName = o.postName = QStringLiteral("По всем");
     auto rep = RepOstLogic::stockReport(o);
     ASSERT_TRUE(rep);
