@@ -74,7 +74,7 @@ TEST_F(EditDiskontTest, AMainCardStartsEmptyNeedsNumberAndHolderAndIsLogged) {
     EXPECT_EQ(test::rowCount("tListActionUsers", "kod_action=614 AND ActionStr LIKE 'СОХРАНЕНА%Скидка - 5%'"), 1);
 }
 
-TEST_F(EditDiskontTest, TheRunningTotalCountsTheHoldersSalesUpToTheDayOfIssue) {
+TEST_F(EditDiskontTest, TheRunningTotalCountsTheHoldersSalesBeforeTheDayOfIssue) {
     const int holder = b.counterparty("Петров");
     const int other = b.counterparty("Сидоров");
     const int sklad = b.warehouse("Магазин");
@@ -99,7 +99,9 @@ TEST_F(EditDiskontTest, TheRunningTotalCountsTheHoldersSalesUpToTheDayOfIssue) {
     EXPECT_TRUE(e->cbNapomin->isChecked());
     e->DT_Start->setDate(issue);
     e->btnRefreshSumKAClick();
-    EXPECT_EQ(e->leSumItog->text(), "120,50");
+    // The sale at the issue day's first moment is the till's to count, from
+    // the card's date on: counted here too, it would count twice.
+    EXPECT_EQ(e->leSumItog->text(), "100,00");
 }
 
 class SharedDiskontTest : public EditDiskontTest {
