@@ -301,7 +301,7 @@ void BM_Statements(benchmark::State& state, Case* c) {
         t.start();
         int code = 0;
         if (snapshot)
-            code = FillOstTMP(0, 0, yearEnd());
+            code = FillOstTMP(0, 0, db::periodEnd(g_shape.lastDay()));
         for (Statement s : statements) {
             if (snapshot)
                 s.sql.replace(snapshotCode, QStringLiteral("kod=%1").arg(code));

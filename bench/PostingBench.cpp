@@ -293,7 +293,8 @@ void BM_FillOstTMP(benchmark::State& state) {
     int code = 0;
     int rows = 0;
     timeOnPosted(
-        state, &Measured::snapshotSeconds, [&](Measured& m) { code = FillOstTMP(0, 0, endOfYear(m.shape)); },
+        state, &Measured::snapshotSeconds,
+        [&](Measured& m) { code = FillOstTMP(0, 0, db::periodEnd(m.shape.lastDay())); },
         [&](Measured&) {
             rows = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP WHERE kod=%1").arg(code)).toInt();
             db::exec(QStringLiteral("DELETE FROM tOstTMP"));

@@ -92,7 +92,7 @@ void BM_StockSnapshot(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const int code = FillOstTMP(0, 0, db::dayEnd(g_shape.lastDay()));
+        const int code = FillOstTMP(0, 0, db::periodEnd(g_shape.lastDay()));
         const double seconds = t.nsecsElapsed() / 1e9;
         g_snapshotSeconds = best(g_snapshotSeconds, seconds);
         state.SetIterationTime(seconds);
