@@ -202,7 +202,7 @@ private:
             put(QStringLiteral("tTabRaschod"),
                 {++k, 0, q.value(0), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), 0.0, 0.0, 0});
         }
-        noteMadeItems(QStringLiteral("T2.dt_doc BETWEEN :pDateBeg AND :pDateEnd"),
+        noteMadeItems(QStringLiteral("T2.dt_doc>=:pDateBeg AND T2.dt_doc<:pDateEnd"),
                       {{":pDateBeg", m_from}, {":pDateEnd", m_to}});
     }
 
