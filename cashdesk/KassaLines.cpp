@@ -33,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -70,28 +69,6 @@ QString gridField(const ui::DataGrid* grid, int column) {
     const auto& cols = grid->rows()->columns();
     return column >= 0 && column < int(cols.size()) ? cols[size_t(column)].field : QString();
 }
-
-// A line that is no plain goods line has a frame around its code, red for
-// a made item.
-class CodeMark : public ui::GridDelegate {
-public:
-    explicit CodeMark(ui::DataGrid* grid) : ui::GridDelegate(grid), m_grid(grid) {}
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        ui::GridDelegate::paint(p, option, index);
-        if (index.column() != gridColumn(m_grid, QStringLiteral("kod")))
-            return;
-        const int vt = m_grid->rows()->value(index.row(), QStringLiteral("VT")).toInt();
-        if (vt == 0)
-            return;
-        p->save();
-        p->setPen(QPen(vt == 1 ? Qt::red : Qt::black, 1));
-        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        p->restore();
-    }
-
-private:
-    ui::DataGrid* m_grid;
-};
 
 // The totals of the lines a grid shows, summed in the order the database
 // sums them; none when it does not show them all.
@@ -192,7 +169,17 @@ void TfrmKassa::buildRight(QWidget* right) {
     m_tabDoc = new ui::DataGrid(right);
     m_tabDoc->setObjectName(QStringLiteral("TabDoc"));
     m_tabDoc->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_tabDoc->setItemDelegate(new CodeMark(m_tabDoc));
+    // A line that is no plain goods line has a frame around its code, red for
+    // a made item.
+    ui::DataGrid* lines = m_tabDoc;
+    lines->setItemDelegate(new ui::FramedCells(
+        [lines](const QModelIndex& cell) {
+            if (cell.column() != gridColumn(lines, QStringLiteral("kod")))
+                return QColor();
+            const int vt = lines->rows()->value(cell.row(), QStringLiteral("VT")).toInt();
+            return vt == 0 ? QColor() : vt == 1 ? QColor(Qt::red) : QColor(Qt::black);
+        },
+        lines));
     m_tabDoc->installEventFilter(this);
     ui::GridKeys::install(m_tabDoc, {.enter = [this] { editCurrentCell(); },
                                      .insert = [this] { m_btnAddSTR->runCurrent(); },

@@ -10,34 +10,10 @@
 #include "platform/GridKeys.h"
 
 #include <QHeaderView>
-#include <QPainter>
 
 namespace lv::documents {
 
 namespace {
-
-// Made products stand out among the goods: the first shown cell of their line
-// (the grid's field "VT" is 1) has a red frame.
-class MadeProductMark : public ui::GridDelegate {
-public:
-    explicit MadeProductMark(ui::DataGrid* grid) : ui::GridDelegate(grid), m_grid(grid) {}
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        ui::GridDelegate::paint(p, option, index);
-        const ui::QueryRowsModel* rows = m_grid->rows();
-        int first = 0;
-        while (first < rows->columnCount() && m_grid->isColumnHidden(first))
-            ++first;
-        if (index.column() != first || rows->value(index.row(), QStringLiteral("VT")).toInt() != 1)
-            return;
-        p->save();
-        p->setPen(QPen(Qt::red, 1));
-        p->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        p->restore();
-    }
-
-private:
-    ui::DataGrid* m_grid;
-};
 
 // What a refusal of the record or of the database says, "" when none.
 template <typename Action> QString refusalOf(Action&& action) {
@@ -159,7 +135,20 @@ void DocLines::focusLastLine() {
 }
 
 void DocLines::markMadeProducts() {
-    m_grid->setItemDelegate(new MadeProductMark(m_grid));
+    // Made products stand out among the goods: the first shown cell of their
+    // line (the grid's field "VT" is 1) has a red frame.
+    ui::DataGrid* grid = m_grid;
+    grid->setItemDelegate(new ui::FramedCells(
+        [grid](const QModelIndex& cell) {
+            const ui::QueryRowsModel* rows = grid->rows();
+            int first = 0;
+            while (first < rows->columnCount() && grid->isColumnHidden(first))
+                ++first;
+            return cell.column() == first && rows->value(cell.row(), QStringLiteral("VT")).toInt() == 1
+                       ? QColor(Qt::red)
+                       : QColor();
+        },
+        grid));
 }
 
 void DocLines::deleteCurrent() {
