@@ -172,14 +172,14 @@ void BM_BareInserts(benchmark::State& state) {
         db::Transaction tr(*target);
         db::Query goods(QStringLiteral("INSERT INTO tTovar (typefields, ParentID, kod, id_bas_ei, id_osn_ei, id_sv1, "
                                        "id_sv2, id_sv3, %1) VALUES (1, 1, ?, 1, 1, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                       "?, ?, ?, ?, ?, ?)")
+                                       "?, ?, ?, ?, ?, ?) RETURNING ID")
                             .arg(goodsColumns),
                         *target);
         db::Query part(QStringLiteral("INSERT INTO tPart (NumPart, DatePart, id_ka) VALUES (?, ?, 1)"), *target);
         db::Query head(QStringLiteral("INSERT INTO tDocPrichod (numdoc, dt_doc, kod_vid_doc, id_kontra, id_sklad, "
                                       "id_proect, koment, id_user_creater, id_user, fl_proved, fl_actual, id_kassa, "
                                       "id_typeCena, ndsInSumma, NumPart, summadoc, ndsSummaDoc) VALUES (?, ?, 1, 1, 1, "
-                                      "1, ?, 1, 1, 0, 1, 1, 0, 0, ?, ?, ?)"),
+                                      "1, ?, 1, 1, 0, 1, 1, 0, 0, ?, ?, ?) RETURNING ID"),
                        *target);
         db::Query line(QStringLiteral("INSERT INTO tTabPrichod (id_doc, id_tovar, kolvo, cena, summa, ndsStavka, "
                                       "ndsSumma) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -197,7 +197,8 @@ void BM_BareInserts(benchmark::State& state) {
                               fileGoods.value(7), fileGoods.value(8), fileGoods.value(9), fileGoods.value(10),
                               fileGoods.value(11), fileGoods.value(12), fileGoods.value(13), fileGoods.value(14),
                               fileGoods.value(15)});
-            goodsId[fileGoods.value(0).toInt()] = goods.raw().lastInsertId().toInt();
+            goods.next();
+            goodsId[fileGoods.value(0).toInt()] = goods.value(0).toInt();
         }
         db::Query docs(QStringLiteral("SELECT ID, koment, dt_doc FROM tDocPrichod ORDER BY ID"), *file);
         docs.exec();
@@ -221,7 +222,8 @@ void BM_BareInserts(benchmark::State& state) {
                 nds += lines.value(5).toDouble();
             }
             head.execValues({n, now, docs.value(1), n, summa, nds});
-            const QVariant id = head.raw().lastInsertId();
+            head.next();
+            const QVariant id = head.value(0);
             for (const auto& r : rows)
                 line.execValues({id, r[0], r[1], r[2], r[3], r[4], r[5]});
             log.execValues({now, QStringLiteral("Документ ПОСТУПЛЕНИЕ №%1 СОЗДАН").arg(n), n});

@@ -147,7 +147,7 @@ void BM_BareFirstPage(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         db::Query q(sql);
-        q.raw().setForwardOnly(true);
+        q.setForwardOnly(true);
         q.exec();
         int n = 0;
         while (q.next())

@@ -259,10 +259,10 @@ void stepBare(sqlite3* handle, const Statement& s) {
 // of every row read.
 void stepLayer(const Statement& s) {
     db::Query q;
-    q.raw().setForwardOnly(true);
+    q.setForwardOnly(true);
     q.prepare(s.sql);
     reports::execWith(q, s.params);
-    const int cols = q.raw().record().count();
+    const int cols = q.record().count();
     double sink = 0;
     while (q.next())
         for (int c = 0; c < cols; ++c)

@@ -250,9 +250,7 @@ void BM_InsertFloor(benchmark::State& state) {
                 ins.prepare(table.insert);
                 for (const std::vector<QVariant>& row : table.rows) {
                     // Bound by position, as the engine's register writers bind.
-                    for (int i = 0; i < static_cast<int>(row.size()); ++i)
-                        ins.raw().bindValue(i, row[i]);
-                    ins.exec();
+                    ins.execValues(std::span<const QVariant>(row.data(), row.size()));
                 }
             }
             tr.commit();
@@ -308,7 +306,7 @@ void BM_GroupByFloor(benchmark::State& state) {
         state, &Measured::groupBySeconds,
         [&](Measured& m) {
             db::Query q;
-            q.raw().setForwardOnly(true);
+            q.setForwardOnly(true);
             q.prepare(QStringLiteral("SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, SUM(kolvo), SUM(summa), "
                                      "SUM(NDS_summa) FROM tRegDvigTMC WHERE dt_record<=:pDateRec "
                                      "GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma"));

@@ -94,7 +94,7 @@ void bareLine(int line, const QDateTime& date) {
     l.next();
     const int doc = l.value(3).toInt();
     const double kolvo = l.value(5).toDouble();
-    l.raw().finish();
+    l.finish();
     db::Query a(
         QStringLiteral("SELECT T2.bukva, (SELECT znach FROM tZnPerAADoc TZD WHERE ((TZD.id_produkt=") + id +
             QStringLiteral(") AND (TZD.id_perem=T2.ID)) LIMIT 1) FROM tTovar T1, tPRMperemA T2 WHERE ((T1.ID=") +
@@ -120,7 +120,7 @@ void bareLine(int line, const QDateTime& date) {
         QStringLiteral("SELECT fCena, roundCena, CenaDopUSL FROM tTovar WHERE ID=") + QString::number(g_product), c);
     p.exec();
     p.next();
-    p.raw().finish();
+    p.finish();
     db::Query m(
         QStringLiteral("SELECT T1.id_tovar, T1.kolvo, tTovar.no_skidka FROM tPRMDocSakMat T1 LEFT JOIN tTovar ON "
                        "T1.id_tovar=tTovar.ID WHERE T1.id_product=") +

@@ -314,7 +314,7 @@ void TfrmKassa::FormCreate() {
 
     // Without the database file the login window asks for it again; the
     // start goes on either way and ends in the login window.
-    if (!QFileInfo(shell::databaseFilePath()).isFile())
+    if (!databaseLocation().isServer() && !QFileInfo(shell::databaseFilePath()).isFile())
         shell::askDatabaseFile();
 
     gMonopol = false;

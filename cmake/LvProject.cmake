@@ -80,10 +80,13 @@ function(lv_add_program name)
   target_link_libraries(${name} PRIVATE ${A_DEPENDS})
 endfunction()
 
-# lv_add_test(NAME DIR <folder> [EXCLUDE <subfolder>...] DEPENDS <targets>): one
-# GoogleTest program per test folder, every test case registered with CTest.
+# lv_add_test(NAME DIR <folder> [BOTH_ENGINES] [EXCLUDE <subfolder>...] DEPENDS <targets>):
+# one GoogleTest program per test folder, every test case registered with
+# CTest. BOTH_ENGINES registers every case a second time, named "pg.<case>",
+# to run on the throwaway PostgreSQL server the test command starts (the
+# fixture lv_pg); the same fixture chooses the engine from the environment.
 function(lv_add_test name)
-  cmake_parse_arguments(A "" "DIR" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "BOTH_ENGINES" "DIR" "EXCLUDE;DEPENDS" ${ARGN})
   _lv_collect(srcs has_cpp ${A_DIR} "${A_EXCLUDE}")
   if(NOT has_cpp)
     return()
@@ -97,6 +100,13 @@ function(lv_add_test name)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  if(A_BOTH_ENGINES AND LV_TEST_SERVER)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "pg."
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES ENVIRONMENT LV_TEST_PG=${CMAKE_BINARY_DIR}/pg FIXTURES_REQUIRED lv_pg)
+  endif()
   # Test programs find their helpers (lv_dbholder, template.db, sample
   # modules) beside themselves in build/tests.
 endfunction()

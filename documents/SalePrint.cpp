@@ -124,7 +124,7 @@ void bindWaybillLines(ui::ReportProject& rep, const SaleRecord& s) {
         row << (vat ? money(sum) : QStringLiteral("без НДС"));
         d.addRow(conn, row);
     }
-    q.raw().finish();
+    q.finish();
     rep.setParam(QStringLiteral("NdsTotal"), vat ? money(nds) : QStringLiteral("без НДС"));
 }
 

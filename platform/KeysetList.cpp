@@ -101,7 +101,7 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     if (sortFound)
         orderBy = QLatin1Char('+') + orderBy;
     db::Query q(*m_conn);
-    q.raw().setForwardOnly(true);
+    q.setForwardOnly(true);
     q.prepare(selectSql(s.part) + QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND ")) +
               QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ") + QString::number(n));
     bindBase(q, s.part);

@@ -18,7 +18,7 @@ std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QStri
     if (!query || sql != text || connection != connectionName) {
         query.reset();
         auto prepared = std::make_unique<db::Query>(c);
-        prepared->raw().setForwardOnly(true);
+        prepared->setForwardOnly(true);
         prepared->prepare(text);
         query = std::move(prepared);
         sql = text;
@@ -31,7 +31,7 @@ std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QStri
         query.reset();
         throw;
     }
-    const QSqlRecord rec = q.raw().record();
+    const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         fields << rec.fieldName(i);
     std::vector<Row> rows;
@@ -42,7 +42,7 @@ std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QStri
             row.push_back(q.value(i));
         rows.push_back(std::move(row));
     }
-    q.raw().finish();
+    q.finish();
     return rows;
 }
 

@@ -59,8 +59,8 @@ std::optional<QSqlRecord> ElementRecord::load(int id, const QString& sql) {
     q.exec();
     if (!q.next())
         return std::nullopt;
-    QSqlRecord row = q.raw().record();
-    q.raw().finish();
+    QSqlRecord row = q.record();
+    q.finish();
     lock();
     return row;
 }

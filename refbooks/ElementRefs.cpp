@@ -159,7 +159,7 @@ ElementDeletion deleteElement(int kind, int id, db::Connection& c) {
         return {ElementDeletion::Missing, 0};
     const QString name = row.toString("name");
     const int kod = grouped ? row.toInt("kod") : 0;
-    row.raw().finish();
+    row.finish();
 
     const int refs = countReferences(kind, id, c);
     if (kind == spr::User && id == gUser.ID)

@@ -232,7 +232,7 @@ void deleteDiscountCard(int kind, int id, const QString& reason, db::Connection&
     const QString text =
         (shared ? QStringLiteral("Удалена дисконтная карта (Вн) №") : QStringLiteral("Удалена дисконтная карта №")) +
         q.toString("NumCard") + QStringLiteral(" (") + q.toString("owner") + QLatin1Char(')');
-    q.raw().finish();
+    q.finish();
     // The card and its log line go together; the shared database is another
     // file, so there the card goes first and the line only after it.
     db::Transaction tr(main);

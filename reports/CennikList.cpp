@@ -37,7 +37,7 @@ int CennikList::addReceiptLines(int receiptId, int typeCen, const QDateTime& mom
                     priceRowCondition(QStringLiteral("DR1.id_tovar"), typeCen) + QStringLiteral(") ORDER BY DR1.ID"),
                 c);
     q.exec({{":pDocID", receiptId}, {":pDate", moment}});
-    return q.raw().numRowsAffected();
+    return q.numRowsAffected();
 }
 
 void CennikList::deleteRow(int rowId, db::Connection& c) {

@@ -50,7 +50,7 @@ QString goodsCondition(int tovar) {
 std::vector<TagRow> readRows(db::Query& q) {
     std::vector<TagRow> out;
     const auto text = [&](const char* f) { return q.value(QString::fromLatin1(f)).toString(); };
-    const bool counted = q.raw().record().indexOf(QStringLiteral("kolvoTov")) >= 0;
+    const bool counted = q.record().indexOf(QStringLiteral("kolvoTov")) >= 0;
     while (q.next()) {
         TagRow r;
         r.name = text("name");

@@ -53,12 +53,12 @@ void QueryResultModel::clear() {
 void QueryResultModel::run(db::Connection& c, const QString& sql, const db::ParamList& binds) {
     clear();
     auto q = std::make_unique<db::Query>(c);
-    q->raw().setForwardOnly(true);
+    q->setForwardOnly(true);
     q->prepare(sql);
     q->bind(binds);
     q->exec();
     beginResetModel();
-    const QSqlRecord rec = q->raw().record();
+    const QSqlRecord rec = q->record();
     for (int i = 0; i < rec.count(); ++i)
         m_fields << rec.fieldName(i);
     m_query = std::move(q);
@@ -77,15 +77,18 @@ void QueryResultModel::run(db::Connection& c, const QString& sql, const db::Para
 bool QueryResultModel::readRows(int count, std::vector<std::vector<QVariant>>& out) {
     if (!m_query)
         return false;
-    QSqlQuery& q = m_query->raw();
+    db::Query& q = *m_query;
     const int cols = static_cast<int>(m_fields.size());
     for (int n = 0; n < count; ++n) {
-        if (!q.next()) {
-            const bool failed = q.lastError().isValid();
-            const QString text = q.lastError().text();
+        bool more = false;
+        try {
+            more = q.next();
+        } catch (...) {
             m_query.reset();
-            if (failed)
-                throw db::DbError(db::DbError::Kind::Statement, text);
+            throw;
+        }
+        if (!more) {
+            m_query.reset();
             return false;
         }
         std::vector<QVariant> row;

@@ -8,7 +8,7 @@ BUILD="${LV_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   cmake ninja-build ccache g++ pkg-config
-  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql postgresql
+  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev postgresql
   qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libkainjow-mustache-dev libfreexl-dev libzip-dev libxlsxwriter-dev libsodium-dev
   googletest libgtest-dev libbenchmark-dev

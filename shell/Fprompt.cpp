@@ -6,6 +6,8 @@
 #include "shell/Login.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -62,6 +64,10 @@ Tfprompt::Tfprompt(QWidget* mainWindow) : QWidget(nullptr, Qt::FramelessWindowHi
     m_version->setObjectName(QStringLiteral("VersionLabel"));
     m_version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_version->setStyleSheet(QStringLiteral("color: #4b5a6e;"));
+    // Which database the login opens: the file, or the server's database.
+    m_base = new QLabel(frame);
+    m_base->setObjectName(QStringLiteral("labBase"));
+    m_base->setStyleSheet(QStringLiteral("color: #4b5a6e;"));
 
     auto* labUser = new QLabel(QStringLiteral("Пользов.:"), frame);
     labUser->setObjectName(QStringLiteral("labUser"));
@@ -96,6 +102,7 @@ Tfprompt::Tfprompt(QWidget* mainWindow) : QWidget(nullptr, Qt::FramelessWindowHi
     grid->addWidget(m_strName1, 0, 0, 1, 2);
     grid->addWidget(m_close, 0, 2, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(m_strName2, 1, 0, 1, 2);
+    grid->addWidget(m_base, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(m_version, 2, 0, 1, 2);
     grid->addWidget(labUser, 3, 0);
     grid->addWidget(m_login, 3, 1);
@@ -142,9 +149,21 @@ void Tfprompt::FormCreate() {
         m_strName1->setText(cyrillic ? QStringLiteral("ТЕР+") : QStringLiteral("TER+"));
         m_strName2->setText(cyrillic ? QStringLiteral("ВАЛО") : QStringLiteral("VALO"));
     }
+    showDatabase();
     gLoginOK = false;
     m_timeBlink->start();
     ui::applyLanguage(this);
+}
+
+void Tfprompt::showDatabase() {
+    const db::Location where = databaseLocation();
+    const QString text = where.isServer()
+                             ? QStringLiteral("Сервер: %1").arg(where.name)
+                             : QStringLiteral("База: %1").arg(QFileInfo(where.path).fileName());
+    // Beside the version: what does not fit is cut, and the whole is in the hint.
+    const int room = kWidth - 14 - 6 - m_version->fontMetrics().horizontalAdvance(m_version->text()) - 12;
+    m_base->setText(m_base->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    m_base->setToolTip(where.isServer() ? where.display() : QDir::toNativeSeparators(where.path));
 }
 
 void Tfprompt::showEvent(QShowEvent* event) {

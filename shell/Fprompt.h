@@ -36,11 +36,13 @@ protected:
 private:
     void FormCreate();
     void TimeBlinkTimer();
+    void showDatabase();
 
     QWidget* m_main;
     QLabel* m_strName1;
     QLabel* m_strName2;
     QLabel* m_version;
+    QLabel* m_base;
     QLineEdit* m_login;
     QLineEdit* m_password;
     QPushButton* m_ok;

@@ -420,7 +420,7 @@ void THeardForm::FormCreate() {
 
     // Without the database file the login window asks again; nothing else
     // here needs it.
-    if (!QFileInfo(databaseFilePath()).isFile())
+    if (!databaseLocation().isServer() && !QFileInfo(databaseFilePath()).isFile())
         askDatabaseFile();
 
     gUser = TUser{};

@@ -31,13 +31,15 @@ bool askDatabaseFile() {
 }
 
 bool CheckPass(const QString& login, const QString& password, bool exclusive) {
-    if (!QFileInfo(databaseFilePath()).isFile() && !askDatabaseFile())
+    // A server database is named by the settings; only a missing file is
+    // asked for.
+    if (!databaseLocation().isServer() && !QFileInfo(databaseFilePath()).isFile() && !askDatabaseFile())
         return false;
 
     db::closeShared();
     db::Connection* conn = nullptr;
     try {
-        conn = &db::openShared(databaseFilePath(), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
+        conn = &db::openShared(databaseLocation(), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
     } catch (const db::DbError& e) {
         // Another program holding the database gets the familiar text, a
         // database newer than the program says so; any other failure says
@@ -47,6 +49,7 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
             ShowMessage(db::lockedText());
             break;
         case db::DbError::Kind::Newer:
+        case db::DbError::Kind::Refused:
             ShowMessage(e.text());
             break;
         default:

@@ -56,7 +56,8 @@ void clearScratchTables(db::Connection& c) {
     // A product costed when a program stopped left its order behind.
     removeCostOrders(c);
     tr.commit();
-    removeStaleCompactionFiles(c.path());
+    if (!c.isServer())
+        removeStaleCompactionFiles(c.path());
 }
 
 void endProgramSession(int sessionId, const QString& logText) {

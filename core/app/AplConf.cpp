@@ -11,6 +11,10 @@ namespace lv {
 
 QString PathBase;
 QString DBFName;
+QString DBServer;
+int DBPort;
+QString DBName;
+QString DBUser;
 bool gViewPFS;
 bool gQueryClose;
 int WidthAPL;
@@ -76,6 +80,10 @@ const std::vector<Setting>& settings() {
     static const std::vector<Setting> table = {
         {"ParamApl", "PathBase", Folder{&PathBase}, LV_DEF(PathApl + QStringLiteral("Base/"))},
         {"ParamApl", "DBFName", &DBFName, LV_DEF(QStringLiteral("basesklad.db"))},
+        {"ParamApl", "DBServer", &DBServer, LV_DEF(QString())},
+        {"ParamApl", "DBPort", &DBPort, LV_DEF(0)},
+        {"ParamApl", "DBName", &DBName, LV_DEF(QString())},
+        {"ParamApl", "DBUser", &DBUser, LV_DEF(QString())},
         {"ParamApl", "gViewPFS", &gViewPFS, LV_DEF(true)},
         {"ParamApl", "gQueryClose", &gQueryClose, LV_DEF(true)},
         {"ParamApl", "WidthAPL", &WidthAPL, LV_DEF(940)},
@@ -139,6 +147,12 @@ const std::vector<Setting>& settings() {
 
 QString aplConfPath() {
     return PathApl + QStringLiteral("AplConf.ini");
+}
+
+db::Location databaseLocation() {
+    if (!DBServer.trimmed().isEmpty())
+        return db::Location::server(DBServer.trimmed(), DBPort, DBName.trimmed(), DBUser.trimmed());
+    return db::Location::file(PathBase + DBFName);
 }
 
 void resetAplConf() {

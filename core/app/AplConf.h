@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/db/Location.h"
+
 namespace lv {
 
 class IniFile;
@@ -18,6 +20,14 @@ class IniFile;
 // section ParamApl
 extern QString PathBase; // folder of the database file
 extern QString DBFName;  // database file name
+// A database on a PostgreSQL server, in place of the file when DBServer is
+// not empty: the host (or a socket's folder), the port (0: the default), the
+// database and the server user (empty: the system user's name). The password
+// stays in libpq's own password file, never here.
+extern QString DBServer;
+extern int DBPort;
+extern QString DBName;
+extern QString DBUser;
 extern bool gViewPFS;    // quick-launch bar shown
 extern bool gQueryClose; // ask before closing the program
 extern int WidthAPL;     // main window geometry
@@ -81,6 +91,10 @@ extern int QueryToKolvo;
 
 // The settings file of the back office: PathApl + "AplConf.ini".
 QString aplConfPath();
+
+// The database the settings name: the server's when DBServer is set, else
+// the file PathBase + DBFName.
+db::Location databaseLocation();
 
 // Puts every setting to its default (defaults that name folders follow PathApl).
 void resetAplConf();

@@ -37,6 +37,10 @@ const std::vector<KSetting>& settings() {
     static const std::vector<KSetting> table = {
         {{"ParamApl", "PathBase", Folder{&PathBase}, LV_DEF(PathApl + QStringLiteral("Base/"))}, true},
         {{"ParamApl", "DBFName", &DBFName, LV_DEF(QStringLiteral("basesklad.db"))}, true},
+        {{"ParamApl", "DBServer", &DBServer, LV_DEF(QString())}, true},
+        {{"ParamApl", "DBPort", &DBPort, LV_DEF(0)}, true},
+        {{"ParamApl", "DBName", &DBName, LV_DEF(QString())}, true},
+        {{"ParamApl", "DBUser", &DBUser, LV_DEF(QString())}, true},
         {{"ParamApl", "gQueryClose", &gQueryClose, LV_DEF(true)}, true},
         {{"ParamApl", "fAutoConnectFR", &fAutoConnectFR, LV_DEF(false)}, true},
         {{"ParamApl", "LanguageFILE", &LanguageFILE, LV_DEF(QString())}, false},

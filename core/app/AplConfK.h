@@ -14,7 +14,8 @@ class IniFile;
 // created and writes it back when it closes after a completed login; the
 // windows that edit these values change them in memory only.
 
-// section ParamApl (PathBase, DBFName, gQueryClose, LanguageFILE and the
+// section ParamApl (PathBase, DBFName, the server keys DBServer, DBPort,
+// DBName and DBUser, gQueryClose, LanguageFILE and the
 // font keys are shared)
 extern bool fAutoConnectFR; // connect the fiscal register when the till is shown
 

@@ -16,7 +16,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -124,6 +128,22 @@ void execPragma(QSqlDatabase& db, const QString& sql) {
 // the connection's own, so no commit waits for it.
 constexpr long long kCheckpointBytes = 40LL * 1024 * 1024;
 
+// A connection that finds another one writing tries again every millisecond,
+// for up to ten seconds. SQLite's own wait backs off to a tenth of a second
+// between tries, and a till that arrives while an import (or a batch
+// posting) writes document after document would wait for nearly the whole
+// of it: the gaps between two documents are that short.
+int waitForTheWriter(void*, int tries) {
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        since = now;
+    if (now - since >= std::chrono::seconds(10))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return 1;
+}
+
 QString notOursText(const QString& path) {
     return QStringLiteral("Файл не является базой данных программы:\r%1").arg(QDir::toNativeSeparators(path));
 }
@@ -156,21 +176,26 @@ QString lockedText() {
     return QStringLiteral("Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!");
 }
 
-Connection::Connection(const QString& path, OpenMode mode, const QString& name, bool programDatabase)
-    : m_path(path), m_mode(mode), m_name(name), m_programDatabase(programDatabase) {}
+Connection::Connection(const Location& loc, OpenMode mode, const QString& name, bool programDatabase)
+    : m_loc(loc), m_mode(mode), m_name(name), m_programDatabase(programDatabase) {}
 
 Connection::~Connection() {
     close();
 }
 
 void Connection::open() {
-    QFileInfo fi(m_path);
+    if (isServer()) {
+        openServer();
+        return;
+    }
+    const QString& path = m_loc.path;
+    QFileInfo fi(path);
     if (!fi.exists() || !fi.isFile())
         throw DbError(DbError::Kind::Missing,
-                      QStringLiteral("Файл базы данных не найден:\r%1").arg(QDir::toNativeSeparators(m_path)));
+                      QStringLiteral("Файл базы данных не найден:\r%1").arg(QDir::toNativeSeparators(path)));
     if (!fi.isReadable())
         throw DbError(DbError::Kind::ReadOnly,
-                      QStringLiteral("Нет доступа к файлу базы данных:\r%1").arg(QDir::toNativeSeparators(m_path)));
+                      QStringLiteral("Нет доступа к файлу базы данных:\r%1").arg(QDir::toNativeSeparators(path)));
     if (m_mode == OpenMode::ReadOnly) {
         openReadOnly();
         return;
@@ -178,9 +203,9 @@ void Connection::open() {
     if (!fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable())
         throw DbError(DbError::Kind::ReadOnly,
                       QStringLiteral("Файл базы данных или его папка доступны только для чтения:\r%1")
-                          .arg(QDir::toNativeSeparators(m_path)));
+                          .arg(QDir::toNativeSeparators(path)));
 
-    if (!acquireFileLock(m_path, m_mode == OpenMode::Exclusive))
+    if (!acquireFileLock(path, m_mode == OpenMode::Exclusive))
         throw DbError(DbError::Kind::Locked, lockedText());
     m_holdsFileLock = true;
 
@@ -189,7 +214,7 @@ void Connection::open() {
         // Nothing above writes to the file: a file that is refused here is
         // left as it was (switching the journal below would write to it).
         if (m_programDatabase)
-            checkProgramDatabase(m_db, m_path);
+            checkProgramDatabase(m_db, path);
         // A new database gets pages of 2 KB. Every line a document posts
         // lands on a page of its own in each of the registers' indexes by
         // goods, and each such page is written twice, to the log at the
@@ -197,7 +222,7 @@ void Connection::open() {
         // what a document's commit writes, for a few percent more on the
         // readers that scan a register whole. The size is fixed once the
         // first page is written; an existing database keeps its own.
-        if (QFileInfo(m_path).size() == 0)
+        if (QFileInfo(path).size() == 0)
             execPragma(m_db, QStringLiteral("PRAGMA page_size=%1").arg(kPageSize));
         {
             QSqlQuery q(m_db);
@@ -208,7 +233,13 @@ void Connection::open() {
             }
         }
         execPragma(m_db, QStringLiteral("PRAGMA foreign_keys=OFF"));
-        execPragma(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Every commit a user was told about survives a power cut: the log
+        // is synced at each commit (NORMAL would sync it only when it is
+        // copied into the file, now tens of megabytes apart).
+        execPragma(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
+        // A log that grew while readers held it (see LogCheckpointer) is cut
+        // back when it starts again.
+        execPragma(m_db, QStringLiteral("PRAGMA journal_size_limit=%1").arg(2 * kCheckpointBytes));
         // Postings nest in savepoints (a batch re-posting around them): their
         // journals, like sort space, stay in memory rather than in temporary
         // files written and thrown away. A posting walks the registers'
@@ -223,19 +254,20 @@ void Connection::open() {
 }
 
 void Connection::openFile(bool readOnly) {
+    const QString& path = m_loc.path;
     installWalWriteBuffer();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    m_db.setDatabaseName(m_path);
+    m_db.setDatabaseName(path);
     if (readOnly)
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!m_db.open())
         throw DbError(DbError::Kind::NotDatabase, m_db.lastError().text());
     installSqliteExtensions(m_db);
-    execPragma(m_db, QStringLiteral("PRAGMA busy_timeout=10000"));
+    sqlite3_busy_handler(sqliteHandle(m_db), &waitForTheWriter, nullptr);
     QSqlQuery probe(m_db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QString t = probe.lastError().text();
-        throw DbError(DbError::Kind::NotDatabase, notOursText(m_path) + QLatin1Char('\r') + t);
+        throw DbError(DbError::Kind::NotDatabase, notOursText(path) + QLatin1Char('\r') + t);
     }
 }
 
@@ -255,11 +287,15 @@ void Connection::startCheckpointer() {
     if (pageSize <= 0)
         throw DbError(DbError::Kind::Statement, q.lastError().text(), QStringLiteral("PRAGMA page_size"));
     m_checkpointer =
-        std::make_unique<LogCheckpointer>(sqliteHandle(m_db), m_path.toStdString(), pageSize, kCheckpointBytes);
+        std::make_unique<LogCheckpointer>(sqliteHandle(m_db), m_loc.path.toStdString(), pageSize, kCheckpointBytes);
 }
 
 void Connection::close() {
     m_cached.clear(); // statements go before the connection they were prepared on
+    if (isServer()) {
+        closeServer();
+        return;
+    }
     // The copying thread's connection closes first: the writer's close, the
     // last on the file in this program, copies the rest and removes the log.
     m_checkpointer.reset();
@@ -273,12 +309,14 @@ void Connection::close() {
         QSqlDatabase::removeDatabase(m_name);
     }
     if (m_holdsFileLock) {
-        releaseFileLock(m_path);
+        releaseFileLock(m_loc.path);
         m_holdsFileLock = false;
     }
 }
 
 void copyLogIntoFile(Connection& c) {
+    if (c.isServer())
+        return; // the server writes its own log
     if (c.m_checkpointer)
         c.m_checkpointer->waitIdle();
     execPragma(c.m_db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -294,18 +332,28 @@ Statement& Connection::cachedQuery(const QString& sql) {
 void Connection::rollbackAll() {
     if (m_depth == 0)
         return;
+    m_depth = 0;
+    if (isServer()) {
+        pgEndWrite(false);
+        return;
+    }
     QSqlQuery q(m_db);
     q.exec(QStringLiteral("ROLLBACK"));
-    m_depth = 0;
 }
 
 static QString newConnectionName() {
     return QStringLiteral("lv_conn_%1").arg(g_connectionCounter.fetch_add(1));
 }
 
-Connection& openShared(const QString& path, OpenMode mode) {
+static Location canonical(const Location& where) {
+    if (where.isServer())
+        return where;
+    return Location::file(canonicalDbPath(where.path));
+}
+
+Connection& openShared(const Location& where, OpenMode mode) {
     closeShared();
-    auto c = std::unique_ptr<Connection>(new Connection(canonicalDbPath(path), mode, newConnectionName(), true));
+    auto c = std::unique_ptr<Connection>(new Connection(canonical(where), mode, newConnectionName(), true));
     c->open();
     g_shared = std::move(c);
     g_sharedThread = QThread::currentThread();
@@ -319,6 +367,10 @@ void closeShared() {
 
 bool hasShared() {
     return g_shared != nullptr;
+}
+
+Engine programEngine() {
+    return g_shared ? g_shared->engine() : Engine::SQLite;
 }
 
 bool isOpenInProcess(const QString& path) {
@@ -342,9 +394,10 @@ Connection& current() {
         throw DbError(DbError::Kind::Statement, QStringLiteral("Нет соединения с базой данных!"));
     if (QThread::currentThread() == g_sharedThread)
         return *g_shared;
-    if (!t_threadConnection || t_threadConnection->path() != g_shared->path()) {
+    if (!t_threadConnection || !(t_threadConnection->location() == g_shared->location())) {
         t_threadConnection.reset();
-        auto c = std::unique_ptr<Connection>(new Connection(g_shared->path(), g_shared->mode(), newConnectionName()));
+        auto c =
+            std::unique_ptr<Connection>(new Connection(g_shared->location(), g_shared->mode(), newConnectionName()));
         c->open();
         t_threadConnection = std::move(c);
         // Close it while the thread is still a live Qt thread: the driver is
@@ -363,8 +416,8 @@ void closeThreadConnection() {
     t_threadConnection.reset();
 }
 
-std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode) {
-    auto c = std::unique_ptr<Connection>(new Connection(canonicalDbPath(path), mode, newConnectionName()));
+std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode) {
+    auto c = std::unique_ptr<Connection>(new Connection(canonical(where), mode, newConnectionName()));
     c->open();
     return c;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/db/DbError.h"
+#include "core/db/Location.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <map>
 #include <memory>
+
+struct pg_conn;
 
 namespace lv::db {
 
@@ -21,9 +24,10 @@ enum class OpenMode { Shared, Exclusive, ReadOnly };
 // The page size of a new database (and of a compacted one).
 inline constexpr int kPageSize = 2048;
 
-// One open connection to the database file. The UI thread has the shared
-// connection; every worker thread gets its own (QtSql connections must not
-// cross threads), opened on the same file with the same settings.
+// One open connection to the database, a file or a server's. The UI thread
+// has the shared connection; every worker thread gets its own (QtSql
+// connections must not cross threads), opened on the same database with the
+// same settings.
 class Connection {
 public:
     Connection(const Connection&) = delete;
@@ -31,7 +35,11 @@ public:
     ~Connection();
 
     QSqlDatabase& qdb() { return m_db; }
-    const QString& path() const { return m_path; }
+    // The file of an SQLite connection; empty for a server's.
+    const QString& path() const { return m_loc.path; }
+    const Location& location() const { return m_loc; }
+    Engine engine() const { return m_loc.engine; }
+    bool isServer() const { return m_loc.isServer(); }
     OpenMode mode() const { return m_mode; }
     bool isExclusive() const { return m_mode == OpenMode::Exclusive; }
     bool isOpen() const { return m_db.isOpen(); }
@@ -52,18 +60,28 @@ public:
     // that only reads.
     const LogCheckpointer* checkpointer() const { return m_checkpointer.get(); }
 
+    // The server connection's libpq handle (null on SQLite).
+    pg_conn* pgHandle() const { return m_pg; }
+    // A server's writing transaction, begun and ended: the first statement
+    // of every one takes the database's write lock (one writer at a time, as
+    // on the file), held to its end.
+    void pgBeginWrite();
+    void pgEndWrite(bool commit);
+
 private:
     friend class Transaction;
-    friend Connection& openShared(const QString&, OpenMode);
+    friend Connection& openShared(const Location&, OpenMode);
     friend void closeShared();
     friend Connection& current();
     // Closes the calling worker thread's own connection (done by itself when the
     // thread finishes).
     void closeThreadConnection();
-    friend std::unique_ptr<Connection> openSeparate(const QString&, OpenMode);
+    friend std::unique_ptr<Connection> openSeparate(const Location&, OpenMode);
     friend void copyLogIntoFile(Connection&);
-    Connection(const QString& path, OpenMode mode, const QString& name, bool programDatabase = false);
+    Connection(const Location& loc, OpenMode mode, const QString& name, bool programDatabase = false);
     void open();
+    void openServer();
+    void closeServer();
     void openReadOnly();
     // Opens the file through the driver and checks that it reads as a
     // database; writes nothing to it.
@@ -71,7 +89,7 @@ private:
     void close();
     void startCheckpointer();
 
-    QString m_path;
+    Location m_loc;
     OpenMode m_mode;
     QString m_name;
     QSqlDatabase m_db;
@@ -80,6 +98,8 @@ private:
     bool m_holdsFileLock = false;
     bool m_programDatabase = false; // refuse a file that is not a database of the programs
     std::unique_ptr<LogCheckpointer> m_checkpointer;
+    pg_conn* m_pg = nullptr;
+    bool m_holdsPresence = false;
 };
 
 // Opens the shared connection of the UI thread (closing a previous one) on
@@ -87,7 +107,10 @@ private:
 // ReadOnly, Locked, NotDatabase (also for an empty file and for a database
 // without the programs' tables) or Newer (a structure above the one this
 // program is written for). A refused file is left as it was.
-Connection& openShared(const QString& path, OpenMode mode = OpenMode::Shared);
+Connection& openShared(const Location& where, OpenMode mode = OpenMode::Shared);
+inline Connection& openShared(const QString& path, OpenMode mode = OpenMode::Shared) {
+    return openShared(Location::file(path), mode);
+}
 void closeShared();
 bool hasShared();
 Connection& shared();
@@ -102,7 +125,10 @@ void closeThreadConnection();
 
 // A connection of its own on any file (exchange files, a second workstation in
 // tests). Closed when the object is destroyed.
-std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode = OpenMode::Shared);
+std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode = OpenMode::Shared);
+inline std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode = OpenMode::Shared) {
+    return openSeparate(Location::file(path), mode);
+}
 
 // Copies everything the log holds into the database file and empties the log
 // (when no other connection reads it), after the connection's own copying
@@ -137,5 +163,10 @@ void createEmptyFile(const QString& path);
 
 // Texts of the open failures.
 QString lockedText();
+
+// The engine the statements of this program speak: the shared connection's
+// (SQLite while none is open). The text helpers of the layer (ci, likeSql,
+// roundSql, ...) write for it.
+Engine programEngine();
 
 } // namespace lv::db

@@ -14,11 +14,14 @@ namespace lv::db {
 
 void createSchema(Connection& c, int version) {
     Transaction tr(c);
+    if (c.isServer())
+        for (const QString& sql : schema::serverFunctionsSql())
+            exec(sql, {}, c);
     QStringList created;
     for (const schema::Table& t : schema::tables()) {
         if (t.createdAt > version || (t.droppedAt != 0 && t.droppedAt <= version))
             continue;
-        exec(schema::createTableSql(t, version), {}, c);
+        exec(schema::createTableSql(t, version, c.engine()), {}, c);
         created << t.name;
     }
     for (const schema::Index& ix : schema::indexes()) {
@@ -31,7 +34,7 @@ void createSchema(Connection& c, int version) {
             allThere = allThere && std::any_of(cols.begin(), cols.end(),
                                                [&](const schema::Column& col) { return col.name == name; });
         if (allThere)
-            exec(schema::createIndexSql(ix), {}, c);
+            exec(schema::createIndexSql(ix, c.engine()), {}, c);
     }
     tr.commit();
 }
@@ -125,7 +128,46 @@ void seedDeliveredRows(Connection& c) {
 
     exec(QStringLiteral("INSERT INTO tKassa (ID, numkassa, name, koment) VALUES (1, :pNum, :pName, :pKom)"),
          {{":pNum", QStringLiteral("1")}, {":pName", QStringLiteral("Касса 1")}, {":pKom", QString()}}, c);
+    syncIdCounters(c);
     tr.commit();
+}
+
+void syncIdCounters(Connection& c) {
+    if (!c.isServer())
+        return; // SQLite takes the largest ID there is
+    for (const QString& table : tableNames(c)) {
+        const schema::Table* t = schema::table(table);
+        if (!t || t->columns.empty() || t->columns.front().type != schema::Type::AutoInc)
+            continue;
+        // The next ID follows the largest one stored (1 for an empty table).
+        exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), COALESCE(MAX(ID), 0) + 1, false) "
+                            "FROM %1")
+                 .arg(t->name.toLower()),
+             {}, c);
+    }
+}
+
+void createServerDatabase(const Location& where) {
+    auto c = openSeparate(where, OpenMode::Exclusive);
+    const QString encoding = scalar(QStringLiteral("SHOW server_encoding"), {}, *c).toString();
+    if (encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
+        throw DbError(DbError::Kind::NotDatabase,
+                      QStringLiteral("База данных на сервере не в кодировке UTF8 (%1): создайте ее командой\r"
+                                     "CREATE DATABASE ... ENCODING 'UTF8' LC_CTYPE 'ru_RU.UTF-8'")
+                          .arg(encoding));
+    // Searches and lists ignore case in every alphabet through lower(), which
+    // folds Cyrillic only under a character classification that knows it.
+    if (scalar(QStringLiteral("SELECT CASE WHEN lower('АБВЁЯ') = 'абвёя' THEN 1 ELSE 0 END"), {}, *c).toInt() != 1)
+        throw DbError(DbError::Kind::NotDatabase,
+                      QStringLiteral("Сервер не различает строчные и прописные русские буквы в этой базе данных "
+                                     "(LC_CTYPE): создайте ее с LC_CTYPE 'ru_RU.UTF-8' или 'C.UTF-8'."));
+    if (!tableNames(*c).isEmpty())
+        throw DbError(DbError::Kind::NotDatabase,
+                      QStringLiteral("База данных на сервере не пуста:\r%1\rБаза программы создается только в пустой "
+                                     "базе данных.")
+                          .arg(where.display()));
+    createSchema(*c);
+    seedDeliveredRows(*c);
 }
 
 void createDeliveredDatabase(const QString& path) {

@@ -20,6 +20,17 @@ QString builtInDocKindName(int kind);
 // tValuta; nothing for another code. Throws DbError.
 void insertBuiltInCurrency(int kod, Connection& c);
 
+// On a server, makes every table's next ID follow the largest one it holds
+// (rows written with their IDs given: the delivered rows, a copied shop).
+// Nothing on SQLite, which does so by itself.
+void syncIdCounters(Connection& c);
+
+// Creates the programs' database, at the current structure version with the
+// seed rows, in an empty database on a server (UTF8, a character
+// classification that folds Cyrillic). Refuses (DbError with a message) a
+// database that holds any table, and changes nothing then.
+void createServerDatabase(const Location& where);
+
 // Writes a new empty database at the current structure version, with the seed
 // rows. The file must not exist. Used for the delivered database and for test
 // fixtures alike.

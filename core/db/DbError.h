@@ -12,12 +12,13 @@ class DbError : public std::runtime_error {
 public:
     enum class Kind {
         Statement,   // a statement failed
-        Missing,     // the database file does not exist
+        Missing,     // the database file does not exist, or the server or its database cannot be reached
         NotDatabase, // the file is not a database of ours
         Newer,       // a database of ours, of a newer structure than this program knows
         ReadOnly,    // the file cannot be written
         Locked,      // another program holds the database exclusively, or it is in use
         Value,       // a value does not convert to the column's type
+        Refused,     // the server refused the login (a password, a user)
     };
 
     DbError(Kind kind, const QString& text, const QString& sql = {})

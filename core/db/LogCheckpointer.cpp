@@ -10,7 +10,8 @@ namespace lv::db {
 LogCheckpointer::LogCheckpointer(sqlite3* writer, std::string path, int pageSize, long long intervalBytes)
     : m_writer(writer), m_path(std::move(path)),
       m_softFrames(int(std::max<long long>(1, intervalBytes / std::max(pageSize, 512)))),
-      m_hardFrames(2 * m_softFrames), m_nextRequest(m_softFrames) {
+      m_hardFrames(2 * m_softFrames), m_limitFrames(kLimitIntervals * m_softFrames), m_nextRequest(m_softFrames),
+      m_nextCatchUp(m_limitFrames) {
     sqlite3_wal_hook(m_writer, &LogCheckpointer::onCommit, this);
 }
 
@@ -34,9 +35,20 @@ int LogCheckpointer::copiesRun() const {
 // the log now holds.
 int LogCheckpointer::onCommit(void* arg, sqlite3* db, const char* name, int frames) {
     auto* self = static_cast<LogCheckpointer*>(arg);
-    if (frames < self->m_lastFrames)
-        self->m_nextRequest = self->m_softFrames; // the log started again from its beginning
+    if (frames < self->m_lastFrames) {
+        // the log started again from its beginning
+        self->m_nextRequest = self->m_softFrames;
+        self->m_nextCatchUp = self->m_limitFrames;
+    }
     self->m_lastFrames = frames;
+    if (frames >= self->m_nextCatchUp) {
+        // Readers have kept the copies from reaching the log's end: the
+        // thread copies it whole, waiting for them a bounded time. Should a
+        // long report outlast the wait, it tries again an interval later.
+        self->request(true);
+        self->m_nextCatchUp = frames + self->m_softFrames;
+        return SQLITE_OK;
+    }
     if (frames >= self->m_hardFrames) {
         // The thread's copy under way holds the checkpoint: it is let finish,
         // and the rest is copied here (busy only while another program
@@ -60,10 +72,11 @@ void LogCheckpointer::waitIdle() {
     m_idle.wait(lock, [this] { return !m_requested && !m_copying; });
 }
 
-void LogCheckpointer::request() {
+void LogCheckpointer::request(bool catchUp) {
     {
         std::lock_guard lock(m_mutex);
         m_requested = true;
+        m_catchUp = m_catchUp || catchUp;
         if (!m_thread.joinable())
             m_thread = std::thread(&LogCheckpointer::run, this);
     }
@@ -78,6 +91,7 @@ void LogCheckpointer::run() {
     } else {
         // The connection finds the log only once it has read the database.
         sqlite3_exec(h, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(h, kCatchUpWaitMs);
     }
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -85,10 +99,13 @@ void LogCheckpointer::run() {
         if (m_stop)
             break;
         m_requested = false;
+        const bool catchUp = m_catchUp;
+        m_catchUp = false;
         m_copying = true;
         lock.unlock();
         if (h)
-            sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(h, nullptr, catchUp ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
+                                      nullptr, nullptr);
         lock.lock();
         m_copying = false;
         ++m_copies;

@@ -23,8 +23,21 @@ namespace lv::db {
 // holds twice the interval, the committing connection copies the rest
 // itself, after the thread's copy under way, as SQLite's own checkpoint
 // would, half as often.
+//
+// Readers can keep the log from starting again: a passive copy goes no
+// further than the oldest snapshot still read, and the log starts again only
+// when no reader reads from it. Readers that read all along (reports, lists,
+// other tills) leave one or another always inside it, and the log would grow
+// without end. Once it holds kLimitIntervals intervals, the thread copies it
+// whole while waiting for the readers: no new commit comes in meanwhile, the
+// readers finish what they read and start anew from the file, and the log
+// starts again. That wait is bounded (kCatchUpWaitMs): a long report is never
+// waited for, and a commit never waits longer than that for the copy.
 class LogCheckpointer {
 public:
+    static constexpr int kLimitIntervals = 4;
+    static constexpr int kCatchUpWaitMs = 100;
+
     LogCheckpointer(sqlite3* writer, std::string path, int pageSize, long long intervalBytes);
     // Waits for a copy under way, then closes the thread's connection: the
     // writer's own close, the last one, then copies the rest and removes the
@@ -43,20 +56,23 @@ public:
 
 private:
     static int onCommit(void* self, sqlite3* db, const char* name, int frames);
-    void request();
+    void request(bool catchUp = false);
     void run();
 
     sqlite3* m_writer;
     std::string m_path;
     int m_softFrames;
     int m_hardFrames;
+    int m_limitFrames;
     // Touched only on the writer's thread, inside its commits.
     int m_nextRequest;
+    int m_nextCatchUp;
     int m_lastFrames = 0;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;
+    bool m_catchUp = false; // the request is to copy the log whole, waiting for readers
     bool m_stop = false;
     bool m_copying = false;
     int m_copies = 0;

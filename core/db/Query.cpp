@@ -1,5 +1,7 @@
 #include "core/db/Query.h"
 
+#include "core/db/PgStatement.h"
+#include "core/db/Schema.h"
 #include "core/db/SqliteExtensions.h"
 
 #include <QSqlError>
@@ -112,14 +114,20 @@ QDateTime fromDbDateTime(const QVariant& v) {
     return dt;
 }
 
-Query::Query(Connection& c) : m_conn(&c), m_q(c.qdb()) {}
+Query::Query(Connection& c) : m_conn(&c), m_q(c.isServer() ? QSqlQuery() : QSqlQuery(c.qdb())) {}
 
 Query::Query(const QString& sql, Connection& c) : Query(c) {
     prepare(sql);
 }
 
+Query::~Query() = default;
+
 Query& Query::prepare(const QString& sql) {
     m_sql = sql;
+    if (m_conn->isServer()) {
+        m_pg = std::make_unique<PgStatement>(*m_conn, sql, false);
+        return *this;
+    }
     if (!m_q.prepare(sql))
         throw DbError(DbError::Kind::Statement, m_q.lastError().text(), sql);
     return *this;
@@ -144,6 +152,11 @@ static QVariant toStored(const QVariant& value) {
 
 Query& Query::bind(const QString& name, const QVariant& value) {
     const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    if (m_pg) {
+        if (const int pos = m_pg->parameterIndex(key.toUtf8()))
+            m_pg->bindAt(pos, value);
+        return *this;
+    }
     m_q.bindValue(key, toStored(value));
     return *this;
 }
@@ -163,6 +176,10 @@ Query& Query::bind(const ParamList& params) {
 Query& Query::exec() {
     if (m_sql.isEmpty())
         throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"));
+    if (m_pg) {
+        m_pg->exec();
+        return *this;
+    }
     if (!m_q.exec())
         throw DbError(DbError::Kind::Statement, m_q.lastError().text(), m_sql);
     return *this;
@@ -174,17 +191,67 @@ Query& Query::exec(Params params) {
 }
 
 Query& Query::execValues(std::initializer_list<QVariant> values) {
+    return execValues(std::span<const QVariant>(values.begin(), values.size()));
+}
+
+Query& Query::execValues(std::span<const QVariant> values) {
     int i = 0;
-    for (const QVariant& v : values)
-        m_q.bindValue(i++, toStored(v));
+    for (const QVariant& v : values) {
+        if (m_pg) {
+            if (i >= m_pg->parameterCount())
+                throw DbError(DbError::Kind::Statement, QStringLiteral("Лишний параметр запроса"), m_sql);
+            m_pg->bindAt(++i, v);
+        } else {
+            m_q.bindValue(i++, toStored(v));
+        }
+    }
     return exec();
 }
 
+bool Query::next() {
+    if (m_pg)
+        return m_pg->next();
+    if (m_q.next())
+        return true;
+    // A step that failed is not the end of the rows.
+    if (m_q.lastError().isValid())
+        throw DbError(DbError::Kind::Statement, m_q.lastError().text(), m_sql);
+    return false;
+}
+
+QVariant Query::value(int i) const {
+    return m_pg ? m_pg->value(i) : m_q.value(i);
+}
+
 QVariant Query::value(const QString& name) const {
-    const int i = m_q.record().indexOf(name);
-    if (i < 0)
-        throw DbError(DbError::Kind::Statement, QStringLiteral("Нет поля %1 в результате запроса").arg(name), m_sql);
-    return m_q.value(i);
+    if (m_pg) {
+        for (int i = 0; i < m_pg->columnCount(); ++i)
+            if (m_pg->columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+                return m_pg->value(i);
+    } else if (const int i = m_q.record().indexOf(name); i >= 0) {
+        return m_q.value(i);
+    }
+    throw DbError(DbError::Kind::Statement, QStringLiteral("Нет поля %1 в результате запроса").arg(name), m_sql);
+}
+
+int Query::numRowsAffected() const {
+    return m_pg ? m_pg->numRowsAffected() : m_q.numRowsAffected();
+}
+
+QSqlRecord Query::record() const {
+    return m_pg ? m_pg->record() : m_q.record();
+}
+
+void Query::finish() {
+    if (m_pg)
+        m_pg->finish();
+    else
+        m_q.finish();
+}
+
+void Query::setForwardOnly(bool on) {
+    if (!m_pg)
+        m_q.setForwardOnly(on);
 }
 
 void exec(const QString& sql, Params params, Connection& c) {
@@ -211,8 +278,8 @@ std::optional<QSqlRecord> firstRow(const QString& sql, Params params, Connection
     q.exec(params);
     if (!q.next())
         return std::nullopt;
-    QSqlRecord r = q.raw().record();
-    q.raw().finish();
+    QSqlRecord r = q.record();
+    q.finish();
     return r;
 }
 
@@ -226,25 +293,40 @@ qint64 insertReturningId(const QString& sql, const ParamList& params, Connection
     if (!q.next())
         throw DbError(DbError::Kind::Statement, QStringLiteral("Запись не добавлена"), q.sql());
     const qint64 id = q.value(0).toLongLong();
-    q.raw().finish();
+    q.finish();
     return id;
 }
 
 QDateTime engineNow(Connection& c) {
-    const QVariant v = scalar(QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"), {}, c);
+    // The server's clock in the workstation's zone (set at the open).
+    const QVariant v = scalar(c.isServer()
+                                  ? QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')")
+                                  : QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"),
+                              {}, c);
     const QDateTime dt = fromDbDateTime(v);
     return dt.isValid() ? dt : QDateTime::currentDateTime();
 }
 
 QString ci(const QString& expr) {
+    // The server compares the lower-case form byte by byte (the "C"
+    // collation), so that the list indexes on it serve ordering and prefix
+    // searches alike; lower() folds every alphabet in a UTF-8 database.
+    if (programEngine() == Engine::PostgreSQL)
+        return QStringLiteral("(lower(%1) COLLATE \"C\")").arg(expr);
     return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
 }
 
 QString roundSql(const QString& expr, int digits) {
+    // The server's own round of an exact number rounds halves away from zero:
+    // its real twin, made with the database, rounds as roundTo does.
+    if (programEngine() == Engine::PostgreSQL)
+        return QStringLiteral("ROUND(CAST(%1 AS double precision), %2)").arg(expr, QString::number(digits));
     return QStringLiteral("ROUND(%1, %2)").arg(expr, QString::number(digits));
 }
 
 QString likeSql(const QString& expr, const QString& param) {
+    if (programEngine() == Engine::PostgreSQL)
+        return ci(expr) + QStringLiteral(" LIKE lower(") + param + QStringLiteral(") ESCAPE '\\'");
     return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
 }
 
@@ -261,6 +343,10 @@ QString likePattern(const QString& text, LikeMatch how) {
 }
 
 QString notSaneNumber(const QString& expr, const QString& limitParam) {
+    // A server's REAL column holds numbers only; NaN compares above every
+    // number there, so the one comparison also catches it.
+    if (programEngine() == Engine::PostgreSQL)
+        return QStringLiteral("(abs(%1) > CAST(%2 AS double precision))").arg(expr, limitParam);
     // SQLite keeps whatever is written into a REAL column: a text that does
     // not read as a number stays a text (insane_number, see SqliteExtensions).
     return QStringLiteral("insane_number(%1, %2)").arg(expr, limitParam);
@@ -268,6 +354,14 @@ QString notSaneNumber(const QString& expr, const QString& limitParam) {
 
 QStringList tableNames(Connection& c) {
     QStringList out;
+    if (c.isServer()) {
+        Query q(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename"),
+                c);
+        q.exec();
+        while (q.next())
+            out << schema::spelledName(q.value(0).toString());
+        return out;
+    }
     Query q(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                        "ORDER BY name"),
@@ -280,6 +374,15 @@ QStringList tableNames(Connection& c) {
 
 QStringList columnNames(const QString& table, Connection& c) {
     QStringList out;
+    if (c.isServer()) {
+        Query q(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                               "current_schema() AND table_name = lower(:pTable) ORDER BY ordinal_position"),
+                c);
+        q.exec({{":pTable", table}});
+        while (q.next())
+            out << schema::spelledName(q.value(0).toString());
+        return out;
+    }
     const QSqlRecord rec = c.qdb().record(table);
     for (int i = 0; i < rec.count(); ++i)
         out << rec.fieldName(i);

@@ -11,7 +11,9 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,13 +45,19 @@ QDateTime fromDbDateTime(const QVariant& v);
 enum class DayText { Iso, Short };
 QString dayTextSql(const QString& expr, DayText form = DayText::Iso);
 
+class PgStatement;
+
 // A statement on a connection. Every text, date and amount is bound as a named
 // parameter; only integer IDs, kinds and codes may be written into the text.
-// Failures throw DbError with the database's text.
+// Failures throw DbError with the database's text. On SQLite it runs through
+// QtSql; on a server through PgStatement, which gives the same values.
 class Query {
 public:
     explicit Query(Connection& c = current());
     Query(const QString& sql, Connection& c = current());
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
 
     Query& prepare(const QString& sql);
     // Binds by name (with or without the leading colon). A QDate is stored as
@@ -65,9 +73,10 @@ public:
     // statement, and executes: for statements run once per register row,
     // where looking placeholders up by name costs more than the insert.
     Query& execValues(std::initializer_list<QVariant> values);
+    Query& execValues(std::span<const QVariant> values);
 
-    bool next() { return m_q.next(); }
-    QVariant value(int i) const { return m_q.value(i); }
+    bool next();
+    QVariant value(int i) const;
     QVariant value(const QString& name) const;
     int toInt(const QString& name) const { return value(name).toInt(); }
     double toDouble(const QString& name) const { return value(name).toDouble(); }
@@ -75,13 +84,20 @@ public:
     QDateTime toDateTime(const QString& name) const { return fromDbDateTime(value(name)); }
     bool isNull(const QString& name) const { return value(name).isNull(); }
 
-    int numRowsAffected() const { return m_q.numRowsAffected(); }
-    QSqlQuery& raw() { return m_q; }
+    int numRowsAffected() const;
+    // The current row: its columns' names and values (the names alone
+    // before the first row).
+    QSqlRecord record() const;
+    // Lets go of the rows read and of the read snapshot they hold.
+    void finish();
+    // Rows are read once, front to back (spares the engine's copies).
+    void setForwardOnly(bool on);
     const QString& sql() const { return m_sql; }
 
 private:
     Connection* m_conn;
     QSqlQuery m_q;
+    std::unique_ptr<PgStatement> m_pg; // on a server, in place of m_q
     QString m_sql;
 };
 

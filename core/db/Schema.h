@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/Location.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -58,13 +60,25 @@ const std::vector<Index>& indexes();
 // wherever a database's indexes are brought up to date.
 const std::vector<Index>& supersededIndexes();
 
-// SQLite declaration of a column ("REAL", "INTEGER DEFAULT 0", ...).
-QString sqlType(const Column& c);
+// A table's or column's name as the schema spells it, from any spelling of
+// it (a server gives names folded to lower case); the name itself when the
+// schema has none such.
+QString spelledName(const QString& name);
+
+// Declaration of a column ("REAL", "INTEGER DEFAULT 0", ...) on an engine.
+// The server keeps what the file keeps: every integer in 64 bits (BIGINT),
+// reals as double precision, texts and date-times as TEXT of any length (date-times
+// in the stored form, so that comparisons, MAX and the day's cut read alike).
+QString sqlType(const Column& c, Engine engine = Engine::SQLite);
 // CREATE TABLE statement of a table as it stands at a structure version.
-QString createTableSql(const Table& t, int version = kVersion);
+QString createTableSql(const Table& t, int version = kVersion, Engine engine = Engine::SQLite);
 // "ALTER TABLE ... ADD ..." for one column.
-QString addColumnSql(const Table& t, const Column& c);
-QString createIndexSql(const Index& ix);
-QString dropIndexSql(const Index& ix);
+QString addColumnSql(const Table& t, const Column& c, Engine engine = Engine::SQLite);
+QString createIndexSql(const Index& ix, Engine engine = Engine::SQLite);
+QString dropIndexSql(const Index& ix, Engine engine = Engine::SQLite);
+// What a server database needs beside its tables: the functions the
+// statements call that the server lacks (ROUND of a real number to a number
+// of places, halves to even as roundTo rounds).
+QStringList serverFunctionsSql();
 
 } // namespace lv::db::schema

@@ -1,5 +1,6 @@
 #include "core/db/Statement.h"
 
+#include "core/db/PgStatement.h"
 #include "core/db/Query.h"
 #include "core/db/SqliteExtensions.h"
 
@@ -47,7 +48,12 @@ int bindText(sqlite3_stmt* s, int pos, const QByteArray& utf8) {
 
 } // namespace
 
-Statement::Statement(Connection& c, const QString& sql) : m_db(sqliteHandle(c.qdb())), m_sql(sql) {
+Statement::Statement(Connection& c, const QString& sql) : m_sql(sql) {
+    if (c.isServer()) {
+        m_pg = std::make_unique<PgStatement>(c, sql, true);
+        return;
+    }
+    m_db = sqliteHandle(c.qdb());
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
                                       &m_stmt, nullptr);
@@ -74,6 +80,12 @@ void Statement::fail(int rc) {
 }
 
 void Statement::bindAt(int pos, const QVariant& v) {
+    if (m_pg) {
+        if (pos < 1 || pos > m_pg->parameterCount())
+            throw DbError(DbError::Kind::Statement, QStringLiteral("Лишний параметр запроса"), m_sql);
+        m_pg->bindAt(pos, v);
+        return;
+    }
     int rc = SQLITE_OK;
     if (boundAsNull(v)) {
         rc = sqlite3_bind_null(m_stmt, pos);
@@ -120,6 +132,11 @@ Statement& Statement::bind(const QString& name, const QVariant& value) {
     QByteArray key = name.toUtf8();
     if (!key.startsWith(':'))
         key.prepend(':');
+    if (m_pg) {
+        if (const int pos = m_pg->parameterIndex(key))
+            m_pg->bindAt(pos, value);
+        return *this;
+    }
     if (const int pos = sqlite3_bind_parameter_index(m_stmt, key.constData()))
         bindAt(pos, value);
     return *this;
@@ -127,6 +144,11 @@ Statement& Statement::bind(const QString& name, const QVariant& value) {
 
 Statement& Statement::bind(Params params) {
     finish();
+    if (m_pg) {
+        for (const auto& [name, value] : params)
+            bind(QString::fromLatin1(name), value);
+        return *this;
+    }
     for (const auto& [name, value] : params) {
         // The names are literals of the callers: looked up as they stand.
         int pos = name[0] == ':' ? sqlite3_bind_parameter_index(m_stmt, name) : 0;
@@ -146,6 +168,11 @@ Statement& Statement::bind(const ParamList& params) {
 
 Statement& Statement::exec() {
     finish();
+    if (m_pg) {
+        m_pg->exec();
+        m_changes = m_pg->numRowsAffected();
+        return *this;
+    }
     for (size_t i = 0; i < m_bound.size(); ++i)
         if (!m_bound[i])
             throw DbError(DbError::Kind::Statement,
@@ -188,6 +215,8 @@ Statement& Statement::execValues(std::span<const QVariant> values) {
 }
 
 bool Statement::next() {
+    if (m_pg)
+        return m_pg->next();
     if (m_pendingRow) {
         m_pendingRow = false;
         m_onRow = true;
@@ -206,6 +235,8 @@ bool Statement::next() {
 }
 
 QVariant Statement::value(int i) const {
+    if (m_pg)
+        return m_pg->value(i);
     if (!m_onRow || i < 0 || i >= sqlite3_column_count(m_stmt))
         return {};
     switch (sqlite3_column_type(m_stmt, i)) {
@@ -232,26 +263,40 @@ QVariant Statement::value(const QString& name) const {
 }
 
 qint64 Statement::intAt(int i) const {
+    if (m_pg)
+        return m_pg->intAt(i);
     return m_onRow ? sqlite3_column_int64(m_stmt, i) : 0;
 }
 
 double Statement::doubleAt(int i) const {
+    if (m_pg)
+        return m_pg->doubleAt(i);
     return m_onRow ? sqlite3_column_double(m_stmt, i) : 0.0;
 }
 
 int Statement::columnCount() const {
+    if (m_pg)
+        return m_pg->columnCount();
     return sqlite3_column_count(m_stmt);
 }
 
 QString Statement::columnName(int i) const {
+    if (m_pg)
+        return m_pg->columnName(i);
     return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
 }
 
 const char* Statement::columnNameUtf8(int i) const {
+    if (m_pg)
+        return m_pg->columnNameUtf8(i);
     return sqlite3_column_name(m_stmt, i);
 }
 
 void Statement::finish() {
+    if (m_pg) {
+        m_pg->finish();
+        return;
+    }
     if (m_pendingRow || m_onRow)
         sqlite3_reset(m_stmt);
     m_pendingRow = m_onRow = false;

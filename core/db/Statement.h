@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace lv::db {
+
+class PgStatement;
 
 // Named parameters of a statement: {{":pDateDoc", date}, {":pName", name}}.
 using Params = std::initializer_list<std::pair<const char*, QVariant>>;
@@ -29,7 +32,8 @@ using ParamList = std::vector<std::pair<QString, QVariant>>;
 // times per line. It behaves as Query does: values bound by name (or by
 // position) stay bound until bound again, exec() runs the statement up to its
 // first row, next() moves to each row in turn, and a failure throws DbError
-// with the engine's text. Obtained through Connection::cachedQuery.
+// with the engine's text. Obtained through Connection::cachedQuery. On a
+// server the same runs through PgStatement.
 class Statement {
 public:
     Statement(Connection& c, const QString& sql);
@@ -86,6 +90,7 @@ private:
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PgStatement> m_pg; // on a server, in place of the two above
     QString m_sql;
     std::vector<bool> m_bound; // per parameter: bound at least once
     bool m_pendingRow = false; // exec() stepped onto the first row, next() not yet called

@@ -1,5 +1,6 @@
 #include "core/db/Transaction.h"
 
+#include "core/db/PgStatement.h"
 #include "core/db/Query.h"
 
 #include <QSqlError>
@@ -10,15 +11,29 @@ namespace lv::db {
 namespace {
 // Begin, commit and savepoint statements run at every posting: each is
 // prepared once per connection.
-void run(Connection& c, const QString& sql) { c.cachedQuery(sql).exec(); }
+void run(Connection& c, const QString& sql) {
+    if (c.isServer())
+        pgExecSimple(c.pgHandle(), sql.toUtf8());
+    else
+        c.cachedQuery(sql).exec();
+}
 QString savepoint(int level) { return QStringLiteral("lv_sp%1").arg(level); }
+std::function<void()> g_beginHook;
 } // namespace
 
+void setTransactionBeginHook(std::function<void()> hook) {
+    g_beginHook = std::move(hook);
+}
+
 Transaction::Transaction(Connection& c) : m_conn(&c), m_level(c.m_depth) {
+    if (m_level == 0 && g_beginHook)
+        g_beginHook();
     // IMMEDIATE takes the write lock at once: a deferred transaction that
     // reads first and writes later could fail at once on a busy database
     // instead of waiting its turn.
-    if (m_level == 0)
+    if (m_level == 0 && c.isServer())
+        c.pgBeginWrite();
+    else if (m_level == 0)
         run(c, QStringLiteral("BEGIN IMMEDIATE"));
     else
         run(c, QStringLiteral("SAVEPOINT ") + savepoint(m_level));
@@ -41,7 +56,9 @@ void Transaction::commit() {
         return;
     if (m_conn->m_depth != m_level + 1)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Нарушен порядок транзакций"));
-    if (m_level == 0)
+    if (m_level == 0 && m_conn->isServer())
+        m_conn->pgEndWrite(true);
+    else if (m_level == 0)
         run(*m_conn, QStringLiteral("COMMIT"));
     else
         run(*m_conn, QStringLiteral("RELEASE ") + savepoint(m_level));
@@ -56,7 +73,9 @@ void Transaction::rollback() {
     if (m_conn->m_depth <= m_level) // an outer rollback already ended it
         return;
     m_conn->m_depth = m_level;
-    if (m_level == 0) {
+    if (m_level == 0 && m_conn->isServer()) {
+        m_conn->pgEndWrite(false);
+    } else if (m_level == 0) {
         run(*m_conn, QStringLiteral("ROLLBACK"));
     } else {
         run(*m_conn, QStringLiteral("ROLLBACK TO ") + savepoint(m_level));

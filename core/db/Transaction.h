@@ -2,6 +2,8 @@
 
 #include "core/db/Database.h"
 
+#include <functional>
+
 namespace lv::db {
 
 // One unit of work: rolls back unless committed. Nested guards become
@@ -24,5 +26,10 @@ private:
     int m_level;
     bool m_active = true;
 };
+
+// For tests of two programs at once: called on the thread that begins an
+// outermost transaction, before it begins (a program stopped there holds no
+// write of the database). Empty: nothing.
+void setTransactionBeginHook(std::function<void()> hook);
 
 } // namespace lv::db

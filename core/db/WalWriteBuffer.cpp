@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -172,7 +173,10 @@ int logTruncate(sqlite3_file* file, sqlite3_int64 size) {
     return rc != SQLITE_OK ? rc : f->real()->pMethods->xTruncate(f->real(), size);
 }
 
+std::atomic<long long> g_syncs{0};
+
 int logSync(sqlite3_file* file, int flags) {
+    ++g_syncs;
     LogFile* f = asLog(file);
     const int rc = flush(f);
     return rc != SQLITE_OK ? rc : f->real()->pMethods->xSync(f->real(), flags);
@@ -327,6 +331,10 @@ void installWalWriteBuffer() {
     if (rc != SQLITE_OK)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Не удалось подключить запись журнала базы данных: %1")
                                                     .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+long long logSyncCount() {
+    return g_syncs.load();
 }
 
 } // namespace lv::db

@@ -15,4 +15,8 @@ namespace lv::db {
 // connection; later calls do nothing. Throws DbError when SQLite refuses.
 void installWalWriteBuffer();
 
+// How many times a log has been synced to the disk through this layer (for
+// tests: every commit syncs the log).
+long long logSyncCount();
+
 } // namespace lv::db

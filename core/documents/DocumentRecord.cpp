@@ -165,8 +165,8 @@ bool DocumentRecord::load(int id) {
         m_reason = ReadOnlyReason::Missing;
         return false;
     }
-    const QSqlRecord row = q.raw().record();
-    q.raw().finish();
+    const QSqlRecord row = q.record();
+    q.finish();
     for (int i = 0; i < row.count(); ++i)
         if (!isOwnColumn(row.fieldName(i)))
             m_values.insert(canonicalColumn(row.fieldName(i)), row.value(i));
@@ -513,8 +513,8 @@ int DocumentRecord::saveCopyOf(int sourceId) {
     q.exec();
     if (!q.next())
         return 0;
-    const QSqlRecord row = q.raw().record();
-    q.raw().finish();
+    const QSqlRecord row = q.record();
+    q.finish();
     releaseLock();
     m_values.clear();
     m_refNames.clear();

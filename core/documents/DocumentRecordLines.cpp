@@ -165,7 +165,7 @@ void DocumentRecord::removeAllLines() {
     QList<int> stored;
     while (q.next())
         stored << q.value(0).toInt();
-    q.raw().finish();
+    q.finish();
     db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
     m_deleted << stored;
     m_changed = true;
@@ -297,8 +297,8 @@ std::optional<QSqlRecord> DocumentRecord::line(int key) const {
     q.exec();
     if (!q.next())
         return std::nullopt;
-    QSqlRecord r = q.raw().record();
-    q.raw().finish();
+    QSqlRecord r = q.record();
+    q.finish();
     return r;
 }
 

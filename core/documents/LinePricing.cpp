@@ -98,8 +98,8 @@ void repriceLines(DocumentRecord& r, const RepriceExtra& extra) {
     q.exec();
     std::vector<QSqlRecord> rows;
     while (q.next())
-        rows.push_back(q.raw().record());
-    q.raw().finish();
+        rows.push_back(q.record());
+    q.finish();
     for (const QSqlRecord& line : rows) {
         const int goods = line.value(QStringLiteral("id_tovar")).toInt();
         // A made product's id_tovar names its production-order line.

@@ -196,7 +196,7 @@ QString ProdOrderRecord::editLine(int key, const QString& field, double value) {
     const double kolvo = q.toDouble("kolvo");
     const double cena = q.toDouble("cena");
     const int mode = q.toInt("fl_auto");
-    q.raw().finish();
+    q.finish();
     if (quantity)
         updateLine(key, {{QStringLiteral("kolvo"), value}, {QStringLiteral("summa"), cena * value}});
     else if (mode == 0)

@@ -59,7 +59,7 @@ QString PurchaseOrderRecord::switchUnit(int key) {
         return {};
     const int base = q.value(0).toInt();
     const int main = q.value(1).toInt();
-    q.raw().finish();
+    q.finish();
     if (base < 1 || main < 1 || base == main)
         return {};
     const int unit = l->value(QStringLiteral("id_okei")).toInt() == base ? main : base;

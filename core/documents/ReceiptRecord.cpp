@@ -113,7 +113,7 @@ int ReceiptRecord::SetNewCenaR() {
     std::vector<std::pair<int, double>> rows;
     while (q.next())
         rows.emplace_back(q.value(0).toInt(), q.value(1).toDouble());
-    q.raw().finish();
+    q.finish();
     int count = 0;
     for (const auto& [goods, planned] : rows) {
         if (planned <= 0 || planned == GetPrice(goods, m_planning.saleType.ID, m_planning.date, c))
@@ -137,7 +137,7 @@ int ReceiptRecord::setPurchasePrices() {
     std::vector<std::pair<int, double>> rows;
     while (q.next())
         rows.emplace_back(q.value(0).toInt(), roundTo(q.value(1).toDouble(), 2));
-    q.raw().finish();
+    q.finish();
     int count = 0;
     for (const auto& [goods, price] : rows) {
         if (price <= 0 || price == GetPrice(goods, type, day, c))

@@ -99,7 +99,7 @@ bool ReturnRecord::fillFromSale(int saleId) {
         setRef(QStringLiteral("id_typeCena"), typeName.isEmpty() ? 0 : q.toInt("id_typeCena"), typeName);
         setSaleDate(q.toDateTime("dt_doc"));
     }
-    q.raw().finish();
+    q.finish();
     tr.commit();
     return found;
 }
@@ -169,7 +169,7 @@ void ReturnRecord::ReCalcTablCena() {
     while (q.next())
         rows.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble(),
                         q.value(4).toInt() == kProductLine});
-    q.raw().finish();
+    q.finish();
     for (const Row& r : rows) {
         const double price =
             r.product ? madeProductPrice(r.id, priceType(), when, c) : GetPrice(r.id, priceType(), when, c);

@@ -79,7 +79,7 @@ bool ReturnToSupplierRecord::setBaseReceipt(int receipt, bool fill) {
             take(QStringLiteral("id_proect"), 6);
             take(QStringLiteral("id_typeCena"), 8);
         }
-        h.raw().finish();
+        h.finish();
         markChanged();
     }
     tr.commit();

@@ -173,7 +173,7 @@ void SaleRecord::ReCalcSkidka(double percent) {
         l.discountAllowed = p.discountAllowed;
         lines.push_back(l);
     }
-    q.raw().finish();
+    q.finish();
     DiscountSettings s;
     s.percent = percent;
     s.vat = vatMode() == 1;

@@ -84,7 +84,7 @@ private:
         db::Query q(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table), m_base);
         q.exec();
         while (q.next())
-            copyRow(table, q.raw().record(), fixed);
+            copyRow(table, q.record(), fixed);
     }
 
     double price(int goods, const QDateTime& at) const { return GetPrice(goods, m_priceType, at, m_base); }
@@ -140,13 +140,13 @@ private:
             const int id = q.value(QStringLiteral("ID")).toInt();
             if (!m_r.ticked.contains(id))
                 continue;
-            copyRow(QStringLiteral("tDocRaschod"), q.raw().record(), {{QStringLiteral("kod_vid_doc"), 4}});
+            copyRow(QStringLiteral("tDocRaschod"), q.record(), {{QStringLiteral("kod_vid_doc"), 4}});
             // Produced items are order lines of this database: only goods go.
             db::Query l(QStringLiteral("SELECT * FROM tTabRaschod WHERE id_doc=%1 AND vid_tov=0 ORDER BY ID").arg(id),
                         m_base);
             l.exec();
             while (l.next())
-                copyRow(QStringLiteral("tTabRaschod"), l.raw().record(), {{QStringLiteral("vid_tov"), 0}});
+                copyRow(QStringLiteral("tTabRaschod"), l.record(), {{QStringLiteral("vid_tov"), 0}});
             noteMadeItems(QStringLiteral("T2.ID=%1").arg(id), {});
         }
     }

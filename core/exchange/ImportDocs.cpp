@@ -197,7 +197,7 @@ private:
             db::Query q(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(s.headers), m_file);
             q.exec();
             while (q.next())
-                headers.push_back(q.raw().record());
+                headers.push_back(q.record());
         }
         if (headers.empty())
             return;

@@ -173,7 +173,7 @@ bool postDisassembly(PostingRun& p) {
     }
 
     db::Query stock(p.c);
-    stock.raw().setForwardOnly(true);
+    stock.setForwardOnly(true);
     stock.prepare(QStringLiteral("SELECT id_sklad, cena, NDSinSumma, SUM(kolvo), SUM(NDS_summa) FROM tPRMRegDvigToROL "
                                  "WHERE ((id_produkt=:pProdID) AND (dt_record<=:pDataDOC)) "
                                  "GROUP BY id_sklad, cena, NDSinSumma ORDER BY id_sklad, cena, NDSinSumma"));
@@ -194,7 +194,7 @@ bool postDisassembly(PostingRun& p) {
         p.c);
     mats.exec();
     db::Query taken(p.c);
-    taken.raw().setForwardOnly(true);
+    taken.setForwardOnly(true);
     taken.prepare(QStringLiteral("SELECT T1.num_part, T1.id_sklad, T1.cena, T1.NDSinSumma FROM tRegDvigTMC T1 WHERE "
                                  "((T1.kod_vid_doc=%1) AND (T1.id_doc=:pSakazID) AND (T1.id_tovar=:pTovarID)) "
                                  "ORDER BY T1.ID LIMIT 1")
@@ -218,7 +218,7 @@ bool postDisassembly(PostingRun& p) {
         const int sklad = taken.value(1).toInt();
         const double cena = taken.value(2).toDouble();
         const int nds = taken.value(3).toInt();
-        taken.raw().finish();
+        taken.finish();
         p.writeGoodsMove({p.dtDoc, part, sklad, b.id_tovar, p.kind, p.id, b.kolvo, cena, b.kolvo * cena, 0, nds});
     }
     return true;

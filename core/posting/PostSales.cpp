@@ -149,7 +149,7 @@ bool returnProducts(PostingRun& p, const std::vector<PricedLine>& lines, const Q
     if (lines.empty())
         return true;
     db::Query cost(p.c);
-    cost.raw().setForwardOnly(true);
+    cost.setForwardOnly(true);
     cost.prepare(QStringLiteral("SELECT cena_sebest FROM tPRMRegRealProd WHERE ((id_produkt=:pProductID) AND "
                                 "(dt_record<=:pDateREC)) ORDER BY dt_record DESC, ID DESC LIMIT 1"));
     const int sklad = p.h.i("id_sklad");
@@ -159,7 +159,7 @@ bool returnProducts(PostingRun& p, const std::vector<PricedLine>& lines, const Q
             return p.fail(QStringLiteral("Не обнаружена реализация изделия!\rИзделие: ") + l.name + QLatin1Char('\r') +
                           p.notPosted(QStringLiteral("Возврат от покупателя №")) + QStringLiteral("\rКОД ОШИБКИ: 003"));
         const double c = cost.value(0).toDouble();
-        cost.raw().finish();
+        cost.finish();
         const double q = l.kolvo;
         writingProducts([&] {
             p.w.writeProdMove({p.dtDoc, sklad, l.id_tovar, p.kind, p.id, q, c, q * c, 0, 0});

@@ -106,7 +106,7 @@ bool LineCalc::run(int line) {
     m_cena = q.toDouble("cena");
     m_discount = q.toDouble("skidka");
     m_date = q.value("dt_doc").toDateTime();
-    q.raw().finish();
+    q.finish();
 
     report(0, QStringLiteral("Загрузка переменных..."));
     // A composition changed by hand is the user's: nothing of it changes.
@@ -225,7 +225,7 @@ double LineCalc::price() {
         roundDigit = p.value(1).toInt();
         extraConditions = p.value(2).toString();
     }
-    p.raw().finish();
+    p.finish();
 
     double cena = 0;
     if (formula.trimmed().isEmpty() || formula.trimmed() == QLatin1String("0")) {

@@ -17,7 +17,7 @@ int NewPart(int supplierID, const QDateTime& date, db::Connection& c) {
                         c);
             q.exec({{":pDatePart", date}, {":pID_KA", supplierID}});
             const int num = q.next() ? q.value(0).toInt() : 0;
-            q.raw().finish();
+            q.finish();
             tr.commit();
             return num;
         } catch (const db::DbError& e) {

@@ -40,7 +40,7 @@ int newOstTmpCode(db::Connection& c) {
         const int candidate = 1 + static_cast<int>(QRandomGenerator::global()->bounded(100000));
         probe.exec({{":pKod", candidate}});
         const bool taken = probe.next();
-        probe.raw().finish();
+        probe.finish();
         if (!taken)
             return candidate;
     }

@@ -60,7 +60,7 @@ void runAction(UpgradeRun& r, int step, const UpgradeAction& a) {
     case UpgradeAction::Kind::CreateTable:
         if (!r.hasTable(a.table)) {
             // The table as this step made it; later steps add what came after.
-            r.run(db::schema::createTableSql(tableOf(a), step), a.label);
+            r.run(db::schema::createTableSql(tableOf(a), step, c.engine()), a.label);
             r.countChange();
         }
         return;
@@ -79,7 +79,7 @@ void runAction(UpgradeRun& r, int step, const UpgradeAction& a) {
         const db::schema::Column* col = t.column(a.column);
         if (!col)
             throw StepFailed(a.label);
-        r.run(db::schema::addColumnSql(t, *col), a.label);
+        r.run(db::schema::addColumnSql(t, *col, c.engine()), a.label);
         r.countChange();
         if (!a.followUpSql.isEmpty()) {
             r.run(a.followUpSql, a.followUpLabel);

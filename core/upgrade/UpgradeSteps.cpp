@@ -309,7 +309,7 @@ std::vector<UpgradeStep> buildSteps() {
 
 void bringIndexesUpToDate(UpgradeRun& r) {
     for (const db::schema::Index& ix : db::schema::supersededIndexes())
-        r.run(db::schema::dropIndexSql(ix), QStringLiteral("21 (%1)").arg(ix.name()));
+        r.run(db::schema::dropIndexSql(ix, r.connection().engine()), QStringLiteral("21 (%1)").arg(ix.name()));
     for (const db::schema::Index& ix : db::schema::indexes()) {
         if (!r.hasTable(ix.table))
             continue;
@@ -317,7 +317,7 @@ void bringIndexesUpToDate(UpgradeRun& r) {
         for (const QString& col : ix.columns)
             allThere = allThere && r.hasColumn(ix.table, col);
         if (allThere)
-            r.run(db::schema::createIndexSql(ix), QStringLiteral("21 (%1)").arg(ix.name()));
+            r.run(db::schema::createIndexSql(ix, r.connection().engine()), QStringLiteral("21 (%1)").arg(ix.name()));
     }
 }
 

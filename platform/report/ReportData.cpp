@@ -88,7 +88,7 @@ void ReportData::bindQuery(const QString& connection, db::Query& q) {
     c.columns.clear();
     c.widths.clear();
     c.rows.clear();
-    const QSqlRecord rec = q.raw().record();
+    const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) {
         c.columns << rec.fieldName(i);
         c.widths << 0;

@@ -35,7 +35,7 @@ TEST_F(TillTest, ASaleIsDatedAtPaymentSoAnotherTillsPostingAsksNothingWhileALate
         ASSERT_GT(sale, 0);
 
         // The neighbouring till sells and posts on its own connection.
-        auto neighbourDb = db::openSeparate(folder.dbPath());
+        auto neighbourDb = db::openSeparate(folder.location());
         int other = 0;
         {
             TillSaleRecord neighbour(*neighbourDb);

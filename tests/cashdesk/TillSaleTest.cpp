@@ -273,7 +273,7 @@ TEST_F(TillTest, TheBackOfficeSeesTheTillSaleAndTheTillCannotSaveWhatTheBackOffi
     ASSERT_GT(sale, 0);
 
     gRightsReal = TRights{true, true, true, true, true, true};
-    auto office = db::openSeparate(folder.dbPath());
+    auto office = db::openSeparate(folder.location());
     EXPECT_EQ(
         db::scalar(QStringLiteral("SELECT summadoc FROM tDocRaschod WHERE ID=%1").arg(sale), {}, *office).toDouble(),
         12.5);

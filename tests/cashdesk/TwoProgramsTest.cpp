@@ -70,7 +70,7 @@ TEST_F(TillTest, ATillProgramsSaleReachesTheJournalAndIsNotEditedWhileTheTillSav
     shell::TfrmGurnal journal(spr::Gurnal);
     journal.OpenGurnal(spr::Gurnal);
 
-    TillProgram till(folder.dbPath(), {kNailsCode, kPaintCode});
+    TillProgram till(folder.location().toText(), {kNailsCode, kPaintCode});
     ASSERT_EQ(till.next(), QStringLiteral("ready")) << till.boxes().toStdString();
     till.go();
     const QString saved = till.next();

@@ -20,10 +20,10 @@ constexpr int kPerStation = 40;
 
 // Runs `work` on two threads, each with its own connection to the database,
 // released together.
-template <typename Work> void onTwoStations(const QString& dbPath, Work work) {
+template <typename Work> void onTwoStations(const db::Location& where, Work work) {
     std::latch start(2);
     auto station = [&](int n) {
-        auto conn = db::openSeparate(dbPath);
+        auto conn = db::openSeparate(where);
         start.arrive_and_wait();
         work(n, *conn);
     };
@@ -35,7 +35,7 @@ template <typename Work> void onTwoStations(const QString& dbPath, Work work) {
 
 TEST_F(ConcurrencyTest, BatchesAreNeverShared) {
     std::vector<int> got[2];
-    onTwoStations(folder.dbPath(), [&](int n, db::Connection& c) {
+    onTwoStations(folder.location(), [&](int n, db::Connection& c) {
         for (int i = 0; i < kPerStation; ++i)
             got[n].push_back(NewPart(100 + n, QDateTime::currentDateTime(), c));
     });
@@ -51,7 +51,7 @@ TEST_F(ConcurrencyTest, BatchesAreNeverShared) {
 }
 
 TEST_F(ConcurrencyTest, DocumentNumbersTakenInsideTheSaveAreUnique) {
-    onTwoStations(folder.dbPath(), [&](int, db::Connection& c) {
+    onTwoStations(folder.location(), [&](int, db::Connection& c) {
         for (int i = 0; i < kPerStation; ++i) {
             db::Transaction tr(c);
             const int num = GetNewDocNumber(kind::Raschod, c);
@@ -60,12 +60,12 @@ TEST_F(ConcurrencyTest, DocumentNumbersTakenInsideTheSaveAreUnique) {
         }
     });
     EXPECT_EQ(test::rowCount("tDocRaschod"), 2 * kPerStation);
-    EXPECT_EQ(test::rowCount("(SELECT DISTINCT numdoc FROM tDocRaschod)"), 2 * kPerStation);
+    EXPECT_EQ(test::rowCount("(SELECT DISTINCT numdoc FROM tDocRaschod) D"), 2 * kPerStation);
 }
 
 TEST_F(ConcurrencyTest, EachLockGoesToOneStation) {
     std::vector<bool> took[2];
-    onTwoStations(folder.dbPath(), [&](int n, db::Connection& c) {
+    onTwoStations(folder.location(), [&](int n, db::Connection& c) {
         for (int id = 1; id <= kPerStation; ++id)
             took[n].push_back(SetBlocking(lock::Document, kind::Raschod, id, true, c));
     });

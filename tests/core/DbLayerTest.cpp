@@ -1,5 +1,6 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/LogCheckpointer.h"
+#include "core/db/WalWriteBuffer.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/SqliteExtensions.h"
@@ -103,6 +104,33 @@ TEST(DbLayer, LikeAndCollationIgnoreCaseInEveryAlphabet) {
     test::TestProgramFolder folder;
     for (const char* n : {"Молоко 3,2%", "МОЛОКО топлёное", "Кефир", "Milk", "Ёжик"})
         db::exec(QStringLiteral("INSERT INTO tTovar (name) VALUES (:n)"), {{":n", QString::fromUtf8(n)}});
+    // A search as the windows write it: any case, the user's own % and _ taken
+    // as they are.
+    auto search = [](const char* text, db::LikeMatch how) {
+        return db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTovar WHERE ") +
+                              db::likeSql(QStringLiteral("name"), QStringLiteral(":p")),
+                          {{":p", db::likePattern(QString::fromUtf8(text), how)}})
+            .toInt();
+    };
+    EXPECT_EQ(search("молоко", db::LikeMatch::Contains), 2);
+    EXPECT_EQ(search("MILK", db::LikeMatch::Prefix), 1);
+    EXPECT_EQ(search("ёж", db::LikeMatch::Prefix), 1);
+    EXPECT_EQ(search("3,2%", db::LikeMatch::Contains), 1);
+    EXPECT_EQ(search("3_2", db::LikeMatch::Contains), 0);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTovar WHERE ") + db::ci(QStringLiteral("name")) +
+                             QStringLiteral(" = ") + db::ci(QStringLiteral(":n")),
+                         {{":n", QStringLiteral("кЕФИр")}})
+                  .toInt(),
+              1);
+    db::Query q(QStringLiteral("SELECT name FROM tTovar ORDER BY ") + db::ci(QStringLiteral("name")));
+    q.exec();
+    QStringList order;
+    while (q.next())
+        order << q.value(0).toString();
+    EXPECT_EQ(order.indexOf(QStringLiteral("Кефир")) < order.indexOf(QStringLiteral("МОЛОКО топлёное")), true);
+    if (test::onServer())
+        return;
+    // The file's own LIKE ignores case too, with or without an escape.
     auto count = [](const char* pattern) {
         return db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTovar WHERE name LIKE :p"),
                           {{":p", QString::fromUtf8(pattern)}})
@@ -117,17 +145,6 @@ TEST(DbLayer, LikeAndCollationIgnoreCaseInEveryAlphabet) {
                          {{":p", QStringLiteral("%3,2!%")}})
                   .toInt(),
               1);
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tTovar WHERE ") + db::ci(QStringLiteral("name")) +
-                             QStringLiteral(" = :n"),
-                         {{":n", QStringLiteral("кефир")}})
-                  .toInt(),
-              1);
-    db::Query q(QStringLiteral("SELECT name FROM tTovar ORDER BY ") + db::ci(QStringLiteral("name")));
-    q.exec();
-    QStringList order;
-    while (q.next())
-        order << q.value(0).toString();
-    EXPECT_EQ(order.indexOf(QStringLiteral("Кефир")) < order.indexOf(QStringLiteral("МОЛОКО топлёное")), true);
 }
 
 // The collation folds the texts as it reads them; its order must stay the
@@ -164,9 +181,17 @@ TEST(DbLayer, CollationOrdersAsTheFoldedTexts) {
     for (const QString& n : names)
         db::exec(QStringLiteral("INSERT INTO tTovar (name) VALUES (:n)"), {{":n", n}});
     QStringList expected = names;
-    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive) < 0;
-    });
+    if (test::onServer()) {
+        // The server orders the lower-case forms by their characters' numbers
+        // (a final sigma stays one of its own there).
+        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return a.toLower().toUcs4() < b.toLower().toUcs4();
+        });
+    } else {
+        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive) < 0;
+        });
+    }
     db::Query q(QStringLiteral("SELECT name FROM tTovar ORDER BY ") + db::ci(QStringLiteral("name")) +
                 QStringLiteral(", ID"));
     q.exec();
@@ -216,6 +241,17 @@ TEST(DbLayer, LikeMatchesCharacterByCharacter) {
         {"aXb", "axb", "X", false}, // the escape character escapes in either case
     };
     for (const Case& c : cases) {
+        if (test::onServer()) {
+            // The windows' searches: the layer's LIKE, its own escape character.
+            if (c.escape)
+                continue;
+            db::Query q(QStringLiteral("SELECT CASE WHEN ") + db::likeSql(QStringLiteral(":s"), QStringLiteral(":p")) +
+                        QStringLiteral(" THEN 1 ELSE 0 END"));
+            q.exec({{":s", QString::fromUtf8(c.text)}, {":p", QString::fromUtf8(c.pattern)}});
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt() == 1, c.match) << c.text << " LIKE " << c.pattern;
+            continue;
+        }
         db::Query q(c.escape ? QStringLiteral("SELECT :s LIKE :p ESCAPE :e") : QStringLiteral("SELECT :s LIKE :p"));
         q.bind(":s", QString::fromUtf8(c.text)).bind(":p", QString::fromUtf8(c.pattern));
         if (c.escape)
@@ -224,6 +260,8 @@ TEST(DbLayer, LikeMatchesCharacterByCharacter) {
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt() == 1, c.match) << c.text << " LIKE " << c.pattern;
     }
+    if (test::onServer())
+        return; // the server takes no text that is not well-formed UTF-8
     // Bytes that are no well-formed UTF-8 still count one character each.
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'61ff62' AS TEXT) LIKE 'a_b'")).toInt(), 1);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(x'61d0' AS TEXT) LIKE 'a_'")).toInt(), 1);
@@ -259,17 +297,23 @@ TEST(DbLayer, LikeEndsOnHostilePatterns) {
 TEST(DbLayer, RoundTakesHalvesToEven) {
     test::TestProgramFolder folder;
     struct Case {
-        const char* expr;
+        const char* number;
+        int digits;
         double want;
-    } cases[] = {{"ROUND(2.5)", 2},         {"ROUND(3.5)", 4},
-                 {"ROUND(-2.5)", -2},       {"ROUND(2.4999)", 2},
-                 {"ROUND(0.125, 2)", 0.12}, {"ROUND(0.135, 2)", 0.14},
-                 {"ROUND(2.675, 2)", 2.68}, {"ROUND(1234.5678, 4)", 1234.5678},
-                 {"ROUND(1250, -2)", 1200}, {"ROUND(7)", 7}};
+    } cases[] = {{"2.5", 0, 2},         {"3.5", 0, 4},       {"-2.5", 0, -2},      {"2.4999", 0, 2},
+                 {"0.125", 2, 0.12},    {"0.135", 2, 0.14},  {"2.675", 2, 2.68},   {"1234.5678", 4, 1234.5678},
+                 {"1250", -2, 1200},    {"7", 0, 7},         {"SUM(2.5)", 0, 2}};
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ") + QString::fromLatin1(c.expr)).toDouble(), c.want)
-            << c.expr;
-    EXPECT_TRUE(db::scalar(QStringLiteral("SELECT ROUND(NULL)")).isNull());
+        EXPECT_DOUBLE_EQ(
+            db::scalar(QStringLiteral("SELECT ") + db::roundSql(QString::fromLatin1(c.number), c.digits)).toDouble(),
+            c.want)
+            << c.number << " " << c.digits;
+    EXPECT_TRUE(db::scalar(QStringLiteral("SELECT ") + db::roundSql(QStringLiteral("NULL"), 0)).isNull());
+    if (!test::onServer()) {
+        // The file's own ROUND is the one the statements call.
+        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ROUND(2.5)")).toDouble(), 2);
+        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT ROUND(0.125, 2)")).toDouble(), 0.12);
+    }
 
     // A statement rounds a bound figure as the code rounds it.
     const std::pair<double, int> bound[] = {{2.5, 0}, {-2.5, 0}, {0.125, 2}, {2.675, 2}, {1250, -2}, {18.33335, 4}};
@@ -376,11 +420,11 @@ TEST(DbLayer, WorkerThreadsGetConnectionsOfTheirOwn) {
 }
 
 TEST(DbLayer, OpenSettingsAreApplied) {
+    LV_FILE_ONLY();
     test::TestProgramFolder folder;
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
-    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     // A new database has pages of 2 KB; the log is checkpointed once it holds
     // about 40 MB of pages.
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size")).toInt(), 2048);
@@ -388,9 +432,25 @@ TEST(DbLayer, OpenSettingsAreApplied) {
     EXPECT_EQ(db::current().checkpointer()->intervalFrames(), 20480);
 }
 
+// A commit a user was told about survives a power cut: the log reaches the
+// disk at every commit, not only when it is copied into the file.
+TEST(DbLayer, EveryCommitSyncsTheLog) {
+    LV_FILE_ONLY();
+    test::TestProgramFolder folder;
+    const long long before = db::logSyncCount();
+    for (int i = 0; i < 5; ++i) {
+        db::Transaction tr;
+        db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('synced')"));
+        tr.commit();
+    }
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('on its own')"));
+    EXPECT_GE(db::logSyncCount() - before, 6);
+}
+
 // A database made with other pages keeps them, and its log is checkpointed at
 // the same size in bytes.
 TEST(DbLayer, AnExistingDatabaseKeepsItsPages) {
+    LV_FILE_ONLY();
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/old.db");
     db::createDeliveredDatabase(path);
@@ -450,8 +510,7 @@ TEST(DbLayer, KeptStatementsBindReadAndFailAsQueriesDo) {
         {"a statement the engine refuses", QStringLiteral("SELECT nosuchcolumn FROM tSklad")},
         {"a write a trigger refuses", QStringLiteral("INSERT INTO tSklad (name) VALUES ('x')")},
     };
-    db::exec(QStringLiteral("CREATE TRIGGER tNoSklad BEFORE INSERT ON tSklad BEGIN SELECT RAISE(ABORT, 'запрещено'); "
-                            "END"));
+    test::refuseWrites("tNoSklad", "tSklad", "INSERT", QStringLiteral("запрещено"));
     for (const Case& fc : failures) {
         SCOPED_TRACE(fc.what);
         EXPECT_THROW(db::CachedQuery(fc.sql)->exec(), db::DbError);
@@ -462,7 +521,7 @@ TEST(DbLayer, KeptStatementsBindReadAndFailAsQueriesDo) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("запрещено"))) << e.text().toStdString();
     }
     // A statement that failed runs again once the cause is gone.
-    db::exec(QStringLiteral("DROP TRIGGER tNoSklad"));
+    test::allowWrites("tNoSklad", "tSklad");
     EXPECT_NO_THROW(db::CachedQuery(failures[2].sql)->exec());
     EXPECT_EQ(test::rowCount("tSklad"), 1);
 }
@@ -525,32 +584,31 @@ TEST(DbLayer, BadFilesGiveClearErrors) {
 }
 
 TEST(DbLayer, ExclusiveOpenFailsWhileAnotherProgramHasTheDatabase) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("basesklad.db"));
-    test::copyDeliveredDatabase(path);
+    const test::FreshDatabase fresh;
+    const db::Location& where = fresh.location();
     {
-        Holder other(QStringLiteral("shared"), path);
+        Holder other(QStringLiteral("shared"), where.toText());
         ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
         try {
-            db::openShared(path, db::OpenMode::Exclusive);
+            db::openShared(where, db::OpenMode::Exclusive);
             FAIL() << "exclusive open succeeded while another program had the database";
         } catch (const db::DbError& e) {
             EXPECT_EQ(e.kind(), db::DbError::Kind::Locked);
             EXPECT_EQ(e.text(), db::lockedText());
         }
         // Shared opens live side by side.
-        EXPECT_NO_THROW(db::openShared(path));
+        EXPECT_NO_THROW(db::openShared(where));
         db::closeShared();
     }
     // Once the other program is gone the exclusive open succeeds, and then
     // shuts every other program out.
-    db::openShared(path, db::OpenMode::Exclusive);
+    db::openShared(where, db::OpenMode::Exclusive);
     {
-        Holder other(QStringLiteral("shared"), path);
+        Holder other(QStringLiteral("shared"), where.toText());
         EXPECT_TRUE(other.firstLine().startsWith(QStringLiteral("failed:"))) << other.firstLine().toStdString();
     }
     {
-        Holder other(QStringLiteral("exclusive"), path);
+        Holder other(QStringLiteral("exclusive"), where.toText());
         EXPECT_TRUE(other.firstLine().startsWith(QStringLiteral("failed:")));
     }
     // This program's worker threads still reach it.

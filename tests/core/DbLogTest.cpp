@@ -12,7 +12,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 
 using namespace lv;
 
@@ -163,4 +165,52 @@ TEST(DbLog, TwoWritersShareTheLogsTurns) {
     Raw recovered(crashed.toStdString());
     EXPECT_EQ(recovered.scalar("SELECT count(*) FROM t"), rows);
     EXPECT_EQ(recovered.scalar("SELECT sum(length(b)) FROM t"), reader.scalar("SELECT sum(length(b)) FROM t"));
+}
+
+// Readers that read all along, one always inside a read transaction, keep
+// every passive copy from reaching the end of the log, so the log could never
+// start again. Past its limit the copy waits for the readers (while no new
+// commit comes in) for a bounded time: the log stays within the limit, every
+// commit is there, and a commit is never held up longer than that wait.
+TEST(DbLog, TheLogStaysBoundedWhileReadersReadAllAlong) {
+    db::installWalWriteBuffer();
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/log.db");
+    const std::string path = file.toStdString();
+    constexpr long long kInterval = 256 * 1024;
+    Raw writer(path);
+    writer.run("PRAGMA busy_timeout=10000"); // as every connection of the programs waits
+    writer.run("CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)");
+    db::LogCheckpointer copier(writer.h, path, 2048, kInterval);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    const auto readAllAlong = [&](int pauseEveryMs) {
+        Raw reader(path);
+        reader.run("PRAGMA busy_timeout=10000");
+        while (!stop) {
+            reader.run("BEGIN");
+            reader.scalar("SELECT count(*) FROM t");
+            QThread::usleep(500 + pauseEveryMs); // the report reads on
+            reader.scalar("SELECT max(id) FROM t");
+            reader.run("COMMIT");
+            ++reads;
+        }
+    };
+    std::thread r1(readAllAlong, 0), r2(readAllAlong, 300);
+    while (reads < 4)
+        QThread::usleep(100);
+    long long largest = 0;
+    for (int i = 0; i < 600; ++i) {
+        writer.run("INSERT INTO t (b) VALUES (randomblob(8000))");
+        largest = std::max<long long>(largest, QFileInfo(file + QStringLiteral("-wal")).size());
+    }
+    stop = true;
+    r1.join();
+    r2.join();
+    EXPECT_EQ(writer.scalar("SELECT count(*) FROM t"), 600);
+    // 4.8 MB written, all of it in the log without the wait for the readers.
+    // With it the log keeps to its limit, plus what commits add until the
+    // copying thread has the write lock (a busy machine is slow to wake it).
+    EXPECT_LT(largest, (db::LogCheckpointer::kLimitIntervals + 3) * kInterval) << largest;
 }

@@ -26,7 +26,7 @@ protected:
     static QSqlRecord row(int id) {
         db::Query q(QStringLiteral("SELECT * FROM tDocPP WHERE ID=%1").arg(id));
         q.exec();
-        return q.next() ? q.raw().record() : QSqlRecord();
+        return q.next() ? q.record() : QSqlRecord();
     }
 };
 

@@ -57,6 +57,7 @@ protected:
     test::TestProgramFolder folder;
 
     void SetUp() override {
+        LV_FILE_ONLY(); // the server compacts its own files
         // Rows to keep and a mass of deleted ones whose pages compaction frees.
         db::exec(QStringLiteral("INSERT INTO tSklad (kod, name) VALUES (1, :n)"), {{":n", QStringLiteral("Склад")}});
         for (int i = 0; i < 2000; ++i)

@@ -147,7 +147,7 @@ TEST_F(PartsTest, NewPartNumbersAndStoresTheBatch) {
 }
 
 TEST_F(PartsTest, FailedInsertReturnsZeroAndLeavesNoRow) {
-    db::exec("CREATE TRIGGER tPartRefuses BEFORE INSERT ON tPart BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    test::refuseWrites("tPartRefuses", "tPart", "INSERT", "refused");
     EXPECT_EQ(NewPart(1, QDateTime::currentDateTime()), 0);
     EXPECT_EQ(test::rowCount("tPart"), 0);
     EXPECT_TRUE(lastError().contains(QStringLiteral("refused")));

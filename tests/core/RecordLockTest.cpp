@@ -58,7 +58,7 @@ TEST_F(RecordLockTest, TakingAnotherRecordReleasesTheFirstAndNewRecordsAreNotLoc
 }
 
 TEST_F(RecordLockTest, ALockHeldByAnotherStationStaysTheirs) {
-    auto other = db::openSeparate(folder.dbPath());
+    auto other = db::openSeparate(folder.location());
     ASSERT_TRUE(SetBlocking(lock::Document, kind::Prichod, 3, true, *other));
     {
         RecordLock l(lock::Document, kind::Prichod);

@@ -171,15 +171,19 @@ TEST(Schema, EveryTableAndColumnExistsWithItsAffinity) {
         SCOPED_TRACE(table.toStdString());
         ASSERT_TRUE(tables.contains(table));
         QHash<QString, char> actual;
-        db::Query q(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        db::Query q(test::onServer()
+                        ? QStringLiteral("SELECT column_name AS name, data_type AS type FROM information_schema.columns "
+                                         "WHERE table_schema = current_schema() AND table_name = lower('%1')")
+                              .arg(table)
+                        : QStringLiteral("PRAGMA table_info(%1)").arg(table));
         q.exec();
         while (q.next())
-            actual.insert(q.toString(QStringLiteral("name")), affinity(q.toString(QStringLiteral("type"))));
+            actual.insert(q.toString(QStringLiteral("name")).toLower(), affinity(q.toString(QStringLiteral("type"))));
         for (const QString& col : entry.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString name = col.trimmed().section(QLatin1Char(' '), 0, 0);
             const char want = col.trimmed().section(QLatin1Char(' '), 1, 1).at(0).toLatin1();
-            ASSERT_TRUE(actual.contains(name)) << table.toStdString() << "." << name.toStdString();
-            EXPECT_EQ(actual.value(name), want) << table.toStdString() << "." << name.toStdString();
+            ASSERT_TRUE(actual.contains(name.toLower())) << table.toStdString() << "." << name.toStdString();
+            EXPECT_EQ(actual.value(name.toLower()), want) << table.toStdString() << "." << name.toStdString();
         }
     }
 }

@@ -367,7 +367,7 @@ TEST_F(ReceiptImport, TheReceiptIsWrittenAsItsWindowWritesOne) {
     EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 20) << "the VAT inside the sum";
     ASSERT_TRUE(q.next());
     EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 0);
-    q.raw().finish();
+    q.finish();
     EXPECT_DOUBLE_EQ(db::scalar("SELECT ndsSummaDoc FROM tDocPrichod WHERE ID=" + QString::number(r.docId)).toDouble(),
                      20);
     EXPECT_GT(db::scalar("SELECT NumPart FROM tDocPrichod WHERE ID=" + QString::number(r.docId)).toInt(), 0);

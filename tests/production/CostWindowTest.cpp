@@ -114,9 +114,8 @@ TEST_F(CostWindow, ClosingWithoutTheCostOrAfterAFailureLeavesNoRow) {
     EXPECT_EQ(c->cost(), before);
 
     // A calculation that fails: what it wrote goes with the window.
-    db::exec(QStringLiteral("CREATE TRIGGER tFailMat BEFORE INSERT ON tPRMDocSakMat WHEN NEW.id_tovar=%1 "
-                            "BEGIN SELECT RAISE(ABORT, 'сбой'); END")
-                 .arg(board));
+    test::refuseWrites("tFailMat", "tPRMDocSakMat", "INSERT", QStringLiteral("сбой"),
+                       QStringLiteral("NEW.id_tovar=%1").arg(board));
     dialogs.answer([&](QDialog& d) {
         auto& w = dynamic_cast<TfrmParamCalcSebest&>(d);
         w.btnSelect->click();
@@ -127,8 +126,7 @@ TEST_F(CostWindow, ClosingWithoutTheCostOrAfterAFailureLeavesNoRow) {
     EXPECT_EQ(c->cost(), before);
 
     // A costing order that cannot be made: said, nothing left, no cost.
-    db::exec(QStringLiteral("CREATE TRIGGER tFailLine BEFORE INSERT ON tPRMDocSakTab "
-                            "BEGIN SELECT RAISE(ABORT, 'сбой'); END"));
+    test::refuseWrites("tFailLine", "tPRMDocSakTab", "INSERT", QStringLiteral("сбой"));
     dialogs.answer([&](QDialog& d) {
         auto& w = dynamic_cast<TfrmParamCalcSebest&>(d);
         EXPECT_FALSE(w.btnSelect->isEnabled());

@@ -166,7 +166,7 @@ TEST_F(VarGroupEditors, ChoiceGroupParametersOptionsAndValues) {
     EXPECT_TRUE(dlg.isChanged());
 
     // A cascade that fails changes nothing and says so.
-    db::exec(QStringLiteral("CREATE TRIGGER no_del BEFORE DELETE ON tPRMNameBB BEGIN SELECT RAISE(ABORT, 'x'); END"));
+    test::refuseWrites("no_del", "tPRMNameBB", "DELETE", "x");
     hook.answer(MsgResult::Yes);
     test::pressKey(dlg.TabParName, Qt::Key_Delete);
     EXPECT_EQ(hook.last(), QStringLiteral("Ошибка каскадного удаления!"));

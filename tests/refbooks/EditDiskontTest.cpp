@@ -148,7 +148,7 @@ TEST_F(SharedDiskontTest, ASharedCardStoresItsHoldersNameAndAnotherWorkstationSe
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.toString("KontraName"), "ООО Лето");
     EXPECT_DOUBLE_EQ(q.toDouble("Procent"), 7.5);
-    q.raw().finish();
+    q.finish();
 
     // Renaming the counterparty does not reach the card; saving it again
     // without choosing the holder keeps the stored name.

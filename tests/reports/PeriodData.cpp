@@ -14,23 +14,33 @@ namespace lv::test {
 namespace {
 
 std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<ServerTestDatabase> g_server;
 
-// The generated, posted database, made by the first test that asks.
-QString generated() {
+// The generated, posted database, made by the first test that asks (on the
+// server, a database of its own there that the tests' databases copy).
+db::Location generated() {
     if (g_dir)
-        return g_dir->filePath(QStringLiteral("period.db"));
-    g_dir = std::make_unique<QTemporaryDir>();
-    const QString path = g_dir->filePath(QStringLiteral("period.db"));
-    copyDeliveredDatabase(path);
+        return db::Location::file(g_dir->filePath(QStringLiteral("period.db")));
+    if (g_server)
+        return g_server->location();
+    db::Location where;
+    if (onServer()) {
+        g_server = std::make_unique<ServerTestDatabase>();
+        where = g_server->location();
+    } else {
+        g_dir = std::make_unique<QTemporaryDir>();
+        where = db::Location::file(g_dir->filePath(QStringLiteral("period.db")));
+        copyDeliveredDatabase(where.path);
+    }
     {
-        auto c = db::openSeparate(path);
+        auto c = db::openSeparate(where);
         bench::generateSyntheticData(*c, PeriodData::shape());
         QString error;
         if (!bench::postSyntheticData(*c, &error))
             throw std::runtime_error(("posting the generated period failed: " + error).toStdString());
         db::copyLogIntoFile(*c);
     }
-    return path;
+    return where;
 }
 
 template <typename F> void eachRow(const QString& sql, F f) {
@@ -54,15 +64,8 @@ const bench::SyntheticShape& PeriodData::shape() {
     return s;
 }
 
-void PeriodData::install(const QString& dbPath) {
-    const QString source = generated();
-    db::closeShared();
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(dbPath + QString::fromLatin1(suffix));
-    if (!QFile::copy(source, dbPath))
-        throw std::runtime_error("cannot copy the generated period");
-    QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-    db::openShared(dbPath);
+void PeriodData::install(TestProgramFolder& folder) {
+    folder.replaceDatabase(generated());
 
     const auto dt = [](const db::Query& q, int i) { return db::fromDbDateTime(q.value(i)); };
     eachRow(QStringLiteral("SELECT dt_record, kod_vid_doc, id_doc, id_KA, num_part, id_sklad, id_tovar, kolvo, cena_P, "

@@ -10,6 +10,8 @@
 
 namespace lv::test {
 
+class TestProgramFolder;
+
 // A posted trading period of every document kind (the benchmark's synthetic
 // year, shortened), generated once per test program and copied into each
 // test's database. Beside it, the registers as plain rows, so that a test
@@ -18,7 +20,7 @@ class PeriodData {
 public:
     // Replaces the test folder's database (the shared connection) with the
     // generated one and reads the registers.
-    void install(const QString& dbPath);
+    void install(TestProgramFolder& folder);
     static const bench::SyntheticShape& shape();
 
     struct Real { // tRegRealTov

@@ -18,7 +18,7 @@ namespace lv::test {
 class PeriodTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        data.install(folder.dbPath());
+        data.install(folder);
         installReportProject(QStringLiteral("RepSaleTov.html"));
         installReportProject(QStringLiteral("RepDDS.html"));
     }

@@ -1,6 +1,6 @@
 // Opens a database (shared or exclusive) and holds it until its standard
 // input closes. Prints "ready" once open, or "failed: <text>".
-//   lv_dbholder shared|exclusive <path>
+//   lv_dbholder shared|exclusive <path or server location as db::Location::toText>
 // With "group" it opens the database shared, prints "ready", and at the next
 // line of its input starts a group posting of every date: "running" once the
 // posting is under way (it then waits for one more line before it does the
@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
     const bool group = qstrcmp(argv[1], "group") == 0;
     const bool import = qstrcmp(argv[1], "import") == 0;
     try {
-        lv::db::openShared(QString::fromLocal8Bit(argv[2]),
+        lv::db::openShared(lv::db::Location::fromText(QString::fromLocal8Bit(argv[2])),
                            exclusive ? lv::db::OpenMode::Exclusive : lv::db::OpenMode::Shared);
     } catch (const lv::db::DbError& e) {
         std::printf("failed: %s\n", qPrintable(e.text()));

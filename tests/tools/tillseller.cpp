@@ -25,7 +25,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
-#include "core/db/SqliteExtensions.h"
+#include "core/db/Transaction.h"
 #include "core/util/Messages.h"
 #include "platform/Application.h"
 #include "shell/Login.h"
@@ -40,8 +40,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <vector>
@@ -85,16 +83,20 @@ public:
     QString folderName(const QString&, const QString&) override { return {}; }
 };
 
-// The workstation's settings file, naming the shared database.
-void writeWorkstation(const QString& folder, const QString& dbPath) {
-    const QFileInfo db(dbPath);
+// The workstation's settings file, naming the shared database (a file, or a
+// server's database as db::Location::toText writes it).
+void writeWorkstation(const QString& folder, const QString& dbText) {
+    const db::Location where = db::Location::fromText(dbText);
+    const QFileInfo db(where.path);
     QFile f(folder + QStringLiteral("/AplConfK.ini"));
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write the workstation's settings");
-    f.write(QStringLiteral("[ParamApl]\nPathBase=%1/\nDBFName=%2\ngQueryClose=0\n"
-                           "[ParamWork]\ngTypeSkanerShtrih=2\nkSelSearch=2\n"
-                           "[ParamKassa]\ngAutoKassa=0\nfCalcSumSdacha=0\n")
-                .arg(db.absolutePath(), db.fileName())
+    const QString base = where.isServer() ? QStringLiteral("DBServer=%1\nDBPort=%2\nDBName=%3\nDBUser=%4\n")
+                                                .arg(where.host, QString::number(where.port), where.name, where.user)
+                                          : QStringLiteral("PathBase=%1/\nDBFName=%2\n").arg(db.absolutePath(), db.fileName());
+    f.write((QStringLiteral("[ParamApl]\n") + base +
+             QStringLiteral("gQueryClose=0\n[ParamWork]\ngTypeSkanerShtrih=2\nkSelSearch=2\n"
+                            "[ParamKassa]\ngAutoKassa=0\nfCalcSumSdacha=0\n"))
                 .toUtf8());
 }
 
@@ -147,13 +149,12 @@ void sell(cashdesk::TfrmKassa& till, double seconds, int lines, int paceMs, quin
 // the database is held meanwhile, so the other program goes on working.
 bool g_holdArmed = false;
 
-int holdBeforeTransaction(unsigned, void*, void*, void* sql) {
-    if (g_holdArmed && qstrncmp(static_cast<const char*>(sql), "BEGIN", 5) == 0) {
+void holdBeforeTransaction() {
+    if (g_holdArmed) {
         g_holdArmed = false;
         say(QStringLiteral("saving"));
         waitForLine();
     }
-    return 0;
 }
 
 void hold(cashdesk::TfrmKassa& till, const QStringList& codes) {
@@ -166,11 +167,10 @@ void hold(cashdesk::TfrmKassa& till, const QStringList& codes) {
         return;
     for (const QString& code : codes.mid(1))
         scan(till, code);
-    sqlite3* handle = db::sqliteHandle(db::shared().qdb());
-    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, holdBeforeTransaction, nullptr);
+    db::setTransactionBeginHook(holdBeforeTransaction);
     g_holdArmed = true;
     till.btnNewSaveClick();
-    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    db::setTransactionBeginHook({});
     say(till.isSaved() ? QStringLiteral("saved") : QStringLiteral("unsaved"));
     if (!waitForLine())
         return;

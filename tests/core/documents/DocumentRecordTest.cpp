@@ -336,8 +336,7 @@ TEST_F(DocumentRecordTest, AFailingSaveLeavesNothingHalfWritten) {
     fillRequired(r);
     addLines(r, {{nails, 1}, {screws, 2}});
     const int temp = r.id();
-    db::exec(QStringLiteral("CREATE TRIGGER tBroken BEFORE INSERT ON tTabPrichod BEGIN SELECT RAISE(ABORT, 'диск "
-                            "переполнен'); END"));
+    test::refuseWrites("tBroken", "tTabPrichod", "INSERT", QStringLiteral("диск переполнен"));
     const SaveOutcome o = r.save();
     EXPECT_EQ(o.status, SaveOutcome::Status::Failed);
     EXPECT_TRUE(o.message.contains(QStringLiteral("диск переполнен")));
@@ -348,7 +347,7 @@ TEST_F(DocumentRecordTest, AFailingSaveLeavesNothingHalfWritten) {
     EXPECT_EQ(rowCount("tTabPrichodTMP", QStringLiteral("id_doc=%1").arg(temp)), 2);
     EXPECT_EQ(rowCount("tListActionUsers", "kod_action=301"), 0);
 
-    db::exec(QStringLiteral("DROP TRIGGER tBroken"));
+    test::allowWrites("tBroken", "tTabPrichod");
     ASSERT_TRUE(r.save().ok());
     EXPECT_EQ(storedLines(r.id()), (Lines{{nails, 1}, {screws, 2}}));
     r.close();

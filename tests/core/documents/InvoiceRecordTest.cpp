@@ -71,7 +71,7 @@ protected:
         q.exec();
         std::vector<QSqlRecord> out;
         while (q.next())
-            out.push_back(q.raw().record());
+            out.push_back(q.record());
         return out;
     }
 };

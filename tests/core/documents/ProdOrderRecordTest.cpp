@@ -109,7 +109,7 @@ TEST_F(ProdOrderRecordTest, ProductLinesAreCalculatedAndPostedWithTheOrder) {
     EXPECT_DOUBLE_EQ(q.toDouble("kolvo"), 1);
     EXPECT_EQ(q.toString("shtrich"), MakeEAN13Prefix29(line));
     EXPECT_EQ(q.toString("name_prod"), QStringLiteral("Табурет"));
-    q.raw().finish();
+    q.finish();
     // Priced at the user's sale price type, which has no price of planks
     // here: the line's own price type is set for the test.
     db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET id_type_cena=%1 WHERE ID=%2").arg(type).arg(line));

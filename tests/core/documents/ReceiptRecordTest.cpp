@@ -64,7 +64,7 @@ protected:
             QStringLiteral("SELECT * FROM tTabPrichodTMP WHERE id_doc=%1 AND id_tovar=%2").arg(r.id()).arg(goods));
         q.exec();
         EXPECT_TRUE(q.next());
-        return q.raw().record();
+        return q.record();
     }
     static double planned(ReceiptRecord& r, int goods) { return lineOf(r, goods).value("cenaR").toDouble(); }
     static int key(ReceiptRecord& r, int goods) { return lineOf(r, goods).value("ID").toInt(); }

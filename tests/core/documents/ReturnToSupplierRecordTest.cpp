@@ -68,7 +68,7 @@ protected:
                         .arg(goods));
         q.exec();
         EXPECT_TRUE(q.next()) << "no line of goods " << goods;
-        return q.raw().record();
+        return q.record();
     }
     static int key(const DocumentRecord& r, int goods) { return lineOf(r, goods).value("ID").toInt(); }
 };

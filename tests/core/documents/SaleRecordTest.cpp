@@ -78,7 +78,7 @@ protected:
                         .arg(goods));
         q.exec();
         EXPECT_TRUE(q.next()) << "no line of " << goods;
-        return q.raw().record();
+        return q.record();
     }
     static int keyOf(SaleRecord& s, int goods) { return lineOf(s, goods).value("ID").toInt(); }
     static QVariant header(int id, const char* column) {

@@ -150,7 +150,7 @@ TEST_F(GuardedPostingTest, ALaterDocumentPostedWhileTheUserAnswersIsAskedAbout) 
     };
     const int receipt = b.receipt(day(1), w1, supplier, {{goods, 10, 10}});
     mustPost(kind::Prichod, receipt);
-    auto mine = db::openSeparate(folder.dbPath());
+    auto mine = db::openSeparate(folder.location());
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         const int writeOff = b.writeOff(day(3), w1, {{goods, 10}});
@@ -305,8 +305,8 @@ TEST_F(GroupPostingTest, RefusesWhileAnotherRunIsUnderWay) {
 TEST_F(GroupPostingTest, OfTwoProgramsStartingTogetherOnlyOneRuns) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        DbHolder first(QStringLiteral("group"), folder.dbPath());
-        DbHolder second(QStringLiteral("group"), folder.dbPath());
+        DbHolder first(QStringLiteral("group"), folder.location().toText());
+        DbHolder second(QStringLiteral("group"), folder.location().toText());
         ASSERT_TRUE(first.ready() && second.ready()) << first.firstLine().toStdString();
         first.send("go");
         second.send("go");

@@ -35,11 +35,9 @@ protected:
     }
 
     void inject(const QString& table, const char* event = "INSERT") {
-        db::exec(QStringLiteral("CREATE TRIGGER lv_fail_%1 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, '%3'); END")
-                     .arg(table, QLatin1String(event), kInjected),
-                 {}, c());
+        test::refuseWrites(QStringLiteral("lv_fail_") + table, table, QLatin1String(event), kInjected, {}, c());
     }
-    void heal(const QString& table) { db::exec(QStringLiteral("DROP TRIGGER lv_fail_%1").arg(table), {}, c()); }
+    void heal(const QString& table) { test::allowWrites(QStringLiteral("lv_fail_") + table, table, c()); }
 
     void expectUntouched(int kind, int id) {
         EXPECT_TRUE(written(kind, id).empty());
@@ -112,10 +110,7 @@ TEST_F(FailureTest, AFailedSettlementFailsEveryKind) {
 
 TEST_F(FailureTest, AFailedPaymentTakesTheDebtWithIt) {
     // The payment row fails once the debt row went in.
-    db::exec(QStringLiteral("CREATE TRIGGER lv_fail_pay BEFORE INSERT ON tRegDvigBabos WHEN NEW.type_mhd<>0 "
-                            "BEGIN SELECT RAISE(ABORT, '%1'); END")
-                 .arg(kInjected),
-             {}, c());
+    test::refuseWrites("lv_fail_pay", "tRegDvigBabos", "INSERT", kInjected, "NEW.type_mhd<>0", c());
     const int ret = b.returnFromBuyer(day(5), w1, buyer, {{service, 1, 10}}, {{"SumOplata", 10.0}});
     EXPECT_FALSE(post(kind::Vozwrat, ret));
     EXPECT_TRUE(lastError().startsWith(QStringLiteral("Обшибка при зачислении оплаты\r")));

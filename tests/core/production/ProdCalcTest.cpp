@@ -246,9 +246,8 @@ TEST_F(ProdCalc, DatabaseErrorEndsTheRunLeavingTheLineAsItWas) {
     const int o = order();
     const int good = line(o, p), bad = line(o, broken), after = line(o, p);
     b.orderMaterial(o, bad, cc, 9);
-    db::exec(QStringLiteral("CREATE TRIGGER fail_b BEFORE INSERT ON tPRMDocSakMat WHEN NEW.id_tovar=%1 "
-                            "BEGIN SELECT RAISE(ABORT, 'сбой записи'); END")
-                 .arg(bb));
+    test::refuseWrites("fail_b", "tPRMDocSakMat", "INSERT", QStringLiteral("сбой записи"),
+                       QStringLiteral("NEW.id_tovar=%1").arg(bb));
     const CalcOutcome out = calc({good, bad, after});
     EXPECT_FALSE(out.dbError.isEmpty());
     EXPECT_FALSE(out.ok());

@@ -176,7 +176,7 @@ TEST_F(ProductionLogic, ChoiceDeletesCascade) {
     EXPECT_EQ(groupLetters(GroupKind::Choice, grp), QStringLiteral("[c]"));
 
     // A failure half-way leaves everything as it was.
-    db::exec(QStringLiteral("CREATE TRIGGER no_del BEFORE DELETE ON tPRMNameBB BEGIN SELECT RAISE(ABORT, 'x'); END"));
+    test::refuseWrites("no_del", "tPRMNameBB", "DELETE", "x");
     EXPECT_THROW(choicevars::removeParam(size), db::DbError);
     EXPECT_EQ(test::rowCount(QStringLiteral("tPRMVarSelect")), 1);
     EXPECT_EQ(test::rowCount(QStringLiteral("tPRMperemBB")), 1);

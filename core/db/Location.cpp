@@ -1,0 +1,86 @@
+#include "core/db/Location.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace lv::db {
+
+namespace {
+
+QString canonicalFile(const QString& path) {
+    QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+// A value of a libpq connection string: quoted, with ' and \ escaped.
+QString conninfoValue(const QString& v) {
+    QString out = QStringLiteral("'");
+    for (const QChar ch : v) {
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    return out + QLatin1Char('\'');
+}
+
+} // namespace
+
+Location Location::file(const QString& path) {
+    Location l;
+    l.engine = Engine::SQLite;
+    l.path = path;
+    return l;
+}
+
+Location Location::server(const QString& host, int port, const QString& name, const QString& user) {
+    Location l;
+    l.engine = Engine::PostgreSQL;
+    l.host = host;
+    l.port = port;
+    l.name = name;
+    l.user = user;
+    return l;
+}
+
+QString Location::key() const {
+    if (!isServer())
+        return canonicalFile(path);
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host, QString::number(port), name);
+}
+
+QString Location::display() const {
+    if (!isServer())
+        return QDir::toNativeSeparators(path);
+    QString where = host.isEmpty() ? QStringLiteral("localhost") : host;
+    if (port > 0)
+        where += QLatin1Char(':') + QString::number(port);
+    return QStringLiteral("база %1 на сервере %2").arg(name, where);
+}
+
+QString Location::conninfo() const {
+    QStringList parts;
+    if (!host.isEmpty())
+        parts << QStringLiteral("host=") + conninfoValue(host);
+    if (port > 0)
+        parts << QStringLiteral("port=") + QString::number(port);
+    parts << QStringLiteral("dbname=") + conninfoValue(name);
+    if (!user.isEmpty())
+        parts << QStringLiteral("user=") + conninfoValue(user);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString Location::toText() const {
+    if (!isServer())
+        return path;
+    return QStringList{QStringLiteral("postgresql"), host, QString::number(port), name, user}.join(QLatin1Char('|'));
+}
+
+Location Location::fromText(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() == 5 && parts[0] == QLatin1String("postgresql"))
+        return server(parts[1], parts[2].toInt(), parts[3], parts[4]);
+    return file(text);
+}
+
+} // namespace lv::db

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace lv::db {
+
+// The two engines the programs run on. The SQLite file is the embedded
+// default for a shop on one computer (in WAL mode every program that opens it
+// must run on that computer); a PostgreSQL server serves a shop whose tills
+// stand on computers of their own.
+enum class Engine { SQLite, PostgreSQL };
+
+// Where a database lies: a file, or a database on a server. The server's
+// password never stands here: libpq takes it from its own password file
+// (~/.pgpass or PGPASSFILE) or service file.
+struct Location {
+    Engine engine = Engine::SQLite;
+    QString path; // the file (SQLite)
+    // The server (PostgreSQL): a host name, an address or a socket's folder
+    // (starting with "/"); 0 for libpq's default port; empty user: libpq's
+    // default (the system user's name, or PGUSER).
+    QString host;
+    int port = 0;
+    QString name;
+    QString user;
+
+    static Location file(const QString& path);
+    static Location server(const QString& host, int port, const QString& name, const QString& user = {});
+
+    bool isServer() const { return engine == Engine::PostgreSQL; }
+    // The same database, whatever spelling named it (a file by its canonical
+    // path): connections of one program share their locks by this key.
+    QString key() const;
+    // As a user reads it: the file's path, or "база <name> на <host>:<port>".
+    QString display() const;
+    // libpq's connection string (values quoted as libpq reads them).
+    QString conninfo() const;
+
+    // One line naming the database, for a program started on it (a second
+    // program in tests, a till in the benchmarks): a file's path as it is, a
+    // server's database as "postgresql|host|port|name|user".
+    QString toText() const;
+    static Location fromText(const QString& text);
+
+    friend bool operator==(const Location& a, const Location& b) { return a.key() == b.key(); }
+};
+
+} // namespace lv::db

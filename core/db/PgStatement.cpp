@@ -1,0 +1,525 @@
+#include "core/db/PgStatement.h"
+
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlField>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+namespace lv::db {
+
+namespace {
+
+// Type OIDs of the server's built-in types (pg_type.dat).
+enum : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kNumeric = 1700,
+};
+
+bool identStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool identPart(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The identifiers of a statement's text, outside quotes and comments, by
+// their folded spelling: the server names result columns in lower case.
+using Spellings = QHash<QString, QString>;
+
+// Walks SQL text outside literals, quoted names and comments, calling `code`
+// for every stretch of plain text [from, to).
+template <typename F>
+void walkCode(const QString& s, F&& code) {
+    const qsizetype n = s.size();
+    qsizetype i = 0, start = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        qsizetype skipTo = -1;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            skipTo = std::min(j + 1, n);
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            const qsizetype j = s.indexOf(QLatin1Char('\n'), i);
+            skipTo = j < 0 ? n : j + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const qsizetype j = s.indexOf(QLatin1String("*/"), i + 2);
+            skipTo = j < 0 ? n : j + 2;
+        } else if (c == QLatin1Char('$') && (i == 0 || !identPart(s[i - 1]))) {
+            // A dollar-quoted text: $$...$$ or $tag$...$tag$.
+            qsizetype j = i + 1;
+            while (j < n && identPart(s[j]) && !s[j].isDigit())
+                ++j;
+            if (j < n && s[j] == QLatin1Char('$')) {
+                const QString tag = s.mid(i, j - i + 1);
+                const qsizetype end = s.indexOf(tag, j + 1);
+                skipTo = end < 0 ? n : end + tag.size();
+            }
+        }
+        if (skipTo >= 0) {
+            code(start, i, true);
+            code(i, skipTo, false);
+            i = start = skipTo;
+            continue;
+        }
+        ++i;
+    }
+    code(start, n, true);
+}
+
+std::atomic<unsigned> g_statementCounter{0};
+
+QVariant nullText() {
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+double parseDouble(const char* v, int len) {
+    const QByteArray b = QByteArray::fromRawData(v, len);
+    if (b == "NaN")
+        return std::nan("");
+    if (b == "Infinity")
+        return HUGE_VAL;
+    if (b == "-Infinity")
+        return -HUGE_VAL;
+    return b.toDouble();
+}
+
+bool isWholeNumberText(const char* v) {
+    for (const char* p = v; *p; ++p)
+        if (!(*p >= '0' && *p <= '9') && !(p == v && *p == '-'))
+            return false;
+    return *v != 0;
+}
+
+// First word of a statement, upper case.
+QString firstWord(const QString& sql) {
+    qsizetype i = 0;
+    while (i < sql.size() && !identStart(sql[i]))
+        ++i;
+    qsizetype j = i;
+    while (j < sql.size() && identPart(sql[j]))
+        ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+bool changesRows(const QString& sql) {
+    const QString w = firstWord(sql);
+    if (w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") || w == QLatin1String("DELETE"))
+        return true;
+    if (w != QLatin1String("WITH"))
+        return false;
+    bool writes = false;
+    walkCode(sql, [&](qsizetype from, qsizetype to, bool code) {
+        if (!code || writes)
+            return;
+        const QString part = sql.mid(from, to - from).toUpper();
+        for (const char* kw : {"INSERT ", "UPDATE ", "DELETE "})
+            writes = writes || part.contains(QLatin1String(kw));
+    });
+    return writes;
+}
+
+// "INSERT INTO <table> (ID, ...": the table, when the insert gives the ID.
+QByteArray tableGivenItsId(const QString& sql) {
+    static const QRegularExpression re(QStringLiteral("^\\s*INSERT\\s+INTO\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(([^)]*)\\)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    if (!m.hasMatch())
+        return {};
+    for (const QString& col : m.captured(2).split(QLatin1Char(',')))
+        if (col.trimmed().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            return m.captured(1).toLower().toUtf8();
+    return {};
+}
+
+} // namespace
+
+ServerText toServerText(const QString& sql) {
+    ServerText out;
+    QString text;
+    text.reserve(sql.size() + 8);
+    walkCode(sql, [&](qsizetype from, qsizetype to, bool code) {
+        if (!code) {
+            text += QStringView(sql).mid(from, to - from);
+            return;
+        }
+        for (qsizetype i = from; i < to; ++i) {
+            const QChar c = sql[i];
+            if (c == QLatin1Char(':') && i + 1 < to && sql[i + 1] == QLatin1Char(':')) {
+                text += QLatin1String("::");
+                ++i;
+                continue;
+            }
+            if (c == QLatin1Char(':') && i + 1 < to && identStart(sql[i + 1]) &&
+                (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+                qsizetype j = i + 1;
+                while (j < to && identPart(sql[j]))
+                    ++j;
+                const QByteArray name = sql.mid(i, j - i).toUtf8();
+                size_t pos = 0;
+                while (pos < out.names.size() && out.names[pos] != name)
+                    ++pos;
+                if (pos == out.names.size())
+                    out.names.push_back(name);
+                text += QLatin1Char('$') + QString::number(pos + 1);
+                i = j - 1;
+                continue;
+            }
+            if (c == QLatin1Char('?')) {
+                out.names.emplace_back();
+                text += QLatin1Char('$') + QString::number(out.names.size());
+                continue;
+            }
+            text += c;
+        }
+    });
+    out.sql = text.toUtf8();
+    return out;
+}
+
+QString pgErrorText(pg_conn* pg) {
+    return QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+}
+
+void pgExecSimple(pg_conn* pg, const QByteArray& sql) {
+    PGresult* r = PQexec(pg, sql.constData());
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        throw DbError(DbError::Kind::Statement, text.isEmpty() ? pgErrorText(pg) : text, QString::fromUtf8(sql));
+    }
+    PQclear(r);
+}
+
+PgStatement::PgStatement(Connection& c, const QString& sql, bool persistent)
+    : m_conn(&c), m_pg(c.pgHandle()), m_sql(sql), m_text(toServerText(sql)), m_persistent(persistent),
+      m_writes(changesRows(sql)), m_givesIdOf(tableGivenItsId(sql)) {
+    if (sql.trimmed().isEmpty())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"), sql);
+    const size_t n = m_text.names.size();
+    m_values.resize(n);
+    m_null.assign(n, true);
+    m_bound.assign(n, false);
+}
+
+PgStatement::~PgStatement() {
+    clearResult();
+    if (!m_name.isEmpty() && m_conn->isOpen()) {
+        PGresult* r = PQexec(m_pg, ("DEALLOCATE " + m_name).constData());
+        PQclear(r);
+    }
+}
+
+int PgStatement::parameterIndex(const QByteArray& name) const {
+    for (size_t i = 0; i < m_text.names.size(); ++i)
+        if (m_text.names[i] == name)
+            return int(i + 1);
+    return 0;
+}
+
+void PgStatement::bindAt(int pos, const QVariant& v) {
+    const size_t i = size_t(pos - 1);
+    m_bound[i] = true;
+    QByteArray& out = m_values[i];
+    m_null[i] = false;
+    if (v.isNull()) {
+        m_null[i] = true;
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        out = v.toBool() ? "1" : "0";
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        out = QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+        out = QByteArray::number(v.toULongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            out = "NaN";
+        else if (std::isinf(d))
+            out = d > 0 ? "Infinity" : "-Infinity";
+        else
+            out = QByteArray::number(d, 'g', 17);
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            m_null[i] = true;
+        else
+            out = toDbDateTime(dt).toLatin1();
+        break;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid())
+            m_null[i] = true;
+        else
+            out = toDbDateTime(dayStart(d)).toLatin1();
+        break;
+    }
+    case QMetaType::QByteArray: {
+        // bytea's hex form
+        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+        if (b->isNull())
+            m_null[i] = true;
+        else
+            out = "\\x" + b->toHex();
+        break;
+    }
+    case QMetaType::QString: {
+        const QString* s = static_cast<const QString*>(v.constData());
+        if (s->isNull())
+            m_null[i] = true;
+        else
+            out = s->toUtf8();
+        break;
+    }
+    default:
+        out = v.toString().toUtf8();
+        break;
+    }
+}
+
+void PgStatement::clearResult() {
+    if (m_result) {
+        PQclear(m_result);
+        m_result = nullptr;
+    }
+    m_rows = 0;
+    m_row = -1;
+}
+
+void PgStatement::fail(const QByteArray& why) {
+    clearResult();
+    throw DbError(DbError::Kind::Statement, QString::fromUtf8(why).trimmed(), m_sql);
+}
+
+void PgStatement::exec() {
+    clearResult();
+    for (size_t i = 0; i < m_bound.size(); ++i)
+        if (!m_bound[i])
+            throw DbError(DbError::Kind::Statement,
+                          QStringLiteral("Не задан параметр %1 запроса").arg(QString::fromUtf8(m_text.names[i])),
+                          m_sql);
+    const int n = int(m_values.size());
+    std::vector<const char*> values(size_t(n), nullptr);
+    for (int i = 0; i < n; ++i)
+        if (!m_null[size_t(i)])
+            values[size_t(i)] = m_values[size_t(i)].constData();
+
+    const bool ownTransaction = m_writes && m_conn->transactionDepth() == 0;
+    if (ownTransaction)
+        m_conn->pgBeginWrite();
+    PGresult* r = nullptr;
+    if (m_persistent) {
+        if (m_name.isEmpty()) {
+            const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
+            PGresult* p = PQprepare(m_pg, name.constData(), m_text.sql.constData(), n, nullptr);
+            const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+            const QByteArray why = ok ? QByteArray() : QByteArray(PQresultErrorMessage(p));
+            PQclear(p);
+            if (!ok) {
+                if (ownTransaction)
+                    m_conn->pgEndWrite(false);
+                fail(why.isEmpty() ? QByteArray(PQerrorMessage(m_pg)) : why);
+            }
+            m_name = name;
+        }
+        r = PQexecPrepared(m_pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0);
+    } else {
+        r = PQexecParams(m_pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
+    }
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        QByteArray why = r ? QByteArray(PQresultErrorMessage(r)) : QByteArray();
+        if (why.isEmpty())
+            why = PQerrorMessage(m_pg);
+        PQclear(r);
+        if (ownTransaction)
+            m_conn->pgEndWrite(false);
+        fail(why);
+    }
+    m_result = r;
+    if (!m_givesIdOf.isEmpty()) {
+        try {
+            raiseIdCounter();
+        } catch (...) {
+            if (ownTransaction)
+                m_conn->pgEndWrite(false);
+            throw;
+        }
+    }
+    if (ownTransaction)
+        m_conn->pgEndWrite(true);
+    m_changes = std::atoi(PQcmdTuples(r));
+    m_rows = st == PGRES_TUPLES_OK ? PQntuples(r) : 0;
+    m_row = -1;
+    if (m_columns.empty() && PQnfields(r) > 0)
+        spellColumns();
+}
+
+void PgStatement::raiseIdCounter() {
+    // Never lowered: an ID once given is not given again, as on the file.
+    const QByteArray t = m_givesIdOf;
+    const QByteArray sql =
+        "SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence('" + t + "', 'id')::regclass AS s, (SELECT MAX(id) FROM " +
+        t + ") AS m) x WHERE m > COALESCE(pg_sequence_last_value(s), 0)";
+    pgExecSimple(m_pg, sql);
+}
+
+void PgStatement::spellColumns() {
+    Spellings own;
+    walkCode(m_sql, [&](qsizetype from, qsizetype to, bool code) {
+        if (!code)
+            return;
+        for (qsizetype i = from; i < to;) {
+            if (identStart(m_sql[i]) && (i == 0 || (!identPart(m_sql[i - 1]) && m_sql[i - 1] != QLatin1Char(':')))) {
+                qsizetype j = i;
+                while (j < to && identPart(m_sql[j]))
+                    ++j;
+                const QString word = m_sql.mid(i, j - i);
+                const QString folded = word.toLower();
+                if (!own.contains(folded)) // the first spelling of a name stands
+                    own.insert(folded, word);
+                i = j;
+            } else {
+                ++i;
+            }
+        }
+    });
+    const int n = PQnfields(m_result);
+    m_columns.clear();
+    m_columns.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const QString folded = QString::fromUtf8(PQfname(m_result, i));
+        auto it = own.constFind(folded);
+        m_columns.push_back((it != own.constEnd() ? *it : schema::spelledName(folded)).toUtf8());
+    }
+}
+
+bool PgStatement::next() {
+    if (!m_result || m_row + 1 >= m_rows) {
+        m_row = m_rows;
+        return false;
+    }
+    ++m_row;
+    return true;
+}
+
+QVariant PgStatement::value(int i) const {
+    if (!onRow() || i < 0 || i >= PQnfields(m_result))
+        return {};
+    if (PQgetisnull(m_result, m_row, i))
+        return nullText();
+    const char* v = PQgetvalue(m_result, m_row, i);
+    const int len = PQgetlength(m_result, m_row, i);
+    switch (PQftype(m_result, i)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+        return QVariant(static_cast<qlonglong>(std::strtoll(v, nullptr, 10)));
+    case kFloat4:
+    case kFloat8:
+        return QVariant(parseDouble(v, len));
+    case kNumeric:
+        // A sum of integers comes back as numeric: an integer, as SQLite gives it.
+        if (isWholeNumberText(v))
+            return QVariant(static_cast<qlonglong>(std::strtoll(v, nullptr, 10)));
+        return QVariant(parseDouble(v, len));
+    case kBool:
+        return QVariant(static_cast<qlonglong>(v[0] == 't' ? 1 : 0));
+    case kBytea: {
+        size_t n = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+        QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return out;
+    }
+    default:
+        return QString::fromUtf8(v, len);
+    }
+}
+
+qint64 PgStatement::intAt(int i) const {
+    if (!onRow() || PQgetisnull(m_result, m_row, i))
+        return 0;
+    const Oid t = PQftype(m_result, i);
+    const char* v = PQgetvalue(m_result, m_row, i);
+    if (t == kFloat4 || t == kFloat8 || (t == kNumeric && !isWholeNumberText(v)))
+        return static_cast<qint64>(parseDouble(v, PQgetlength(m_result, m_row, i)));
+    return std::strtoll(v, nullptr, 10);
+}
+
+double PgStatement::doubleAt(int i) const {
+    if (!onRow() || PQgetisnull(m_result, m_row, i))
+        return 0.0;
+    return parseDouble(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
+}
+
+int PgStatement::columnCount() const {
+    return int(m_columns.size());
+}
+
+QString PgStatement::columnName(int i) const {
+    return i >= 0 && i < columnCount() ? QString::fromUtf8(m_columns[size_t(i)]) : QString();
+}
+
+const char* PgStatement::columnNameUtf8(int i) const {
+    return i >= 0 && i < columnCount() ? m_columns[size_t(i)].constData() : "";
+}
+
+QSqlRecord PgStatement::record() const {
+    QSqlRecord rec;
+    for (int i = 0; i < columnCount(); ++i) {
+        const QVariant v = value(i);
+        QSqlField f(columnName(i), v.isValid() ? v.metaType() : QMetaType::fromType<QString>());
+        f.setValue(v);
+        rec.append(f);
+    }
+    return rec;
+}
+
+void PgStatement::finish() {
+    clearResult();
+}
+
+} // namespace lv::db

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+
+#include <span>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace lv::db {
+
+class Connection;
+
+// A statement's text as the server takes it: the programs' ":name" and "?"
+// placeholders become "$1", "$2", ... (one number per name, however often it
+// stands), outside quotes, comments and "::" casts.
+struct ServerText {
+    QByteArray sql;
+    // The name of each numbered parameter ("" for a "?"), in number order.
+    std::vector<QByteArray> names;
+};
+ServerText toServerText(const QString& sql);
+
+// A statement on a PostgreSQL connection, run through libpq on the handle of
+// the connection's driver: values go as text, each typed by the server from
+// where it stands (so an ID compares as the column's integer and its index
+// serves), and come back typed as the SQLite connection gives them: integers
+// as qlonglong, reals (numeric included) as double or, when whole, qlonglong,
+// texts as QString, NULL as a null QString. The rows of a run are read whole,
+// so that another statement may run on the connection while they are walked,
+// as the programs do on SQLite. Result column names come back spelled as the
+// statement (or the schema) spells them, not folded to lower case.
+//
+// A statement run again and again is prepared once under a name of its own
+// (`persistent`); any other runs in one round trip.
+//
+// One writer at a time: a statement that writes, run outside a transaction,
+// runs in one of its own that first takes the database's write lock, as every
+// transaction of the programs does (Transaction).
+class PgStatement {
+public:
+    PgStatement(Connection& c, const QString& sql, bool persistent);
+    ~PgStatement();
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    int parameterCount() const { return int(m_text.names.size()); }
+    // 1-based, as SQLite numbers them; 0 when the statement has no such name
+    // (given with its leading colon).
+    int parameterIndex(const QByteArray& name) const;
+    QString parameterName(int pos) const { return QString::fromUtf8(m_text.names[size_t(pos - 1)]); }
+    void bindAt(int pos, const QVariant& value);
+    bool isBound(int pos) const { return m_bound[size_t(pos - 1)]; }
+
+    void exec();
+    bool next();
+    QVariant value(int i) const;
+    qint64 intAt(int i) const;
+    double doubleAt(int i) const;
+    bool onRow() const { return m_row >= 0 && m_row < m_rows; }
+    int columnCount() const;
+    QString columnName(int i) const;
+    const char* columnNameUtf8(int i) const;
+    // The current row as QSqlQuery::record() gives it: names and values.
+    QSqlRecord record() const;
+    int numRowsAffected() const { return m_changes; }
+    void finish();
+
+private:
+    void clearResult();
+    void raiseIdCounter();
+    void spellColumns();
+    [[noreturn]] void fail(const QByteArray& why);
+
+    Connection* m_conn;
+    pg_conn* m_pg;
+    QString m_sql;
+    ServerText m_text;
+    bool m_persistent;
+    bool m_writes;
+    // An insert that gives the ID itself: the table whose ID counter must then
+    // pass it (as SQLite's does by itself); empty otherwise.
+    QByteArray m_givesIdOf;
+    QByteArray m_name; // of the prepared statement, once prepared
+    std::vector<QByteArray> m_values;
+    std::vector<bool> m_null;
+    std::vector<bool> m_bound;
+    pg_result* m_result = nullptr;
+    int m_rows = 0;
+    int m_row = -1;
+    int m_changes = 0;
+    std::vector<QByteArray> m_columns; // spelled names of the result's columns
+};
+
+// Runs a statement without parameters and rows through libpq's simple
+// protocol (several statements may stand in it); throws DbError.
+void pgExecSimple(pg_conn* pg, const QByteArray& sql);
+
+// The server's text of the connection's last failure, trimmed.
+QString pgErrorText(pg_conn* pg);
+
+} // namespace lv::db

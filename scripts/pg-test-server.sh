@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL server for the tests: its own folder, a Unix socket in a
+# short path, no TCP listener, no system service.
+#   pg-test-server.sh start <state-dir>   starts it (again, if it was left behind)
+#   pg-test-server.sh stop  <state-dir>   stops it and removes its files
+# The server refuses to run as root: as root it runs as the "postgres" user the
+# Debian package creates. <state-dir>/socket names the socket's folder.
+set -euo pipefail
+
+cmd=${1:?start or stop}
+state=${2:?state folder}
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$bindir/pg_ctl" ] || { echo "PostgreSQL server programs not found (Debian package postgresql)" >&2; exit 1; }
+
+as_server() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+stop_server() {
+  if [ -f "$state/socket" ]; then
+    local dir; dir=$(cat "$state/socket")
+    if [ -d "$dir/data" ]; then
+      as_server "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$dir"
+    rm -f "$state/socket"
+  fi
+}
+
+case "$cmd" in
+  stop) stop_server ;;
+  start)
+    stop_server
+    dir=$(mktemp -d /tmp/lvpg.XXXXXX)
+    echo "$dir" >"$state/socket"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
+    chmod 755 "$dir"
+    as_server "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
+      >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
+    # Throwaway data: nothing is synced; enough connections for every test
+    # program at once, each with its worker connections.
+    cat >>"$dir/data/postgresql.conf" <<CONF
+listen_addresses = ''
+unix_socket_directories = '$dir'
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+max_connections = 300
+shared_buffers = 256MB
+CONF
+    # Passwords are checked for the login tests' role; everyone else is
+    # trusted on this private socket.
+    cat >"$dir/data/pg_hba.conf" <<HBA
+local all lv_pw_cashier scram-sha-256
+local all all trust
+HBA
+    as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null ||
+      { cat "$dir/server.log" >&2; exit 1; }
+    echo "$dir"
+    ;;
+  *) echo "start or stop" >&2; exit 2 ;;
+esac
