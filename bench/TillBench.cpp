@@ -430,31 +430,18 @@ void tillsAtOnce() {
     std::printf("back office: %zu sales posted, %d postings refused\n", officeSales.size(), officeRefused);
 
     // Every sale a till saved is there once, by its cashier, posted once.
-    int lost = 0, twice = 0, unposted = 0, questions = lone.questions;
+    int questions = lone.questions;
     for (const QString& box : lone.boxes)
         std::printf("  %s (alone): %s\n", qPrintable(lone.login), qPrintable(box));
+    std::vector<const TillRun*> checked;
     for (const TillRun& r : runs) {
         questions += r.questions;
-        const int user = count(QStringLiteral("SELECT ID FROM tUser WHERE name='%1'").arg(r.login));
-        lost += int(r.sold.size() + r.unposted.size()) -
-                count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod WHERE id_user=%1").arg(user));
-        for (int id : r.sold)
-            if (count(QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=%1").arg(id)) != 1)
-                ++unposted;
+        checked.push_back(&r);
         for (const QString& box : r.boxes)
             std::printf("  %s: %s\n", qPrintable(r.login), qPrintable(box));
     }
-    // Posted twice: register rows beyond the sale's lines, or a payment twice.
-    twice = count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod D WHERE D.fl_proved=1 AND (%1<>0 OR (D.SumOplata>0 "
-                                 "AND (SELECT COUNT(*) FROM tRegDvigBabos M WHERE M.kod_vid_doc=4 AND M.id_doc=D.ID "
-                                 "AND M.type_mhd>0)<>1))")
-                      .arg(db::roundSql(QStringLiteral("(SELECT COALESCE(-SUM(kolvo),0) FROM tRegDvigTMC R WHERE "
-                                                       "R.kod_vid_doc=4 AND R.id_doc=D.ID) - (SELECT SUM(kolvo) FROM "
-                                                       "tTabRaschod L WHERE L.id_doc=D.ID)"),
-                                        4)));
-    const int negative = count(QStringLiteral("SELECT COUNT(*) FROM (SELECT num_part FROM tRegDvigToROL GROUP BY "
-                                              "num_part, id_sklad, id_tovar HAVING %1<0)")
-                                   .arg(db::roundSql(QStringLiteral("SUM(kolvo)"), 4)));
+    const SalesChecked sales = checkSales(checked);
+    const int lost = sales.lost, twice = sales.twice, unposted = sales.unposted, negative = sales.negative;
     const double ratio = quantile(lone.f9, 0.5) > 0 ? slowest / quantile(lone.f9, 0.5) : 0;
     std::printf("sales lost: %d, posted twice: %d, F9 reported posted but not: %d, batches below zero: %d\n", lost,
                 twice, unposted, negative);

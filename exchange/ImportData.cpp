@@ -80,7 +80,7 @@ int groupOfPath(const QString& path, db::Connection& c) {
     if (names.isEmpty())
         return 0;
     const QString byName = QStringLiteral("SELECT ID FROM tGroupTovar WHERE ") + db::ci(QStringLiteral("name")) +
-                           QStringLiteral("=:pNameGr");
+                           QStringLiteral("=") + db::ci(QStringLiteral(":pNameGr"));
     if (names.size() == 1) {
         const QVariant top =
             firstId(byName + QStringLiteral(" AND Parent1=0 ORDER BY ID"), {{":pNameGr", names[0]}}, c);
@@ -123,8 +123,8 @@ GoodsImporter::GoodsImporter(int searchMode, int priceTypePost, int priceTypeRea
     : m_searchMode(searchMode), m_priceTypePost(priceTypePost), m_priceTypeReal(priceTypeReal), m_c(c) {}
 
 int GoodsImporter::findGoods(const QString& name, const QString& article) {
-    const QString byName = db::ci(QStringLiteral("name")) + QStringLiteral("=:pName");
-    const QString byArt = db::ci(QStringLiteral("artikul")) + QStringLiteral("=:pArt");
+    const QString byName = db::ci(QStringLiteral("name")) + QStringLiteral("=") + db::ci(QStringLiteral(":pName"));
+    const QString byArt = db::ci(QStringLiteral("artikul")) + QStringLiteral("=") + db::ci(QStringLiteral(":pArt"));
     QString where;
     if (m_searchMode == SearchName)
         where = byName;
@@ -139,7 +139,8 @@ int GoodsImporter::findGoods(const QString& name, const QString& article) {
 
 int GoodsImporter::unitOf(const QString& name) {
     const QVariant id = firstId(QStringLiteral("SELECT ID FROM tOKEI WHERE ") + db::ci(QStringLiteral("name")) +
-                                    QStringLiteral("=:pNameEI ORDER BY ID"),
+                                    QStringLiteral("=") + db::ci(QStringLiteral(":pNameEI")) +
+                                    QStringLiteral(" ORDER BY ID"),
                                 {{":pNameEI", name}}, m_c);
     if (id.isValid())
         return id.toInt();
@@ -151,7 +152,8 @@ int GoodsImporter::propertyValue(int number, const QString& text) {
     if (text.isEmpty())
         return 0;
     const QVariant id = firstId(QStringLiteral("SELECT ID FROM tSVTovar WHERE ") + db::ci(QStringLiteral("name")) +
-                                    QStringLiteral("=:pNameSv AND num_sv=%1 ORDER BY ID").arg(number),
+                                    QStringLiteral("=") + db::ci(QStringLiteral(":pNameSv")) +
+                                    QStringLiteral(" AND num_sv=%1 ORDER BY ID").arg(number),
                                 {{":pNameSv", text}}, m_c);
     if (id.isValid())
         return id.toInt();
@@ -268,7 +270,8 @@ ReceiptImportResult importReceipt(const std::vector<ImportRow>& rows, int search
                     : searchMode == SearchThird ? receiptPar::Barcode
                                                 : receiptPar::Name;
     const QString find = QStringLiteral("SELECT ID FROM tTovar WHERE ") + db::ci(QString::fromLatin1(column)) +
-                         QStringLiteral("=:pKey AND vid_nom<>%1 ORDER BY ID").arg(vidnom::Product);
+                         QStringLiteral("=") + db::ci(QStringLiteral(":pKey")) +
+                         QStringLiteral(" AND vid_nom<>%1 ORDER BY ID").arg(vidnom::Product);
     for (const ImportRow& row : rows) {
         const QVariant goods = firstId(find, {{":pKey", row.value(par).trimmed()}}, c);
         if (!goods.isValid()) {

@@ -88,10 +88,10 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     } else {
         cond << order + QStringLiteral(" IS NOT NULL");
         if (from)
-            cond << db::ci(order) + QLatin1Char(' ') + strict + QStringLiteral("= :pListName1") +
-                        QStringLiteral(" AND (") + db::ci(order) + QLatin1Char(' ') + strict +
-                        QStringLiteral(" :pListName2 OR ") + key + QLatin1Char(' ') + keyCmp +
-                        QStringLiteral(" :pListKey)");
+            cond << db::ci(order) + QLatin1Char(' ') + strict + QStringLiteral("= ") +
+                        db::ci(QStringLiteral(":pListName1")) + QStringLiteral(" AND (") + db::ci(order) +
+                        QLatin1Char(' ') + strict + QLatin1Char(' ') + db::ci(QStringLiteral(":pListName2")) +
+                        QStringLiteral(" OR ") + key + QLatin1Char(' ') + keyCmp + QStringLiteral(" :pListKey)");
         orderBy = db::ci(order) + (fwd ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", ") + key;
     }
     if (!fwd)
@@ -163,7 +163,7 @@ std::optional<KeysetList::Row> KeysetList::find(const QString& field, const QStr
         for (int part = 0; part < static_cast<int>(m_parts.size()); ++part) {
             const QString cond = db::ci(expr(part, m_orderField)) +
                                  (how == TextMatch::Exact ? QStringLiteral(" = ") : QStringLiteral(" >= ")) +
-                                 QStringLiteral(":pListFind");
+                                 db::ci(QStringLiteral(":pListFind"));
             std::vector<Row> r =
                 read({part, false}, nullptr, Dir::Forward, false, 1, cond, {{QStringLiteral(":pListFind"), text}});
             if (!r.empty() && r.front()[f].toString().toCaseFolded().startsWith(folded))
@@ -177,7 +177,7 @@ std::optional<KeysetList::Row> KeysetList::find(const QString& field, const QStr
         db::ParamList params;
         bool sortFound = false;
         if (how == TextMatch::Exact) {
-            cond = e + QStringLiteral(" = ") + db::ci(QStringLiteral(":pListFind"));
+            cond = db::ci(e) + QStringLiteral(" = ") + db::ci(QStringLiteral(":pListFind"));
             params = {{QStringLiteral(":pListFind"), text}};
             // A number typed into a search by code finds the code through
             // the column's own index, not by reading the list.

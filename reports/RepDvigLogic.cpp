@@ -65,15 +65,16 @@ void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
     // closing stock and received or sold in the period.
     bindRows(
         rep, kGoods,
-        QStringLiteral("SELECT tPart.id_ka, T1.id_tovar, tTovar.kod, tTovar.artikul, tTovar.name, tKontra.name AS "
-                       "NameKA") +
+        // Ordered outside the union: a union orders by its output columns alone.
+        QStringLiteral("SELECT * FROM (SELECT tPart.id_ka, T1.id_tovar, tTovar.kod, tTovar.artikul, tTovar.name, "
+                       "tKontra.name AS NameKA") +
             movedRows(o, QStringLiteral("tRegDvigTMC"), {}, true) +
             QStringLiteral(" UNION SELECT tPart.id_ka, T2.id_tovar, tTovar.kod, tTovar.artikul, tTovar.name, "
                            "tKontra.name AS NameKA FROM tOstTMP T2 INNER JOIN tPart ON (tPart.NumPart=T2.num_part) "
                            "INNER JOIN tTovar ON (tTovar.ID=T2.id_tovar) LEFT JOIN tKontra ON "
                            "(tKontra.ID=tPart.id_ka) WHERE T2.kod=") +
             kod + QStringLiteral(" AND ") + supplierAnd + QStringLiteral("T2.id_tovar IN ") + kMovedGoods +
-            QStringLiteral(" ORDER BY 1, ") + db::ci(QStringLiteral("5")),
+            QStringLiteral(") U ORDER BY U.id_ka, ") + db::ci(QStringLiteral("U.name")),
         period);
 
     // The suppliers are those of the goods rows, by name.

@@ -12,7 +12,7 @@ constexpr int kMaxNameLength = 250;
 
 std::optional<TUser> checkUserPassword(const QString& login, const QString& password, db::Connection& c) {
     db::Query q(QStringLiteral("SELECT ID, passw, uroven, koment FROM tUser WHERE ") + db::ci(QStringLiteral("name")) +
-                    QStringLiteral("=:pLogin ORDER BY ID"),
+                    QStringLiteral("=") + db::ci(QStringLiteral(":pLogin")) + QStringLiteral(" ORDER BY ID"),
                 c);
     q.exec({{":pLogin", login}});
     bool named = false;

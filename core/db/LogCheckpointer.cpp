@@ -43,9 +43,12 @@ int LogCheckpointer::onCommit(void* arg, sqlite3* db, const char* name, int fram
     self->m_lastFrames = frames;
     if (frames >= self->m_nextCatchUp) {
         // Readers have kept the copies from reaching the log's end: the
-        // thread copies it whole, waiting for them a bounded time. Should a
-        // long report outlast the wait, it tries again an interval later.
+        // thread copies it whole, waiting for them a bounded time, and this
+        // writer waits for that (it would be held at its next commit anyway).
+        // Should a long report outlast the wait, it tries again an interval
+        // later.
         self->request(true);
+        self->waitIdle();
         self->m_nextCatchUp = frames + self->m_softFrames;
         return SQLITE_OK;
     }

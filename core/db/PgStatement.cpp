@@ -406,10 +406,13 @@ void PgStatement::raiseIdCounter() {
 }
 
 void PgStatement::spellColumns() {
-    Spellings own;
+    // The names the statement gives its columns (after AS) first, then any
+    // spelling it has of a name, then the schema's.
+    Spellings aliases, own;
     walkCode(m_sql, [&](qsizetype from, qsizetype to, bool code) {
         if (!code)
             return;
+        QString previous;
         for (qsizetype i = from; i < to;) {
             if (identStart(m_sql[i]) && (i == 0 || (!identPart(m_sql[i - 1]) && m_sql[i - 1] != QLatin1Char(':')))) {
                 qsizetype j = i;
@@ -417,10 +420,14 @@ void PgStatement::spellColumns() {
                     ++j;
                 const QString word = m_sql.mid(i, j - i);
                 const QString folded = word.toLower();
-                if (!own.contains(folded)) // the first spelling of a name stands
-                    own.insert(folded, word);
+                Spellings& into = previous == QLatin1String("as") ? aliases : own;
+                if (!into.contains(folded)) // the first spelling of a name stands
+                    into.insert(folded, word);
+                previous = folded;
                 i = j;
             } else {
+                if (!m_sql[i].isSpace())
+                    previous.clear();
                 ++i;
             }
         }
@@ -430,8 +437,12 @@ void PgStatement::spellColumns() {
     m_columns.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const QString folded = QString::fromUtf8(PQfname(m_result, i));
+        auto alias = aliases.constFind(folded);
         auto it = own.constFind(folded);
-        m_columns.push_back((it != own.constEnd() ? *it : schema::spelledName(folded)).toUtf8());
+        const QString spelled = alias != aliases.constEnd() ? *alias
+                                : it != own.constEnd()      ? *it
+                                                            : schema::spelledName(folded);
+        m_columns.push_back(spelled.toUtf8());
     }
 }
 

@@ -140,7 +140,8 @@ qint64 insertReturningId(const QString& sql, const ParamList& params, Connection
 QDateTime engineNow(Connection& c = current());
 
 // Case-insensitive (any alphabet) comparison or ordering of a text expression:
-// "name" -> "name COLLATE RU_NOCASE".
+// "name" -> "name COLLATE RU_NOCASE" (on a server, its lower-case form). A
+// comparison takes it on both sides: ci("name") + "=" + ci(":pName").
 QString ci(const QString& expr);
 
 // `expr` rounded to `digits` decimal places (negative: tens, hundreds) in a

@@ -1,6 +1,7 @@
 // The lines of a document record: the working copy or the line table, the
 // entry of goods, the totals.
 #include "core/documents/DocumentRecord.h"
+#include "core/posting/NumberGuard.h"
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -77,8 +78,23 @@ SaveOutcome DocumentRecord::saveWithLines(const std::vector<db::ColumnValues>& l
     try {
         // Whether the goods exist is asked of all the lines at once, when
         // they are stored.
-        for (const db::ColumnValues& line : lines)
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const db::ColumnValues& line = lines[i];
             checkLineNumbers(line);
+            // A text where a number belongs is told as the stored line's
+            // check tells it; the server would refuse to store it at all.
+            const QString fault = posting::lineValuesFault(
+                m_spec.lineTable, static_cast<int>(i) + 1, [&] { return lineItemName(lineItemsOf(m_spec), line, m_c); },
+                [&](const QString& column) {
+                    for (const auto& [name, v] : line)
+                        if (name.compare(column, Qt::CaseInsensitive) == 0)
+                            return v;
+                    return QVariant();
+                },
+                m_c);
+            if (!fault.isEmpty())
+                throw db::DbError(db::DbError::Kind::Value, fault);
+        }
     } catch (const db::DbError& e) {
         SaveOutcome o;
         o.status = SaveOutcome::Status::Refused;

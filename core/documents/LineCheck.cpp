@@ -81,9 +81,10 @@ QString firstLineFault(const QString& table, int docId, const LineItems& items, 
     return posting::numberFault(table, docId, false, c);
 }
 
-QString missingLineItem(const LineItems& items, const db::ColumnValues& values, db::Connection& c) {
-    if (items.column.isEmpty())
-        return {};
+namespace {
+// The goods or made product a line's values name: its ID (invalid: none) and
+// whether it is a made product.
+std::pair<QVariant, bool> lineItemOf(const LineItems& items, const db::ColumnValues& values) {
     QVariant item;
     bool made = items.madeProductsOnly;
     for (const auto& [column, v] : values) {
@@ -92,9 +93,29 @@ QString missingLineItem(const LineItems& items, const db::ColumnValues& values, 
         else if (items.madeItemLines && column.compare(QLatin1String("vid_tov"), Qt::CaseInsensitive) == 0)
             made = v.toInt() == kMadeItem;
     }
+    return {item, made};
+}
+} // namespace
+
+QString missingLineItem(const LineItems& items, const db::ColumnValues& values, db::Connection& c) {
+    if (items.column.isEmpty())
+        return {};
+    const auto [item, made] = lineItemOf(items, values);
     if (!item.isValid() || itemExists(made, item.toInt(), c))
         return {};
     return made ? kNoMadeItem : kNoGoods;
+}
+
+QString lineItemName(const LineItems& items, const db::ColumnValues& values, db::Connection& c) {
+    if (items.column.isEmpty())
+        return {};
+    const auto [item, made] = lineItemOf(items, values);
+    if (!item.isValid())
+        return {};
+    return db::scalar(made ? QStringLiteral("SELECT name_prod FROM tPRMDocSakTab WHERE ID=:pID")
+                           : QStringLiteral("SELECT name FROM tTovar WHERE ID=:pID"),
+                      {{":pID", item.toInt()}}, c)
+        .toString();
 }
 
 } // namespace lv

@@ -36,4 +36,8 @@ QString firstLineFault(const QString& table, int docId, const LineItems& items, 
 // they name exists (or they name none).
 QString missingLineItem(const LineItems& items, const db::ColumnValues& values, db::Connection& c);
 
+// The name of the goods or made product the values of a line name ("" when
+// they name none, or one that does not exist).
+QString lineItemName(const LineItems& items, const db::ColumnValues& values, db::Connection& c);
+
 } // namespace lv

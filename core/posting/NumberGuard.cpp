@@ -254,6 +254,22 @@ QString headerNumberFault(const QString& table, const std::function<QVariant(con
     return what.isEmpty() ? QString() : faultText(kHeaderPlace, what);
 }
 
+QString lineValuesFault(const QString& table, int number, const std::function<QString()>& itemName,
+                        const std::function<QVariant(const QString&)>& field, db::Connection& c) {
+    const Guard& g = guardFor(table, false, c);
+    if (g.sql.isEmpty())
+        return {};
+    const QString what = badColumnText(
+        g, [&](int i) { return field(g.columns[i]); }, false);
+    if (what.isEmpty())
+        return {};
+    const QString name = itemName();
+    return faultText(QStringLiteral("Строка %1").arg(number) +
+                         (name.isEmpty() ? QString() : QStringLiteral(" (") + name + QLatin1Char(')')) +
+                         QStringLiteral(": недопустимое значение"),
+                     what);
+}
+
 namespace {
 
 // "<kind> №<number> от <date> не проведен!": a group posting shows the

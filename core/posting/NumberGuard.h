@@ -26,4 +26,11 @@ QString numberFault(const QString& table, int id, bool header, db::Connection& c
 QString headerNumberFault(const QString& table, const std::function<QVariant(const QString&)>& field,
                           db::Connection& c);
 
+// The same for a line given before it is stored (its values by column
+// name), the `number`th of its document, naming `itemName()`: a text in a
+// number column is refused here, before the server, whose number columns
+// take none, refuses the write.
+QString lineValuesFault(const QString& table, int number, const std::function<QString()>& itemName,
+                        const std::function<QVariant(const QString&)>& field, db::Connection& c);
+
 } // namespace lv::posting

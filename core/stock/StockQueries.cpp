@@ -142,8 +142,8 @@ void FindTovarByCode(const QString& text, int mode, TTovarLookup& r, const QDate
         (*q)->exec({{":pKod", ok ? kod : 0}});
     } else if (mode == 1) {
         // Articles are typed by people: found whatever the letter case.
-        q.emplace(QStringLiteral("SELECT ID, name FROM tTovar WHERE %1=:pArt ORDER BY ID LIMIT 1")
-                      .arg(db::ci(QStringLiteral("artikul"))),
+        q.emplace(QStringLiteral("SELECT ID, name FROM tTovar WHERE %1=%2 ORDER BY ID LIMIT 1")
+                      .arg(db::ci(QStringLiteral("artikul")), db::ci(QStringLiteral(":pArt"))),
                   c);
         (*q)->exec({{":pArt", key}});
     } else {

@@ -325,7 +325,7 @@ void bringTablesUpToDate(UpgradeRun& r) {
     for (const db::schema::Table& t : db::schema::tables()) {
         if (t.droppedAt != 0 || t.createdAt > db::schema::kVersion || r.hasTable(t.name))
             continue;
-        r.run(db::schema::createTableSql(t), QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
+        r.run(db::schema::createTableSql(t, db::schema::kVersion, r.connection().engine()), QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
     }
 }
 

@@ -76,8 +76,8 @@ protected:
         resetRights();
         gRightsPost.fill(true);
         gRightsReal.fill(true);
-        copyDeliveredDatabase(sourcePath());
-        source = db::openSeparate(sourcePath());
+        // The other shop's database, on the same engine as this one's.
+        source = db::openSeparate(sourceDb.location());
         src = std::make_unique<Builder>(*source);
         // The importing user's defaults in the test folder's database.
         Builder here;
@@ -98,7 +98,6 @@ protected:
         source.reset();
     }
 
-    QString sourcePath() const { return folder.path() + QStringLiteral("source.db"); }
     QString exportFolder() const { return folder.path(); }
     QString exported() const { return exportFilePath(exportFolder()); }
 
@@ -137,6 +136,7 @@ protected:
     }
 
     TestProgramFolder folder;
+    FreshDatabase sourceDb;
     std::unique_ptr<db::Connection> source;
     std::unique_ptr<Builder> src;
     int homeSklad = 0;

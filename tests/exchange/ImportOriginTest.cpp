@@ -124,7 +124,7 @@ TEST_F(ImportOrigin, AFileImportedAgainStoresOnlyWhatItDidNotStoreBefore) {
 TEST_F(ImportOrigin, AKilledImportImportedAgainCompletesTheFile) {
     constexpr int kDocs = 40;
     exportTransfers(kDocs, 30);
-    DbHolder other(QStringLiteral("import"), folder.dbPath());
+    DbHolder other(QStringLiteral("import"), folder.location().toText());
     ASSERT_TRUE(other.ready()) << other.firstLine().toStdString();
     other.send(exported().toUtf8());
     QString line;
@@ -195,11 +195,11 @@ TEST_F(ImportOrigin, ADatabaseWithoutTheTableGetsItAtItsExclusiveStart) {
     MessageHook hook;
     {
         db::closeShared();
-        auto exclusive = db::openSeparate(folder.dbPath(), db::OpenMode::Exclusive);
+        auto exclusive = db::openSeparate(folder.location(), db::OpenMode::Exclusive);
         UpgradeDatabase(*exclusive);
     }
     EXPECT_TRUE(hook.texts().isEmpty());
-    db::openShared(folder.dbPath());
+    db::openShared(folder.location());
     EXPECT_TRUE(db::tableNames().contains(QStringLiteral("tImportDoc")));
     const ImportResult r = importFile(exported());
     EXPECT_EQ(r.receipts, 1);

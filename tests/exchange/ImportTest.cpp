@@ -352,7 +352,7 @@ TEST_F(ReceiptImport, TheReceiptIsWrittenAsItsWindowWritesOne) {
     b.goods("Краска", {{"ndsStavka", 20.0}});
     const std::vector<ImportRow> rows = {receiptRow("Краска", "2", "60"), receiptRow("Товар 1", "1", "10"),
                                          receiptRow("Товар 2", "3e9", "1"), receiptRow("Товар 3", "1", "2e9")};
-    auto worker = db::openSeparate(db::shared().path());
+    auto worker = db::openSeparate(db::shared().location());
     const ReceiptImportResult r = importReceipt(rows, SearchName, defaults, QDateTime::currentDateTime(), *worker);
     ASSERT_GT(r.docId, 0);
     EXPECT_EQ(r.lines, 2);
@@ -415,7 +415,7 @@ TEST_F(ImportDb, WindowImportsGoodsFromATextFileOnItsThread) {
 
     // A second program holds the database's write lock: the run waits for it,
     // and the window will not close meanwhile.
-    auto other = db::openSeparate(db::shared().path());
+    auto other = db::openSeparate(db::shared().location());
     db::exec("BEGIN IMMEDIATE", {}, *other);
     w->btnImportClick();
     EXPECT_TRUE(w->isImporting());

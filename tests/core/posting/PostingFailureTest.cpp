@@ -6,6 +6,7 @@
 #include "core/db/Transaction.h"
 #include "core/util/Format.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -209,6 +210,11 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.what);
+        // A server's number column takes no blob, and keeps a NaN as what it is.
+        if (test::onServer() && cs.value.metaType().id() == QMetaType::QByteArray)
+            continue;
+        const bool nanOnServer = test::onServer() && cs.value.metaType().id() == QMetaType::Double &&
+                                 std::isnan(cs.value.toDouble());
         const int id = cs.make();
         const bool header = QString::fromLatin1(cs.table) == GetDocTableName(cs.kind);
         // The last row of the table for this document: the second line of the receipt.
@@ -218,7 +224,11 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
                      .arg(id),
                  {{":v", cs.value}}, c());
         EXPECT_FALSE(post(cs.kind, id));
-        EXPECT_TRUE(lastError().contains(QString::fromUtf8(cs.named))) << lastError().toStdString();
+        const QString named = QString::fromUtf8(cs.named);
+        EXPECT_TRUE(lastError().contains(nanOnServer ? named.section(QLatin1Char(':'), 0, 0) +
+                                                           QStringLiteral(": недопустимое значение")
+                                                     : named))
+            << lastError().toStdString();
         // A group posting shows the message alone: it names the document.
         const int number =
             db::scalar(QStringLiteral("SELECT numdoc FROM %1 WHERE ID=%2").arg(GetDocTableName(cs.kind)).arg(id), {},
