@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace lv::bench {
@@ -76,7 +77,11 @@ inline SalesChecked checkSales(const std::vector<const TillRun*>& runs, db::Conn
     for (const TillRun* r : runs) {
         const int user =
             db::scalar(QStringLiteral("SELECT ID FROM tUser WHERE name=:pName"), {{":pName", r->login}}, c).toInt();
-        out.lost += int(r->sold.size() + r->unposted.size()) -
+        // A sale F9 left unposted stays open at the till and is offered again:
+        // one sale, however many times it was tried.
+        std::set<int> sales(r->sold.begin(), r->sold.end());
+        sales.insert(r->unposted.begin(), r->unposted.end());
+        out.lost += int(sales.size()) -
                     count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod WHERE id_user=%1").arg(user));
         for (int id : r->sold)
             if (count(QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=%1").arg(id)) != 1)

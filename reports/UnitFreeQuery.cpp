@@ -386,10 +386,10 @@ QStringList TfrmFQuery::textLines() const {
 
 db::Connection& TfrmFQuery::guardedConnection(bool allowChanges) {
     db::Connection& shared = db::shared();
-    if (!m_guard || m_guard->rules().allowChanges != allowChanges || m_guard->connection().path() != shared.path()) {
+    if (!m_guard || m_guard->rules().allowChanges != allowChanges || !(m_guard->connection().location() == shared.location())) {
         m_result->clear();
         m_guard.reset();
-        m_guard = std::make_unique<db::GuardedConnection>(shared.path(), shared.mode(),
+        m_guard = std::make_unique<db::GuardedConnection>(shared.location(), shared.mode(),
                                                           db::StatementRules{allowChanges, fq::hiddenTables()});
     }
     return m_guard->connection();

@@ -6,8 +6,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 
@@ -62,6 +64,13 @@ public:
 
     // The server connection's libpq handle (null on SQLite).
     pg_conn* pgHandle() const { return m_pg; }
+    // On a server: a check every statement of this connection passes before
+    // it runs (the statement's own text, the server's text, its values as
+    // sent); it throws DbError to refuse. Statements typed by a user.
+    using StatementCheck = std::function<void(const QString& sql, const QByteArray& serverSql,
+                                              const std::vector<const char*>& values)>;
+    void setStatementCheck(StatementCheck check) { m_statementCheck = std::move(check); }
+    const StatementCheck& statementCheck() const { return m_statementCheck; }
     // A server's writing transaction, begun and ended: the first statement
     // of every one takes the database's write lock (one writer at a time, as
     // on the file), held to its end.
@@ -100,6 +109,7 @@ private:
     std::unique_ptr<LogCheckpointer> m_checkpointer;
     pg_conn* m_pg = nullptr;
     bool m_holdsPresence = false;
+    StatementCheck m_statementCheck;
 };
 
 // Opens the shared connection of the UI thread (closing a previous one) on

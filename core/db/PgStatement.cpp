@@ -345,6 +345,8 @@ void PgStatement::exec() {
         if (!m_null[size_t(i)])
             values[size_t(i)] = m_values[size_t(i)].constData();
 
+    if (const auto& check = m_conn->statementCheck())
+        check(m_sql, m_text.sql, values);
     const bool ownTransaction = m_writes && m_conn->transactionDepth() == 0;
     if (ownTransaction)
         m_conn->pgBeginWrite();

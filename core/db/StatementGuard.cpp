@@ -1,4 +1,5 @@
 #include "core/db/StatementGuard.h"
+#include "core/db/StatementGuardState.h"
 
 #include "core/db/DbError.h"
 #include "core/db/SqliteExtensions.h"
@@ -12,21 +13,6 @@
 
 namespace lv::db {
 
-struct GuardedConnection::State {
-    StatementRules rules;
-    // Set by the engine's checks when a statement reached for the structure.
-    bool structureTouched = false;
-
-    bool hidden(const char* table) const {
-        if (!table)
-            return false;
-        const QString t = QString::fromUtf8(table);
-        for (const QString& h : rules.hiddenTables)
-            if (t.compare(h, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
-};
 
 namespace {
 
@@ -86,9 +72,13 @@ int authorize(void* data, int action, const char* a1, const char* a2, const char
 
 } // namespace
 
-GuardedConnection::GuardedConnection(const QString& path, OpenMode mode, StatementRules rules)
+GuardedConnection::GuardedConnection(const Location& where, OpenMode mode, StatementRules rules)
     : m_state(std::make_unique<State>(State{std::move(rules)})) {
-    m_conn = openSeparate(path, mode);
+    m_conn = openSeparate(where, mode);
+    if (m_conn->isServer()) {
+        guardServerConnection(*m_conn, m_state.get());
+        return;
+    }
     QSqlDatabase& db = m_conn->qdb();
     if (!m_state->rules.allowChanges) {
         QSqlQuery q(db);

@@ -19,16 +19,22 @@ struct StatementRules {
     QStringList hiddenTables;
 };
 
-// A connection of its own on a database file for statements typed by a user,
+// A connection of its own on the database for statements typed by a user,
 // bound by the rules: other database files cannot be attached, settings of the
 // connection cannot be changed, the engine's file and extension functions
 // cannot be called, and, whatever the rules, no table, index, view or trigger
-// can be created, altered or dropped and the engine's own tables (sqlite_...)
-// can be neither read nor changed. A statement that breaks a rule fails with
-// the engine's "not authorized" before anything is read or written.
+// can be created, altered or dropped and the engine's own tables (sqlite_...,
+// a server's catalogs and ID counters) can be neither read nor changed. A
+// statement that breaks a rule fails before anything is read or written: on
+// SQLite with the engine's "not authorized"; on a server the statement is
+// planned first (EXPLAIN) and every table of its plan checked, its
+// transactions are read-only unless changes are allowed, and a statement
+// runs for at most kServerStatementSeconds.
 class GuardedConnection {
 public:
-    GuardedConnection(const QString& path, OpenMode mode, StatementRules rules);
+    static constexpr int kServerStatementSeconds = 60;
+
+    GuardedConnection(const Location& where, OpenMode mode, StatementRules rules);
     ~GuardedConnection();
     GuardedConnection(const GuardedConnection&) = delete;
     GuardedConnection& operator=(const GuardedConnection&) = delete;

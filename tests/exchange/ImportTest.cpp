@@ -416,14 +416,14 @@ TEST_F(ImportDb, WindowImportsGoodsFromATextFileOnItsThread) {
     // A second program holds the database's write lock: the run waits for it,
     // and the window will not close meanwhile.
     auto other = db::openSeparate(db::shared().location());
-    db::exec("BEGIN IMMEDIATE", {}, *other);
+    auto held = std::make_unique<db::Transaction>(*other);
     w->btnImportClick();
     EXPECT_TRUE(w->isImporting());
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(hook.contains("Идет импорт данных!"));
     w->btnImportClick(); // one run at a time
     EXPECT_TRUE(hook.contains("Импорт данных уже выполняется!"));
-    db::exec("ROLLBACK", {}, *other);
+    held.reset();
     w->waitForImport();
     EXPECT_FALSE(w->isImporting());
     EXPECT_EQ(w->MessageSTR->text(), "->> Импорт данных завершен! Создано: 2, уже были: 0, пропущено: 0");

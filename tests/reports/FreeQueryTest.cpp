@@ -222,8 +222,9 @@ TEST_F(FreeQueryWindow, CommandsAskFirstAndRightsBanThem) {
 }
 
 TEST(StatementGuard, AConnectionWithoutChangesCannotWriteAtAll) {
+    LV_FILE_ONLY();
     test::TestProgramFolder folder;
-    db::GuardedConnection g(db::shared().path(), db::OpenMode::Shared, {false, fq::hiddenTables()});
+    db::GuardedConnection g(db::shared().location(), db::OpenMode::Shared, {false, fq::hiddenTables()});
     for (const char* sql :
          {"UPDATE tSklad SET name='x'", "INSERT INTO tSklad (name) VALUES ('x')", "DELETE FROM tSklad",
           "ALTER TABLE tSklad ADD COLUMN x INTEGER", "CREATE TABLE tX (a INTEGER)", "PRAGMA query_only=0",
@@ -236,6 +237,7 @@ TEST(StatementGuard, AConnectionWithoutChangesCannotWriteAtAll) {
 }
 
 TEST(StatementGuard, TheStructureAndTheEnginesTablesAreNobodysWhateverTheSpelling) {
+    LV_FILE_ONLY();
     test::TestProgramFolder folder;
     test::Builder b;
     b.warehouse("Основной");
@@ -245,7 +247,7 @@ TEST(StatementGuard, TheStructureAndTheEnginesTablesAreNobodysWhateverTheSpellin
     const QString schema = db::scalar("SELECT group_concat(name || sql, ';') FROM sqlite_master").toString();
     const QString counters = db::scalar("SELECT group_concat(name || seq, ';') FROM sqlite_sequence").toString();
     // Changes of rows allowed, as a user without bans has them.
-    db::GuardedConnection g(db::shared().path(), db::OpenMode::Shared, {true, fq::hiddenTables()});
+    db::GuardedConnection g(db::shared().location(), db::OpenMode::Shared, {true, fq::hiddenTables()});
     const QString structure[] = {"ALTER TABLE tSklad RENAME TO tGone",
                                  "alter table \"TSKLAD\" rename to x",
                                  "ALTER TABLE [tSklad] ADD x INT",
@@ -299,6 +301,65 @@ TEST(StatementGuard, TheStructureAndTheEnginesTablesAreNobodysWhateverTheSpellin
     EXPECT_NE(db::scalar("SELECT group_concat(name || seq, ';') FROM sqlite_sequence").toString(), counters);
 }
 
+// On a server the same rules hold by the statement's plan: its catalogs, ID
+// counters and functions that reach past the rows are nobody's, the structure
+// cannot change, and without the right to change rows nothing is written.
+TEST(StatementGuard, OnAServerTheCatalogsAndTheStructureAreNobodys) {
+    if (!test::onServer())
+        GTEST_SKIP() << "the server's own behaviour";
+    test::TestProgramFolder folder;
+    test::Builder b;
+    b.warehouse("Основной");
+    const auto tables = [] { return db::scalar("SELECT COUNT(*) FROM pg_tables WHERE schemaname='public'").toInt(); };
+    const int before = tables();
+    {
+        db::GuardedConnection g(db::shared().location(), db::OpenMode::Shared, {true, fq::hiddenTables()});
+        const char* structure[] = {"ALTER TABLE tSklad RENAME TO tGone",
+                                   "alter table \"tsklad\" add x int",
+                                   "DROP TABLE tSklad",
+                                   "CREATE TABLE tX (a INTEGER)",
+                                   "CREATE TEMP TABLE tX (a INTEGER)",
+                                   "SELECT * INTO tX FROM tSklad",
+                                   "TRUNCATE tSklad",
+                                   "SELECT * FROM pg_catalog.pg_class",
+                                   "SELECT * FROM pg_class",
+                                   "select * from information_schema.tables",
+                                   "SELECT (SELECT count(*) FROM pg_roles)",
+                                   "WITH x AS (SELECT * FROM pg_authid) SELECT * FROM x",
+                                   "SELECT setval('tsklad_id_seq', 1)",
+                                   "SELECT pg_read_file('/etc/passwd')",
+                                   "SELECT set_config('default_transaction_read_only', 'off', false)",
+                                   "VACUUM",
+                                   "GRANT ALL ON tSklad TO PUBLIC"};
+        for (const char* sql : structure) {
+            db::Query q(g.connection());
+            EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql;
+            EXPECT_TRUE(g.takeStructureRefusal()) << sql;
+        }
+        for (const char* sql : {"SET statement_timeout = 0", "SELECT 1; DROP TABLE tSklad", "COPY tSklad TO '/tmp/x'",
+                                "SELECT * FROM tUser"}) {
+            db::Query q(g.connection());
+            EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql;
+        }
+        for (const char* sql : {"INSERT INTO tSklad (name) VALUES ('Второй')", "UPDATE tSklad SET koment='x'",
+                                "DELETE FROM tSklad WHERE name='Второй'", "SELECT version(), name FROM tSklad"}) {
+            db::Query q(g.connection());
+            EXPECT_NO_THROW(q.prepare(sql).exec()) << sql;
+            EXPECT_FALSE(g.takeStructureRefusal()) << sql;
+        }
+    }
+    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(db::scalar("SELECT COUNT(*) FROM tSklad").toInt(), 1);
+
+    db::GuardedConnection readOnly(db::shared().location(), db::OpenMode::Shared, {false, fq::hiddenTables()});
+    for (const char* sql : {"UPDATE tSklad SET name='x'", "INSERT INTO tSklad (name) VALUES ('x')", "DELETE FROM tSklad",
+                            "SET default_transaction_read_only = off"}) {
+        db::Query q(readOnly.connection());
+        EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql;
+    }
+    EXPECT_EQ(db::scalar("SELECT name FROM tSklad").toString(), "Основной");
+}
+
 TEST_F(FreeQueryWindow, AStatementOnTheStructureIsRefusedWithAMessage) {
     hook.setDefaultAnswer(MsgResult::Yes);
     run("ALTER TABLE tSklad RENAME TO tGone");
@@ -306,7 +367,7 @@ TEST_F(FreeQueryWindow, AStatementOnTheStructureIsRefusedWithAMessage) {
     EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
     EXPECT_EQ(count("tSklad"), 1);
     hook.clear();
-    run("SELECT * FROM sqlite_master");
+    run(test::onServer() ? "SELECT * FROM pg_catalog.pg_class" : "SELECT * FROM sqlite_master");
     EXPECT_TRUE(hook.contains("Изменять структуру базы данных"));
     EXPECT_EQ(rows(), 0);
     // A table the user may not see is refused as before, without that message.
