@@ -24,7 +24,9 @@ Col hidden(const char* field) {
     return Col{QString::fromLatin1(field), {}, 0, {}, true};
 }
 
-std::map<int, SprKindConfig> buildKinds() {
+// The lists' statements in the dialects of the program's database and of the
+// shared discount database (another file, or a server).
+std::map<int, SprKindConfig> buildKinds(db::Engine main, db::Engine cards) {
     std::map<int, SprKindConfig> k;
     const QString date = QStringLiteral("dd.MM.yyyy");
 
@@ -78,7 +80,7 @@ std::map<int, SprKindConfig> buildKinds() {
     card.sql = QStringLiteral("SELECT tDiskont.ID, tDiskont.NumCard, tDiskont.dt_card, tKontra.name, "
                               "tDiskont.Koment FROM tDiskont LEFT JOIN tKontra ON tDiskont.idKA=tKontra.ID "
                               "ORDER BY ") +
-               db::ci(QStringLiteral("tKontra.name"));
+               db::ci(QStringLiteral("tKontra.name"), main);
     card.columns = {col("NumCard", "Номер", 20), col("dt_card", "Дата", 10, date), col("name", "Владелец", 40),
                     col("Koment", "Комментарий", 80), hidden("ID")};
     card.caption = QStringLiteral("Справочник: Дисконтные карты");
@@ -94,7 +96,7 @@ std::map<int, SprKindConfig> buildKinds() {
     shared.kind = spr::ShareDiskont;
     shared.sql = QStringLiteral("SELECT tDiskont.ID, tDiskont.NumCard, tDiskont.dt_card, tDiskont.KontraName, "
                                 "tDiskont.Koment FROM tDiskont ORDER BY ") +
-                 db::ci(QStringLiteral("tDiskont.KontraName"));
+                 db::ci(QStringLiteral("tDiskont.KontraName"), cards);
     shared.columns = {col("NumCard", "Номер", 20), col("dt_card", "Дата", 10, date), col("KontraName", "Владелец", 40),
                       col("Koment", "Комментарий", 80), hidden("ID")};
     shared.caption = QStringLiteral("Справочник: Дисконтные карты (Внешняя БД)");
@@ -176,8 +178,14 @@ std::map<int, SprKindConfig> buildKinds() {
 }
 
 const std::map<int, SprKindConfig>& kinds() {
-    static const std::map<int, SprKindConfig> k = buildKinds();
-    return k;
+    static std::map<std::pair<db::Engine, db::Engine>, std::map<int, SprKindConfig>> built;
+    const db::Engine main = db::programEngine();
+    const db::Connection* cards = discountDb();
+    const std::pair key{main, cards ? cards->engine() : main};
+    auto it = built.find(key);
+    if (it == built.end())
+        it = built.emplace(key, buildKinds(key.first, key.second)).first;
+    return it->second;
 }
 
 } // namespace

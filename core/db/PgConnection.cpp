@@ -108,6 +108,12 @@ QString connectOptions() {
     return QStringLiteral("connect_timeout=10;application_name=") + applicationTag();
 }
 
+// The server's notices ("already exists, skipping") are for a console: a
+// program of ours says what it has to say itself.
+void quietNotices(PGconn* c) {
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+}
+
 PGconn* connectRaw(const Location& where) {
     const QByteArray info = (where.conninfo() + QStringLiteral(" connect_timeout=10 application_name='") +
                              applicationTag() + QLatin1Char('\''))
@@ -118,6 +124,7 @@ PGconn* connectRaw(const Location& where) {
         PQfinish(c);
         throw openFailure(where, why);
     }
+    quietNotices(c);
     return c;
 }
 
@@ -239,6 +246,7 @@ void Connection::openServer() {
         m_pg = *static_cast<PGconn* const*>(h.data());
         if (!m_pg)
             throw DbError(DbError::Kind::Missing, QStringLiteral("Соединение с сервером не открыто"));
+        quietNotices(m_pg);
 
         // Times the server reports (the sessions' clock) in the workstation's
         // own zone, as the file gives them; a writer waits for the write lock

@@ -307,11 +307,11 @@ QDateTime engineNow(Connection& c) {
     return dt.isValid() ? dt : QDateTime::currentDateTime();
 }
 
-QString ci(const QString& expr) {
+QString ci(const QString& expr, Engine engine) {
     // The server compares the lower-case form byte by byte (the "C"
     // collation), so that the list indexes on it serve ordering and prefix
     // searches alike; lower() folds every alphabet in a UTF-8 database.
-    if (programEngine() == Engine::PostgreSQL)
+    if (engine == Engine::PostgreSQL)
         return QStringLiteral("(lower(%1) COLLATE \"C\")").arg(expr);
     return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
 }
@@ -324,9 +324,9 @@ QString roundSql(const QString& expr, int digits) {
     return QStringLiteral("ROUND(%1, %2)").arg(expr, QString::number(digits));
 }
 
-QString likeSql(const QString& expr, const QString& param) {
-    if (programEngine() == Engine::PostgreSQL)
-        return ci(expr) + QStringLiteral(" LIKE lower(") + param + QStringLiteral(") ESCAPE '\\'");
+QString likeSql(const QString& expr, const QString& param, Engine engine) {
+    if (engine == Engine::PostgreSQL)
+        return ci(expr, engine) + QStringLiteral(" LIKE lower(") + param + QStringLiteral(") ESCAPE '\\'");
     return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
 }
 

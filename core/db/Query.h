@@ -142,7 +142,9 @@ QDateTime engineNow(Connection& c = current());
 // Case-insensitive (any alphabet) comparison or ordering of a text expression:
 // "name" -> "name COLLATE RU_NOCASE" (on a server, its lower-case form). A
 // comparison takes it on both sides: ci("name") + "=" + ci(":pName").
-QString ci(const QString& expr);
+// `engine`: the engine of the connection the statement runs on, when that is
+// not the program's database (the shared discount file beside a server).
+QString ci(const QString& expr, Engine engine = programEngine());
 
 // `expr` rounded to `digits` decimal places (negative: tens, hundreds) in a
 // statement, an exact half to the even neighbour as roundTo rounds in code.
@@ -154,7 +156,7 @@ QString roundSql(const QString& expr, int digits);
 // in every alphabet) and the value to bind to :param, in which the user's own
 // '%', '_' and '\' stand for themselves.
 enum class LikeMatch { Prefix, Contains };
-QString likeSql(const QString& expr, const QString& param);
+QString likeSql(const QString& expr, const QString& param, Engine engine = programEngine());
 QString likePattern(const QString& text, LikeMatch how);
 
 // A condition that holds when a number column's expression holds what no

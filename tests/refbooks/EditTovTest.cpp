@@ -307,11 +307,11 @@ TEST_F(EditTovTest, AProductUsedByAnOrderStaysAProductAndAFormerProductLosesItsC
     e->cbVidNom->setCurrentIndex(0);
     EXPECT_EQ(e->cbVidNom->currentIndex(), 0);
     EXPECT_FALSE(e->btnSostav->isVisibleTo(e));
-    db::exec("CREATE TRIGGER no_goods BEFORE UPDATE ON tTovar BEGIN SELECT RAISE(ABORT, 'занято'); END");
+    test::refuseWrites("no_goods", "tTovar", "UPDATE", "занято");
     EXPECT_FALSE(e->btnSaveClick());
     EXPECT_EQ(test::rowCount("tPRMProdTab"), 1);
     EXPECT_EQ(column(product, "vid_nom"), "2");
-    db::exec("DROP TRIGGER no_goods");
+    test::allowWrites("no_goods", "tTovar");
     ASSERT_TRUE(e->btnSaveClick());
     EXPECT_EQ(test::rowCount("tPRMProdTab"), 0);
     EXPECT_EQ(column(product, "vid_nom"), "0");

@@ -164,7 +164,7 @@ TEST_F(ElementEditorTest, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindowAndI
     EXPECT_EQ(hook.last(), "Ошибка при сохранении элемента!");
     // A database that refuses the row is shown as such, without a second word.
     e->allowed = true;
-    db::exec("CREATE TRIGGER no_sklad BEFORE UPDATE ON tSklad BEGIN SELECT RAISE(ABORT, 'запрещено'); END");
+    test::refuseWrites("no_sklad", "tSklad", "UPDATE", "запрещено");
     hook.clear();
     hook.answer(MsgResult::Yes);
     main->mdiArea()->closeAllSubWindows();
@@ -172,7 +172,7 @@ TEST_F(ElementEditorTest, ClosingWithChangesAsksAndAFailedSaveKeepsTheWindowAndI
     EXPECT_EQ(windows(), 1);
     EXPECT_TRUE(hook.last().contains("запрещено"));
     EXPECT_FALSE(hook.contains("Ошибка при сохранении элемента!"));
-    db::exec("DROP TRIGGER no_sklad");
+    test::allowWrites("no_sklad", "tSklad");
     // No: closes without saving and gives the lock back.
     hook.answer(MsgResult::No);
     main->mdiArea()->closeAllSubWindows();
@@ -197,11 +197,11 @@ TEST_F(ElementEditorTest, SaveOnCloseWritesAndCloses) {
 TEST_F(ElementEditorTest, AFailedInsertLeavesTheEditorNew) {
     TestScladEditor* e = open(-1);
     e->name->setText("Склад");
-    db::exec("CREATE TRIGGER no_sklad BEFORE INSERT ON tSklad BEGIN SELECT RAISE(ABORT, 'запрещено'); END");
+    test::refuseWrites("no_sklad", "tSklad", "INSERT", "запрещено");
     EXPECT_FALSE(e->btnSaveClick());
     EXPECT_TRUE(e->record().isNew());
     EXPECT_TRUE(e->isModified());
-    db::exec("DROP TRIGGER no_sklad");
+    test::allowWrites("no_sklad", "tSklad");
     EXPECT_TRUE(e->btnSaveClick());
     EXPECT_EQ(test::rowCount("tSklad"), 1);
 }

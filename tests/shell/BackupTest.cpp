@@ -40,6 +40,7 @@ class BackupTest : public ::testing::Test {
 protected:
     BackupTest() : folder(db::OpenMode::Exclusive) {}
     void SetUp() override {
+        LV_FILE_ONLY();
         PathBase = folder.path() + "Base/";
         DBFName = "basesklad.db";
         PathArh = folder.path() + "ArhDB/";
@@ -78,7 +79,7 @@ TEST_F(BackupTest, NoOtherProgramGetsInWhileTheDatabaseIsClosed) {
     backup.onStatus = [&](const QString& s) {
         if (s == "База данных закрыта..." && !tried) {
             tried = true;
-            test::DbHolder other("shared", folder.dbPath());
+            test::DbHolder other("shared", folder.location().toText());
             EXPECT_FALSE(other.ready());
         }
     };

@@ -185,7 +185,7 @@ TEST_F(FpromptTest, EnterAfterTickingExclusiveWithTheMouseLogsInExclusively) {
 }
 
 TEST_F(FpromptTest, WrongPasswordKeepsTheWindowAndTheAttemptCanBeRepeated) {
-    db::openShared(folder.dbPath());
+    db::openShared(folder.location());
     test::addUser("Кассир", "1234", 3);
     db::closeShared();
 
@@ -233,9 +233,10 @@ TEST_F(FpromptTest, EscInThePasswordFieldAndCloseButtonEndTheProgram) {
 // The real main window behind the login: ending from the login window writes
 // no settings and no event-log line.
 TEST_F(FpromptTest, ClosingFromTheLoginWindowWritesNothing) {
-    db::openShared(folder.dbPath());
+    db::openShared(folder.location());
     const int logRows = test::rowCount("tListActionUsers");
     db::closeShared();
+    const QByteArray settings = folder.settingsText();
 
     THeardForm mainWindow;
     bool closed = false;
@@ -254,9 +255,9 @@ TEST_F(FpromptTest, ClosingFromTheLoginWindowWritesNothing) {
     flushDeletes();
     EXPECT_TRUE(closed);
     EXPECT_TRUE(login.isNull());
-    EXPECT_FALSE(QFile::exists(folder.path() + "AplConf.ini"));
+    EXPECT_EQ(folder.settingsText(), settings);
 
-    db::openShared(folder.dbPath());
+    db::openShared(folder.location());
     EXPECT_EQ(test::rowCount("tListActionUsers"), logRows);
 }
 

@@ -208,7 +208,7 @@ TEST_F(HeardFormTest, SharedDiscountDatabase) {
         gQueryClose = false;
         w.close();
         EXPECT_EQ(discountConnection(), nullptr);
-        db::openShared(folder.dbPath());
+        db::openShared(folder.location());
     }
 }
 
@@ -238,6 +238,7 @@ TEST_F(HeardFormTest, HeartbeatRefreshesTheSessionEverySixthMinute) {
 }
 
 TEST_F(HeardFormTest, CloseRoadWritesSettingsLogsAndEndsTheSession) {
+    const QByteArray settings = folder.settingsText();
     THeardForm w;
     login(1, "Admin", 0);
     gEndUserStr = "Admin";
@@ -250,7 +251,7 @@ TEST_F(HeardFormTest, CloseRoadWritesSettingsLogsAndEndsTheSession) {
     hook.answer(MsgResult::No);
     EXPECT_FALSE(w.close());
     EXPECT_EQ(hook.texts(), QStringList{"Завершить работу программы?"});
-    EXPECT_FALSE(QFile::exists(folder.path() + "AplConf.ini"));
+    EXPECT_EQ(folder.settingsText(), settings);
 
     hook.clear();
     bool closed = false;
@@ -269,8 +270,11 @@ TEST_F(HeardFormTest, CloseRoadWritesSettingsLogsAndEndsTheSession) {
     EXPECT_EQ(ini.readString("ParamApl", "LanguageFILE", "-"), "LngRUS.ini");
     EXPECT_EQ(ini.readInteger("ParamWork", "gSelGroupID_Tov", 0), 17);
     EXPECT_EQ(ini.readString("ParUser", "gEndUserStr", "-"), "Admin");
+    // The database the settings name survives their writing back.
+    EXPECT_EQ(IniFile(folder.path() + "AplConf.ini").readString("ParamApl", "DBName", ""),
+              test::onServer() ? folder.location().name : QString());
 
-    db::openShared(folder.dbPath());
+    db::openShared(folder.location());
     EXPECT_EQ(test::rowCount("tListActionUsers", "kod_action=0 AND ActionStr='Завершение программы'"), 1);
     EXPECT_EQ(test::rowCount("tWorkUser", QString("ID=%1").arg(session)), 0);
 }
@@ -403,6 +407,7 @@ QStringList compactionLeftovers(const QString& folder) {
 }
 
 TEST_F(ExclusiveHeardFormTest, AKilledCompactionsLeftoversGoAtTheNextExclusiveStart) {
+    LV_FILE_ONLY();
     const QStringList files = compactionLeftovers(folder.path() + "Base/");
     THeardForm w;
     login(1, "Admin", 0);

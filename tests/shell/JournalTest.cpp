@@ -354,7 +354,7 @@ TEST_F(JournalTest, RowsArePagedInOrderAndARefreshKeepsTheCurrentDocument) {
     db::Query q(
         QStringLiteral("SELECT kod, ID FROM (SELECT dt_doc, kod_vid_doc AS kod, ID FROM tDocPrichod UNION ALL "
                        "SELECT dt_doc, kod_vid_doc, ID FROM tDocRaschod UNION ALL SELECT dt_doc, kod_vid_doc, ID "
-                       "FROM tDocVipBank) ORDER BY dt_doc, kod, ID"));
+                       "FROM tDocVipBank) D ORDER BY dt_doc, kod, ID"));
     q.exec();
     int r = 0;
     while (q.next()) {

@@ -87,6 +87,7 @@ TEST_F(LoginTest, PasswordIsCheckedAgainstTheStoredHash) {
 // than the program are refused with a message, in both starts, and left as
 // they were.
 TEST_F(LoginTest, EmptyFilesAndNewerDatabasesAreRefusedAndLeftAlone) {
+    LV_FILE_ONLY();
     db::closeShared();
     const QString empty = folder.path() + "Base/empty.db";
     db::createEmptyFile(empty);
@@ -185,7 +186,7 @@ TEST_F(LoginTest, OpeningIsRefusedWhileAnotherProgramHoldsTheDatabase) {
     const QString text = "Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!";
     db::closeShared();
     {
-        test::DbHolder other("shared", folder.dbPath());
+        test::DbHolder other("shared", folder.location().toText());
         ASSERT_TRUE(other.ready());
         EXPECT_FALSE(CheckPass("Admin", "", true));
         EXPECT_EQ(hook.texts(), QStringList{text});
@@ -196,7 +197,7 @@ TEST_F(LoginTest, OpeningIsRefusedWhileAnotherProgramHoldsTheDatabase) {
         db::closeShared();
     }
     {
-        test::DbHolder other("exclusive", folder.dbPath());
+        test::DbHolder other("exclusive", folder.location().toText());
         ASSERT_TRUE(other.ready());
         hook.clear();
         EXPECT_FALSE(CheckPass("Admin", "", false));
@@ -208,6 +209,7 @@ TEST_F(LoginTest, OpeningIsRefusedWhileAnotherProgramHoldsTheDatabase) {
 }
 
 TEST_F(LoginTest, MissingDatabaseFileIsAskedForAndCancellingChangesNothing) {
+    LV_FILE_ONLY();
     db::closeShared();
     const QString real = folder.dbPath();
     PathBase = folder.path() + "Elsewhere/";
@@ -226,6 +228,7 @@ TEST_F(LoginTest, MissingDatabaseFileIsAskedForAndCancellingChangesNothing) {
 }
 
 TEST_F(LoginTest, FileThatIsNotADatabaseIsReported) {
+    LV_FILE_ONLY();
     db::closeShared();
     QFile f(folder.path() + "Base/junk.db");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
