@@ -357,6 +357,11 @@ Connection& openShared(const Location& where, OpenMode mode) {
     c->open();
     g_shared = std::move(c);
     g_sharedThread = QThread::currentThread();
+    // A program that ends without closing the database closes it with the
+    // application, while QtSql's own registry still stands (after it, at the
+    // program's exit, a server connection's close would crash).
+    static const bool closedAtExit = (qAddPostRoutine(closeShared), true);
+    Q_UNUSED(closedAtExit);
     return *g_shared;
 }
 

@@ -191,6 +191,17 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: lv_manual_shots <folder>\n");
         return 2;
     }
+    // "--seed <database>": the same small shop written into another database
+    // (a file, or a server's as "postgresql|host|port|name|user"), to try the
+    // programs on.
+    if (QString::fromLocal8Bit(argv[1]) == QLatin1String("--seed") && argc > 2) {
+        db::openShared(db::Location::fromText(QString::fromLocal8Bit(argv[2])), db::OpenMode::Shared);
+        gUser = TUser{};
+        gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
+        gLoginOK = true;
+        Shop shop;
+        return 0;
+    }
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
     QDir().mkpath(out);
 

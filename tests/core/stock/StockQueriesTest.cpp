@@ -206,6 +206,7 @@ private:
 // register's index alone, whatever the filter, so that it costs the same on a
 // register of a million rows.
 TEST_F(StockTest, BalancesAreReadFromTheIndexAlone) {
+    LV_FILE_ONLY(); // SQLite's own plans
     const int top = b.counterpartyGroup(QStringLiteral("Все"));
     StatementLog log(db::current());
     GetSaldoKA(supplier, -2, false, day(9));
