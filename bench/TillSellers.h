@@ -63,10 +63,10 @@ inline void collect(TillRun& r) {
 // every sale a till reported is there once, by its cashier, posted once, and
 // no batch went below zero.
 struct SalesChecked {
-    int lost = 0;     // sales a till reported that are not there, or more that are
-    int twice = 0;    // posted sales whose register rows or payment are there twice
-    int unposted = 0; // reported posted but not posted
-    int negative = 0; // batches below zero
+    int lost = 0;             // sales a till reported that are not there, or more that are
+    int twice = 0;            // posted sales whose register rows or payment are there twice
+    int unposted = 0;         // reported posted but not posted
+    int negative = 0;         // batches below zero
     int duplicateNumbers = 0; // document numbers of a kind given twice
     bool clean() const { return lost == 0 && twice == 0 && unposted == 0 && negative == 0 && duplicateNumbers == 0; }
 };
@@ -81,21 +81,21 @@ inline SalesChecked checkSales(const std::vector<const TillRun*>& runs, db::Conn
         // one sale, however many times it was tried.
         std::set<int> sales(r->sold.begin(), r->sold.end());
         sales.insert(r->unposted.begin(), r->unposted.end());
-        out.lost += int(sales.size()) -
-                    count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod WHERE id_user=%1").arg(user));
+        out.lost +=
+            int(sales.size()) - count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod WHERE id_user=%1").arg(user));
         for (int id : r->sold)
             if (count(QStringLiteral("SELECT fl_proved FROM tDocRaschod WHERE ID=%1").arg(id)) != 1)
                 ++out.unposted;
     }
     // Posted twice: register rows beyond the sale's lines, or a payment twice.
-    out.twice = count(
-        QStringLiteral("SELECT COUNT(*) FROM tDocRaschod D WHERE D.fl_proved=1 AND (%1<>0 OR (D.SumOplata>0 "
-                       "AND (SELECT COUNT(*) FROM tRegDvigBabos M WHERE M.kod_vid_doc=4 AND M.id_doc=D.ID "
-                       "AND M.type_mhd>0)<>1))")
-            .arg(db::roundSql(QStringLiteral("(SELECT COALESCE(-SUM(kolvo),0) FROM tRegDvigTMC R WHERE "
-                                             "R.kod_vid_doc=4 AND R.id_doc=D.ID) - (SELECT SUM(kolvo) FROM "
-                                             "tTabRaschod L WHERE L.id_doc=D.ID)"),
-                              4)));
+    out.twice =
+        count(QStringLiteral("SELECT COUNT(*) FROM tDocRaschod D WHERE D.fl_proved=1 AND (%1<>0 OR (D.SumOplata>0 "
+                             "AND (SELECT COUNT(*) FROM tRegDvigBabos M WHERE M.kod_vid_doc=4 AND M.id_doc=D.ID "
+                             "AND M.type_mhd>0)<>1))")
+                  .arg(db::roundSql(QStringLiteral("(SELECT COALESCE(-SUM(kolvo),0) FROM tRegDvigTMC R WHERE "
+                                                   "R.kod_vid_doc=4 AND R.id_doc=D.ID) - (SELECT SUM(kolvo) FROM "
+                                                   "tTabRaschod L WHERE L.id_doc=D.ID)"),
+                                    4)));
     out.negative = count(QStringLiteral("SELECT COUNT(*) FROM (SELECT num_part FROM tRegDvigToROL GROUP BY "
                                         "num_part, id_sklad, id_tovar HAVING %1<0) B")
                              .arg(db::roundSql(QStringLiteral("SUM(kolvo)"), 4)));

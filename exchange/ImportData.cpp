@@ -138,10 +138,10 @@ int GoodsImporter::findGoods(const QString& name, const QString& article) {
 }
 
 int GoodsImporter::unitOf(const QString& name) {
-    const QVariant id = firstId(QStringLiteral("SELECT ID FROM tOKEI WHERE ") + db::ci(QStringLiteral("name")) +
-                                    QStringLiteral("=") + db::ci(QStringLiteral(":pNameEI")) +
-                                    QStringLiteral(" ORDER BY ID"),
-                                {{":pNameEI", name}}, m_c);
+    const QVariant id =
+        firstId(QStringLiteral("SELECT ID FROM tOKEI WHERE ") + db::ci(QStringLiteral("name")) + QStringLiteral("=") +
+                    db::ci(QStringLiteral(":pNameEI")) + QStringLiteral(" ORDER BY ID"),
+                {{":pNameEI", name}}, m_c);
     if (id.isValid())
         return id.toInt();
     // Every unit the import makes has the code 100.

@@ -89,10 +89,12 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
         cond << order + QStringLiteral(" IS NOT NULL");
         if (from)
             cond << db::ci(order, m_conn->engine()) + QLatin1Char(' ') + strict + QStringLiteral("= ") +
-                        db::ci(QStringLiteral(":pListName1"), m_conn->engine()) + QStringLiteral(" AND (") + db::ci(order, m_conn->engine()) +
-                        QLatin1Char(' ') + strict + QLatin1Char(' ') + db::ci(QStringLiteral(":pListName2"), m_conn->engine()) +
-                        QStringLiteral(" OR ") + key + QLatin1Char(' ') + keyCmp + QStringLiteral(" :pListKey)");
-        orderBy = db::ci(order, m_conn->engine()) + (fwd ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", ") + key;
+                        db::ci(QStringLiteral(":pListName1"), m_conn->engine()) + QStringLiteral(" AND (") +
+                        db::ci(order, m_conn->engine()) + QLatin1Char(' ') + strict + QLatin1Char(' ') +
+                        db::ci(QStringLiteral(":pListName2"), m_conn->engine()) + QStringLiteral(" OR ") + key +
+                        QLatin1Char(' ') + keyCmp + QStringLiteral(" :pListKey)");
+        orderBy =
+            db::ci(order, m_conn->engine()) + (fwd ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", ") + key;
     }
     if (!fwd)
         orderBy += QStringLiteral(" DESC");
@@ -177,7 +179,8 @@ std::optional<KeysetList::Row> KeysetList::find(const QString& field, const QStr
         db::ParamList params;
         bool sortFound = false;
         if (how == TextMatch::Exact) {
-            cond = db::ci(e, m_conn->engine()) + QStringLiteral(" = ") + db::ci(QStringLiteral(":pListFind"), m_conn->engine());
+            cond = db::ci(e, m_conn->engine()) + QStringLiteral(" = ") +
+                   db::ci(QStringLiteral(":pListFind"), m_conn->engine());
             params = {{QStringLiteral(":pListFind"), text}};
             // A number typed into a search by code finds the code through
             // the column's own index, not by reading the list.

@@ -386,7 +386,8 @@ QStringList TfrmFQuery::textLines() const {
 
 db::Connection& TfrmFQuery::guardedConnection(bool allowChanges) {
     db::Connection& shared = db::shared();
-    if (!m_guard || m_guard->rules().allowChanges != allowChanges || !(m_guard->connection().location() == shared.location())) {
+    if (!m_guard || m_guard->rules().allowChanges != allowChanges ||
+        !(m_guard->connection().location() == shared.location())) {
         m_result->clear();
         m_guard.reset();
         m_guard = std::make_unique<db::GuardedConnection>(shared.location(), shared.mode(),

@@ -290,15 +290,7 @@ void Connection::startCheckpointer() {
         std::make_unique<LogCheckpointer>(sqliteHandle(m_db), m_loc.path.toStdString(), pageSize, kCheckpointBytes);
 }
 
-void Connection::close() {
-    m_cached.clear(); // statements go before the connection they were prepared on
-    if (isServer()) {
-        closeServer();
-        return;
-    }
-    // The copying thread's connection closes first: the writer's close, the
-    // last on the file in this program, copies the rest and removes the log.
-    m_checkpointer.reset();
+void Connection::closeDriver() {
     if (m_db.isValid()) {
         if (m_db.isOpen()) {
             if (m_depth > 0)
@@ -308,6 +300,18 @@ void Connection::close() {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
+}
+
+void Connection::close() {
+    m_cached.clear(); // statements go before the connection they were prepared on
+    if (isServer()) {
+        closeServer();
+        return;
+    }
+    // The copying thread's connection closes first: the writer's close, the
+    // last on the file in this program, copies the rest and removes the log.
+    m_checkpointer.reset();
+    closeDriver();
     if (m_holdsFileLock) {
         releaseFileLock(m_loc.path);
         m_holdsFileLock = false;

@@ -67,8 +67,8 @@ public:
     // On a server: a check every statement of this connection passes before
     // it runs (the statement's own text, the server's text, its values as
     // sent); it throws DbError to refuse. Statements typed by a user.
-    using StatementCheck = std::function<void(const QString& sql, const QByteArray& serverSql,
-                                              const std::vector<const char*>& values)>;
+    using StatementCheck =
+        std::function<void(const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& values)>;
     void setStatementCheck(StatementCheck check) { m_statementCheck = std::move(check); }
     const StatementCheck& statementCheck() const { return m_statementCheck; }
     // A server's writing transaction, begun and ended: the first statement
@@ -96,6 +96,8 @@ private:
     // database; writes nothing to it.
     void openFile(bool readOnly);
     void close();
+    // Ends the driver's connection (rolling back what is open) and forgets it.
+    void closeDriver();
     void startCheckpointer();
 
     Location m_loc;

@@ -46,8 +46,7 @@ std::map<QString, Presence> g_presence;
 
 QString applicationTag() {
     const QString app = QCoreApplication::applicationName();
-    return (app.isEmpty() ? QStringLiteral("lv") : app).left(40) + QLatin1Char(':') +
-           QString::number(::getpid());
+    return (app.isEmpty() ? QStringLiteral("lv") : app).left(40) + QLatin1Char(':') + QString::number(::getpid());
 }
 
 QString serverText(const QString& libpq) {
@@ -99,8 +98,7 @@ DbError openFailure(const Location& where, const QString& libpq) {
     if (t.contains(QLatin1String("too many clients")) || t.contains(QLatin1String("remaining connection slots")))
         return DbError(DbError::Kind::Locked,
                        QStringLiteral("Сервер базы данных не принимает больше соединений.") + tail);
-    return DbError(DbError::Kind::Missing,
-                   QStringLiteral("Нет связи с сервером базы данных:\r%1").arg(what) + tail);
+    return DbError(DbError::Kind::Missing, QStringLiteral("Нет связи с сервером базы данных:\r%1").arg(what) + tail);
 }
 
 QString connectOptions() {
@@ -111,7 +109,8 @@ QString connectOptions() {
 // The server's notices ("already exists, skipping") are for a console: a
 // program of ours says what it has to say itself.
 void quietNotices(PGconn* c) {
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
 }
 
 PGconn* connectRaw(const Location& where) {
@@ -129,8 +128,9 @@ PGconn* connectRaw(const Location& where) {
 }
 
 bool tryLock(PGconn* c, bool exclusive) {
-    const QByteArray sql = QByteArray(exclusive ? "SELECT pg_try_advisory_lock(" : "SELECT pg_try_advisory_lock_shared(") +
-                           QByteArray::number(kPresenceKey) + ")";
+    const QByteArray sql =
+        QByteArray(exclusive ? "SELECT pg_try_advisory_lock(" : "SELECT pg_try_advisory_lock_shared(") +
+        QByteArray::number(kPresenceKey) + ")";
     PGresult* r = PQexec(c, sql.constData());
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
     PQclear(r);
@@ -276,8 +276,7 @@ void Connection::openServer() {
                                              .arg(m_loc.display())
                                        : notOursOnServer(m_loc));
             }
-            const double version =
-                firstValue(m_pg, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble();
+            const double version = firstValue(m_pg, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble();
             if (version > schema::kVersion)
                 throw DbError(DbError::Kind::Newer,
                               QStringLiteral("Программа старше базы данных!\rВерсия структуры базы данных: %1, "
@@ -312,15 +311,7 @@ void Connection::openServer() {
 
 void Connection::closeServer() {
     const int backend = m_pg ? PQbackendPID(m_pg) : 0;
-    if (m_db.isValid()) {
-        if (m_db.isOpen()) {
-            if (m_depth > 0)
-                rollbackAll();
-            m_db.close();
-        }
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    closeDriver();
     m_pg = nullptr;
     if (m_holdsPresence) {
         noteBackend(m_loc, backend, false);
@@ -336,8 +327,9 @@ void Connection::pgBeginWrite() {
         PGresult* r = PQexec(m_pg, "ROLLBACK");
         PQclear(r);
         if (e.text().contains(QLatin1String("lock timeout")))
-            throw DbError(DbError::Kind::Locked, QStringLiteral("База данных занята другой программой (database is "
-                                                                "locked)"),
+            throw DbError(DbError::Kind::Locked,
+                          QStringLiteral("База данных занята другой программой (database is "
+                                         "locked)"),
                           e.sql());
         throw;
     }

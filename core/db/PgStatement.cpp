@@ -45,8 +45,7 @@ using Spellings = QHash<QString, QString>;
 
 // Walks SQL text outside literals, quoted names and comments, calling `code`
 // for every stretch of plain text [from, to).
-template <typename F>
-void walkCode(const QString& s, F&& code) {
+template <typename F> void walkCode(const QString& s, F&& code) {
     const qsizetype n = s.size();
     qsizetype i = 0, start = 0;
     while (i < n) {
@@ -147,8 +146,9 @@ bool changesRows(const QString& sql) {
 
 // "INSERT INTO <table> (ID, ...": the table, when the insert gives the ID.
 QByteArray tableGivenItsId(const QString& sql) {
-    static const QRegularExpression re(QStringLiteral("^\\s*INSERT\\s+INTO\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(([^)]*)\\)"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*INSERT\\s+INTO\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(sql);
     if (!m.hasMatch())
         return {};
@@ -401,9 +401,9 @@ void PgStatement::exec() {
 void PgStatement::raiseIdCounter() {
     // Never lowered: an ID once given is not given again, as on the file.
     const QByteArray t = m_givesIdOf;
-    const QByteArray sql =
-        "SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence('" + t + "', 'id')::regclass AS s, (SELECT MAX(id) FROM " +
-        t + ") AS m) x WHERE m > COALESCE(pg_sequence_last_value(s), 0)";
+    const QByteArray sql = "SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence('" + t +
+                           "', 'id')::regclass AS s, (SELECT MAX(id) FROM " + t +
+                           ") AS m) x WHERE m > COALESCE(pg_sequence_last_value(s), 0)";
     pgExecSimple(m_pg, sql);
 }
 

@@ -299,10 +299,10 @@ qint64 insertReturningId(const QString& sql, const ParamList& params, Connection
 
 QDateTime engineNow(Connection& c) {
     // The server's clock in the workstation's zone (set at the open).
-    const QVariant v = scalar(c.isServer()
-                                  ? QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')")
-                                  : QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"),
-                              {}, c);
+    const QVariant v =
+        scalar(c.isServer() ? QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')")
+                            : QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"),
+               {}, c);
     const QDateTime dt = fromDbDateTime(v);
     return dt.isValid() ? dt : QDateTime::currentDateTime();
 }
@@ -355,8 +355,9 @@ QString notSaneNumber(const QString& expr, const QString& limitParam) {
 QStringList tableNames(Connection& c) {
     QStringList out;
     if (c.isServer()) {
-        Query q(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename"),
-                c);
+        Query q(
+            QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename"),
+            c);
         q.exec();
         while (q.next())
             out << schema::spelledName(q.value(0).toString());

@@ -13,7 +13,6 @@
 
 namespace lv::db {
 
-
 namespace {
 
 bool isOneOf(const char* name, std::initializer_list<const char*> names) {

@@ -17,11 +17,11 @@ namespace {
 const QStringList kRowVerbs = {QStringLiteral("SELECT"), QStringLiteral("WITH"),   QStringLiteral("VALUES"),
                                QStringLiteral("TABLE"),  QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
                                QStringLiteral("DELETE")};
-const QStringList kStructureVerbs = {QStringLiteral("CREATE"),  QStringLiteral("ALTER"),    QStringLiteral("DROP"),
-                                     QStringLiteral("TRUNCATE"), QStringLiteral("COMMENT"), QStringLiteral("REINDEX"),
-                                     QStringLiteral("CLUSTER"),  QStringLiteral("REFRESH"), QStringLiteral("GRANT"),
+const QStringList kStructureVerbs = {QStringLiteral("CREATE"),   QStringLiteral("ALTER"),    QStringLiteral("DROP"),
+                                     QStringLiteral("TRUNCATE"), QStringLiteral("COMMENT"),  QStringLiteral("REINDEX"),
+                                     QStringLiteral("CLUSTER"),  QStringLiteral("REFRESH"),  QStringLiteral("GRANT"),
                                      QStringLiteral("REVOKE"),   QStringLiteral("SECURITY"), QStringLiteral("IMPORT"),
-                                     QStringLiteral("VACUUM"),   QStringLiteral("ANALYZE"), QStringLiteral("ANALYSE")};
+                                     QStringLiteral("VACUUM"),   QStringLiteral("ANALYZE"),  QStringLiteral("ANALYSE")};
 // The server's own schemas.
 const QStringList kServerSchemas = {QStringLiteral("pg_catalog"), QStringLiteral("information_schema"),
                                     QStringLiteral("pg_toast")};
@@ -165,8 +165,10 @@ void guardServerConnection(Connection& c, GuardedConnection::State* state) {
     if (!state->rules.allowChanges)
         pgExecSimple(c.pgHandle(), "SET default_transaction_read_only = on");
     PGconn* pg = c.pgHandle();
-    c.setStatementCheck([state, pg](const QString& sql, const QByteArray& serverSql,
-                                    const std::vector<const char*>& values) { check(state, pg, sql, serverSql, values); });
+    c.setStatementCheck(
+        [state, pg](const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& values) {
+            check(state, pg, sql, serverSql, values);
+        });
 }
 
 } // namespace lv::db

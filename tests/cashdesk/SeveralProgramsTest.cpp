@@ -36,8 +36,7 @@ TEST_P(SeveralPrograms, SellAndReceiveTheSameGoodsWithNothingLost) {
     int received = 0;
     while (std::any_of(runs.begin(), runs.end(),
                        [](const auto& r) { return r->process->state() != QProcess::NotRunning; })) {
-        const int receipt =
-            b.receipt(QDateTime::currentDateTime(), w1, supplier, {{nails, 40, 8}, {paint, 20, 180}});
+        const int receipt = b.receipt(QDateTime::currentDateTime(), w1, supplier, {{nails, 40, 8}, {paint, 20, 180}});
         ASSERT_TRUE(PostDocument(kind::Prichod, receipt, true)) << lastError().toStdString();
         ++received;
         for (auto& r : runs)

@@ -1,10 +1,10 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/LogCheckpointer.h"
-#include "core/db/WalWriteBuffer.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/SqliteExtensions.h"
 #include "core/db/Transaction.h"
+#include "core/db/WalWriteBuffer.h"
 #include "core/params/ParApl.h"
 #include "core/util/Rounding.h"
 #include "tests/fixtures/DbHolder.h"
@@ -300,9 +300,9 @@ TEST(DbLayer, RoundTakesHalvesToEven) {
         const char* number;
         int digits;
         double want;
-    } cases[] = {{"2.5", 0, 2},         {"3.5", 0, 4},       {"-2.5", 0, -2},      {"2.4999", 0, 2},
-                 {"0.125", 2, 0.12},    {"0.135", 2, 0.14},  {"2.675", 2, 2.68},   {"1234.5678", 4, 1234.5678},
-                 {"1250", -2, 1200},    {"7", 0, 7},         {"SUM(2.5)", 0, 2}};
+    } cases[] = {{"2.5", 0, 2},      {"3.5", 0, 4},      {"-2.5", 0, -2},    {"2.4999", 0, 2},
+                 {"0.125", 2, 0.12}, {"0.135", 2, 0.14}, {"2.675", 2, 2.68}, {"1234.5678", 4, 1234.5678},
+                 {"1250", -2, 1200}, {"7", 0, 7},        {"SUM(2.5)", 0, 2}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(
             db::scalar(QStringLiteral("SELECT ") + db::roundSql(QString::fromLatin1(c.number), c.digits)).toDouble(),

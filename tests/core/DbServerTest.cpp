@@ -45,9 +45,13 @@ TEST(DbServer, PlaceholdersBecomeNumbers) {
         std::vector<QByteArray> names;
     };
     const Case cases[] = {
-        {"SELECT * FROM t WHERE a=:pA AND b=:pB OR a=:pA", "SELECT * FROM t WHERE a=$1 AND b=$2 OR a=$1", {":pA", ":pB"}},
+        {"SELECT * FROM t WHERE a=:pA AND b=:pB OR a=:pA",
+         "SELECT * FROM t WHERE a=$1 AND b=$2 OR a=$1",
+         {":pA", ":pB"}},
         {"INSERT INTO t VALUES (?, ?, :x)", "INSERT INTO t VALUES ($1, $2, $3)", {"", "", ":x"}},
-        {"SELECT ':pA', \"x:y\" FROM t -- :pB\nWHERE c=:pC", "SELECT ':pA', \"x:y\" FROM t -- :pB\nWHERE c=$1", {":pC"}},
+        {"SELECT ':pA', \"x:y\" FROM t -- :pB\nWHERE c=:pC",
+         "SELECT ':pA', \"x:y\" FROM t -- :pB\nWHERE c=$1",
+         {":pC"}},
         {"SELECT CAST(a AS TEXT), a::text, 'it''s :no' FROM t /* :no */ WHERE d=:pD",
          "SELECT CAST(a AS TEXT), a::text, 'it''s :no' FROM t /* :no */ WHERE d=$1",
          {":pD"}},
@@ -67,7 +71,8 @@ TEST(DbServer, PlaceholdersBecomeNumbers) {
 // named as the statement spells them (the server folds names to lower case).
 TEST(DbServer, ValuesAndNamesComeBackAsOnTheFile) {
     test::TestProgramFolder folder;
-    db::exec(QStringLiteral("INSERT INTO tSklad (name, koment) VALUES (:pName, NULL)"), {{":pName", QStringLiteral("Склад")}});
+    db::exec(QStringLiteral("INSERT INTO tSklad (name, koment) VALUES (:pName, NULL)"),
+             {{":pName", QStringLiteral("Склад")}});
     db::Query q(QStringLiteral("SELECT ID AS RowID, name, koment, COUNT(*) OVER () AS Rows, 2.5 * 2 AS Whole, "
                                "SUM(ID) OVER () AS IdSum, CAST(1 AS double precision) / 4 AS Quarter FROM tSklad"));
     q.exec();
@@ -102,9 +107,9 @@ TEST(DbServer, NumbersRoundTripExactly) {
         ASSERT_TRUE(q->next());
         EXPECT_EQ(q->doubleAt(0), v);
     }
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT CAST(:pV AS bigint)"), {{":pV", qlonglong(9007199254740993LL)}})
-                  .toLongLong(),
-              9007199254740993LL);
+    EXPECT_EQ(
+        db::scalar(QStringLiteral("SELECT CAST(:pV AS bigint)"), {{":pV", qlonglong(9007199254740993LL)}}).toLongLong(),
+        9007199254740993LL);
     // The file keeps a NaN as NULL; the server keeps it, and the number checks see it.
     const QVariant nan = db::scalar(QStringLiteral("SELECT CAST(:pV AS double precision)"), {{":pV", std::nan("")}});
     if (test::onServer())
@@ -121,7 +126,8 @@ TEST(DbServer, TheLoginSaysWhyTheServerRefused) {
     // No such database on the server.
     db::DbError e = openError(test::serverLocation(QStringLiteral("lv_no_such_database")));
     EXPECT_EQ(e.kind(), db::DbError::Kind::Missing);
-    EXPECT_TRUE(e.text().contains(QStringLiteral("На сервере нет базы данных lv_no_such_database"))) << e.text().toStdString();
+    EXPECT_TRUE(e.text().contains(QStringLiteral("На сервере нет базы данных lv_no_such_database")))
+        << e.text().toStdString();
 
     // No server where the settings point.
     QTemporaryDir nowhere;
@@ -163,7 +169,8 @@ TEST(DbServer, TheLoginSaysWhyTheServerRefused) {
     writePass("wrong one", QFile::ReadOwner | QFile::WriteOwner);
     e = openError(asCashier);
     EXPECT_EQ(e.kind(), db::DbError::Kind::Refused);
-    EXPECT_TRUE(e.text().contains(QStringLiteral("неверный пароль пользователя lv_pw_cashier"))) << e.text().toStdString();
+    EXPECT_TRUE(e.text().contains(QStringLiteral("неверный пароль пользователя lv_pw_cashier")))
+        << e.text().toStdString();
 
     writePass("right one", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     e = openError(asCashier);

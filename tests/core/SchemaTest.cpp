@@ -171,11 +171,12 @@ TEST(Schema, EveryTableAndColumnExistsWithItsAffinity) {
         SCOPED_TRACE(table.toStdString());
         ASSERT_TRUE(tables.contains(table));
         QHash<QString, char> actual;
-        db::Query q(test::onServer()
-                        ? QStringLiteral("SELECT column_name AS name, data_type AS type FROM information_schema.columns "
-                                         "WHERE table_schema = current_schema() AND table_name = lower('%1')")
-                              .arg(table)
-                        : QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        db::Query q(
+            test::onServer()
+                ? QStringLiteral("SELECT column_name AS name, data_type AS type FROM information_schema.columns "
+                                 "WHERE table_schema = current_schema() AND table_name = lower('%1')")
+                      .arg(table)
+                : QStringLiteral("PRAGMA table_info(%1)").arg(table));
         q.exec();
         while (q.next())
             actual.insert(q.toString(QStringLiteral("name")).toLower(), affinity(q.toString(QStringLiteral("type"))));

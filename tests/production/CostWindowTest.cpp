@@ -183,9 +183,7 @@ TEST_F(CostWindow, AFailedCalculationNeverGivesACost) {
     TfrmEditProd* c = card();
     const double before = c->cost();
     // The board cannot be written: every run fails and is rolled back.
-    db::exec(QStringLiteral("CREATE TRIGGER tFailMat BEFORE INSERT ON tPRMDocSakMat WHEN NEW.id_tovar=%1 "
-                            "BEGIN SELECT RAISE(ABORT, 'сбой'); END")
-                 .arg(board));
+    test::refuseWrites("tFailMat", "tPRMDocSakMat", "INSERT", "сбой", QStringLiteral("NEW.id_tovar=%1").arg(board));
     test::DialogHook dialogs;
     dialogs.answer([&](QDialog& d) {
         auto& w = dynamic_cast<TfrmParamCalcSebest&>(d);
@@ -197,7 +195,7 @@ TEST_F(CostWindow, AFailedCalculationNeverGivesACost) {
             EXPECT_FALSE(w.btnPrint->isEnabled());
         }
         // Mended, the next press calculates.
-        db::exec(QStringLiteral("DROP TRIGGER tFailMat"));
+        test::allowWrites("tFailMat", "tPRMDocSakMat");
         w.btnSelect->click();
         EXPECT_EQ(w.btnSelect->text(), QStringLiteral("Завершить"));
         EXPECT_DOUBLE_EQ(w.GetCalcPrice(), 52);

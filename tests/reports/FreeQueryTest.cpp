@@ -352,8 +352,8 @@ TEST(StatementGuard, OnAServerTheCatalogsAndTheStructureAreNobodys) {
     EXPECT_EQ(db::scalar("SELECT COUNT(*) FROM tSklad").toInt(), 1);
 
     db::GuardedConnection readOnly(db::shared().location(), db::OpenMode::Shared, {false, fq::hiddenTables()});
-    for (const char* sql : {"UPDATE tSklad SET name='x'", "INSERT INTO tSklad (name) VALUES ('x')", "DELETE FROM tSklad",
-                            "SET default_transaction_read_only = off"}) {
+    for (const char* sql : {"UPDATE tSklad SET name='x'", "INSERT INTO tSklad (name) VALUES ('x')",
+                            "DELETE FROM tSklad", "SET default_transaction_read_only = off"}) {
         db::Query q(readOnly.connection());
         EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql;
     }

@@ -91,9 +91,10 @@ void writeWorkstation(const QString& folder, const QString& dbText) {
     QFile f(folder + QStringLiteral("/AplConfK.ini"));
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write the workstation's settings");
-    const QString base = where.isServer() ? QStringLiteral("DBServer=%1\nDBPort=%2\nDBName=%3\nDBUser=%4\n")
-                                                .arg(where.host, QString::number(where.port), where.name, where.user)
-                                          : QStringLiteral("PathBase=%1/\nDBFName=%2\n").arg(db.absolutePath(), db.fileName());
+    const QString base = where.isServer()
+                             ? QStringLiteral("DBServer=%1\nDBPort=%2\nDBName=%3\nDBUser=%4\n")
+                                   .arg(where.host, QString::number(where.port), where.name, where.user)
+                             : QStringLiteral("PathBase=%1/\nDBFName=%2\n").arg(db.absolutePath(), db.fileName());
     f.write((QStringLiteral("[ParamApl]\n") + base +
              QStringLiteral("gQueryClose=0\n[ParamWork]\ngTypeSkanerShtrih=2\nkSelSearch=2\n"
                             "[ParamKassa]\ngAutoKassa=0\nfCalcSumSdacha=0\n"))

@@ -213,8 +213,8 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
         // A server's number column takes no blob, and keeps a NaN as what it is.
         if (test::onServer() && cs.value.metaType().id() == QMetaType::QByteArray)
             continue;
-        const bool nanOnServer = test::onServer() && cs.value.metaType().id() == QMetaType::Double &&
-                                 std::isnan(cs.value.toDouble());
+        const bool nanOnServer =
+            test::onServer() && cs.value.metaType().id() == QMetaType::Double && std::isnan(cs.value.toDouble());
         const int id = cs.make();
         const bool header = QString::fromLatin1(cs.table) == GetDocTableName(cs.kind);
         // The last row of the table for this document: the second line of the receipt.
@@ -225,9 +225,8 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
                  {{":v", cs.value}}, c());
         EXPECT_FALSE(post(cs.kind, id));
         const QString named = QString::fromUtf8(cs.named);
-        EXPECT_TRUE(lastError().contains(nanOnServer ? named.section(QLatin1Char(':'), 0, 0) +
-                                                           QStringLiteral(": недопустимое значение")
-                                                     : named))
+        EXPECT_TRUE(lastError().contains(
+            nanOnServer ? named.section(QLatin1Char(':'), 0, 0) + QStringLiteral(": недопустимое значение") : named))
             << lastError().toStdString();
         // A group posting shows the message alone: it names the document.
         const int number =
