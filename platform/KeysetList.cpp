@@ -81,7 +81,9 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     const QString keyCmp = inclusive ? strict + QLatin1Char('=') : strict;
     QString orderBy;
     if (s.nullOrder) {
-        cond << order + QStringLiteral(" IS NULL");
+        // On a server the list's index holds the folded name, not the name:
+        // asked in its own terms it finds the rows without one at once.
+        cond << (m_conn->isServer() ? db::ci(order, m_conn->engine()) : order) + QStringLiteral(" IS NULL");
         if (from)
             cond << key + QLatin1Char(' ') + keyCmp + QStringLiteral(" :pListKey");
         orderBy = key;
