@@ -2,8 +2,13 @@
 // the list window to its first rows drawn, beside the bare indexed query of
 // its first page; and the search as one types a name, key after key.
 //
-//   build/bench/lv_list_bench [--rows=1000000] [Google Benchmark flags]
+//   build/bench/lv_list_bench [--rows=1000000] [--engine=sqlite|pg|both] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_list_bench   # keeps the generated database
+//
+// Each engine gets the same books (one seed); the summary puts the engines
+// side by side and gives the plan each engine chose for the list's first page
+// and for the search's statements.
+#include "bench/Engines.h"
 #include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
 
@@ -29,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -40,12 +46,15 @@ using refbooks::DblSprPane;
 using refbooks::TfrmDblSpr;
 
 std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<BenchDatabases> g_dbs;
 int g_rows = 1000000;
+Engine g_engine = Engine::SQLite;
 
 struct Typed {
-    double keyWorst = 0; // the slowest key
-    double keyMean = 0;  // the mean key
-    QString typed;       // the text typed
+    double keyWorst = 0;                 // the slowest key
+    double keyMean = 0;                  // the mean key
+    QString typed;                       // the text typed
+    std::vector<PlannedStatement> plans; // of the statements the whole text's search ran
 };
 
 struct Figures {
@@ -55,7 +64,7 @@ struct Figures {
     int listRows = 0;
     QStringList plans; // the plans of the list's statements
 };
-std::map<int, Figures> g_figures;
+std::map<std::pair<Engine, int>, Figures> g_figures; // by engine and book
 
 const char* const kWords[] = {"молоко", "кефир",  "ряженка",  "сметана", "творог", "масло", "сыр",  "хлеб",
                               "батон",  "булка",  "чай",      "кофе",    "сахар",  "соль",  "мука", "крупа",
@@ -77,9 +86,10 @@ QString randomName(QRandomGenerator& rnd) {
     return w + QStringLiteral(" %1").arg(rnd.bounded(1000000));
 }
 
-void generate(const QString& path) {
-    db::createDeliveredDatabase(path);
-    db::openShared(path);
+// The books on the engine measured, opened as the shared connection.
+void generate() {
+    openShared(g_engine, g_dbs->create(g_engine, QStringLiteral("list")));
+    const db::Engine engine = db::shared().engine();
     QRandomGenerator rnd(20260101);
     // The books' indexes are built once their rows are in: faster than
     // keeping them in order row by row.
@@ -87,7 +97,7 @@ void generate(const QString& path) {
     for (const db::schema::Index& ix : db::schema::indexes())
         if (ix.table == QLatin1String("tTovar") || ix.table == QLatin1String("tKontra")) {
             books.push_back(ix);
-            db::exec(db::schema::dropIndexSql(ix));
+            db::exec(db::schema::dropIndexSql(ix, engine));
         }
     db::Transaction tr;
     db::Query goods;
@@ -101,7 +111,11 @@ void generate(const QString& path) {
     }
     tr.commit();
     for (const db::schema::Index& ix : books)
-        db::exec(db::schema::createIndexSql(ix));
+        db::exec(db::schema::createIndexSql(ix, engine));
+    // The server plans from the statistics its autovacuum would gather
+    // within a minute of such a load.
+    if (engine == db::Engine::PostgreSQL)
+        db::exec(QStringLiteral("ANALYZE tTovar, tKontra"));
 }
 
 // The name (field 1) or the code (field 0) of an element about two thirds
@@ -117,7 +131,7 @@ QString textToType(int kind, int field) {
 
 void BM_OpenList(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
-    Figures& f = g_figures[kind];
+    Figures& f = g_figures[{g_engine, kind}];
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -138,7 +152,7 @@ void BM_OpenList(benchmark::State& state) {
 // The first page of the list's elements, read through the database layer.
 void BM_BareFirstPage(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
-    Figures& f = g_figures[kind];
+    Figures& f = g_figures[{g_engine, kind}];
     const QString sql = QStringLiteral("SELECT 1 AS typefields, kod, name, koment, ID FROM %1 WHERE (ParentID=0) "
                                        "ORDER BY %2, ID LIMIT 256")
                             .arg(kind == spr::Tovar ? QStringLiteral("tTovar") : QStringLiteral("tKontra"),
@@ -157,11 +171,7 @@ void BM_BareFirstPage(benchmark::State& state) {
         state.SetIterationTime(s);
         f.bare = f.bare > 0 && f.bare < s ? f.bare : s;
     }
-    db::Query plan(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-    plan.exec();
-    f.plans.clear();
-    while (plan.next())
-        f.plans << plan.value(3).toString();
+    f.plans = queryPlan(sql, {}, db::shared());
 }
 
 // A name typed into the search by name (or a code into the search by code),
@@ -170,7 +180,7 @@ void BM_BareFirstPage(benchmark::State& state) {
 void BM_SearchAsTyped(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const int field = static_cast<int>(state.range(1));
-    Typed& f = g_figures[kind].search[field];
+    Typed& f = g_figures[{g_engine, kind}].search[field];
     f.typed = textToType(kind, field);
     TfrmDblSpr w;
     w.resize(1000, 700);
@@ -203,6 +213,76 @@ void BM_SearchAsTyped(benchmark::State& state) {
             f.keyWorst = worst;
         }
     }
+    // What the search of the whole text runs, and how the engine reads it.
+    pane->setSearchText(QString());
+    f.plans = planStatements(db::shared(), [&] { pane->setSearchText(f.typed); });
+}
+
+void printPlans(const char* what, const std::vector<PlannedStatement>& plans) {
+    for (const PlannedStatement& p : plans) {
+        std::printf("    %s: %s\n      index used: %s\n", what, qPrintable(p.sql),
+                    planUsesIndex(p.plan) ? "yes" : "NO");
+        for (const QString& step : p.plan)
+            std::printf("        %s\n", qPrintable(step));
+    }
+}
+
+void printSummary(const std::vector<Engine>& engines) {
+    std::printf("\nSummary (%d cores), %d elements in each book\n", QThread::idealThreadCount(), g_rows);
+    for (const auto& [key, f] : g_figures) {
+        const auto [engine, kind] = key;
+        std::printf("  %s, %s: open to first rows drawn %.1f ms (target < 100), bare first page %.2f ms, ratio %.1f\n",
+                    engineName(engine), kind == spr::Tovar ? "goods" : "counterparties", 1e3 * f.open, 1e3 * f.bare,
+                    f.bare > 0 ? f.open / f.bare : 0.0);
+        for (const auto& [field, t] : f.search)
+            std::printf("    search by %s as typed (\"%s\", %lld keys): %.1f ms a key on average, %.1f ms the slowest "
+                        "(target < 30)\n",
+                        field == 0 ? "code" : "name", qPrintable(t.typed), static_cast<long long>(t.typed.size()),
+                        1e3 * t.keyMean, 1e3 * t.keyWorst);
+        std::printf("    plan of the first page (index used: %s)\n", planUsesIndex(f.plans) ? "yes" : "NO");
+        for (const QString& p : f.plans)
+            std::printf("        %s\n", qPrintable(p));
+        for (const auto& [field, t] : f.search)
+            printPlans(field == 0 ? "search by code" : "search by name", t.plans);
+    }
+    for (int kind : {int(spr::Tovar), int(spr::Kontra)}) {
+        EngineTable t{QStringLiteral("The %1 list of %2 elements, engines side by side")
+                          .arg(kind == spr::Tovar ? QStringLiteral("goods") : QStringLiteral("counterparty"))
+                          .arg(g_rows),
+                      engines};
+        const auto row = [&](const QString& label, auto cell) {
+            std::vector<QString> cells;
+            for (Engine e : engines) {
+                auto it = g_figures.find({e, kind});
+                cells.push_back(it == g_figures.end() ? QString() : cell(it->second));
+            }
+            t.add(label, cells);
+        };
+        row(QStringLiteral("opening, to the first rows drawn"), [](const Figures& f) { return timeText(f.open); });
+        row(QStringLiteral("the first page's statement alone"), [](const Figures& f) { return timeText(f.bare); });
+        row(QStringLiteral("the first page read along an index"),
+            [](const Figures& f) { return QString::fromLatin1(planUsesIndex(f.plans) ? "yes" : "no"); });
+        for (int field : {1, 0}) {
+            const QString name = field == 0 ? QStringLiteral("code") : QStringLiteral("name");
+            row(QStringLiteral("search by %1 as typed: a key on average / the slowest").arg(name),
+                [field](const Figures& f) {
+                    auto it = f.search.find(field);
+                    return it == f.search.end() ? QString()
+                                                : QStringLiteral("%1 / %2").arg(timeText(it->second.keyMean),
+                                                                                timeText(it->second.keyWorst));
+                });
+            row(QStringLiteral("search by %1: every statement along an index").arg(name), [field](const Figures& f) {
+                auto it = f.search.find(field);
+                if (it == f.search.end())
+                    return QString();
+                int indexed = 0;
+                for (const PlannedStatement& p : it->second.plans)
+                    indexed += planUsesIndex(p.plan) ? 1 : 0;
+                return QStringLiteral("%1 of %2").arg(indexed).arg(it->second.plans.size());
+            });
+        }
+        t.print();
+    }
 }
 
 } // namespace
@@ -215,7 +295,9 @@ int main(int argc, char** argv) {
     lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
     g_rows = takeIntArgument(argc, argv, "--rows=", g_rows);
+    const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     g_dir = std::make_unique<QTemporaryDir>();
+    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
     if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
         g_dir->setAutoRemove(false);
         std::fprintf(stderr, "database kept in %s\n", qPrintable(g_dir->path()));
@@ -223,45 +305,45 @@ int main(int argc, char** argv) {
     lv::PathApl = g_dir->path() + QLatin1Char('/');
     // Every column shown, as the program's settings have it by default.
     lv::gColumnShowT = lv::gColumnShowK = 255;
-    QElapsedTimer t;
-    t.start();
-    generate(g_dir->path() + QStringLiteral("/list.db"));
-    std::fprintf(stderr, "%d goods and %d counterparties generated in %.1f s\n", g_rows, g_rows, t.elapsed() / 1e3);
-    for (int kind : {int(lv::spr::Tovar), int(lv::spr::Kontra)}) {
-        const auto reg = [kind](const char* name, auto fn, int iterations) {
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(kind)
-                ->UseManualTime()
-                ->Iterations(iterations)
-                ->Unit(benchmark::kMillisecond);
-        };
-        reg(kind == lv::spr::Tovar ? "OpenGoodsList" : "OpenCounterpartyList", BM_OpenList, 5);
-        reg(kind == lv::spr::Tovar ? "BareGoodsPage" : "BareCounterpartyPage", BM_BareFirstPage, 5);
-        for (int field : {1, 0})
-            benchmark::RegisterBenchmark(kind == lv::spr::Tovar ? "SearchGoodsAsTyped" : "SearchCounterpartyAsTyped",
-                                         BM_SearchAsTyped)
-                ->Args({kind, field})
-                ->UseManualTime()
-                ->Iterations(3)
-                ->Unit(benchmark::kMillisecond);
-    }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nSummary (%d cores), %d elements in each book\n", QThread::idealThreadCount(), g_rows);
-    for (const auto& [kind, f] : g_figures) {
-        std::printf("  %s: open to first rows drawn %.1f ms (target < 100), bare first page %.2f ms, ratio %.1f\n",
-                    kind == lv::spr::Tovar ? "goods" : "counterparties", 1e3 * f.open, 1e3 * f.bare,
-                    f.bare > 0 ? f.open / f.bare : 0.0);
-        for (const auto& [field, t] : f.search)
-            std::printf("    search by %s as typed (\"%s\", %lld keys): %.1f ms a key on average, %.1f ms the slowest "
-                        "(target < 30)\n",
-                        field == 0 ? "code" : "name", qPrintable(t.typed), static_cast<long long>(t.typed.size()),
-                        1e3 * t.keyMean, 1e3 * t.keyWorst);
-        for (const QString& p : f.plans)
-            std::printf("    plan of the first page: %s\n", qPrintable(p));
+    for (Engine e : engines) {
+        g_engine = e;
+        QElapsedTimer t;
+        t.start();
+        generate();
+        std::fprintf(stderr, "%s: %d goods and %d counterparties generated in %.1f s\n", engineName(e), g_rows, g_rows,
+                     t.elapsed() / 1e3);
+        benchmark::ClearRegisteredBenchmarks();
+        for (int kind : {int(lv::spr::Tovar), int(lv::spr::Kontra)}) {
+            const auto name = [e](const char* what) { return std::string(what) + "/" + engineKey(e); };
+            const auto reg = [kind](const std::string& n, auto fn, int iterations) {
+                benchmark::RegisterBenchmark(n.c_str(), fn)
+                    ->Arg(kind)
+                    ->UseManualTime()
+                    ->Iterations(iterations)
+                    ->Unit(benchmark::kMillisecond);
+            };
+            reg(name(kind == lv::spr::Tovar ? "OpenGoodsList" : "OpenCounterpartyList"), BM_OpenList, 5);
+            reg(name(kind == lv::spr::Tovar ? "BareGoodsPage" : "BareCounterpartyPage"), BM_BareFirstPage, 5);
+            for (int field : {1, 0})
+                benchmark::RegisterBenchmark(
+                    name(kind == lv::spr::Tovar ? "SearchGoodsAsTyped" : "SearchCounterpartyAsTyped").c_str(),
+                    BM_SearchAsTyped)
+                    ->Args({kind, field})
+                    ->UseManualTime()
+                    ->Iterations(3)
+                    ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        lv::db::closeShared();
     }
-    lv::db::closeShared();
+    benchmark::Shutdown();
+    printSummary(engines);
+    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
+        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
+    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP"))
+        g_dbs->keep();
+    g_dbs.reset();
     g_dir.reset();
     return 0;
 }

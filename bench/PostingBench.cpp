@@ -3,16 +3,21 @@
 // same register rows in one bare transaction, and a bare GROUP BY over the
 // goods-movement register.
 //
-//   build/bench/lv_posting_bench [--size=1,4] [Google Benchmark flags]
+//   build/bench/lv_posting_bench [--size=1,4] [--engine=sqlite|pg|both|sqlite-normal|all]
+//                                [Google Benchmark flags]
 //
 // --size lists the scales to run (see SyntheticShape); a summary with the
-// ratios to the floors follows the benchmark table.
+// ratios to the floors follows the benchmark table, and a table of the
+// engines side by side. Each engine posts the same year (generated from the
+// same seed) and is measured against its own floor.
+#include "bench/Engines.h"
 #include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/WalWriteBuffer.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostChecked.h"
 #include "core/posting/PostDocument.h"
@@ -29,9 +34,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace lv::bench {
@@ -42,14 +49,24 @@ struct Timing {
     double cpu = 0;
 };
 
+// A generated year, on the file (both SQLite settings post the same file)
+// or on the server.
+struct Generated {
+    db::Location unposted;
+    SyntheticStats stats;
+};
+
 struct Measured {
+    Engine engine = Engine::SQLite;
     SyntheticShape shape;
     SyntheticStats stats;
-    QString unposted; // the generated database
-    QString posted;   // the same after posting everything
+    db::Location unposted; // the generated database
+    db::Location posted;   // the same after posting everything
+    bool isPosted = false;
     qint64 registerRows = 0;
-    Timing single;  // each posting commits
-    Timing batched; // postings inside outer transactions
+    Timing single;                // each posting commits
+    Timing batched;               // postings inside outer transactions
+    double syncsPerDocument = -1; // the log's syncs of the posting one by one (SQLite)
     double floorSeconds = 0;
     double floorCpu = 0;
     double snapshotSeconds = 0;
@@ -63,7 +80,9 @@ struct Measured {
 };
 
 std::unique_ptr<QTemporaryDir> g_dir;
-std::map<int, Measured> g_runs;
+std::unique_ptr<BenchDatabases> g_dbs;
+std::map<std::pair<bool, int>, Generated> g_generated; // by (on the server, scale)
+std::map<std::pair<Engine, int>, Measured> g_runs;
 
 // Processor time of the whole program, user and system.
 double cpuSeconds() {
@@ -76,27 +95,20 @@ double best(double sofar, double now) {
     return sofar > 0 && sofar < now ? sofar : now;
 }
 
-QString workFile() {
-    return g_dir->path() + QStringLiteral("/work.db");
-}
-
 // A fresh copy of `from` opened as the shared connection.
-void openCopy(const QString& from) {
+void openCopy(Engine e, const db::Location& from) {
     db::closeShared();
-    QFile::remove(workFile());
-    QFile::remove(workFile() + QStringLiteral("-wal"));
-    QFile::remove(workFile() + QStringLiteral("-shm"));
-    QFile::copy(from, workFile());
-    QFile::setPermissions(workFile(), QFile::ReadOwner | QFile::WriteOwner);
-    db::openShared(workFile());
+    openShared(e, g_dbs->copy(from, QStringLiteral("work")));
 }
 
-// Leaves the working copy as a self-contained file at `to`.
-void keepWorkAs(const QString& to) {
-    db::copyLogIntoFile(db::current());
+// Leaves the working copy as a database of its own named `name` (a
+// self-contained file on SQLite).
+db::Location keepWorkAs(const QString& name) {
+    if (!db::current().isServer())
+        db::copyLogIntoFile(db::current());
+    const db::Location work = db::current().location();
     db::closeShared();
-    QFile::remove(to);
-    QFile::copy(workFile(), to);
+    return g_dbs->copy(work, name);
 }
 
 QDateTime endOfYear(const SyntheticShape& shape) {
@@ -133,6 +145,10 @@ bool postEverything(int batch, double& seconds, double& cpu, QString& error) {
     return true;
 }
 
+// The untimed posting that makes a posted year for the measures that read
+// one: in batches, as the quickest way there.
+constexpr int kBatchForSetup = 1000;
+
 qint64 registerRows() {
     qint64 n = 0;
     for (const char* reg : kRegisters)
@@ -140,53 +156,89 @@ qint64 registerRows() {
     return n;
 }
 
-Measured& measured(int scale) {
-    Measured& m = g_runs[scale];
-    if (m.unposted.isEmpty()) {
+// The year of a size on an engine, generated the first time: the same seed
+// gives the same rows on the file and on the server.
+const Generated& generated(Engine e, int scale) {
+    const bool server = e == Engine::Server;
+    Generated& g = g_generated[{server, scale}];
+    if (g.unposted.toText().isEmpty()) {
+        SyntheticShape shape;
+        shape.scale = scale;
+        QElapsedTimer t;
+        t.start();
+        db::closeShared();
+        if (server) {
+            // The builders write the statements of the shared connection's
+            // engine: the year is written through it.
+            g.unposted = g_dbs->create(e, QStringLiteral("unposted-%1").arg(scale));
+            g.stats = generateSyntheticData(db::openShared(g.unposted), shape);
+            db::closeShared();
+        } else {
+            g.unposted = db::Location::file(g_dir->path() + QStringLiteral("/unposted-%1.db").arg(scale));
+            g.stats = generateSyntheticDatabase(g.unposted.path, shape);
+        }
+        std::fprintf(stderr, "size %d generated on %s in %.1f s\n", scale, server ? "the server" : "the file",
+                     t.elapsed() / 1e3);
+    }
+    return g;
+}
+
+Measured& measured(Engine e, int scale) {
+    Measured& m = g_runs[{e, scale}];
+    if (m.unposted.toText().isEmpty()) {
+        m.engine = e;
         m.shape.scale = scale;
-        m.unposted = g_dir->path() + QStringLiteral("/unposted-%1.db").arg(scale);
-        m.stats = generateSyntheticDatabase(m.unposted, m.shape);
+        const Generated& g = generated(e, scale);
+        m.unposted = g.unposted;
+        m.stats = g.stats;
         m.counterparties = m.shape.suppliers() + m.shape.buyers();
     }
     return m;
 }
 
+QString postedName(const Measured& m) {
+    return QStringLiteral("posted-%1-%2").arg(QLatin1String(engineKey(m.engine))).arg(m.shape.scale);
+}
+
 // The posted database, posting it first (untimed) when no benchmark did yet.
-const QString& postedDatabase(int scale) {
-    Measured& m = measured(scale);
-    if (m.posted.isEmpty()) {
-        openCopy(m.unposted);
+const db::Location& postedDatabase(Engine e, int scale) {
+    Measured& m = measured(e, scale);
+    if (!m.isPosted) {
+        openCopy(e, m.unposted);
         double seconds = 0, cpu = 0;
         QString error;
-        if (!postEverything(0, seconds, cpu, error))
+        if (!postEverything(kBatchForSetup, seconds, cpu, error))
             qFatal("posting failed: %s", qPrintable(error));
         m.registerRows = registerRows();
-        m.posted = g_dir->path() + QStringLiteral("/posted-%1.db").arg(scale);
-        keepWorkAs(m.posted);
+        m.posted = keepWorkAs(postedName(m));
+        m.isPosted = true;
     }
     return m.posted;
 }
 
 constexpr int kBatch = 1000;
 
-void postYear(benchmark::State& state, int batch) {
-    Measured& m = measured(static_cast<int>(state.range(0)));
+void postYear(benchmark::State& state, Engine e, int batch) {
+    Measured& m = measured(e, static_cast<int>(state.range(0)));
     Timing& timing = batch > 0 ? m.batched : m.single;
     for (auto _ : state) {
-        openCopy(m.unposted);
+        openCopy(e, m.unposted);
         double seconds = 0, cpu = 0;
         QString error;
+        const long long syncs = db::logSyncCount();
         if (!postEverything(batch, seconds, cpu, error)) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
+        if (batch == 0 && e != Engine::Server)
+            m.syncsPerDocument = double(db::logSyncCount() - syncs) / (m.stats.receipts + m.stats.sales);
         state.SetIterationTime(seconds);
         if (timing.seconds <= 0 || seconds < timing.seconds)
             timing = {seconds, cpu};
         m.registerRows = registerRows();
-        if (m.posted.isEmpty()) {
-            m.posted = g_dir->path() + QStringLiteral("/posted-%1.db").arg(m.shape.scale);
-            keepWorkAs(m.posted);
+        if (!m.isPosted) {
+            m.posted = keepWorkAs(postedName(m));
+            m.isPosted = true;
         }
     }
     db::closeShared();
@@ -198,27 +250,27 @@ void postYear(benchmark::State& state, int batch) {
 }
 
 // Each document in a transaction of its own.
-void BM_PostYear(benchmark::State& state) {
-    postYear(state, 0);
+void BM_PostYear(benchmark::State& state, Engine e) {
+    postYear(state, e, 0);
 }
 // Inside outer transactions of kBatch documents.
-void BM_PostYearBatched(benchmark::State& state) {
-    postYear(state, kBatch);
+void BM_PostYearBatched(benchmark::State& state, Engine e) {
+    postYear(state, e, kBatch);
 }
 
 // The register rows of the posted year, inserted into the unposted database
 // in one transaction through prepared statements.
-void BM_InsertFloor(benchmark::State& state) {
+void BM_InsertFloor(benchmark::State& state, Engine e) {
     const int scale = static_cast<int>(state.range(0));
-    const QString posted = postedDatabase(scale);
-    Measured& m = measured(scale);
+    const db::Location posted = postedDatabase(e, scale);
+    Measured& m = measured(e, scale);
     struct TableRows {
         QString insert;
         QStringList params;
         std::vector<std::vector<QVariant>> rows;
     };
     std::vector<TableRows> tables;
-    openCopy(posted);
+    openCopy(e, posted);
     for (const char* reg : kRegisters) {
         QStringList cols = db::columnNames(QLatin1String(reg));
         cols.removeAll(QStringLiteral("ID"));
@@ -239,7 +291,7 @@ void BM_InsertFloor(benchmark::State& state) {
         tables.push_back(std::move(t));
     }
     for (auto _ : state) {
-        openCopy(m.unposted);
+        openCopy(e, m.unposted);
         const double cpu0 = cpuSeconds();
         QElapsedTimer t;
         t.start();
@@ -271,10 +323,10 @@ void BM_InsertFloor(benchmark::State& state) {
 // state's size and keeps the best time in `bestSeconds`; `after` runs
 // untimed after each iteration.
 template <typename Body, typename After>
-void timeOnPosted(benchmark::State& state, double Measured::*bestSeconds, Body body, After after) {
+void timeOnPosted(benchmark::State& state, Engine e, double Measured::*bestSeconds, Body body, After after) {
     const int scale = static_cast<int>(state.range(0));
-    openCopy(postedDatabase(scale));
-    Measured& m = measured(scale);
+    openCopy(e, postedDatabase(e, scale));
+    Measured& m = measured(e, scale);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -287,11 +339,11 @@ void timeOnPosted(benchmark::State& state, double Measured::*bestSeconds, Body b
     db::closeShared();
 }
 
-void BM_FillOstTMP(benchmark::State& state) {
+void BM_FillOstTMP(benchmark::State& state, Engine e) {
     int code = 0;
     int rows = 0;
     timeOnPosted(
-        state, &Measured::snapshotSeconds,
+        state, e, &Measured::snapshotSeconds,
         [&](Measured& m) { code = FillOstTMP(0, 0, db::periodEnd(m.shape.lastDay())); },
         [&](Measured&) {
             rows = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP WHERE kod=%1").arg(code)).toInt();
@@ -300,10 +352,10 @@ void BM_FillOstTMP(benchmark::State& state) {
     state.counters["snapshot_rows"] = rows;
 }
 
-void BM_GroupByFloor(benchmark::State& state) {
+void BM_GroupByFloor(benchmark::State& state, Engine e) {
     int rows = 0;
     timeOnPosted(
-        state, &Measured::groupBySeconds,
+        state, e, &Measured::groupBySeconds,
         [&](Measured& m) {
             db::Query q;
             q.setForwardOnly(true);
@@ -322,10 +374,10 @@ void BM_GroupByFloor(benchmark::State& state) {
 // The batches of one goods item in one warehouse, as a posting line reads
 // them, for pairs drawn at random: the cost follows the movements of the pair
 // in the balance register, whatever the size of the register.
-void BM_BatchQuery(benchmark::State& state) {
+void BM_BatchQuery(benchmark::State& state, Engine e) {
     const int scale = static_cast<int>(state.range(0));
-    openCopy(postedDatabase(scale));
-    Measured& m = measured(scale);
+    openCopy(e, postedDatabase(e, scale));
+    Measured& m = measured(e, scale);
     std::vector<std::pair<int, int>> pairs;
     {
         db::Query q(QStringLiteral("SELECT DISTINCT id_tovar, id_sklad FROM tRegDvigToROL ORDER BY 1, 2"));
@@ -358,11 +410,11 @@ void BM_BatchQuery(benchmark::State& state) {
 }
 
 // The balance of every counterparty on the last day.
-void BM_SaldoEveryCounterparty(benchmark::State& state) {
+void BM_SaldoEveryCounterparty(benchmark::State& state, Engine e) {
     size_t count = 0;
     double total = 0;
     timeOnPosted(
-        state, &Measured::saldoSeconds,
+        state, e, &Measured::saldoSeconds,
         [&](Measured& m) {
             // As a settlements report would: the list, then each balance.
             db::Query q(QStringLiteral("SELECT ID FROM tKontra ORDER BY ID"));
@@ -379,15 +431,16 @@ void BM_SaldoEveryCounterparty(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
     state.counters["counterparties"] = static_cast<double>(count);
     if (count)
-        state.counters["us_per_counterparty"] = 1e6 * measured(static_cast<int>(state.range(0))).saldoSeconds / count;
+        state.counters["us_per_counterparty"] =
+            1e6 * measured(e, static_cast<int>(state.range(0))).saldoSeconds / count;
 }
 
 // The whole posted year re-posted as a batch, as the guarded entry offers it:
 // RunGroupPosting without its window (the job runs on a worker thread with a
 // connection of its own, the caller waits).
-void BM_GroupPostingYear(benchmark::State& state) {
+void BM_GroupPostingYear(benchmark::State& state, Engine e) {
     timeOnPosted(
-        state, &Measured::groupPostingSeconds,
+        state, e, &Measured::groupPostingSeconds,
         [&](Measured& m) {
             if (!RunGroupPosting(db::dayStart(m.shape.firstDay), endOfYear(m.shape)))
                 state.SkipWithError(lastError().toStdString().c_str());
@@ -397,10 +450,10 @@ void BM_GroupPostingYear(benchmark::State& state) {
 
 // Period closing at mid-year: both balance registers rebuilt as opening rows
 // plus the later movements.
-void BM_ClosePeriodMidYear(benchmark::State& state) {
+void BM_ClosePeriodMidYear(benchmark::State& state, Engine e) {
     gMonopol = true;
     timeOnPosted(
-        state, &Measured::closingSeconds,
+        state, e, &Measured::closingSeconds,
         [&](Measured& m) {
             ClosePeriod(m.shape.firstDay.addDays(m.shape.days / 2));
             if (!lastError().isEmpty())
@@ -433,9 +486,10 @@ std::vector<int> parseSizes(int& argc, char** argv) {
 
 void printSummary() {
     std::printf("\nSummary (%d cores)\n", QThread::idealThreadCount());
-    for (const auto& [scale, m] : g_runs) {
-        std::printf("size %d: %d documents, %d lines, %lld register rows\n", scale, m.stats.receipts + m.stats.sales,
-                    m.stats.lines, static_cast<long long>(m.registerRows));
+    for (const auto& [key, m] : g_runs) {
+        const int scale = key.second;
+        std::printf("%s, size %d: %d documents, %d lines, %lld register rows\n", engineName(m.engine), scale,
+                    m.stats.receipts + m.stats.sales, m.stats.lines, static_cast<long long>(m.registerRows));
         const auto posting = [&](const char* what, const Timing& t) {
             if (t.seconds <= 0)
                 return;
@@ -474,6 +528,63 @@ void printSummary() {
     }
 }
 
+// The engines side by side, a table per size.
+void printEngines(const std::vector<Engine>& engines, const std::vector<int>& sizes) {
+    for (int scale : sizes) {
+        EngineTable t{QStringLiteral("Size %1, engines side by side").arg(scale), engines};
+        std::vector<const Measured*> ms;
+        for (Engine e : engines) {
+            auto it = g_runs.find({e, scale});
+            ms.push_back(it == g_runs.end() ? nullptr : &it->second);
+        }
+        const auto row = [&](const QString& label, auto cell) {
+            std::vector<QString> cells;
+            for (const Measured* m : ms)
+                cells.push_back(m ? cell(*m) : QString());
+            t.add(label, cells);
+        };
+        row(QStringLiteral("documents / lines / register rows"), [](const Measured& m) {
+            return QStringLiteral("%1 / %2 / %3")
+                .arg(m.stats.receipts + m.stats.sales)
+                .arg(m.stats.lines)
+                .arg(m.registerRows);
+        });
+        row(QStringLiteral("insert floor"), [](const Measured& m) { return timeText(m.floorSeconds); });
+        const auto posting = [&](const QString& label, Timing Measured::*timing) {
+            row(label, [timing](const Measured& m) {
+                const Timing& x = m.*timing;
+                if (x.seconds <= 0)
+                    return QString();
+                QString text = QStringLiteral("%1, %2 µs/line")
+                                   .arg(timeText(x.seconds))
+                                   .arg(1e6 * x.seconds / m.stats.lines, 0, 'f', 1);
+                if (m.floorSeconds > 0)
+                    text += QStringLiteral(", %1× floor").arg(x.seconds / m.floorSeconds, 0, 'f', 2);
+                return text;
+            });
+        };
+        posting(QStringLiteral("posting, batches of 1000"), &Measured::batched);
+        posting(QStringLiteral("posting, one by one"), &Measured::single);
+        row(QStringLiteral("one by one: a document's posting and commit"), [](const Measured& m) {
+            return m.single.seconds > 0 ? timeText(m.single.seconds / (m.stats.receipts + m.stats.sales)) : QString();
+        });
+        row(QStringLiteral("one by one: log syncs a document"), [](const Measured& m) {
+            return m.syncsPerDocument >= 0 ? QString::number(m.syncsPerDocument, 'f', 2) : QString();
+        });
+        const auto time = [&](const QString& label, double Measured::*seconds) {
+            row(label, [seconds](const Measured& m) { return m.*seconds > 0 ? timeText(m.*seconds) : QString(); });
+        };
+        time(QStringLiteral("stock snapshot (FillOstTMP)"), &Measured::snapshotSeconds);
+        time(QStringLiteral("bare GROUP BY"), &Measured::groupBySeconds);
+        row(QStringLiteral("batches of one item (OpenPartsOnDate)"),
+            [](const Measured& m) { return m.batchQueryUs > 0 ? timeText(m.batchQueryUs / 1e6) : QString(); });
+        time(QStringLiteral("GetSaldoKA, every counterparty"), &Measured::saldoSeconds);
+        time(QStringLiteral("group posting of the year"), &Measured::groupPostingSeconds);
+        time(QStringLiteral("period closing at mid-year"), &Measured::closingSeconds);
+        t.print();
+    }
+}
+
 } // namespace
 } // namespace lv::bench
 
@@ -482,32 +593,50 @@ int main(int argc, char** argv) {
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
     const std::vector<int> sizes = parseSizes(argc, argv);
+    const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     g_dir = std::make_unique<QTemporaryDir>();
+    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
     // Each measure is repeated and the summary keeps the best run of each:
     // the floors and the engine alike.
-    for (int s : sizes) {
-        const auto once = [s](benchmark::internal::Benchmark* b, int iterations) {
-            b->Arg(s)->UseManualTime()->Iterations(iterations)->Unit(benchmark::kMillisecond);
-        };
-        once(benchmark::RegisterBenchmark("PostYear", BM_PostYear), 2);
-        once(benchmark::RegisterBenchmark("PostYearBatched", BM_PostYearBatched), 3);
-        once(benchmark::RegisterBenchmark("InsertFloor", BM_InsertFloor), 3);
-        once(benchmark::RegisterBenchmark("FillOstTMP", BM_FillOstTMP), 5);
-        once(benchmark::RegisterBenchmark("GroupByFloor", BM_GroupByFloor), 5);
-        once(benchmark::RegisterBenchmark("SaldoEveryCounterparty", BM_SaldoEveryCounterparty), 5);
-        once(benchmark::RegisterBenchmark("BatchQuery", BM_BatchQuery), 3);
-        once(benchmark::RegisterBenchmark("GroupPostingYear", BM_GroupPostingYear), 2);
-        once(benchmark::RegisterBenchmark("ClosePeriodMidYear", BM_ClosePeriodMidYear), 3);
-    }
+    using Measure = void (*)(benchmark::State&, Engine);
+    const std::tuple<const char*, Measure, int> measures[] = {{"PostYear", BM_PostYear, 2},
+                                                              {"PostYearBatched", BM_PostYearBatched, 3},
+                                                              {"InsertFloor", BM_InsertFloor, 3},
+                                                              {"FillOstTMP", BM_FillOstTMP, 5},
+                                                              {"GroupByFloor", BM_GroupByFloor, 5},
+                                                              {"SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5},
+                                                              {"BatchQuery", BM_BatchQuery, 3},
+                                                              {"GroupPostingYear", BM_GroupPostingYear, 2},
+                                                              {"ClosePeriodMidYear", BM_ClosePeriodMidYear, 3}};
+    for (Engine e : engines)
+        for (int s : sizes)
+            for (const auto& [name, measure, iterations] : measures) {
+                // The log's sync setting matters to what commits: the
+                // postings (and their floor, for the ratio).
+                if (e == Engine::SQLiteNormal && measure != BM_PostYear && measure != BM_PostYearBatched &&
+                    measure != BM_InsertFloor)
+                    continue;
+                const std::string full = std::string(name) + "/" + engineKey(e);
+                benchmark::RegisterBenchmark(full.c_str(), measure, e)
+                    ->Arg(s)
+                    ->UseManualTime()
+                    ->Iterations(iterations)
+                    ->Unit(benchmark::kMillisecond);
+            }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     lv::db::closeShared();
     printSummary();
+    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
+        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
+    printEngines(engines, sizes);
     if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
         std::printf("kept %s\n", qPrintable(g_dir->path()));
         g_dir->setAutoRemove(false);
+        g_dbs->keep();
     }
+    g_dbs.reset();
     g_dir.reset();
     return 0;
 }

@@ -6,8 +6,12 @@
 //   build/bench/lv_report_bench [--size=7] [Google Benchmark flags]
 //   build/bench/lv_report_bench --benchmark_filter=Saldo   # the balances alone
 //   LV_BENCH_KEEP=1 build/bench/lv_report_bench              # keeps the databases and names their folder
+//   build/bench/lv_report_bench --engine=both   # the stock report on the file and on a server
 //
-// Size 7 gives about a million register rows.
+// Size 7 gives about a million register rows. On the server the stock report
+// is measured (the same year, from the same seed); the balances are the
+// file's measure of a covering index.
+#include "bench/Engines.h"
 #include "bench/ReportBenchSupport.h"
 #include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
@@ -33,8 +37,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <sqlite3.h>
@@ -45,6 +51,8 @@ namespace {
 SyntheticShape g_shape;
 SettlementShape g_settlements;
 std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<BenchDatabases> g_dbs;
+Engine g_engine = Engine::SQLite;
 QString g_open; // the data set the shared connection is on
 qint64 g_registerRows = 0;
 double g_reportSeconds = 0;
@@ -56,6 +64,14 @@ double g_pdfBaseMb = 0;
 double g_pdfPeakMb = 0;
 double g_saldoSeconds = 0;
 double g_bareSeconds = 0;
+
+// The stock report's figures of each engine.
+struct StockFigures {
+    qint64 registerRows = 0;
+    double snapshot = 0, report = 0, pdf = 0, pdfPeakMb = 0;
+    int pages = 0, pdfPages = 0;
+};
+std::map<Engine, StockFigures> g_stock;
 
 double best(double sofar, double now) {
     return sofar > 0 && sofar < now ? sofar : now;
@@ -75,10 +91,21 @@ bool openDataSet(const QString& name, const std::function<void(const QString&)>&
     return fresh;
 }
 
-// The posted year of the stock report.
+// The posted year of the stock report, on the engine measured.
 void openYear() {
-    if (!openDataSet(QStringLiteral("year.db"), [](const QString& path) { generateSyntheticDatabase(path, g_shape); }))
+    if (g_engine == Engine::Server) {
+        if (g_open == QLatin1String("year on the server"))
+            return;
+        db::closeShared();
+        // Written through the shared connection: the builders write its
+        // engine's statements.
+        openShared(g_engine, g_dbs->create(g_engine, QStringLiteral("year")));
+        generateSyntheticData(db::shared(), g_shape);
+        g_open = QStringLiteral("year on the server");
+    } else if (!openDataSet(QStringLiteral("year.db"),
+                            [](const QString& path) { generateSyntheticDatabase(path, g_shape); })) {
         return;
+    }
     // Posted in date order (untimed), in transactions of a thousand postings.
     QString error;
     if (!postSyntheticData(db::shared(), &error))
@@ -240,6 +267,35 @@ void BM_SaldoBareStatement(benchmark::State& state) {
     sqlite3_finalize(st);
 }
 
+// The stock report's figures of every engine side by side.
+void printEngines(const std::vector<Engine>& engines) {
+    EngineTable t{QStringLiteral("The stock report, size %1, engines side by side").arg(g_shape.scale), engines};
+    const auto row = [&](const QString& label, auto cell) {
+        std::vector<QString> cells;
+        for (Engine e : engines) {
+            auto it = g_stock.find(e);
+            cells.push_back(it == g_stock.end() || it->second.snapshot <= 0 ? QString() : cell(it->second));
+        }
+        t.add(label, cells);
+    };
+    row(QStringLiteral("register rows"), [](const StockFigures& f) { return QString::number(f.registerRows); });
+    row(QStringLiteral("stock snapshot (FillOstTMP)"), [](const StockFigures& f) { return timeText(f.snapshot); });
+    row(QStringLiteral("report to its first page"), [](const StockFigures& f) {
+        return QStringLiteral("%1 (%2 pages), %3× the snapshot")
+            .arg(timeText(f.report))
+            .arg(f.pages)
+            .arg(f.report / f.snapshot, 0, 'f', 2);
+    });
+    row(QStringLiteral("the whole report to PDF"), [](const StockFigures& f) {
+        return f.pdf > 0 ? QStringLiteral("%1 (%2 pages), peak %3 MB")
+                               .arg(timeText(f.pdf))
+                               .arg(f.pdfPages)
+                               .arg(f.pdfPeakMb, 0, 'f', 0)
+                         : QString();
+    });
+    t.print();
+}
+
 } // namespace
 } // namespace lv::bench
 
@@ -251,50 +307,64 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     g_shape.scale = takeSizeArgument(argc, argv, 7);
+    const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     g_dir = std::make_unique<QTemporaryDir>();
-    benchmark::RegisterBenchmark("StockSnapshot", BM_StockSnapshot)
-        ->UseManualTime()
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StockReportFirstPage", BM_StockReportFirstPage)
-        ->UseManualTime()
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StockReportPdf", BM_StockReportPdf)
-        ->UseManualTime()
-        ->Iterations(2)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SaldoEveryCounterparty", BM_SaldoEveryCounterparty)
-        ->UseManualTime()
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SaldoBareStatement", BM_SaldoBareStatement)
-        ->UseManualTime()
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
+    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nSummary (%d cores):\n", QThread::idealThreadCount());
-    if (g_snapshotSeconds > 0) {
-        std::printf("  size %d, %lld register rows\n", g_shape.scale, static_cast<long long>(g_registerRows));
-        std::printf("  stock snapshot (FillOstTMP)            %8.1f ms\n", 1e3 * g_snapshotSeconds);
-        std::printf("  stock report to its first page          %8.1f ms (%d pages)  / snapshot %.2f (target <= 2)\n",
-                    1e3 * g_reportSeconds, g_pages, g_reportSeconds / g_snapshotSeconds);
+    for (Engine e : engines) {
+        // Reports only read: the log's sync setting does not touch them.
+        if (e == Engine::SQLiteNormal)
+            continue;
+        g_engine = e;
+        g_open.clear();
+        g_registerRows = 0;
+        g_reportSeconds = g_snapshotSeconds = g_pdfSeconds = g_pdfBaseMb = g_pdfPeakMb = 0;
+        g_pages = g_pdfPages = 0;
+        benchmark::ClearRegisteredBenchmarks();
+        const auto reg = [e](const char* name, void (*fn)(benchmark::State&), int iterations) {
+            benchmark::RegisterBenchmark((std::string(name) + "/" + engineKey(e)).c_str(), fn)
+                ->UseManualTime()
+                ->Iterations(iterations)
+                ->Unit(benchmark::kMillisecond);
+        };
+        reg("StockSnapshot", BM_StockSnapshot, 5);
+        reg("StockReportFirstPage", BM_StockReportFirstPage, 3);
+        reg("StockReportPdf", BM_StockReportPdf, 2);
+        if (e == Engine::SQLite) {
+            reg("SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5);
+            reg("SaldoBareStatement", BM_SaldoBareStatement, 5);
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        lv::db::closeShared();
+        g_stock[e] = {g_registerRows, g_snapshotSeconds, g_reportSeconds, g_pdfSeconds,
+                      g_pdfPeakMb,    g_pages,           g_pdfPages};
+        std::printf("\n%s, summary (%d cores):\n", engineName(e), QThread::idealThreadCount());
+        if (g_snapshotSeconds > 0) {
+            std::printf("  size %d, %lld register rows\n", g_shape.scale, static_cast<long long>(g_registerRows));
+            std::printf("  stock snapshot (FillOstTMP)            %8.1f ms\n", 1e3 * g_snapshotSeconds);
+            std::printf(
+                "  stock report to its first page          %8.1f ms (%d pages)  / snapshot %.2f (target <= 2)\n",
+                1e3 * g_reportSeconds, g_pages, g_reportSeconds / g_snapshotSeconds);
+        }
+        if (g_pdfSeconds > 0)
+            std::printf("  the whole report to PDF                 %8.1f ms (%d pages, %.0f pages/s), memory %.0f MB "
+                        "before, peak %.0f MB\n",
+                        1e3 * g_pdfSeconds, g_pdfPages, g_pdfPages / g_pdfSeconds, g_pdfBaseMb, g_pdfPeakMb);
+        if (g_saldoSeconds > 0 && e == Engine::SQLite)
+            std::printf("  %d balances over %d settlement rows: GetSaldoKA %.1f ms (target <= 350), bare statement "
+                        "%.1f ms\n",
+                        g_settlements.counterparties, g_settlements.rows, 1e3 * g_saldoSeconds, 1e3 * g_bareSeconds);
     }
-    if (g_pdfSeconds > 0)
-        std::printf("  the whole report to PDF                 %8.1f ms (%d pages, %.0f pages/s), memory %.0f MB "
-                    "before, peak %.0f MB\n",
-                    1e3 * g_pdfSeconds, g_pdfPages, g_pdfPages / g_pdfSeconds, g_pdfBaseMb, g_pdfPeakMb);
-    if (g_saldoSeconds > 0)
-        std::printf("  %d balances over %d settlement rows: GetSaldoKA %.1f ms (target <= 350), bare statement "
-                    "%.1f ms\n",
-                    g_settlements.counterparties, g_settlements.rows, 1e3 * g_saldoSeconds, 1e3 * g_bareSeconds);
-    lv::db::closeShared();
+    benchmark::Shutdown();
+    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
+        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
+    printEngines(engines);
     if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
         std::printf("kept %s\n", qPrintable(g_dir->path()));
         g_dir->setAutoRemove(false);
+        g_dbs->keep();
     }
+    g_dbs.reset();
     g_dir.reset();
     return 0;
 }

@@ -12,13 +12,21 @@
 //   PostAlone, the engine posting the same sale, saved beforehand, alone.
 // - Then, unless --till-seconds=0, four till programs (lv_tillseller, each a
 //   cashier of its own) and this program as the back office sell and post on
-//   the one database file for that long; a lone till first, for the F9 it
-//   takes without neighbours. Afterwards every sale is checked: none lost,
-//   none posted twice, every batch at or above zero.
+//   the one database for that long, then ten; a lone till first, for the F9
+//   it takes without neighbours. Afterwards every sale is checked: none lost,
+//   none posted twice, every batch at or above zero. On the file the largest
+//   size its write-ahead log reached meanwhile is reported.
 //
-//   build/bench/lv_till_bench [--goods=100000] [--till-seconds=120] [--tills=4]
-//                             [--pace-ms=100] [Google Benchmark flags]
+// Every engine chosen gets a shop of its own, built from the same seed; a
+// table puts the engines side by side at the end. On "sqlite-normal" (the
+// log synced only when copied into the file: the price of durability) only
+// F9 is measured, as the till programs open the file as the programs do.
+//
+//   build/bench/lv_till_bench [--goods=100000] [--till-seconds=120] [--tills=4,10]
+//                             [--pace-ms=100] [--engine=sqlite|pg|both|sqlite-normal|all]
+//                             [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
+#include "bench/Engines.h"
 #include "bench/TillSellers.h"
 #include "cashdesk/UnitKassa.h"
 #include "core/app/AplConf.h"
@@ -28,6 +36,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/WalWriteBuffer.h"
 #include "core/documents/TillSaleRecord.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostChecked.h"
@@ -56,6 +65,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -64,12 +74,14 @@ namespace lv::bench {
 namespace {
 
 std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<BenchDatabases> g_dbs;
 int g_goods = 100000;
 int g_stocked = 3000; // goods on the shelf: the ones the tills sell
-int g_tills = 4;
+std::vector<int> g_tillCounts = {4, 10};
 double g_tillSeconds = 120;
 int g_pace = 100;
-QString g_path;
+Engine g_engine = Engine::SQLite;
+db::Location g_loc; // the shop's database on the engine measured
 int g_sklad = 0, g_buyer = 0, g_supplier = 0, g_project = 0, g_retail = 0;
 std::vector<QString> g_codes; // barcodes of the goods on the shelf
 std::vector<int> g_onShelf;
@@ -79,7 +91,33 @@ struct Best {
     double record = 0, bareRecord = 0;   // the lookup and the line's insert: the till's record, bare
     double scanCpu = 0, bareScanCpu = 0; // processor time: what a busy machine does not blur
     double scanPaint = 0;                // of the scan: the window painted after the line was in
-} g_best;
+} g_best;                                // of the engine measured
+
+// F9 of the till programs: a till's median, 95th percentile and slowest.
+struct F9Spread {
+    double median = 0, p95 = 0, max = 0;
+};
+
+// Several programs at once on one engine.
+struct TillsFigures {
+    int tills = 0;
+    int sales = 0;         // posted by the tills
+    int officeSales = 0;   // posted by the back office
+    int officeRefused = 0; // back-office postings refused
+    int unposted = 0;      // sales F9 left unposted (offered again)
+    SalesChecked checked;
+    int questions = 0;
+    F9Spread slowest; // each the largest over the tills
+    qint64 largestLog = -1;
+};
+
+struct EngineFigures {
+    Best best;
+    F9Spread lone;
+    std::vector<TillsFigures> tills;
+    long long f9Syncs = -1; // the log's syncs of one F9 (SQLite)
+};
+std::map<Engine, EngineFigures> g_figures;
 
 // The processor time of this program so far, in seconds.
 double cpuNow() {
@@ -102,11 +140,23 @@ void setDefaults(int user) {
         test::setUserDefault(user, code, value);
 }
 
+// The log of the file copied into it and emptied, so that a measure does
+// not pay for the writes of the one before (nothing on the server, whose
+// checkpoints are its own affair).
+void settleLog() {
+    if (!db::current().isServer())
+        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 void prepareDatabase() {
-    g_path = g_dir->path() + QStringLiteral("/Base/basesklad.db");
-    QDir().mkpath(g_dir->path() + QStringLiteral("/Base"));
-    db::createDeliveredDatabase(g_path);
-    db::openShared(g_path);
+    QElapsedTimer clock;
+    clock.start();
+    g_loc = g_dbs->create(g_engine, g_engine == Engine::Server
+                                        ? QStringLiteral("till")
+                                        : QStringLiteral("Base-%1/basesklad").arg(QLatin1String(engineKey(g_engine))));
+    openShared(g_engine, g_loc);
+    g_codes.clear();
+    g_onShelf.clear();
     const QDateTime since(QDate::currentDate().addYears(-1), QTime(0, 0));
     std::vector<test::Line> shelf;
     {
@@ -137,6 +187,8 @@ void prepareDatabase() {
     if (!PostDocument(kind::Prichod, receipt, true))
         qFatal("the opening receipt did not post: %s", qPrintable(lastError()));
     gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
+    std::fprintf(stderr, "%s: the shop of %d goods built in %.1f s (%s)\n", engineName(g_engine), g_goods,
+                 clock.elapsed() / 1e3, qPrintable(g_loc.display()));
 }
 
 // The till as a cashier finds it after logging in: keyboard scanner, barcode
@@ -326,7 +378,7 @@ void BM_F9(benchmark::State& state) {
         enterSale(*till, first);
         till->btnNewSaveClick();
         const int stored = till->sale().id();
-        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        settleLog();
         QElapsedTimer p;
         p.start();
         if (!PostDocument(kind::Raschod, stored, true)) {
@@ -336,12 +388,15 @@ void BM_F9(benchmark::State& state) {
         const double alone = p.nsecsElapsed() / 1e9;
         // ...and one from F9, as the cashier presses it after the last scan.
         enterSale(*till, first);
-        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        settleLog();
+        const long long syncs = db::logSyncCount();
         QElapsedTimer t;
         t.start();
         till->btnKassaClick();
         till->TimerProvDocTimer();
         const double f9 = t.nsecsElapsed() / 1e9;
+        if (!db::current().isServer())
+            g_figures[g_engine].f9Syncs = db::logSyncCount() - syncs;
         if (!till->isReadOnly()) {
             state.SkipWithError("F9 left the sale unposted");
             return;
@@ -385,69 +440,187 @@ int backOffice(double seconds, std::vector<int>& sales) {
     return refused;
 }
 
-int count(const QString& sql) {
-    return db::scalar(sql).toInt();
+F9Spread spread(const std::vector<double>& f9) {
+    return {quantile(f9, 0.5), quantile(f9, 0.95), quantile(f9, 1.0)};
+}
+
+void printTill(const TillRun& r) {
+    const F9Spread f = spread(r.f9);
+    std::printf("%-10s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", qPrintable(r.login), r.sold.size(), r.unposted.size(),
+                f.median * 1e3, f.p95 * 1e3, f.max * 1e3);
+}
+
+// Every box a till showed, and how many asked the cashier something.
+int printBoxes(const TillRun& r, const char* note) {
+    for (const QString& box : r.boxes)
+        std::printf("  %s%s: %s\n", qPrintable(r.login), note, qPrintable(box));
+    return r.questions;
+}
+
+// A cashier of its own for every till program, with the defaults of the
+// shop: kassir<first> to kassir<first + n - 1>.
+std::vector<QString> cashiers(int first, int n) {
+    std::vector<QString> logins;
+    for (int i = first; i < first + n; ++i) {
+        const QString login = QStringLiteral("kassir%1").arg(i);
+        setDefaults(test::addUser(login, QString(), 2, QStringLiteral("Кассир %1").arg(i)));
+        logins.push_back(login);
+    }
+    return logins;
+}
+
+// `n` tills and the back office at once, each till a cashier not seen
+// before (from kassir<first> on), the log of the file watched meanwhile.
+TillsFigures tillsWithOffice(int n, int first) {
+    TillsFigures out;
+    out.tills = n;
+    const std::vector<QString> logins = cashiers(first, n);
+    settleLog();
+    std::unique_ptr<FileSizeWatch> log;
+    if (!g_loc.isServer())
+        log = std::make_unique<FileSizeWatch>(g_loc.path + QStringLiteral("-wal"));
+    std::vector<TillRun> runs;
+    for (int i = 0; i < n; ++i)
+        runs.push_back({logins[size_t(i)],
+                        startSeller(g_loc.toText(), logins[size_t(i)], g_tillSeconds, 5, g_pace, 100 + first + i),
+                        {},
+                        {},
+                        {},
+                        {}});
+    std::vector<int> officeSales;
+    out.officeRefused = backOffice(g_tillSeconds, officeSales);
+    out.officeSales = int(officeSales.size());
+    for (TillRun& r : runs)
+        collect(r);
+    if (log)
+        out.largestLog = log->largest();
+
+    std::printf("\n%s: %d tills and the back office on one database (%d goods, %d on the shelf, %d ms between "
+                "scans, 5 lines a sale, %.0f s)\n",
+                engineName(g_engine), n, g_goods, g_stocked, g_pace, g_tillSeconds);
+    std::printf("%-10s %6s %9s %12s %12s %12s\n", "till", "sales", "unposted", "F9 median", "F9 p95", "F9 max");
+    std::vector<const TillRun*> checked;
+    for (const TillRun& r : runs) {
+        printTill(r);
+        const F9Spread f = spread(r.f9);
+        out.slowest.median = std::max(out.slowest.median, f.median);
+        out.slowest.p95 = std::max(out.slowest.p95, f.p95);
+        out.slowest.max = std::max(out.slowest.max, f.max);
+        out.sales += int(r.sold.size());
+        out.unposted += int(r.unposted.size());
+        out.questions += printBoxes(r, "");
+        checked.push_back(&r);
+    }
+    std::printf("back office: %d sales posted, %d postings refused\n", out.officeSales, out.officeRefused);
+    // Every sale a till saved is there once, by its cashier, posted once.
+    out.checked = checkSales(checked);
+    std::printf("sales lost: %d, posted twice: %d, F9 reported posted but not: %d, batches below zero: %d, numbers "
+                "given twice: %d\n",
+                out.checked.lost, out.checked.twice, out.checked.unposted, out.checked.negative,
+                out.checked.duplicateNumbers);
+    std::printf("questions asked of the cashiers: %d (target: none)\n", out.questions);
+    if (out.largestLog >= 0)
+        std::printf("the largest write-ahead log seen: %.1f MB\n", out.largestLog / 1048576.0);
+    return out;
 }
 
 void tillsAtOnce() {
     if (g_tillSeconds <= 0)
         return;
-    std::vector<QString> logins;
-    for (int i = 0; i <= g_tills; ++i) {
-        const QString login = QStringLiteral("kassir%1").arg(i + 1);
-        setDefaults(test::addUser(login, QString(), 2, QStringLiteral("Кассир %1").arg(i + 1)));
-        logins.push_back(login);
-    }
-    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-
+    EngineFigures& figures = g_figures[g_engine];
     // A lone till first: the F9 a till takes without neighbours.
-    TillRun lone{
-        logins[0], startSeller(g_path, logins[0], std::max(10.0, g_tillSeconds / 4), 5, g_pace, 100), {}, {}, {}, {}};
+    const std::vector<QString> lonely = cashiers(1, 1);
+    settleLog();
+    TillRun lone{lonely[0], startSeller(g_loc.toText(), lonely[0], std::max(20.0, g_tillSeconds / 2), 5, g_pace, 100),
+                 {},        {},
+                 {},        {}};
     collect(lone);
+    std::printf("\n%s: a lone till\n", engineName(g_engine));
+    printTill(lone);
+    printBoxes(lone, " (alone)");
+    figures.lone = spread(lone.f9);
+    int first = 2;
+    for (int n : g_tillCounts) {
+        figures.tills.push_back(tillsWithOffice(n, first));
+        const TillsFigures& t = figures.tills.back();
+        std::printf("slowest till's F9: p95 %.1f ms = %.2fx the lone till's, max %.1f ms = %.2fx (target: at most "
+                    "2x with four tills)\n",
+                    t.slowest.p95 * 1e3, figures.lone.p95 > 0 ? t.slowest.p95 / figures.lone.p95 : 0,
+                    t.slowest.max * 1e3, figures.lone.max > 0 ? t.slowest.max / figures.lone.max : 0);
+        first += n;
+    }
+}
 
-    std::vector<TillRun> runs;
-    for (int i = 1; i <= g_tills; ++i)
-        runs.push_back({logins[i], startSeller(g_path, logins[i], g_tillSeconds, 5, g_pace, 100 + i), {}, {}, {}, {}});
-    std::vector<int> officeSales;
-    const int officeRefused = backOffice(g_tillSeconds, officeSales);
-    for (TillRun& r : runs)
-        collect(r);
-
-    std::printf("\nTills on one database (%d goods, %d on the shelf, %d ms between scans, 5 lines a sale)\n", g_goods,
-                g_stocked, g_pace);
-    std::printf("%-10s %6s %9s %12s %12s %12s\n", "till", "sales", "unposted", "F9 median", "F9 p95", "F9 max");
-    auto row = [](const TillRun& r) {
-        std::printf("%-10s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", qPrintable(r.login), r.sold.size(),
-                    r.unposted.size(), quantile(r.f9, 0.5) * 1e3, quantile(r.f9, 0.95) * 1e3,
-                    quantile(r.f9, 1.0) * 1e3);
+// The figures of every engine side by side.
+void printEngines(const std::vector<Engine>& engines) {
+    EngineTable t{QStringLiteral("The till, engines side by side (%1 goods)").arg(g_goods), engines};
+    const auto row = [&](const QString& label, auto cell) {
+        std::vector<QString> cells;
+        for (Engine e : engines)
+            cells.push_back(cell(g_figures[e]));
+        t.add(label, cells);
     };
-    row(lone);
-    double slowest = 0;
-    for (const TillRun& r : runs) {
-        row(r);
-        slowest = std::max(slowest, quantile(r.f9, 0.5));
+    const auto time = [&](const QString& label, double Best::*what) {
+        row(label, [what](const EngineFigures& f) { return f.best.*what > 0 ? timeText(f.best.*what) : QString(); });
+    };
+    time(QStringLiteral("a barcode to its line on screen"), &Best::scan);
+    time(QStringLiteral("the barcode query alone"), &Best::bareLookup);
+    time(QStringLiteral("the scan's statements, bare"), &Best::bareScan);
+    time(QStringLiteral("the scan through the sale's record"), &Best::record);
+    time(QStringLiteral("a 30-line sale from F9 to posted"), &Best::f9);
+    time(QStringLiteral("its posting alone"), &Best::postAlone);
+    row(QStringLiteral("F9: log syncs"),
+        [](const EngineFigures& f) { return f.f9Syncs >= 0 ? QString::number(f.f9Syncs) : QString(); });
+    const double sqliteF9 = g_figures.count(Engine::SQLite) ? g_figures[Engine::SQLite].best.f9 : 0;
+    row(QStringLiteral("F9 / SQLite's F9"), [sqliteF9](const EngineFigures& f) {
+        return sqliteF9 > 0 && f.best.f9 > 0 ? QStringLiteral("%1×").arg(f.best.f9 / sqliteF9, 0, 'f', 2) : QString();
+    });
+    const auto spreadText = [](const F9Spread& s) {
+        return s.max > 0 ? QStringLiteral("%1 / %2 / %3").arg(timeText(s.median), timeText(s.p95), timeText(s.max))
+                         : QString();
+    };
+    row(QStringLiteral("lone till's F9: median / p95 / max"),
+        [&](const EngineFigures& f) { return spreadText(f.lone); });
+    for (size_t k = 0; k < g_tillCounts.size(); ++k) {
+        const int n = g_tillCounts[k];
+        const auto at = [k](const EngineFigures& f) -> const TillsFigures* {
+            return k < f.tills.size() ? &f.tills[k] : nullptr;
+        };
+        row(QStringLiteral("%1 tills + back office: sales by the tills / by the office").arg(n),
+            [&](const EngineFigures& f) {
+                const TillsFigures* x = at(f);
+                return x ? QStringLiteral("%1 / %2").arg(x->sales).arg(x->officeSales) : QString();
+            });
+        row(QStringLiteral("%1 tills: lost, twice, unposted, below zero, numbers twice").arg(n),
+            [&](const EngineFigures& f) {
+                const TillsFigures* x = at(f);
+                return x ? QStringLiteral("%1, %2, %3, %4, %5")
+                               .arg(x->checked.lost)
+                               .arg(x->checked.twice)
+                               .arg(x->checked.unposted)
+                               .arg(x->checked.negative)
+                               .arg(x->checked.duplicateNumbers)
+                         : QString();
+            });
+        row(QStringLiteral("%1 tills: slowest till's F9 median / p95 / max").arg(n), [&](const EngineFigures& f) {
+            const TillsFigures* x = at(f);
+            return x ? spreadText(x->slowest) : QString();
+        });
+        row(QStringLiteral("%1 tills: slowest p95 / lone p95, max / lone max").arg(n), [&](const EngineFigures& f) {
+            const TillsFigures* x = at(f);
+            if (!x || f.lone.p95 <= 0)
+                return QString();
+            return QStringLiteral("%1× / %2×")
+                .arg(x->slowest.p95 / f.lone.p95, 0, 'f', 2)
+                .arg(x->slowest.max / f.lone.max, 0, 'f', 2);
+        });
+        row(QStringLiteral("%1 tills: largest write-ahead log").arg(n), [&](const EngineFigures& f) {
+            const TillsFigures* x = at(f);
+            return x && x->largestLog >= 0 ? QStringLiteral("%1 MB").arg(x->largestLog / 1048576.0, 0, 'f', 1)
+                                           : QString();
+        });
     }
-    std::printf("back office: %zu sales posted, %d postings refused\n", officeSales.size(), officeRefused);
-
-    // Every sale a till saved is there once, by its cashier, posted once.
-    int questions = lone.questions;
-    for (const QString& box : lone.boxes)
-        std::printf("  %s (alone): %s\n", qPrintable(lone.login), qPrintable(box));
-    std::vector<const TillRun*> checked;
-    for (const TillRun& r : runs) {
-        questions += r.questions;
-        checked.push_back(&r);
-        for (const QString& box : r.boxes)
-            std::printf("  %s: %s\n", qPrintable(r.login), qPrintable(box));
-    }
-    const SalesChecked sales = checkSales(checked);
-    const int lost = sales.lost, twice = sales.twice, unposted = sales.unposted, negative = sales.negative;
-    const double ratio = quantile(lone.f9, 0.5) > 0 ? slowest / quantile(lone.f9, 0.5) : 0;
-    std::printf("sales lost: %d, posted twice: %d, F9 reported posted but not: %d, batches below zero: %d\n", lost,
-                twice, unposted, negative);
-    std::printf("questions asked of the cashiers: %d (target: none)\n", questions);
-    std::printf("slowest till's median F9 %.1f ms = %.2fx the lone till's (target: at most 2x)\n", slowest * 1e3,
-                ratio);
+    t.print();
 }
 
 } // namespace
@@ -459,29 +632,36 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     lv::ui::Application app(argc, argv);
+    const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     int out = 1;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a.startsWith(QStringLiteral("--goods=")))
+        if (a.startsWith(QStringLiteral("--goods="))) {
             g_goods = a.mid(8).toInt();
-        else if (a.startsWith(QStringLiteral("--till-seconds=")))
+        } else if (a.startsWith(QStringLiteral("--till-seconds="))) {
             g_tillSeconds = a.mid(15).toDouble();
-        else if (a.startsWith(QStringLiteral("--tills=")))
-            g_tills = a.mid(8).toInt();
-        else if (a.startsWith(QStringLiteral("--pace-ms=")))
+        } else if (a.startsWith(QStringLiteral("--tills="))) {
+            g_tillCounts.clear();
+            for (const QString& n : a.mid(8).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (n.toInt() > 0)
+                    g_tillCounts.push_back(n.toInt());
+        } else if (a.startsWith(QStringLiteral("--pace-ms="))) {
             g_pace = a.mid(10).toInt();
-        else
+        } else {
             argv[out++] = argv[i];
+        }
     }
     argc = out;
     g_stocked = std::min(g_stocked, g_goods);
     g_dir = std::make_unique<QTemporaryDir>();
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
+    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
+    const bool keepAll = qEnvironmentVariableIsSet("LV_BENCH_KEEP");
+    if (keepAll) {
         g_dir->setAutoRemove(false);
-        std::printf("The database stays in %s\n", qPrintable(g_dir->path() + QStringLiteral("/Base")));
+        std::printf("The databases stay in %s\n", qPrintable(g_dir->path()));
     }
     lv::PathApl = g_dir->path() + QLatin1Char('/');
-    prepareDatabase();
+    benchmark::Initialize(&argc, argv);
 
     using Measure = void (*)(benchmark::State&);
     const std::tuple<const char*, Measure, benchmark::TimeUnit> measures[] = {
@@ -491,27 +671,46 @@ int main(int argc, char** argv) {
         {"ScanRecord", BM_ScanRecord, benchmark::kMicrosecond},
         {"BareLookupInsert", BM_BareLookupInsert, benchmark::kMicrosecond},
         {"F9", BM_F9, benchmark::kMillisecond}};
-    for (const auto& [name, measure, unit] : measures)
-        benchmark::RegisterBenchmark(name, measure)->UseManualTime()->Iterations(5)->Unit(unit);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    for (Engine e : engines) {
+        g_engine = e;
+        g_best = {};
+        prepareDatabase();
+        benchmark::ClearRegisteredBenchmarks();
+        for (const auto& [name, measure, unit] : measures) {
+            // The log's sync setting shows in what commits: F9.
+            if (e == Engine::SQLiteNormal && measure != BM_F9)
+                continue;
+            const std::string full = std::string(name) + "/" + engineKey(e);
+            benchmark::RegisterBenchmark(full.c_str(), measure)->UseManualTime()->Iterations(5)->Unit(unit);
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        g_figures[e].best = g_best;
 
-    std::printf("\nA barcode to its line on screen, %d goods: %.1f us (processor %.1f us); the barcode query alone "
-                "%.1f us (%.1fx); the scan's statements bare %.1f us (processor %.1f us): %.2fx, processor %.2fx "
-                "(target: at most 3x)\n",
-                g_goods, g_best.scan * 1e6, g_best.scanCpu * 1e6, g_best.bareLookup * 1e6,
-                g_best.bareLookup > 0 ? g_best.scan / g_best.bareLookup : 0, g_best.bareScan * 1e6,
-                g_best.bareScanCpu * 1e6, g_best.bareScan > 0 ? g_best.scan / g_best.bareScan : 0,
-                g_best.bareScanCpu > 0 ? g_best.scanCpu / g_best.bareScanCpu : 0);
-    std::printf("Of the barcode to its line, the window painted: %.1f us\n", g_best.scanPaint * 1e6);
-    std::printf("The lookup and the line's insert through the till's sale record: %.1f us; the same statements bare "
-                "%.1f us: %.2fx (target: at most 3x)\n",
-                g_best.record * 1e6, g_best.bareRecord * 1e6,
-                g_best.bareRecord > 0 ? g_best.record / g_best.bareRecord : 0);
-    std::printf("A 30-line till sale from F9 to posted: %.2f ms; its posting alone %.2f ms (%.2fx)\n", g_best.f9 * 1e3,
-                g_best.postAlone * 1e3, g_best.postAlone > 0 ? g_best.f9 / g_best.postAlone : 0);
-    tillsAtOnce();
-    lv::db::closeShared();
+        std::printf("\n%s\n", engineName(e));
+        std::printf("A barcode to its line on screen, %d goods: %.1f us (processor %.1f us); the barcode query alone "
+                    "%.1f us (%.1fx); the scan's statements bare %.1f us (processor %.1f us): %.2fx, processor %.2fx "
+                    "(target: at most 3x)\n",
+                    g_goods, g_best.scan * 1e6, g_best.scanCpu * 1e6, g_best.bareLookup * 1e6,
+                    g_best.bareLookup > 0 ? g_best.scan / g_best.bareLookup : 0, g_best.bareScan * 1e6,
+                    g_best.bareScanCpu * 1e6, g_best.bareScan > 0 ? g_best.scan / g_best.bareScan : 0,
+                    g_best.bareScanCpu > 0 ? g_best.scanCpu / g_best.bareScanCpu : 0);
+        std::printf("Of the barcode to its line, the window painted: %.1f us\n", g_best.scanPaint * 1e6);
+        std::printf("The lookup and the line's insert through the till's sale record: %.1f us; the same statements "
+                    "bare %.1f us: %.2fx (target: at most 3x)\n",
+                    g_best.record * 1e6, g_best.bareRecord * 1e6,
+                    g_best.bareRecord > 0 ? g_best.record / g_best.bareRecord : 0);
+        std::printf("A 30-line till sale from F9 to posted: %.2f ms; its posting alone %.2f ms (%.2fx)\n",
+                    g_best.f9 * 1e3, g_best.postAlone * 1e3, g_best.postAlone > 0 ? g_best.f9 / g_best.postAlone : 0);
+        if (e != Engine::SQLiteNormal)
+            tillsAtOnce();
+        lv::db::closeShared();
+    }
+    benchmark::Shutdown();
+    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
+        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
+    printEngines(engines);
+    if (keepAll)
+        g_dbs->keep();
+    g_dbs.reset();
     return 0;
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL server for the tests: its own folder, a Unix socket in a
 # short path, no TCP listener, no system service.
-#   pg-test-server.sh start <state-dir>   starts it (again, if it was left behind)
+#   pg-test-server.sh start <state-dir> [--durable]
+#                                         starts it (again, if it was left behind);
+#                                         --durable: every commit synced as a shop's
+#                                         server syncs it (the benchmarks' figures)
 #   pg-test-server.sh stop  <state-dir>   stops it and removes its files
 # The server refuses to run as root: as root it runs as the "postgres" user the
 # Debian package creates. <state-dir>/socket names the socket's folder.
@@ -9,6 +12,8 @@ set -euo pipefail
 
 cmd=${1:?start or stop}
 state=${2:?state folder}
+durable=0
+[ "${3:-}" = "--durable" ] && durable=1
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 
@@ -40,17 +45,23 @@ case "$cmd" in
     chmod 755 "$dir"
     as_server "$bindir/initdb" -D "$dir/data" -U postgres --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
       >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
-    # Throwaway data: nothing is synced; enough connections for every test
-    # program at once, each with its worker connections.
+    # Enough connections for every test program at once, each with its
+    # worker connections. Throwaway data: nothing is synced, unless the
+    # server stands in for a shop's (benchmarks), whose commits must survive
+    # a power cut as the file's do.
     cat >>"$dir/data/postgresql.conf" <<CONF
 listen_addresses = ''
 unix_socket_directories = '$dir'
-fsync = off
-synchronous_commit = off
-full_page_writes = off
 max_connections = 300
 shared_buffers = 256MB
 CONF
+    if [ "$durable" -eq 0 ]; then
+      cat >>"$dir/data/postgresql.conf" <<CONF
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+CONF
+    fi
     # Passwords are checked for the login tests' role; everyone else is
     # trusted on this private socket.
     cat >"$dir/data/pg_hba.conf" <<HBA

@@ -1,0 +1,408 @@
+#include "bench/Engines.h"
+
+#include "core/db/DatabaseBuilder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace lv::bench {
+
+namespace {
+
+struct EngineNames {
+    Engine engine;
+    const char* key;
+    const char* name;
+};
+constexpr EngineNames kEngines[] = {{Engine::SQLite, "sqlite", "SQLite"},
+                                    {Engine::SQLiteNormal, "sqlite-normal", "SQLite NORMAL"},
+                                    {Engine::Server, "pg", "PostgreSQL"}};
+
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    std::exit(2);
+}
+
+QString serverScript() {
+    return QStringLiteral(LV_SOURCE_DIR "/scripts/pg-test-server.sh");
+}
+
+} // namespace
+
+const char* engineName(Engine e) {
+    for (const EngineNames& n : kEngines)
+        if (n.engine == e)
+            return n.name;
+    return "";
+}
+
+const char* engineKey(Engine e) {
+    for (const EngineNames& n : kEngines)
+        if (n.engine == e)
+            return n.key;
+    return "";
+}
+
+std::vector<Engine> takeEngineArgument(int& argc, char** argv) {
+    QStringList names;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--engine=")))
+            names << arg.mid(9).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+    if (names.isEmpty())
+        return {Engine::SQLite};
+    bool chosen[std::size(kEngines)] = {};
+    for (const QString& name : names) {
+        if (name == QLatin1String("both")) {
+            chosen[0] = chosen[2] = true;
+            continue;
+        }
+        if (name == QLatin1String("all")) {
+            chosen[0] = chosen[1] = chosen[2] = true;
+            continue;
+        }
+        bool known = false;
+        for (size_t k = 0; k < std::size(kEngines); ++k)
+            if (name == QLatin1String(kEngines[k].key) ||
+                (kEngines[k].engine == Engine::Server && name == QLatin1String("postgresql")))
+                known = chosen[k] = true;
+        if (!known)
+            fail(QStringLiteral("--engine=%1: sqlite, pg, both, sqlite-normal or all").arg(name));
+    }
+    std::vector<Engine> out_;
+    for (size_t k = 0; k < std::size(kEngines); ++k)
+        if (chosen[k])
+            out_.push_back(kEngines[k].engine);
+    return out_;
+}
+
+// ---------------------------------------------------------------------------
+
+BenchDatabases::BenchDatabases(const QString& folder) : m_folder(folder) {}
+
+BenchDatabases::~BenchDatabases() {
+    db::closeShared();
+    if (m_admin && !m_keep) {
+        for (const QString& name : m_made)
+            PQclear(PQexec(m_admin, ("DROP DATABASE IF EXISTS " + name.toUtf8() + " WITH (FORCE)").constData()));
+    }
+    if (m_admin)
+        PQfinish(m_admin);
+    if (m_ownServer && !m_keep)
+        QProcess::execute(serverScript(), {QStringLiteral("stop"), m_state});
+    if (m_ownServer && !m_keep)
+        QDir(m_state).removeRecursively();
+}
+
+void BenchDatabases::keep() {
+    m_keep = true;
+    if (!m_state.isEmpty())
+        std::printf("the server's state folder: %s (databases %s)\n", qPrintable(m_state),
+                    qPrintable(m_made.join(QStringLiteral(", "))));
+}
+
+QString BenchDatabases::serverSocket() {
+    admin();
+    QFile f(m_state + QStringLiteral("/socket"));
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("no server state in %1").arg(m_state));
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+pg_conn* BenchDatabases::admin() {
+    if (m_admin)
+        return m_admin;
+    m_state = qEnvironmentVariable("LV_BENCH_PG");
+    if (m_state.isEmpty()) {
+        // A durable server of this program's own: each of its commits is
+        // synced as the file's are.
+        m_state = QDir::tempPath() + QStringLiteral("/lvbench-pg-%1").arg(::getpid());
+        std::fprintf(stderr, "starting a server of our own (%s)\n", qPrintable(m_state));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(serverScript(), {QStringLiteral("start"), m_state, QStringLiteral("--durable")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            fail(QStringLiteral("the server did not start (%1)").arg(serverScript()));
+        m_ownServer = true;
+    }
+    QFile f(m_state + QStringLiteral("/socket"));
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("LV_BENCH_PG=%1 names no running server (scripts/pg-test-server.sh start %1 --durable)")
+                 .arg(m_state));
+    const QByteArray info = "host=" + f.readAll().trimmed() + " dbname=postgres user=postgres";
+    m_admin = PQconnectdb(info.constData());
+    if (PQstatus(m_admin) != CONNECTION_OK)
+        fail(QStringLiteral("the server: %1").arg(QString::fromUtf8(PQerrorMessage(m_admin))));
+    PQsetNoticeProcessor(
+        m_admin, [](void*, const char*) {}, nullptr);
+    return m_admin;
+}
+
+void BenchDatabases::serverExec(const QByteArray& sql) {
+    PGresult* r = PQexec(admin(), sql.constData());
+    const ExecStatusType st = PQresultStatus(r);
+    const QString why = QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(("the server: " + why + " (" + QString::fromUtf8(sql) + ")").toStdString());
+}
+
+QString BenchDatabases::serverDescription() {
+    QStringList parts;
+    for (const char* sql : {"SELECT version()", "SHOW fsync", "SHOW synchronous_commit", "SHOW full_page_writes",
+                            "SHOW wal_sync_method", "SHOW shared_buffers"}) {
+        PGresult* r = PQexec(admin(), sql);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+            QString v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+            parts << (QByteArray(sql).startsWith("SHOW ") ? QString::fromLatin1(sql + 5) + QLatin1Char(' ') + v
+                                                          : v.section(QLatin1Char(' '), 0, 1));
+        }
+        PQclear(r);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString BenchDatabases::serverName(const QString& name) const {
+    QString n = QStringLiteral("lvb_%1_%2").arg(::getpid()).arg(QFileInfo(name).completeBaseName().toLower());
+    for (QChar& ch : n)
+        if (!ch.isLetterOrNumber() || ch.unicode() > 127)
+            ch = QLatin1Char('_');
+    return n;
+}
+
+db::Location BenchDatabases::create(Engine e, const QString& name) {
+    if (e != Engine::Server) {
+        const QString path =
+            m_folder + QLatin1Char('/') + (QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".db") : name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        remove(db::Location::file(path));
+        db::createDeliveredDatabase(path);
+        return db::Location::file(path);
+    }
+    if (m_template.isEmpty()) {
+        const QString t = serverName(QStringLiteral("template"));
+        serverExec("DROP DATABASE IF EXISTS " + t.toUtf8() + " WITH (FORCE)");
+        serverExec("CREATE DATABASE " + t.toUtf8());
+        m_made << t;
+        db::createServerDatabase(db::Location::server(serverSocket(), 0, t, QStringLiteral("postgres")));
+        m_template = t;
+    }
+    return copy(db::Location::server(serverSocket(), 0, m_template, QStringLiteral("postgres")), name);
+}
+
+db::Location BenchDatabases::copy(const db::Location& from, const QString& name) {
+    if (!from.isServer()) {
+        const QString path = QFileInfo(from.path).absolutePath() + QLatin1Char('/') +
+                             (QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".db") : name);
+        remove(db::Location::file(path));
+        if (!QFile::copy(from.path, path))
+            fail(QStringLiteral("cannot copy %1 to %2").arg(from.path, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return db::Location::file(path);
+    }
+    const QString n = serverName(name);
+    serverExec("DROP DATABASE IF EXISTS " + n.toUtf8() + " WITH (FORCE)");
+    serverExec("CREATE DATABASE " + n.toUtf8() + " TEMPLATE " + from.name.toUtf8());
+    if (!m_made.contains(n))
+        m_made << n;
+    return db::Location::server(serverSocket(), 0, n, QStringLiteral("postgres"));
+}
+
+void BenchDatabases::remove(const db::Location& where) {
+    if (where.isServer()) {
+        serverExec("DROP DATABASE IF EXISTS " + where.name.toUtf8() + " WITH (FORCE)");
+        m_made.removeAll(where.name);
+        return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(where.path + QLatin1String(suffix));
+}
+
+// ---------------------------------------------------------------------------
+
+db::Connection& openShared(Engine e, const db::Location& where) {
+    db::Connection& c = db::openShared(where);
+    applyEngineSetting(e, c);
+    return c;
+}
+
+void applyEngineSetting(Engine e, db::Connection& c) {
+    if (e == Engine::SQLiteNormal)
+        db::exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, c);
+}
+
+QStringList queryPlan(const QString& sql, const db::ParamList& params, db::Connection& c) {
+    db::Query q(c);
+    q.prepare((c.isServer() ? QStringLiteral("EXPLAIN ") : QStringLiteral("EXPLAIN QUERY PLAN ")) + sql);
+    q.bind(params);
+    q.exec();
+    QStringList plan;
+    while (q.next())
+        plan << q.value(c.isServer() ? 0 : 3).toString();
+    return plan;
+}
+
+bool planUsesIndex(const QStringList& plan) {
+    for (const QString& step : plan)
+        if (step.contains(QLatin1String("Index Scan")) || step.contains(QLatin1String("Index Only Scan")) ||
+            step.contains(QLatin1String(" USING INDEX")) || step.contains(QLatin1String("USING COVERING INDEX")))
+            return true;
+    return false;
+}
+
+std::vector<PlannedStatement> planStatements(db::Connection& c, const std::function<void()>& work) {
+    std::vector<PlannedStatement> out;
+    if (c.isServer()) {
+        struct Run {
+            QString sql;
+            QByteArray serverSql;
+            std::vector<QByteArray> values;
+            std::vector<bool> null;
+        };
+        std::vector<Run> runs;
+        c.setStatementCheck([&](const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& v) {
+            for (const Run& r : runs)
+                if (r.sql == sql)
+                    return;
+            Run r{sql, serverSql, {}, {}};
+            for (const char* value : v) {
+                r.values.emplace_back(value ? value : "");
+                r.null.push_back(value == nullptr);
+            }
+            runs.push_back(std::move(r));
+        });
+        try {
+            work();
+        } catch (...) {
+            c.setStatementCheck({});
+            throw;
+        }
+        c.setStatementCheck({});
+        for (const Run& r : runs) {
+            std::vector<const char*> values;
+            for (size_t i = 0; i < r.values.size(); ++i)
+                values.push_back(r.null[i] ? nullptr : r.values[i].constData());
+            const QByteArray sql = "EXPLAIN " + r.serverSql;
+            PGresult* res = PQexecParams(c.pgHandle(), sql.constData(), int(values.size()), nullptr, values.data(),
+                                         nullptr, nullptr, 0);
+            PlannedStatement planned{r.sql, {}};
+            if (PQresultStatus(res) == PGRES_TUPLES_OK)
+                for (int i = 0; i < PQntuples(res); ++i)
+                    planned.plan << QString::fromUtf8(PQgetvalue(res, i, 0));
+            else
+                planned.plan << QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            PQclear(res);
+            out.push_back(std::move(planned));
+        }
+        return out;
+    }
+    sqlite3* handle = *static_cast<sqlite3* const*>(c.qdb().driver()->handle().data());
+    QStringList texts;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* stmt, void*) {
+            auto* list = static_cast<QStringList*>(ctx);
+            const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+            if (!list->contains(sql))
+                list->append(sql);
+            return 0;
+        },
+        &texts);
+    try {
+        work();
+    } catch (...) {
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    for (const QString& sql : texts) {
+        if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+            continue;
+        // Its parameters left unbound: SQLite plans for the text alone.
+        PlannedStatement planned{sql, {}};
+        sqlite3_stmt* st = nullptr;
+        const QByteArray explain = "EXPLAIN QUERY PLAN " + sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, explain.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                planned.plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        else
+            planned.plan << QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(st);
+        out.push_back(std::move(planned));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+FileSizeWatch::FileSizeWatch(const QString& path) {
+    const std::string file = path.toStdString();
+    m_thread = std::thread([this, file] {
+        while (!m_stop.load()) {
+            struct stat st {};
+            if (::stat(file.c_str(), &st) == 0 && st.st_size > m_largest.load())
+                m_largest.store(st.st_size);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+FileSizeWatch::~FileSizeWatch() {
+    m_stop.store(true);
+    m_thread.join();
+}
+
+// ---------------------------------------------------------------------------
+
+QString timeText(double seconds) {
+    if (seconds <= 0)
+        return QStringLiteral("–");
+    if (seconds < 1e-3)
+        return QStringLiteral("%1 µs").arg(seconds * 1e6, 0, 'f', 1);
+    if (seconds < 1)
+        return QStringLiteral("%1 ms").arg(seconds * 1e3, 0, 'f', seconds < 0.1 ? 2 : 1);
+    return QStringLiteral("%1 s").arg(seconds, 0, 'f', 3);
+}
+
+void EngineTable::print() const {
+    std::printf("\n%s\n", qPrintable(title));
+    QString head = QStringLiteral("| |");
+    QString line = QStringLiteral("|---|");
+    for (Engine e : engines) {
+        head += QLatin1Char(' ') + QLatin1String(engineName(e)) + QStringLiteral(" |");
+        line += QStringLiteral("---|");
+    }
+    std::printf("%s\n%s\n", qPrintable(head), qPrintable(line));
+    for (const Row& r : rows) {
+        QString text = QStringLiteral("| ") + r.label + QStringLiteral(" |");
+        for (size_t i = 0; i < engines.size(); ++i)
+            text += QLatin1Char(' ') +
+                    (i < r.cells.size() && !r.cells[i].isEmpty() ? r.cells[i] : QStringLiteral("–")) +
+                    QStringLiteral(" |");
+        std::printf("%s\n", qPrintable(text));
+    }
+    std::fflush(stdout);
+}
+
+} // namespace lv::bench

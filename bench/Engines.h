@@ -1,0 +1,142 @@
+#pragma once
+
+// The same benchmark on both engines: the SQLite file (as the programs open
+// it, and with its log synced less often, for the price of durability) and a
+// PostgreSQL server whose commits are synced as a shop's server syncs them.
+//
+//   --engine=sqlite|pg|both|sqlite-normal|all   (or a comma list; default sqlite)
+//
+// The server: LV_BENCH_PG names the state folder of a running server started
+// by scripts/pg-test-server.sh (start it with --durable for figures that
+// compare with the file's); without it the program starts a durable server
+// of its own in a temporary folder and stops it at its end.
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+struct pg_conn;
+
+namespace lv::bench {
+
+enum class Engine {
+    SQLite,       // the file as the programs open it: the log synced at every commit
+    SQLiteNormal, // the same file, its log synced only when copied into the file (benchmarks only)
+    Server,       // PostgreSQL, fsync and synchronous_commit on
+};
+
+// "SQLite", "SQLite NORMAL", "PostgreSQL": a column's head.
+const char* engineName(Engine e);
+// "sqlite", "sqlite-normal", "pg": a benchmark's name part.
+const char* engineKey(Engine e);
+
+// The engines of "--engine=..." (taken out of the arguments so that Google
+// Benchmark does not see it), in the order SQLite, SQLite NORMAL, server;
+// SQLite alone without it. An unknown name stops the program with a message.
+std::vector<Engine> takeEngineArgument(int& argc, char** argv);
+
+// The databases of one benchmark program: files in a folder, databases on
+// the server (named after this process, dropped at the end unless kept).
+class BenchDatabases {
+public:
+    explicit BenchDatabases(const QString& folder);
+    ~BenchDatabases();
+    BenchDatabases(const BenchDatabases&) = delete;
+    BenchDatabases& operator=(const BenchDatabases&) = delete;
+
+    // A new database with the delivered rows only, replacing one of the
+    // same name: on SQLite the file `name` (".db" added when it has no
+    // suffix) in the folder, on the server a database named after `name`.
+    db::Location create(Engine e, const QString& name);
+    // A copy of `from` (no connection may be open on it) under `name`,
+    // replacing one of that name.
+    db::Location copy(const db::Location& from, const QString& name);
+    void remove(const db::Location& where);
+
+    // Leaves every database and the server as they are at the end (their
+    // places are printed).
+    void keep();
+
+    // The server's socket folder and a statement on its maintenance
+    // database (starting the server on first use).
+    QString serverSocket();
+    void serverExec(const QByteArray& sql);
+    // "PostgreSQL 15.x, fsync on, synchronous_commit on, ..." for a summary.
+    QString serverDescription();
+
+private:
+    pg_conn* admin();
+    QString serverName(const QString& name) const;
+
+    QString m_folder;
+    QString m_state;          // the server's state folder
+    bool m_ownServer = false; // started here, stopped at the end
+    bool m_keep = false;
+    pg_conn* m_admin = nullptr;
+    QString m_template; // the delivered database on the server, copied by create()
+    QStringList m_made; // server databases made here
+};
+
+// Opens the shared connection on `where` for engine `e`.
+db::Connection& openShared(Engine e, const db::Location& where);
+// The engine's setting on a connection opened on its database: on
+// SQLiteNormal the log is no longer synced at every commit.
+void applyEngineSetting(Engine e, db::Connection& c);
+
+// The plan the engine chooses for a statement, one line per step
+// (SQLite's EXPLAIN QUERY PLAN, the server's EXPLAIN).
+QStringList queryPlan(const QString& sql, const db::ParamList& params, db::Connection& c);
+// True when the plan reads a table through an index.
+bool planUsesIndex(const QStringList& plan);
+
+// The statements `work` runs on the connection (each text once, in the order
+// first run), each with the plan the engine chose for it: on the server for
+// the values it ran with, on SQLite for its text.
+struct PlannedStatement {
+    QString sql;
+    QStringList plan;
+};
+std::vector<PlannedStatement> planStatements(db::Connection& c, const std::function<void()>& work);
+
+// The largest size a file reached while this watches it (the write-ahead
+// log during a run of several programs), sampled every few milliseconds on
+// a thread of its own.
+class FileSizeWatch {
+public:
+    explicit FileSizeWatch(const QString& path);
+    ~FileSizeWatch();
+    FileSizeWatch(const FileSizeWatch&) = delete;
+    FileSizeWatch& operator=(const FileSizeWatch&) = delete;
+    qint64 largest() const { return m_largest.load(); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_largest{0};
+    std::thread m_thread;
+};
+
+// A table of figures, one column per engine, printed under a title.
+struct EngineTable {
+    QString title;
+    std::vector<Engine> engines;
+    struct Row {
+        QString label;
+        std::vector<QString> cells; // one per engine, empty: not measured
+    };
+    std::vector<Row> rows;
+    void add(const QString& label, std::vector<QString> cells) { rows.push_back({label, std::move(cells)}); }
+    void print() const;
+};
+
+// "12.3 ms", "456 µs", "1.23 s": a time in seconds as a table shows it.
+QString timeText(double seconds);
+
+} // namespace lv::bench
