@@ -164,9 +164,13 @@ int main(int argc, char** argv) {
     auto dbs = std::make_unique<BenchDatabases>(dir->path());
     openShared(Engine::Server, dbs->create(Engine::Server, QStringLiteral("driver")));
     fill();
-    for (const auto& [name, fn] : {std::pair{"LookupQPSQL", BM_LookupQt}, std::pair{"LookupLibpq", BM_LookupLayer},
-                                   std::pair{"LookupLibpqKept", BM_LookupKept}, std::pair{"ReadQPSQL", BM_ReadQt},
-                                   std::pair{"ReadLibpq", BM_ReadLayer}})
+    using Measure = void (*)(benchmark::State&);
+    const std::pair<const char*, Measure> measures[] = {{"LookupQPSQL", BM_LookupQt},
+                                                        {"LookupLibpq", BM_LookupLayer},
+                                                        {"LookupLibpqKept", BM_LookupKept},
+                                                        {"ReadQPSQL", BM_ReadQt},
+                                                        {"ReadLibpq", BM_ReadLayer}};
+    for (const auto& [name, fn] : measures)
         benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -16,6 +16,7 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/db/Statement.h"
 #include "core/db/Transaction.h"
 #include "core/db/WalWriteBuffer.h"
 #include "core/posting/GroupPosting.h"
@@ -298,12 +299,20 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
         {
             db::Transaction tr;
             for (const TableRows& table : tables) {
+                // Bound by position, as the engine's register writers bind.
+                if (e == Engine::Server) {
+                    // Prepared once on the server, as the register writers'
+                    // kept statements are: a statement of its own would be
+                    // parsed and planned again for every row.
+                    db::CachedQuery ins(table.insert);
+                    for (const std::vector<QVariant>& row : table.rows)
+                        ins->execValues(std::span<const QVariant>(row.data(), row.size()));
+                    continue;
+                }
                 db::Query ins;
                 ins.prepare(table.insert);
-                for (const std::vector<QVariant>& row : table.rows) {
-                    // Bound by position, as the engine's register writers bind.
+                for (const std::vector<QVariant>& row : table.rows)
                     ins.execValues(std::span<const QVariant>(row.data(), row.size()));
-                }
             }
             tr.commit();
         }
