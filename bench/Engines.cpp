@@ -11,6 +11,7 @@
 
 #include <QSqlDriver>
 
+#include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <stdexcept>
 
 namespace lv::bench {
@@ -374,6 +376,21 @@ FileSizeWatch::~FileSizeWatch() {
 }
 
 // ---------------------------------------------------------------------------
+
+void runRegisteredBenchmarks() {
+    static bool buffered = false;
+    if (!buffered) {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        buffered = true;
+    }
+    // A reporter of our own: the library's default one is made for one run.
+    static benchmark::ConsoleReporter reporter(::isatty(1) ? benchmark::ConsoleReporter::OO_Defaults
+                                                           : benchmark::ConsoleReporter::OO_Tabular);
+    reporter.SetOutputStream(&std::cout);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::cout.flush();
+}
 
 QString timeText(double seconds) {
     if (seconds <= 0)

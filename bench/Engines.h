@@ -136,6 +136,11 @@ struct EngineTable {
     void print() const;
 };
 
+// Runs the benchmarks registered now; may be called again after others were
+// registered (one engine after another). Output is line-buffered from then
+// on, so that a run's lines reach a file as they are printed.
+void runRegisteredBenchmarks();
+
 // "12.3 ms", "456 µs", "1.23 s": a time in seconds as a table shows it.
 QString timeText(double seconds);
 

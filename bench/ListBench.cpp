@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
                     ->Iterations(3)
                     ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RunSpecifiedBenchmarks();
+        runRegisteredBenchmarks();
         lv::db::closeShared();
     }
     benchmark::Shutdown();

@@ -4,7 +4,7 @@
 // goods-movement register.
 //
 //   build/bench/lv_posting_bench [--size=1,4] [--engine=sqlite|pg|both|sqlite-normal|all]
-//                                [Google Benchmark flags]
+//                                [--batch=1000] [Google Benchmark flags]
 //
 // --size lists the scales to run (see SyntheticShape); a summary with the
 // ratios to the floors follows the benchmark table, and a table of the
@@ -146,10 +146,6 @@ bool postEverything(int batch, double& seconds, double& cpu, QString& error) {
     return true;
 }
 
-// The untimed posting that makes a posted year for the measures that read
-// one: in batches, as the quickest way there.
-constexpr int kBatchForSetup = 1000;
-
 qint64 registerRows() {
     qint64 n = 0;
     for (const char* reg : kRegisters)
@@ -208,7 +204,8 @@ const db::Location& postedDatabase(Engine e, int scale) {
         openCopy(e, m.unposted);
         double seconds = 0, cpu = 0;
         QString error;
-        if (!postEverything(kBatchForSetup, seconds, cpu, error))
+        // Untimed, in batches: the quickest way there.
+        if (!postEverything(int(setupBatch(db::current())), seconds, cpu, error))
             qFatal("posting failed: %s", qPrintable(error));
         m.registerRows = registerRows();
         m.posted = keepWorkAs(postedName(m));
@@ -217,7 +214,8 @@ const db::Location& postedDatabase(Engine e, int scale) {
     return m.posted;
 }
 
-constexpr int kBatch = 1000;
+// Documents a batch posting commits at once (--batch=N).
+int g_batch = 1000;
 
 void postYear(benchmark::State& state, Engine e, int batch) {
     Measured& m = measured(e, static_cast<int>(state.range(0)));
@@ -254,9 +252,9 @@ void postYear(benchmark::State& state, Engine e, int batch) {
 void BM_PostYear(benchmark::State& state, Engine e) {
     postYear(state, e, 0);
 }
-// Inside outer transactions of kBatch documents.
+// Inside outer transactions of g_batch documents.
 void BM_PostYearBatched(benchmark::State& state, Engine e) {
-    postYear(state, e, kBatch);
+    postYear(state, e, g_batch);
 }
 
 // The register rows of the posted year, inserted into the unposted database
@@ -511,7 +509,7 @@ void printSummary() {
         if (m.floorSeconds > 0)
             std::printf("  %-26s %8.3f s (cpu %.3f s)  %8.0f lines/s\n", "insert floor", m.floorSeconds, m.floorCpu,
                         m.stats.lines / m.floorSeconds);
-        posting("posting, batches of 1000", m.batched);
+        posting(qPrintable(QStringLiteral("posting, batches of %1").arg(g_batch)), m.batched);
         posting("posting, one by one", m.single);
         if (m.snapshotSeconds > 0 && m.groupBySeconds > 0)
             std::printf("  FillOstTMP     %8.1f ms  GROUP BY %.1f ms  snapshot / GROUP BY = %.2f (target <= 1.5)\n",
@@ -572,7 +570,7 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
                 return text;
             });
         };
-        posting(QStringLiteral("posting, batches of 1000"), &Measured::batched);
+        posting(QStringLiteral("posting, batches of %1").arg(g_batch), &Measured::batched);
         posting(QStringLiteral("posting, one by one"), &Measured::single);
         row(QStringLiteral("one by one: a document's posting and commit"), [](const Measured& m) {
             return m.single.seconds > 0 ? timeText(m.single.seconds / (m.stats.receipts + m.stats.sales)) : QString();
@@ -603,6 +601,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::vector<int> sizes = parseSizes(argc, argv);
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
+    g_batch = takeIntArgument(argc, argv, "--batch=", g_batch);
     g_dir = std::make_unique<QTemporaryDir>();
     g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
     // Each measure is repeated and the summary keeps the best run of each:
@@ -633,7 +632,7 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond);
             }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    runRegisteredBenchmarks();
     benchmark::Shutdown();
     lv::db::closeShared();
     printSummary();

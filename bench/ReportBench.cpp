@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
             reg("SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5);
             reg("SaldoBareStatement", BM_SaldoBareStatement, 5);
         }
-        benchmark::RunSpecifiedBenchmarks();
+        runRegisteredBenchmarks();
         lv::db::closeShared();
         g_stock[e] = {g_registerRows, g_snapshotSeconds, g_reportSeconds, g_pdfSeconds,
                       g_pdfPeakMb,    g_pages,           g_pdfPages};

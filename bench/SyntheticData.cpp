@@ -368,9 +368,10 @@ std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c) {
 
 bool postSyntheticData(db::Connection& c, QString* error) {
     const std::vector<std::pair<int, int>> docs = documentsInDateOrder(c);
-    for (size_t i = 0; i < docs.size(); i += 1000) {
+    const size_t batch = setupBatch(c);
+    for (size_t i = 0; i < docs.size(); i += batch) {
         db::Transaction tr(c);
-        for (size_t j = i; j < std::min(docs.size(), i + 1000); ++j)
+        for (size_t j = i; j < std::min(docs.size(), i + batch); ++j)
             if (!PostDocument(docs[j].first, docs[j].second, true, c)) {
                 if (error)
                     *error = QStringLiteral("%1 %2: %3").arg(docs[j].first).arg(docs[j].second).arg(lastError());

@@ -75,8 +75,17 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
 // kind, then ID), as a batch posting takes them.
 std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c);
 
+// How many postings an untimed set-up commits at once: a thousand on the
+// file; on a server fifty, as each posting is a savepoint and the server
+// slows down past 64 of them in one transaction (its cache of a
+// transaction's subtransactions overflows, and every row version they wrote
+// is then looked up on disk-backed pages).
+inline size_t setupBatch(db::Connection& c) {
+    return c.isServer() ? 50 : 1000;
+}
+
 // Posts every stored document of a posting kind in date order, in
-// transactions of a thousand postings; false (with the engine's message in
+// transactions of setupBatch() postings; false (with the engine's message in
 // `error`) at the first that fails.
 bool postSyntheticData(db::Connection& c, QString* error = nullptr);
 

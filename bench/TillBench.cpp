@@ -683,7 +683,7 @@ int main(int argc, char** argv) {
             const std::string full = std::string(name) + "/" + engineKey(e);
             benchmark::RegisterBenchmark(full.c_str(), measure)->UseManualTime()->Iterations(5)->Unit(unit);
         }
-        benchmark::RunSpecifiedBenchmarks();
+        runRegisteredBenchmarks();
         g_figures[e].best = g_best;
 
         std::printf("\n%s\n", engineName(e));
