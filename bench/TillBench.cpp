@@ -42,6 +42,7 @@
 #include "core/posting/PostChecked.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/Barcodes.h"
+#include "core/services/Numbering.h"
 #include "core/services/Prices.h"
 #include "core/services/Rights.h"
 #include "platform/Application.h"
@@ -427,10 +428,23 @@ int backOffice(double seconds, std::vector<int>& sales) {
             out.push_back({g_onShelf[random.bounded(int(g_onShelf.size()))], 2, 15});
         const QDateTime now = QDateTime::currentDateTime();
         QString message;
-        const int receipt = b.receipt(now, g_sklad, g_supplier, in);
+        // Numbered as the program numbers a document: the next number taken
+        // in the transaction that stores it, which holds the write lock (the
+        // builder's own counter knows nothing of the tills' numbers).
+        const auto numbered = [](int kind, const auto& write) {
+            db::Transaction tr;
+            const int id = write(db::ColumnValues{{"numdoc", GetNewDocNumber(kind)}});
+            tr.commit();
+            return id;
+        };
+        const int receipt = numbered(kind::Prichod, [&](const db::ColumnValues& number) {
+            return b.receipt(now, g_sklad, g_supplier, in, number);
+        });
         if (!PostDocumentChecked(kind::Prichod, receipt, true, message, now))
             ++refused;
-        const int sale = b.sale(QDateTime::currentDateTime(), g_sklad, g_buyer, out);
+        const int sale = numbered(kind::Raschod, [&](const db::ColumnValues& number) {
+            return b.sale(QDateTime::currentDateTime(), g_sklad, g_buyer, out, number);
+        });
         if (PostDocumentChecked(kind::Raschod, sale, true, message, QDateTime::currentDateTime()))
             sales.push_back(sale);
         else
