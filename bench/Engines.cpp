@@ -356,6 +356,37 @@ std::vector<PlannedStatement> planStatements(db::Connection& c, const std::funct
     return out;
 }
 
+int countStatements(db::Connection& c, const std::function<void()>& work) {
+    int count = 0;
+    if (c.isServer()) {
+        c.setStatementCheck([&](const QString&, const QByteArray&, const std::vector<const char*>&) { ++count; });
+        try {
+            work();
+        } catch (...) {
+            c.setStatementCheck({});
+            throw;
+        }
+        c.setStatementCheck({});
+        return count;
+    }
+    sqlite3* handle = *static_cast<sqlite3* const*>(c.qdb().driver()->handle().data());
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void*, void*) {
+            ++*static_cast<int*>(ctx);
+            return 0;
+        },
+        &count);
+    try {
+        work();
+    } catch (...) {
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    return count;
+}
+
 // ---------------------------------------------------------------------------
 
 FileSizeWatch::FileSizeWatch(const QString& path) {

@@ -105,6 +105,8 @@ struct PlannedStatement {
     QStringList plan;
 };
 std::vector<PlannedStatement> planStatements(db::Connection& c, const std::function<void()>& work);
+// How many statements `work` runs on the connection (each run counted).
+int countStatements(db::Connection& c, const std::function<void()>& work);
 
 // The largest size a file reached while this watches it (the write-ahead
 // log during a run of several programs), sampled every few milliseconds on

@@ -117,6 +117,7 @@ struct EngineFigures {
     F9Spread lone;
     std::vector<TillsFigures> tills;
     long long f9Syncs = -1; // the log's syncs of one F9 (SQLite)
+    int f9Statements = 0;   // the statements one F9 runs on the till's connection
 };
 std::map<Engine, EngineFigures> g_figures;
 
@@ -402,6 +403,13 @@ void BM_F9(benchmark::State& state) {
             state.SkipWithError("F9 left the sale unposted");
             return;
         }
+        // Untimed: the statements one more F9 runs (a counted run is slower).
+        first += 30;
+        enterSale(*till, first);
+        g_figures[g_engine].f9Statements = countStatements(db::current(), [&] {
+            till->btnKassaClick();
+            till->TimerProvDocTimer();
+        });
         state.SetIterationTime(f9);
         keep(g_best.f9, f9);
         keep(g_best.postAlone, alone);
@@ -583,6 +591,8 @@ void printEngines(const std::vector<Engine>& engines) {
     time(QStringLiteral("the scan through the sale's record"), &Best::record);
     time(QStringLiteral("a 30-line sale from F9 to posted"), &Best::f9);
     time(QStringLiteral("its posting alone"), &Best::postAlone);
+    row(QStringLiteral("F9: statements run"),
+        [](const EngineFigures& f) { return f.f9Statements > 0 ? QString::number(f.f9Statements) : QString(); });
     row(QStringLiteral("F9: log syncs"),
         [](const EngineFigures& f) { return f.f9Syncs >= 0 ? QString::number(f.f9Syncs) : QString(); });
     const double sqliteF9 = g_figures.count(Engine::SQLite) ? g_figures[Engine::SQLite].best.f9 : 0;
