@@ -62,7 +62,8 @@ struct Figures {
     double bare = 0;             // the first page's query alone, best
     std::map<int, Typed> search; // by the search field's index (0 code, 1 name)
     int listRows = 0;
-    QStringList plans; // the plans of the list's statements
+    QStringList plans;                       // the plans of the list's statements
+    std::vector<PlannedStatement> openPlans; // of the statements the opening ran
 };
 std::map<std::pair<Engine, int>, Figures> g_figures; // by engine and book
 
@@ -147,6 +148,14 @@ void BM_OpenList(benchmark::State& state) {
         f.listRows = w.findChild<DblSprPane*>()->grid()->rows()->rowCount();
     }
     state.counters["rows"] = f.listRows;
+    // What the opening runs, and how the engine reads it.
+    f.openPlans = planStatements(db::shared(), [&] {
+        TfrmDblSpr w;
+        w.resize(1000, 700);
+        w.SetKindSpr(kind);
+        w.SetModeSelect(shell::mode::Browse);
+        benchmark::DoNotOptimize(w.grab().cacheKey());
+    });
 }
 
 // The first page of the list's elements, read through the database layer.
@@ -242,6 +251,7 @@ void printSummary(const std::vector<Engine>& engines) {
         std::printf("    plan of the first page (index used: %s)\n", planUsesIndex(f.plans) ? "yes" : "NO");
         for (const QString& p : f.plans)
             std::printf("        %s\n", qPrintable(p));
+        printPlans("opening", f.openPlans);
         for (const auto& [field, t] : f.search)
             printPlans(field == 0 ? "search by code" : "search by name", t.plans);
     }
@@ -260,6 +270,12 @@ void printSummary(const std::vector<Engine>& engines) {
         };
         row(QStringLiteral("opening, to the first rows drawn"), [](const Figures& f) { return timeText(f.open); });
         row(QStringLiteral("the first page's statement alone"), [](const Figures& f) { return timeText(f.bare); });
+        row(QStringLiteral("opening: its statements along an index"), [](const Figures& f) {
+            int indexed = 0;
+            for (const PlannedStatement& p : f.openPlans)
+                indexed += planUsesIndex(p.plan) ? 1 : 0;
+            return QStringLiteral("%1 of %2").arg(indexed).arg(f.openPlans.size());
+        });
         row(QStringLiteral("the first page read along an index"),
             [](const Figures& f) { return QString::fromLatin1(planUsesIndex(f.plans) ? "yes" : "no"); });
         for (int field : {1, 0}) {
