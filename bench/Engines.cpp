@@ -273,17 +273,85 @@ bool planUsesIndex(const QStringList& plan) {
     return false;
 }
 
+namespace {
+
+// Runs `work` telling `seen` every statement it runs on the connection: its
+// text, and on the server also the text sent and its values.
+using Seen =
+    std::function<void(const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& values)>;
+
+void watchStatements(db::Connection& c, const Seen& seen, const std::function<void()>& work) {
+    sqlite3* handle = c.isServer() ? nullptr : *static_cast<sqlite3* const*>(c.qdb().driver()->handle().data());
+    if (handle)
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_STMT,
+            [](unsigned, void* ctx, void* stmt, void*) {
+                (*static_cast<const Seen*>(ctx))(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))), {},
+                                                 {});
+                return 0;
+            },
+            const_cast<Seen*>(&seen));
+    else
+        c.setStatementCheck(seen);
+    const auto stop = [&] {
+        if (handle)
+            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        else
+            c.setStatementCheck({});
+    };
+    try {
+        work();
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+}
+
+QStringList sqlitePlan(sqlite3* handle, const QString& sql) {
+    // Its parameters left unbound: SQLite plans for the text alone.
+    QStringList plan;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray explain = "EXPLAIN QUERY PLAN " + sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, explain.constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    else
+        plan << QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_finalize(st);
+    return plan;
+}
+
+QStringList serverPlan(pg_conn* pg, const QByteArray& serverSql, const std::vector<QByteArray>& values,
+                       const std::vector<bool>& null) {
+    std::vector<const char*> v;
+    for (size_t i = 0; i < values.size(); ++i)
+        v.push_back(null[i] ? nullptr : values[i].constData());
+    const QByteArray sql = "EXPLAIN " + serverSql;
+    PGresult* res = PQexecParams(pg, sql.constData(), int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+    QStringList plan;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(res); ++i)
+            plan << QString::fromUtf8(PQgetvalue(res, i, 0));
+    else
+        plan << QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+    PQclear(res);
+    return plan;
+}
+
+} // namespace
+
 std::vector<PlannedStatement> planStatements(db::Connection& c, const std::function<void()>& work) {
-    std::vector<PlannedStatement> out;
-    if (c.isServer()) {
-        struct Run {
-            QString sql;
-            QByteArray serverSql;
-            std::vector<QByteArray> values;
-            std::vector<bool> null;
-        };
-        std::vector<Run> runs;
-        c.setStatementCheck([&](const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& v) {
+    struct Run {
+        QString sql;
+        QByteArray serverSql;
+        std::vector<QByteArray> values;
+        std::vector<bool> null;
+    };
+    std::vector<Run> runs;
+    watchStatements(
+        c,
+        [&](const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& v) {
             for (const Run& r : runs)
                 if (r.sql == sql)
                     return;
@@ -293,97 +361,22 @@ std::vector<PlannedStatement> planStatements(db::Connection& c, const std::funct
                 r.null.push_back(value == nullptr);
             }
             runs.push_back(std::move(r));
-        });
-        try {
-            work();
-        } catch (...) {
-            c.setStatementCheck({});
-            throw;
-        }
-        c.setStatementCheck({});
-        for (const Run& r : runs) {
-            std::vector<const char*> values;
-            for (size_t i = 0; i < r.values.size(); ++i)
-                values.push_back(r.null[i] ? nullptr : r.values[i].constData());
-            const QByteArray sql = "EXPLAIN " + r.serverSql;
-            PGresult* res = PQexecParams(c.pgHandle(), sql.constData(), int(values.size()), nullptr, values.data(),
-                                         nullptr, nullptr, 0);
-            PlannedStatement planned{r.sql, {}};
-            if (PQresultStatus(res) == PGRES_TUPLES_OK)
-                for (int i = 0; i < PQntuples(res); ++i)
-                    planned.plan << QString::fromUtf8(PQgetvalue(res, i, 0));
-            else
-                planned.plan << QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-            PQclear(res);
-            out.push_back(std::move(planned));
-        }
-        return out;
-    }
-    sqlite3* handle = *static_cast<sqlite3* const*>(c.qdb().driver()->handle().data());
-    QStringList texts;
-    sqlite3_trace_v2(
-        handle, SQLITE_TRACE_STMT,
-        [](unsigned, void* ctx, void* stmt, void*) {
-            auto* list = static_cast<QStringList*>(ctx);
-            const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
-            if (!list->contains(sql))
-                list->append(sql);
-            return 0;
         },
-        &texts);
-    try {
-        work();
-    } catch (...) {
-        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-        throw;
-    }
-    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-    for (const QString& sql : texts) {
-        if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
-            continue;
-        // Its parameters left unbound: SQLite plans for the text alone.
-        PlannedStatement planned{sql, {}};
-        sqlite3_stmt* st = nullptr;
-        const QByteArray explain = "EXPLAIN QUERY PLAN " + sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, explain.constData(), -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW)
-                planned.plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-        else
-            planned.plan << QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_finalize(st);
-        out.push_back(std::move(planned));
+        work);
+    std::vector<PlannedStatement> out;
+    for (const Run& r : runs) {
+        if (c.isServer())
+            out.push_back({r.sql, serverPlan(c.pgHandle(), r.serverSql, r.values, r.null)});
+        else if (r.sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+            out.push_back({r.sql, sqlitePlan(*static_cast<sqlite3* const*>(c.qdb().driver()->handle().data()), r.sql)});
     }
     return out;
 }
 
 int countStatements(db::Connection& c, const std::function<void()>& work) {
     int count = 0;
-    if (c.isServer()) {
-        c.setStatementCheck([&](const QString&, const QByteArray&, const std::vector<const char*>&) { ++count; });
-        try {
-            work();
-        } catch (...) {
-            c.setStatementCheck({});
-            throw;
-        }
-        c.setStatementCheck({});
-        return count;
-    }
-    sqlite3* handle = *static_cast<sqlite3* const*>(c.qdb().driver()->handle().data());
-    sqlite3_trace_v2(
-        handle, SQLITE_TRACE_STMT,
-        [](unsigned, void* ctx, void*, void*) {
-            ++*static_cast<int*>(ctx);
-            return 0;
-        },
-        &count);
-    try {
-        work();
-    } catch (...) {
-        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-        throw;
-    }
-    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    watchStatements(
+        c, [&](const QString&, const QByteArray&, const std::vector<const char*>&) { ++count; }, work);
     return count;
 }
 
