@@ -42,31 +42,63 @@ bool TDbBackup::reopen() {
     }
 }
 
+bool TDbBackup::chooseArchiveFolder() {
+    if (QFileInfo(PathArh).isDir())
+        return true;
+    // The dialog starts where the copies belong: the archive folder, or as
+    // near to it as there is a folder.
+    QString start = QDir::cleanPath(PathArh.isEmpty() ? PathApl : PathArh);
+    while (!QFileInfo(start).isDir()) {
+        const QString parent = QFileInfo(start).absolutePath();
+        if (parent == start)
+            break;
+        start = parent;
+    }
+    QString folder = messages().folderName(QStringLiteral("Выбор каталога"), start);
+    if (folder.isEmpty())
+        return false;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    PathArh = folder;
+    return true;
+}
+
+QString TDbBackup::serverCompactionText() {
+    return QStringLiteral("Базу данных на сервере сжимает сам сервер (автоочистка): отдельно сжимать ее не нужно.");
+}
+
+QString TDbBackup::runOnServer() {
+    // The connection stays open: its hold keeps every other program out for
+    // as long as the dump runs, which reads the database over a connection
+    // of its own.
+    db::Connection& c = db::shared();
+    const QString stampText = stamp(now());
+    if (!chooseArchiveFolder())
+        return {};
+    const QString target = PathArh + stampText + c.location().name + QStringLiteral(".dump");
+    const QString result = DumpServerDatabase(c, target, pgDumps());
+    if (result != QLatin1String("ok") || !QFileInfo(target).isFile()) {
+        ShowMessage(QStringLiteral("БД НЕ СКОПИРОВАНА!\r") + result);
+        return {};
+    }
+    ShowMessage(QStringLiteral("БД СКОПИРОВАНА!\r") + serverCompactionText());
+    if (AskDeleteYesNo(QStringLiteral("Очистить журнал событий?")))
+        db::exec(QStringLiteral("DELETE FROM tListActionUsers"));
+    return target;
+}
+
 QString TDbBackup::run() {
+    if (db::hasShared() && db::shared().isServer())
+        return runOnServer();
     const QString source = databaseFilePath();
     const db::FileClaim claim(source, db::OpenMode::Exclusive);
     db::closeShared();
     onStatus(closedText());
 
     const QString stampText = stamp(now());
-    if (!QFileInfo(PathArh).isDir()) {
-        // The dialog starts where the copies belong: the archive folder, or
-        // as near to it as there is a folder.
-        QString start = QDir::cleanPath(PathArh.isEmpty() ? PathApl : PathArh);
-        while (!QFileInfo(start).isDir()) {
-            const QString parent = QFileInfo(start).absolutePath();
-            if (parent == start)
-                break;
-            start = parent;
-        }
-        QString folder = messages().folderName(QStringLiteral("Выбор каталога"), start);
-        if (folder.isEmpty()) {
-            reopen();
-            return {};
-        }
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        PathArh = folder;
+    if (!chooseArchiveFolder()) {
+        reopen();
+        return {};
     }
 
     const QString target = PathArh + stampText + DBFName;

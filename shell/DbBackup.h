@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/ServerDump.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -13,11 +15,19 @@ namespace lv::shell {
 // (after emptying the event log on request), and opened again. The program's
 // claim on the file is kept throughout, so no other workstation can open it
 // meanwhile.
+//
+// A database on a server stays open: the server's dump program writes its
+// archive (the stamp, the database's name, ".dump") into the archive folder
+// while the program's exclusive hold keeps every other program out; the
+// server compacts its database itself, which is said in place of the
+// compaction, and the event log may still be emptied.
 class TDbBackup {
 public:
     // Status panel texts "База данных открыта..." / "База данных закрыта...".
     std::function<void(const QString&)> onStatus = [](const QString&) {};
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // The server's dump programs to choose from.
+    std::function<QStringList()> pgDumps = &installedPgDumps;
 
     // Day, month and year without leading zeros run together, "-", hour and
     // minute without leading zeros run together, "-": 10.03.2026 09:05 gives
@@ -27,8 +37,15 @@ public:
     // Runs the backup; returns the path of the copy, empty when none was made.
     QString run();
 
+    // What the server's backup says in place of compacting the database.
+    static QString serverCompactionText();
+
 private:
     bool reopen();
+    // The archive folder, asked for when it does not exist; false when the
+    // user cancels.
+    bool chooseArchiveFolder();
+    QString runOnServer();
 };
 
 } // namespace lv::shell

@@ -147,9 +147,8 @@ void syncIdCounters(Connection& c) {
     }
 }
 
-void createServerDatabase(const Location& where) {
-    auto c = openSeparate(where, OpenMode::Exclusive);
-    const QString encoding = scalar(QStringLiteral("SHOW server_encoding"), {}, *c).toString();
+void requireEmptyServerDatabase(Connection& c) {
+    const QString encoding = scalar(QStringLiteral("SHOW server_encoding"), {}, c).toString();
     if (encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
         throw DbError(DbError::Kind::NotDatabase,
                       QStringLiteral("База данных на сервере не в кодировке UTF8 (%1): создайте ее командой\r"
@@ -157,15 +156,20 @@ void createServerDatabase(const Location& where) {
                           .arg(encoding));
     // Searches and lists ignore case in every alphabet through lower(), which
     // folds Cyrillic only under a character classification that knows it.
-    if (scalar(QStringLiteral("SELECT CASE WHEN lower('АБВЁЯ') = 'абвёя' THEN 1 ELSE 0 END"), {}, *c).toInt() != 1)
+    if (scalar(QStringLiteral("SELECT CASE WHEN lower('АБВЁЯ') = 'абвёя' THEN 1 ELSE 0 END"), {}, c).toInt() != 1)
         throw DbError(DbError::Kind::NotDatabase,
                       QStringLiteral("Сервер не различает строчные и прописные русские буквы в этой базе данных "
                                      "(LC_CTYPE): создайте ее с LC_CTYPE 'ru_RU.UTF-8' или 'C.UTF-8'."));
-    if (!tableNames(*c).isEmpty())
+    if (!tableNames(c).isEmpty())
         throw DbError(DbError::Kind::NotDatabase,
                       QStringLiteral("База данных на сервере не пуста:\r%1\rБаза программы создается только в пустой "
                                      "базе данных.")
-                          .arg(where.display()));
+                          .arg(c.location().display()));
+}
+
+void createServerDatabase(const Location& where) {
+    auto c = openSeparate(where, OpenMode::Exclusive);
+    requireEmptyServerDatabase(*c);
     createSchema(*c);
     seedDeliveredRows(*c);
 }

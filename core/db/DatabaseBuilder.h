@@ -25,6 +25,11 @@ void insertBuiltInCurrency(int kod, Connection& c);
 // Nothing on SQLite, which does so by itself.
 void syncIdCounters(Connection& c);
 
+// Refuses (DbError with a message) a server database that the programs'
+// database cannot be made in: one that holds any table, or whose encoding or
+// character classification cannot keep and fold Russian text.
+void requireEmptyServerDatabase(Connection& c);
+
 // Creates the programs' database, at the current structure version with the
 // seed rows, in an empty database on a server (UTF8, a character
 // classification that folds Cyrillic). Refuses (DbError with a message) a

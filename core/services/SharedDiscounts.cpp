@@ -1,7 +1,10 @@
 #include "core/services/SharedDiscounts.h"
 
 #include "core/app/StartValues.h"
+#include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
 #include "core/util/Messages.h"
 
@@ -28,17 +31,18 @@ void closeSharedDiscountDb() {
 
 bool openSharedDiscountDb(db::Connection& main) {
     closeSharedDiscountDb();
-    QString path = GetParApl(par::SharedDiscountDb, main).toString().trimmed();
-    if (path.isEmpty() || path == QLatin1String("0"))
+    const QString text = GetParApl(par::SharedDiscountDb, main).toString().trimmed();
+    if (text.isEmpty() || text == QLatin1String("0"))
         return false;
-    // A configured file that cannot be reached is said: the shop would
+    const db::Location where = db::Location::fromText(text);
+    // A configured database that cannot be reached is said: the shop would
     // otherwise sell without the shared cards and not know it.
-    if (!QFileInfo(path).isFile()) {
+    if (!where.isServer() && !QFileInfo(where.path).isFile()) {
         ShowMessage(sharedDiscountDbMessage());
         return false;
     }
     try {
-        auto c = db::openSeparate(path, db::OpenMode::Shared);
+        auto c = db::openSeparate(where, db::OpenMode::Shared);
         if (!isSharedDiscountDb(*c)) {
             ShowMessage(sharedDiscountDbMessage());
             return false;
@@ -52,15 +56,40 @@ bool openSharedDiscountDb(db::Connection& main) {
     return true;
 }
 
-void createSharedDiscountDb(const QString& path) {
-    if (QFileInfo::exists(path))
-        throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("Файл уже существует:\r%1").arg(path));
-    db::createEmptyFile(path);
-    auto c = db::openSeparate(path, db::OpenMode::Shared);
-    db::exec(QStringLiteral("CREATE TABLE tDiskont (ID INTEGER PRIMARY KEY AUTOINCREMENT, NumCard TEXT, Procent REAL, "
-                            "Koment TEXT, dt_card TEXT, sum_start REAL, napominanie INTEGER, KontraName TEXT)"),
-             {}, *c);
-    db::exec(QStringLiteral("CREATE INDEX ix_tDiskont_NumCard ON tDiskont (NumCard)"), {}, *c);
+void createSharedDiscountDb(const db::Location& where) {
+    using db::schema::Column;
+    using db::schema::Type;
+    // The holder is kept by name: the shops that share the cards have
+    // counterparties of their own. No default for the reminder: an empty one
+    // reads as ticked.
+    const db::schema::Table cards{
+        QStringLiteral("tDiskont"),
+        0,
+        0,
+        {Column{QStringLiteral("ID"), Type::AutoInc}, Column{QStringLiteral("NumCard"), Type::Text, 50},
+         Column{QStringLiteral("Procent"), Type::Float}, Column{QStringLiteral("Koment"), Type::Text, 250},
+         Column{QStringLiteral("dt_card"), Type::DateTime}, Column{QStringLiteral("sum_start"), Type::Float},
+         Column{QStringLiteral("napominanie"), Type::Int}, Column{QStringLiteral("KontraName"), Type::Text, 250}}};
+    db::schema::Index byNumber;
+    byNumber.table = cards.name;
+    byNumber.columns = QStringList{QStringLiteral("NumCard")};
+
+    std::unique_ptr<db::Connection> c;
+    if (where.isServer()) {
+        // Only in an empty database: the cards of several shops are nobody's
+        // tables but their own.
+        c = db::openSeparate(where, db::OpenMode::Exclusive);
+        db::requireEmptyServerDatabase(*c);
+    } else {
+        if (QFileInfo::exists(where.path))
+            throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("Файл уже существует:\r%1").arg(where.path));
+        db::createEmptyFile(where.path);
+        c = db::openSeparate(where, db::OpenMode::Shared);
+    }
+    db::Transaction tr(*c);
+    db::exec(db::schema::createTableSql(cards, db::schema::kVersion, c->engine()), {}, *c);
+    db::exec(db::schema::createIndexSql(byNumber, c->engine()), {}, *c);
+    tr.commit();
 }
 
 } // namespace lv

@@ -2,18 +2,29 @@
 //   LorvaneDb create [--host H] [--port N] [--db NAME] [--user U]
 // creates the programs' tables, at the current structure version, and the
 // rows every database starts with (the administrator "Admin" with an empty
-// password, cash desk 1) in an empty database on the server. The server
-// named in AplConf.ini (or AplConfK.ini) beside the tool is taken for what the
-// options leave out. The password comes from libpq's password file.
+// password, cash desk 1) in an empty database on the server;
+//   LorvaneDb copy FILE [--host H] [--port N] [--db NAME] [--user U]
+// copies a shop's database file whole into an empty database on the server
+// and checks the copy against the file;
+//   LorvaneDb discounts [--host H] [--port N] [--db NAME] [--user U]
+// makes the shared discount database (its table of cards) in an empty
+// database on the server, for application parameter 72. The server named in AplConf.ini (or
+// AplConfK.ini) beside the tool is taken for what the options leave out. The
+// password comes from libpq's password file.
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/DatabaseBuilder.h"
+#include "core/db/ServerCopy.h"
+#include "core/services/SharedDiscounts.h"
 #include "core/util/IniFile.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace lv;
 
@@ -26,11 +37,59 @@ void say(FILE* to, const QString& text) {
 }
 
 int usage() {
-    say(stderr, QStringLiteral("Использование: LorvaneDb create [--host сервер] [--port порт] [--db база] [--user "
-                               "пользователь]\nСоздает базу данных программы в пустой базе данных на сервере "
-                               "PostgreSQL. Что не задано, берется из AplConf.ini рядом с программой."));
+    say(stderr, QStringLiteral("Использование:\n"
+                               "  LorvaneDb create [--host сервер] [--port порт] [--db база] [--user пользователь]\n"
+                               "    создает базу данных программы в пустой базе данных на сервере PostgreSQL;\n"
+                               "  LorvaneDb copy ФАЙЛ [--host сервер] [--port порт] [--db база] [--user "
+                               "пользователь]\n"
+                               "    переносит файл базы данных магазина целиком в пустую базу данных на сервере и "
+                               "сверяет копию с файлом;\n"
+                               "  LorvaneDb discounts [--host сервер] [--port порт] [--db база] [--user "
+                               "пользователь]\n"
+                               "    создает общую базу дисконтных карт в пустой базе данных на сервере.\n"
+                               "Что не задано, берется из AplConf.ini рядом с программой."));
     return 2;
 }
+
+// The copy's progress on the terminal: one line rewritten in place, or a
+// line per tenth when the output is a file.
+class ProgressLine {
+public:
+    ProgressLine() : m_tty(::isatty(STDOUT_FILENO) == 1) {}
+
+    void show(const db::ServerCopyProgress& p) {
+        using Stage = db::ServerCopyProgress::Stage;
+        switch (p.stage) {
+        case Stage::Structure:
+            say(stdout, QStringLiteral("Создание таблиц..."));
+            return;
+        case Stage::Rows: {
+            const int percent = p.total > 0 ? int(p.done * 100 / p.total) : 100;
+            if (m_tty) {
+                std::fprintf(stdout, "\rПеренос строк: %3d%% (%lld из %lld) %-24s", percent,
+                             static_cast<long long>(p.done), static_cast<long long>(p.total),
+                             p.table.toLocal8Bit().constData());
+                std::fflush(stdout);
+            } else if (percent / 10 != m_tenth) {
+                m_tenth = percent / 10;
+                say(stdout, QStringLiteral("Перенос строк: %1% (%2 из %3)").arg(percent).arg(p.done).arg(p.total));
+            }
+            return;
+        }
+        case Stage::Check:
+            if (m_tty)
+                std::fprintf(stdout, "\n");
+            say(stdout, QStringLiteral("Сверка копии с файлом..."));
+            return;
+        case Stage::Done:
+            return;
+        }
+    }
+
+private:
+    bool m_tty;
+    int m_tenth = -1;
+};
 
 } // namespace
 
@@ -38,8 +97,15 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("LorvaneDb"));
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.takeFirst() != QLatin1String("create"))
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    QString file;
+    if (command == QLatin1String("copy")) {
+        if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+            return usage();
+        file = args.takeFirst();
+    } else if (command != QLatin1String("create") && command != QLatin1String("discounts")) {
         return usage();
+    }
 
     PathApl = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     resetAplConf();
@@ -72,12 +138,40 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const db::Location where = databaseLocation();
+    if (!file.isEmpty()) {
+        ProgressLine line;
+        db::ServerCopyOptions options;
+        options.progress = [&](const db::ServerCopyProgress& p) { line.show(p); };
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const db::ServerCopyResult r = db::copyFileToServer(file, where, options);
+            say(stdout, r.text());
+        } catch (const db::DbError& e) {
+            say(stdout, QString());
+            say(stderr, e.text());
+            return 1;
+        }
+        say(stdout, QStringLiteral("Файл %1 перенесен: %2 (%3 с).")
+                        .arg(file, where.display())
+                        .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
+        return 0;
+    }
+    const bool discounts = command == QLatin1String("discounts");
     try {
-        db::createServerDatabase(where);
+        if (discounts)
+            createSharedDiscountDb(where);
+        else
+            db::createServerDatabase(where);
     } catch (const db::DbError& e) {
         say(stderr, e.text());
         return 1;
     }
-    say(stdout, QStringLiteral("База данных программы создана: %1").arg(where.display()));
+    if (discounts)
+        say(stdout,
+            QStringLiteral("Общая база дисконтных карт создана: %1\nПараметр 72 (общая база дисконтных карт): %2")
+                .arg(where.display(), where.toText()));
+    else
+        say(stdout, QStringLiteral("База данных программы создана: %1").arg(where.display()));
     return 0;
 }
