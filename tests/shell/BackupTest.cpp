@@ -4,17 +4,24 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/kinds/Kinds.h"
+#include "core/posting/PostDocument.h"
+#include "core/services/ServerDump.h"
 #include "shell/HeardForm.h"
+#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 #include "tests/fixtures/Users.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +43,7 @@ TEST(BackupStampTest, DayMonthYearThenHourMinuteWithoutLeadingZeros) {
         EXPECT_EQ(TDbBackup::stamp(c.at), c.stamp);
 }
 
+// The database file's backup: closed, copied and compacted, reopened.
 class BackupTest : public ::testing::Test {
 protected:
     BackupTest() : folder(db::OpenMode::Exclusive) {}
@@ -187,6 +195,217 @@ TEST(SharedBackupTest, SharedModeDoesNotOfferTheBackup) {
     w.N_SaveDBClick();
     EXPECT_TRUE(QDir(PathArh).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(hook.texts().isEmpty());
+    gQueryClose = false;
+}
+
+// ---------------------------------------------------------------------------
+// A database on a server: the server's dump program writes the archive while
+// the program's hold keeps everyone else out.
+
+// A stand-in for pg_dump: a shell script that says a version and does what
+// `body` does when asked for a dump.
+QString fakeTool(const QString& dir, const QString& name, const QString& version, const QString& body) {
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(QStringLiteral("#!/bin/sh\nif [ \"$1\" = \"--version\" ]; then echo \"pg_dump (PostgreSQL) %1\"; exit 0; "
+                           "fi\n%2\n")
+                .arg(version, body)
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+int serverVersion() {
+    return db::scalar("SHOW server_version_num").toInt();
+}
+
+// Every row of a statement as text, in order.
+QStringList rowsOf(const QString& sql, db::Connection& c) {
+    db::Query q(sql, c);
+    q.exec();
+    QStringList out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+class ServerBackupTest : public ::testing::Test {
+protected:
+    ServerBackupTest() : folder(db::OpenMode::Exclusive) {}
+    void SetUp() override {
+        if (!test::onServer())
+            GTEST_SKIP() << "a database on the test server";
+        PathArh = folder.path() + "ArhDB/";
+        QDir().mkpath(PathArh);
+        backup.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(9, 5)); };
+        backup.onStatus = [this](const QString& s) { statuses << s; };
+        for (int i = 0; i < 50; ++i)
+            db::exec("INSERT INTO tListActionUsers (kod_action, ActionStr) VALUES (1, 'строка журнала')");
+        // A few posted documents, so that the registers have something to tell.
+        test::Builder b;
+        const int sklad = b.warehouse("Основной");
+        const int supplier = b.counterparty("Поставщик");
+        const int buyer = b.counterparty("Покупатель");
+        const int goods = b.goods("Гвозди");
+        const int receipt = b.receipt(QDateTime(QDate(2026, 3, 1), QTime(10, 0)), sklad, supplier, {{goods, 10, 2.5}});
+        const int sale = b.sale(QDateTime(QDate(2026, 3, 2), QTime(11, 0)), sklad, buyer, {{goods, 4, 3.75}});
+        ASSERT_TRUE(PostDocument(kind::Prichod, receipt, true));
+        ASSERT_TRUE(PostDocument(kind::Raschod, sale, true));
+        logRows = test::rowCount("tListActionUsers");
+    }
+    QString archivePath() const { return PathArh + "1032026-95-" + folder.location().name + ".dump"; }
+
+    // The archive restored by the one command the manual gives, into an empty
+    // database of its own.
+    std::unique_ptr<test::EmptyServerDatabase> restore(const QString& archive) {
+        auto into = std::make_unique<test::EmptyServerDatabase>();
+        const QString dump = choosePgDump(serverVersion(), installedPgDumps());
+        const QString pgRestore = QFileInfo(dump).absolutePath() + "/pg_restore";
+        QProcess p;
+        p.start(QFileInfo(pgRestore).isExecutable() ? pgRestore : QString("pg_restore"),
+                {"--no-owner", "--single-transaction", "--host=" + into->location().host,
+                 "--username=" + into->location().user, "--dbname=" + into->location().name, archive});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return into;
+    }
+
+    test::TestProgramFolder folder;
+    test::MessageHook hook;
+    TDbBackup backup;
+    QStringList statuses;
+    int logRows = 0;
+};
+
+// The archive, restored into an empty database, gives the same registers and
+// rows; the database stays open and exclusive throughout, and the event log
+// is emptied on request after the archive has it.
+TEST_F(ServerBackupTest, TheArchiveRestoresToTheSameDatabase) {
+    hook.answer(MsgResult::Yes);
+    EXPECT_EQ(backup.run(), archivePath());
+    ASSERT_TRUE(QFile::exists(archivePath()));
+    EXPECT_FALSE(QFile::exists(archivePath() + ".part"));
+    EXPECT_EQ(hook.texts(),
+              QStringList({"БД СКОПИРОВАНА!\r" + TDbBackup::serverCompactionText(), "Очистить журнал событий?"}));
+    EXPECT_TRUE(hook.defaultsToNo("Очистить журнал событий?"));
+    EXPECT_TRUE(statuses.isEmpty()) << "the database was never closed";
+    ASSERT_TRUE(db::hasShared());
+    EXPECT_TRUE(db::shared().isExclusive());
+    EXPECT_EQ(test::rowCount("tListActionUsers"), 0);
+
+    const auto restored = restore(archivePath());
+    auto copy = db::openSeparate(restored->location());
+    EXPECT_EQ(test::rowCount("tListActionUsers", {}, *copy), logRows)
+        << "the archive was taken before the log was emptied";
+    for (const char* sql : {"SELECT * FROM tRegDvigTMC ORDER BY ID", "SELECT * FROM tRegDvigBabos ORDER BY ID",
+                            "SELECT * FROM tRegRealTov ORDER BY ID", "SELECT * FROM tTovar ORDER BY ID",
+                            "SELECT * FROM tDocRaschod ORDER BY ID", "SELECT * FROM tParApl ORDER BY ID"}) {
+        const QStringList original = rowsOf(sql, db::shared());
+        EXPECT_FALSE(original.isEmpty()) << sql;
+        EXPECT_EQ(rowsOf(sql, *copy), original) << sql;
+    }
+    // It is a database of the programs: it opens, and new rows follow the
+    // largest IDs.
+    const qint64 last = db::scalar("SELECT MAX(ID) FROM tTovar").toLongLong();
+    copy.reset();
+    db::closeShared();
+    db::openShared(restored->location());
+    EXPECT_EQ(test::Builder().goods("После восстановления"), last + 1);
+    db::closeShared();
+    db::openShared(folder.location(), db::OpenMode::Exclusive);
+}
+
+// Another program that comes while the dump runs is not let in.
+TEST_F(ServerBackupTest, NoOtherProgramGetsInWhileTheDumpRuns) {
+    const QString real = choosePgDump(serverVersion(), installedPgDumps());
+    ASSERT_FALSE(real.isEmpty());
+    QTemporaryDir tools;
+    const QString tried = tools.filePath("tried.txt");
+    const QString wrapper = fakeTool(
+        tools.path(), "pg_dump", "99.0",
+        QString("'%1' shared '%2' </dev/null >'%3' 2>&1\nexec '%4' \"$@\"")
+            .arg(QCoreApplication::applicationDirPath() + "/lv_dbholder", folder.location().toText(), tried, real));
+    backup.pgDumps = [&] { return QStringList{wrapper}; };
+    hook.answer(MsgResult::No);
+    EXPECT_EQ(backup.run(), archivePath());
+    QFile f(tried);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString holder = QString::fromUtf8(f.readAll()).trimmed();
+    EXPECT_TRUE(holder.startsWith("failed:")) << holder.toStdString();
+    EXPECT_TRUE(holder.contains("монопольном")) << holder.toStdString();
+    EXPECT_EQ(test::rowCount("tListActionUsers"), logRows);
+}
+
+// No dump program as new as the server, or a dump that fails: said, and no
+// archive is left, nor is an earlier one of the same name spoilt.
+TEST_F(ServerBackupTest, AFailedDumpIsSaidAndLeavesNoArchive) {
+    QTemporaryDir tools;
+    const QString old = fakeTool(tools.path(), "pg_dump_old", "9.6.24", "exit 0");
+    const QString broken = fakeTool(tools.path(), "pg_dump_broken", "99.1",
+                                    "for a in \"$@\"; do case $a in --file=*) echo partial > \"${a#--file=}\";; esac; "
+                                    "done\necho 'pg_dump: error: connection lost' >&2\nexit 1");
+    const QString major = QString::number(serverVersion() / 10000);
+    const struct {
+        QStringList tools;
+        QString says;
+    } cases[] = {
+        {{}, "Не найдена программа pg_dump версии " + major + " или новее"},
+        {{old}, "Найдены только более старые: " + old + " (9.6)"},
+        {{broken}, "pg_dump: error: connection lost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        QFile earlier(archivePath());
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        earlier.write("earlier archive");
+        earlier.close();
+        backup.pgDumps = [&] { return c.tools; };
+        hook.clear();
+        EXPECT_EQ(backup.run(), "");
+        ASSERT_EQ(hook.texts().size(), 1);
+        EXPECT_TRUE(hook.last().startsWith("БД НЕ СКОПИРОВАНА!\r")) << hook.last().toStdString();
+        EXPECT_TRUE(hook.last().contains(c.says)) << hook.last().toStdString();
+        EXPECT_EQ(QDir(PathArh).entryList(QDir::Files), QStringList{QFileInfo(archivePath()).fileName()});
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "earlier archive");
+        earlier.close();
+        EXPECT_TRUE(db::hasShared());
+        EXPECT_EQ(test::rowCount("tListActionUsers"), logRows);
+    }
+}
+
+// Cancelling the folder dialog makes no archive; the main window's command
+// takes one on a server as on the file.
+TEST_F(ServerBackupTest, FromTheMainWindowAndTheFolderDialog) {
+    QDir(PathArh).removeRecursively();
+    EXPECT_EQ(backup.run(), "");
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].kind, "folder");
+    EXPECT_TRUE(db::hasShared());
+
+    hook.clear();
+    const QString chosen = folder.path() + "Копии";
+    QDir().mkpath(chosen);
+    hook.answerFile(chosen);
+    hook.answer(MsgResult::No);
+    THeardForm w;
+    gUser = TUser{};
+    gLoginOK = true;
+    w.show();
+    ASSERT_TRUE(w.action("N_SaveDB")->isVisible());
+    w.action("N_SaveDB")->trigger();
+    const QStringList archives = QDir(chosen).entryList({"*.dump"}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    EXPECT_TRUE(archives[0].contains(QRegularExpression("^\\d{5,8}-\\d{2,4}-" + folder.location().name + "\\.dump$")))
+        << archives[0].toStdString();
+    EXPECT_EQ(w.statusPanel(0)->text(), "База данных открыта...");
     gQueryClose = false;
 }
 
