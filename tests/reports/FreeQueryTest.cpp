@@ -377,6 +377,49 @@ TEST_F(FreeQueryWindow, AStatementOnTheStructureIsRefusedWithAMessage) {
     EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
 }
 
+// Saved queries written for the file's engine: on the file they run; on a
+// server the ones it does not understand get its own message in the status
+// line, nothing more, and the window goes on.
+TEST_F(FreeQueryWindow, SavedQueriesOfTheFilesDialectGetTheServersMessage) {
+    hook.setDefaultAnswer(MsgResult::Yes);
+    const struct {
+        const char* text;
+        const char* server; // what the server's message names
+    } cases[] = {
+        {"SELECT strftime('%Y', dt_doc) AS y FROM tDocPrichod", "strftime"},
+        {"SELECT julianday(dt_doc) FROM tDocPrichod", "julianday"},
+        {"SELECT IFNULL(koment, 'нет') FROM tSklad", "ifnull"},
+        {"SELECT group_concat(name, ';') FROM tTovar", "group_concat"},
+        {"SELECT rowid, name FROM tSklad", "rowid"},
+        {"SELECT name FROM tSklad WHERE name = \"Основной\"", "Основной"},
+        {"INSERT OR REPLACE INTO tProect (name) VALUES ('Проект')", "OR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        w->MemoTXT->setPlainText(QString::fromUtf8(c.text));
+        hook.answerInput(QString::fromUtf8(c.server));
+        w->N_SaveToDBClick();
+        w->cbListQueryChange(0);
+        w->cbListQueryChange(w->cbListQuery->count() - 1);
+        ASSERT_EQ(w->MemoTXT->toPlainText(), QString::fromUtf8(c.text));
+        hook.clear();
+        w->mExecQueryClick();
+        if (!test::onServer()) {
+            EXPECT_EQ(w->stStatus->text(), "Результат: Ok");
+            continue;
+        }
+        EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
+        EXPECT_TRUE(w->stStatus->toolTip().contains(QString::fromUtf8(c.server), Qt::CaseInsensitive))
+            << w->stStatus->toolTip().toStdString();
+        EXPECT_FALSE(hook.contains("Изменять структуру базы данных"));
+        EXPECT_EQ(rows(), 0);
+    }
+    EXPECT_EQ(count("tProect WHERE name='Проект'"), test::onServer() ? 0 : 1);
+    run("SELECT name FROM tSklad");
+    EXPECT_EQ(w->stStatus->text(), "Результат: Ok");
+    EXPECT_EQ(rows(), 1);
+}
+
 TEST_F(FreeQueryWindow, HiddenTablesAreRefusedWhateverTheSpelling) {
     hook.setDefaultAnswer(MsgResult::Yes);
     const int rights = count("tDefOptions");
