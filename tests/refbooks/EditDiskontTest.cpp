@@ -104,19 +104,35 @@ TEST_F(EditDiskontTest, TheRunningTotalCountsTheHoldersSalesBeforeTheDayOfIssue)
     EXPECT_EQ(e->leSumItog->text(), "100,00");
 }
 
-class SharedDiskontTest : public EditDiskontTest {
+// The shared discount database as a file, or as a database on a server
+// (parameter 72 in the form "postgresql|host|port|name|user").
+class SharedDiskontTest : public EditDiskontTest, public ::testing::WithParamInterface<db::Engine> {
 protected:
     void SetUp() override {
+        if (GetParam() == db::Engine::PostgreSQL && !test::onServer())
+            GTEST_SKIP() << "the shared cards on the test server";
         EditDiskontTest::SetUp();
-        path = folder.path() + "Skidki.db";
-        createSharedDiscountDb(path);
-        SetParApl(par::SharedDiscountDb, path);
+        if (GetParam() == db::Engine::PostgreSQL) {
+            server = std::make_unique<test::EmptyServerDatabase>();
+            where = server->location();
+        } else {
+            where = db::Location::file(folder.path() + "Skidki.db");
+        }
+        createSharedDiscountDb(where);
+        SetParApl(par::SharedDiscountDb, where.toText());
         ASSERT_TRUE(openSharedDiscountDb());
+        ASSERT_EQ(discountConnection()->engine(), GetParam());
     }
-    QString path;
+    std::unique_ptr<test::EmptyServerDatabase> server;
+    db::Location where;
 };
 
-TEST_F(SharedDiskontTest, ASharedCardStoresItsHoldersNameAndAnotherWorkstationSeesIt) {
+INSTANTIATE_TEST_SUITE_P(Engines, SharedDiskontTest, ::testing::Values(db::Engine::SQLite, db::Engine::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == db::Engine::SQLite ? std::string("File") : std::string("Server");
+                         });
+
+TEST_P(SharedDiskontTest, ASharedCardStoresItsHoldersNameAndAnotherWorkstationSeesIt) {
     const int holder = b.counterparty("ООО Лето");
     TfrmSpr* book = openBook(spr::ShareDiskont);
     ASSERT_TRUE(book);
@@ -141,8 +157,8 @@ TEST_F(SharedDiskontTest, ASharedCardStoresItsHoldersNameAndAnotherWorkstationSe
     EXPECT_TRUE(IsBlocked(lock::Reference, spr::ShareDiskont, id));
     EXPECT_FALSE(IsBlocked(lock::Reference, spr::Diskont, id));
 
-    // Another workstation on the same shared file reads it as the till does.
-    auto other = db::openSeparate(path);
+    // Another workstation on the same shared database reads it as the till does.
+    auto other = db::openSeparate(where);
     db::Query q("SELECT * FROM tDiskont WHERE NumCard=:pNCard", *other);
     q.exec({{":pNCard", "9001"}});
     ASSERT_TRUE(q.next());
@@ -168,7 +184,7 @@ TEST_F(SharedDiskontTest, ASharedCardStoresItsHoldersNameAndAnotherWorkstationSe
     EXPECT_EQ(db::scalar("SELECT COUNT(*) FROM tDiskont", {}, *other).toInt(), 1);
 }
 
-TEST_F(SharedDiskontTest, WithoutTheSharedDatabaseItsCardsCannotBeOpened) {
+TEST_P(SharedDiskontTest, WithoutTheSharedDatabaseItsCardsCannotBeOpened) {
     closeSharedDiscountDb();
     EXPECT_EQ(gOpenDoc(form::EditDiskont, -1, {}, 0, form::diskontBase::Shared), nullptr);
     EXPECT_EQ(hook.last(), "Ошибка при доступе к базе данных скидок!");

@@ -181,11 +181,12 @@ TEST_F(HeardFormTest, SharedDiscountDatabase) {
     junk.write(QByteArray(4096, 'z'));
     junk.close();
 
-    const struct {
+    struct Case {
         QString param;
         bool shared;
         QStringList messages;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"0", false, {}},
         {good, true, {}},
         // A file that is not there, not a database, or holds no shared cards:
@@ -194,6 +195,18 @@ TEST_F(HeardFormTest, SharedDiscountDatabase) {
         {folder.path() + "junk.db", false, {"Ошибка при доступе к базе данных скидок!"}},
         {other, false, {"Ошибка при доступе к базе данных скидок!"}},
     };
+    // The same on a server: its database of shared cards, one that is not
+    // there, one without the cards' table.
+    std::unique_ptr<test::EmptyServerDatabase> serverCards, serverEmpty;
+    if (test::onServer()) {
+        serverCards = std::make_unique<test::EmptyServerDatabase>();
+        createSharedDiscountDb(serverCards->location());
+        serverEmpty = std::make_unique<test::EmptyServerDatabase>();
+        cases.push_back({serverCards->location().toText(), true, {}});
+        cases.push_back(
+            {test::serverLocation("lv_no_such_cards").toText(), false, {"Ошибка при доступе к базе данных скидок!"}});
+        cases.push_back({serverEmpty->location().toText(), false, {"Ошибка при доступе к базе данных скидок!"}});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.param.toStdString());
         hook.clear();
