@@ -18,12 +18,6 @@ using namespace lv;
 
 namespace {
 
-#define LV_SERVER_ONLY()                                                                                               \
-    do {                                                                                                               \
-        if (!test::onServer())                                                                                         \
-            GTEST_SKIP() << "runs on the test server";                                                                 \
-    } while (0)
-
 db::DbError openError(const db::Location& where) {
     try {
         db::openShared(where);

@@ -23,12 +23,6 @@ using namespace lv;
 
 namespace {
 
-#define LV_SERVER_ONLY()                                                                                               \
-    do {                                                                                                               \
-        if (!test::onServer())                                                                                         \
-            GTEST_SKIP() << "copies onto the test server";                                                             \
-    } while (0)
-
 // A few weeks of a shop of every document kind, posted: made once per test
 // program, copied for each test.
 QString shopTemplate() {
@@ -71,24 +65,6 @@ QString copyError(const QString& file, const db::Location& server, const db::Ser
         return e.text();
     }
     return QStringLiteral("copied");
-}
-
-// Every row of a statement, values as text, in order.
-QStringList rowsOf(const QString& sql, db::Connection& c) {
-    db::Query q(sql, c);
-    q.exec();
-    QStringList out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            row << (v.isNull()                               ? QStringLiteral("NULL")
-                    : v.metaType().id() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
-                                                             : v.toString());
-        }
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
 }
 
 class ServerCopy : public ::testing::Test {
@@ -149,16 +125,17 @@ TEST_F(ServerCopy, AShopArrivesWholeAndWorksOn) {
                             "SELECT * FROM tRegDvigTMC ORDER BY ID", "SELECT * FROM tPRMRegDvigProd ORDER BY ID",
                             "SELECT * FROM tRegDvigBabos ORDER BY ID",
                             "SELECT ID, ParKod, snachInt, snachDT, snachStr FROM tParApl ORDER BY ID"}) {
-        const QStringList a = rowsOf(QString::fromLatin1(sql), *src);
+        const QStringList a = test::rowsAsText(QString::fromLatin1(sql), *src);
         EXPECT_FALSE(a.isEmpty()) << sql;
-        EXPECT_EQ(rowsOf(QString::fromLatin1(sql), *dst), a) << sql;
+        EXPECT_EQ(test::rowsAsText(QString::fromLatin1(sql), *dst), a) << sql;
     }
     // What the windows read of the registers.
     const QDateTime end(QDate(2025, 1, 1), QTime(0, 0));
-    for (const QString& goods : rowsOf("SELECT ID FROM tTovar WHERE typefields=1 ORDER BY ID", *src).mid(0, 40))
+    for (const QString& goods :
+         test::rowsAsText("SELECT ID FROM tTovar WHERE typefields=1 ORDER BY ID", *src).mid(0, 40))
         EXPECT_DOUBLE_EQ(GetStockQty(goods.toInt(), 0, end, *dst), GetStockQty(goods.toInt(), 0, end, *src))
             << goods.toStdString();
-    for (const QString& ka : rowsOf("SELECT ID FROM tKontra WHERE typefields=1 ORDER BY ID", *src))
+    for (const QString& ka : test::rowsAsText("SELECT ID FROM tKontra WHERE typefields=1 ORDER BY ID", *src))
         EXPECT_DOUBLE_EQ(GetSaldoKA(ka.toInt(), -2, false, end, *dst), GetSaldoKA(ka.toInt(), -2, false, end, *src))
             << ka.toStdString();
 
@@ -233,8 +210,8 @@ TEST_F(ServerCopy, TextsAndNumbersCrossUnchanged) {
     const QString goods = QStringLiteral("SELECT ID, name, koment, kod FROM tTovar WHERE ID>900000 ORDER BY ID");
     const QString prices =
         QStringLiteral("SELECT Id_Tovar, DateSet, Cena FROM tCena WHERE Id_Tovar>900000 ORDER BY ID");
-    EXPECT_EQ(rowsOf(goods, *dst), rowsOf(goods, *src));
-    EXPECT_EQ(rowsOf(prices, *dst), rowsOf(prices, *src));
+    EXPECT_EQ(test::rowsAsText(goods, *dst), test::rowsAsText(goods, *src));
+    EXPECT_EQ(test::rowsAsText(prices, *dst), test::rowsAsText(prices, *src));
     EXPECT_TRUE(db::scalar("SELECT koment FROM tTovar WHERE ID=900002", {}, *dst).isNull());
     EXPECT_EQ(db::scalar("SELECT koment FROM tTovar WHERE ID=900001", {}, *dst).toString(), QString());
     EXPECT_FALSE(db::scalar("SELECT koment FROM tTovar WHERE ID=900001", {}, *dst).isNull());

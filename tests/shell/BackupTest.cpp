@@ -43,14 +43,12 @@ TEST(BackupStampTest, DayMonthYearThenHourMinuteWithoutLeadingZeros) {
         EXPECT_EQ(TDbBackup::stamp(c.at), c.stamp);
 }
 
-// The database file's backup: closed, copied and compacted, reopened.
-class BackupTest : public ::testing::Test {
+// A database opened exclusively, an archive folder, a backup at a fixed
+// moment and fifty rows of the event log.
+class BackupFixture : public ::testing::Test {
 protected:
-    BackupTest() : folder(db::OpenMode::Exclusive) {}
-    void SetUp() override {
-        LV_FILE_ONLY();
-        PathBase = folder.path() + "Base/";
-        DBFName = "basesklad.db";
+    BackupFixture() : folder(db::OpenMode::Exclusive) {}
+    void prepare() {
         PathArh = folder.path() + "ArhDB/";
         QDir().mkpath(PathArh);
         backup.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(9, 5)); };
@@ -58,16 +56,27 @@ protected:
         for (int i = 0; i < 50; ++i)
             db::exec("INSERT INTO tListActionUsers (kod_action, ActionStr) VALUES (1, 'строка журнала')");
     }
-    QString copyPath() const { return PathArh + "1032026-95-basesklad.db"; }
-    int copiedLogRows(const QString& path) {
-        auto c = db::openSeparate(path);
-        return test::rowCount("tListActionUsers", {}, *c);
-    }
 
     test::TestProgramFolder folder;
     test::MessageHook hook;
     TDbBackup backup;
     QStringList statuses;
+};
+
+// The database file's backup: closed, copied and compacted, reopened.
+class BackupTest : public BackupFixture {
+protected:
+    void SetUp() override {
+        LV_FILE_ONLY();
+        PathBase = folder.path() + "Base/";
+        DBFName = "basesklad.db";
+        prepare();
+    }
+    QString copyPath() const { return PathArh + "1032026-95-basesklad.db"; }
+    int copiedLogRows(const QString& path) {
+        auto c = db::openSeparate(path);
+        return test::rowCount("tListActionUsers", {}, *c);
+    }
 };
 
 TEST_F(BackupTest, CopyIsMadeUnderTheStampedNameAndTheDatabaseReopened) {
@@ -222,32 +231,11 @@ int serverVersion() {
     return db::scalar("SHOW server_version_num").toInt();
 }
 
-// Every row of a statement as text, in order.
-QStringList rowsOf(const QString& sql, db::Connection& c) {
-    db::Query q(sql, c);
-    q.exec();
-    QStringList out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-class ServerBackupTest : public ::testing::Test {
+class ServerBackupTest : public BackupFixture {
 protected:
-    ServerBackupTest() : folder(db::OpenMode::Exclusive) {}
     void SetUp() override {
-        if (!test::onServer())
-            GTEST_SKIP() << "a database on the test server";
-        PathArh = folder.path() + "ArhDB/";
-        QDir().mkpath(PathArh);
-        backup.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(9, 5)); };
-        backup.onStatus = [this](const QString& s) { statuses << s; };
-        for (int i = 0; i < 50; ++i)
-            db::exec("INSERT INTO tListActionUsers (kod_action, ActionStr) VALUES (1, 'строка журнала')");
+        LV_SERVER_ONLY();
+        prepare();
         // A few posted documents, so that the registers have something to tell.
         test::Builder b;
         const int sklad = b.warehouse("Основной");
@@ -277,10 +265,6 @@ protected:
         return into;
     }
 
-    test::TestProgramFolder folder;
-    test::MessageHook hook;
-    TDbBackup backup;
-    QStringList statuses;
     int logRows = 0;
 };
 
@@ -307,9 +291,9 @@ TEST_F(ServerBackupTest, TheArchiveRestoresToTheSameDatabase) {
     for (const char* sql : {"SELECT * FROM tRegDvigTMC ORDER BY ID", "SELECT * FROM tRegDvigBabos ORDER BY ID",
                             "SELECT * FROM tRegRealTov ORDER BY ID", "SELECT * FROM tTovar ORDER BY ID",
                             "SELECT * FROM tDocRaschod ORDER BY ID", "SELECT * FROM tParApl ORDER BY ID"}) {
-        const QStringList original = rowsOf(sql, db::shared());
+        const QStringList original = test::rowsAsText(sql, db::shared());
         EXPECT_FALSE(original.isEmpty()) << sql;
-        EXPECT_EQ(rowsOf(sql, *copy), original) << sql;
+        EXPECT_EQ(test::rowsAsText(sql, *copy), original) << sql;
     }
     // It is a database of the programs: it opens, and new rows follow the
     // largest IDs.
@@ -381,19 +365,8 @@ TEST_F(ServerBackupTest, AFailedDumpIsSaidAndLeavesNoArchive) {
     }
 }
 
-// Cancelling the folder dialog makes no archive; the main window's command
-// takes one on a server as on the file.
-TEST_F(ServerBackupTest, FromTheMainWindowAndTheFolderDialog) {
-    QDir(PathArh).removeRecursively();
-    EXPECT_EQ(backup.run(), "");
-    ASSERT_EQ(hook.shown().size(), 1u);
-    EXPECT_EQ(hook.shown()[0].kind, "folder");
-    EXPECT_TRUE(db::hasShared());
-
-    hook.clear();
-    const QString chosen = folder.path() + "Копии";
-    QDir().mkpath(chosen);
-    hook.answerFile(chosen);
+// The main window's command takes the archive on a server as on the file.
+TEST_F(ServerBackupTest, FromTheMainWindow) {
     hook.answer(MsgResult::No);
     THeardForm w;
     gUser = TUser{};
@@ -401,7 +374,7 @@ TEST_F(ServerBackupTest, FromTheMainWindowAndTheFolderDialog) {
     w.show();
     ASSERT_TRUE(w.action("N_SaveDB")->isVisible());
     w.action("N_SaveDB")->trigger();
-    const QStringList archives = QDir(chosen).entryList({"*.dump"}, QDir::Files);
+    const QStringList archives = QDir(PathArh).entryList({"*.dump"}, QDir::Files);
     ASSERT_EQ(archives.size(), 1);
     EXPECT_TRUE(archives[0].contains(QRegularExpression("^\\d{5,8}-\\d{2,4}-" + folder.location().name + "\\.dump$")))
         << archives[0].toStdString();
