@@ -472,25 +472,6 @@ void BM_ClosePeriodMidYear(benchmark::State& state, Engine e) {
     gMonopol = false;
 }
 
-std::vector<int> parseSizes(int& argc, char** argv) {
-    std::vector<int> sizes;
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String("--size="))) {
-            for (const QString& s : arg.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (s.toInt() > 0)
-                    sizes.push_back(s.toInt());
-        } else {
-            argv[out++] = argv[i];
-        }
-    }
-    argc = out;
-    if (sizes.empty())
-        sizes = {1, 4};
-    return sizes;
-}
-
 void printSummary() {
     std::printf("\nSummary (%d cores)\n", QThread::idealThreadCount());
     for (const auto& [key, m] : g_runs) {
@@ -599,7 +580,7 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
-    const std::vector<int> sizes = parseSizes(argc, argv);
+    const std::vector<int> sizes = takeSizesArgument(argc, argv);
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     g_batch = takeIntArgument(argc, argv, "--batch=", g_batch);
     g_dir = std::make_unique<QTemporaryDir>();

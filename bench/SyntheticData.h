@@ -27,6 +27,27 @@ inline int takeIntArgument(int& argc, char** argv, const char* prefix, int fallb
     return value;
 }
 
+// The sizes of an argument "--size=1,4", taken out of the arguments as
+// above; sizes 1 and 4 without it.
+inline std::vector<int> takeSizesArgument(int& argc, char** argv) {
+    std::vector<int> sizes;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--size="))) {
+            for (const QString& s : arg.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (s.toInt() > 0)
+                    sizes.push_back(s.toInt());
+        } else {
+            argv[out++] = argv[i];
+        }
+    }
+    argc = out;
+    if (sizes.empty())
+        sizes = {1, 4};
+    return sizes;
+}
+
 // Shape of a synthetic year of trading. Every count grows with `scale`, so two
 // scales differ in the size of the registers while each goods item in each
 // warehouse sees about the same number of movements.
