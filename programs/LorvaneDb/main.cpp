@@ -66,6 +66,7 @@ public:
         case Stage::Rows: {
             const int percent = p.total > 0 ? int(p.done * 100 / p.total) : 100;
             if (m_tty) {
+                m_open = true;
                 std::fprintf(stdout, "\rПеренос строк: %3d%% (%lld из %lld) %-24s", percent,
                              static_cast<long long>(p.done), static_cast<long long>(p.total),
                              p.table.toLocal8Bit().constData());
@@ -77,8 +78,7 @@ public:
             return;
         }
         case Stage::Check:
-            if (m_tty)
-                std::fprintf(stdout, "\n");
+            end();
             say(stdout, QStringLiteral("Сверка копии с файлом..."));
             return;
         case Stage::Done:
@@ -86,8 +86,16 @@ public:
         }
     }
 
+    // Ends a line rewritten in place, before anything else is said.
+    void end() {
+        if (m_open)
+            std::fprintf(stdout, "\n");
+        m_open = false;
+    }
+
 private:
     bool m_tty;
+    bool m_open = false;
     int m_tenth = -1;
 };
 
@@ -148,7 +156,7 @@ int main(int argc, char* argv[]) {
             const db::ServerCopyResult r = db::copyFileToServer(file, where, options);
             say(stdout, r.text());
         } catch (const db::DbError& e) {
-            say(stdout, QString());
+            line.end();
             say(stderr, e.text());
             return 1;
         }
