@@ -106,16 +106,10 @@ QString DumpServerDatabase(db::Connection& c, const QString& target, const QStri
     // takes the name from a good one of the same minute.
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    const db::Location& where = c.location();
-    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                     QStringLiteral("--file=") + part};
-    if (!where.host.isEmpty())
-        args << QStringLiteral("--host=") + where.host;
-    if (where.port > 0)
-        args << QStringLiteral("--port=") + QString::number(where.port);
-    if (!where.user.isEmpty())
-        args << QStringLiteral("--username=") + where.user;
-    args << QStringLiteral("--dbname=") + where.name;
+    // The database named as libpq reads a connection string, each value
+    // quoted: a name that looked like one of its options stays a name.
+    const QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                           QStringLiteral("--file=") + part, QStringLiteral("--dbname=") + c.location().conninfo()};
 
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
