@@ -166,3 +166,38 @@ TEST_F(AplConfKTest, APortKeyKeepsADevicePathOrANumber) {
 }
 
 } // namespace
+
+namespace {
+
+// The server a workstation's settings name survives the till's writing them
+// back at close, and names the database it opens; without it, the file.
+TEST_F(AplConfKTest, TheServerKeysSurviveTheWriteBackAndNameTheDatabase) {
+    {
+        IniFile ini(aplConfKPath());
+        ini.writeString("ParamApl", "DBServer", "/var/run/postgresql");
+        ini.writeInteger("ParamApl", "DBPort", 5433);
+        ini.writeString("ParamApl", "DBName", "магазин");
+        ini.writeString("ParamApl", "DBUser", "kassa");
+        ASSERT_TRUE(ini.save());
+    }
+    read();
+    write();
+    resetAplConfK();
+    read();
+    const db::Location where = databaseLocation();
+    EXPECT_TRUE(where.isServer());
+    EXPECT_EQ(where.host, "/var/run/postgresql");
+    EXPECT_EQ(where.port, 5433);
+    EXPECT_EQ(where.name, "магазин");
+    EXPECT_EQ(where.user, "kassa");
+
+    // Emptied, the same settings name the file again.
+    DBServer.clear();
+    write();
+    resetAplConfK();
+    read();
+    EXPECT_FALSE(databaseLocation().isServer());
+    EXPECT_EQ(databaseLocation().path, PathBase + DBFName);
+}
+
+} // namespace
