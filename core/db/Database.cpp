@@ -161,7 +161,12 @@ void checkProgramDatabase(QSqlDatabase& db, const QString& path) {
         throw DbError(DbError::Kind::NotDatabase, notOursText(path));
     if (!q.exec(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=100")))
         throw DbError(DbError::Kind::NotDatabase, notOursText(path) + QLatin1Char('\r') + q.lastError().text());
-    const double version = q.next() ? q.value(0).toDouble() : 0;
+    refuseNewerStructure(q.next() ? q.value(0).toDouble() : 0);
+}
+
+} // namespace
+
+void refuseNewerStructure(double version) {
     if (version > schema::kVersion)
         throw DbError(DbError::Kind::Newer,
                       QStringLiteral("Программа старше базы данных!\rВерсия структуры базы данных: %1, программа "
@@ -169,8 +174,6 @@ void checkProgramDatabase(QSqlDatabase& db, const QString& path) {
                           .arg(static_cast<qint64>(version))
                           .arg(schema::kVersion));
 }
-
-} // namespace
 
 QString lockedText() {
     return QStringLiteral("Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!");

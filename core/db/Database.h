@@ -175,6 +175,9 @@ void createEmptyFile(const QString& path);
 
 // Texts of the open failures.
 QString lockedText();
+// Refuses (DbError Newer) a database whose structure version is newer than
+// this program knows.
+void refuseNewerStructure(double version);
 
 // The engine the statements of this program speak: the shared connection's
 // (SQLite while none is open). The text helpers of the layer (ci, likeSql,

@@ -276,13 +276,7 @@ void Connection::openServer() {
                                              .arg(m_loc.display())
                                        : notOursOnServer(m_loc));
             }
-            const double version = firstValue(m_pg, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble();
-            if (version > schema::kVersion)
-                throw DbError(DbError::Kind::Newer,
-                              QStringLiteral("Программа старше базы данных!\rВерсия структуры базы данных: %1, "
-                                             "программа знает версии до %2.\rОбновите программу.")
-                                  .arg(static_cast<qint64>(version))
-                                  .arg(schema::kVersion));
+            refuseNewerStructure(firstValue(m_pg, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble());
         }
         if (m_mode != OpenMode::ReadOnly) {
             const bool exclusive = m_mode == OpenMode::Exclusive;
