@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -57,8 +58,25 @@ void fill() {
 const QString kLookupQt = QStringLiteral("SELECT ID, name FROM tTovar WHERE ID=?");
 const QString kRead = QStringLiteral("SELECT ID, kod, name, koment, artikul FROM tTovar ORDER BY ID");
 
+// Qt's PostgreSQL driver on a connection of its own to the same database.
+QSqlDatabase qtConnection() {
+    const QString name = QStringLiteral("lv_driver_bench_qt");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    const db::Location& where = db::shared().location();
+    QSqlDatabase qt = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    qt.setHostName(where.host);
+    if (where.port > 0)
+        qt.setPort(where.port);
+    qt.setDatabaseName(where.name);
+    qt.setUserName(where.user);
+    if (!qt.open())
+        qFatal("QPSQL could not connect: %s", qPrintable(qt.lastError().text()));
+    return qt;
+}
+
 void BM_LookupQt(benchmark::State& state) {
-    QSqlQuery q(db::shared().qdb());
+    QSqlQuery q(qtConnection());
     q.setForwardOnly(true);
     if (!q.prepare(kLookupQt)) {
         state.SkipWithError("QPSQL could not prepare the lookup");
@@ -126,7 +144,7 @@ void BM_ReadQt(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        QSqlQuery q(db::shared().qdb());
+        QSqlQuery q(qtConnection());
         q.setForwardOnly(true);
         if (!q.prepare(kRead) || !q.exec()) {
             state.SkipWithError("QPSQL read failed");

@@ -7,6 +7,7 @@
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/QtMessageService.h"
+#include "platform/ServerWaitWindow.h"
 #include "platform/WindowFit.h"
 #include "platform/help/HelpViewer.h"
 
@@ -75,6 +76,9 @@ void setupProgramEnvironment(QApplication& app, const QString& displayName) {
     restoreFocusAfterModals(app);
     pressFocusedButtonsWithEnter(app);
     openHelpWithF1(app);
+    // A server that does not answer at once is shown as waited for, so that
+    // no program looks frozen.
+    installServerWaitWindow();
 }
 
 } // namespace lv::ui

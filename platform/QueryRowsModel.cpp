@@ -14,7 +14,7 @@ namespace lv::ui {
 
 std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QString& text, const db::ParamList& params,
                                                                      db::Connection& c, QStringList& fields) {
-    const QString connectionName = c.qdb().connectionName();
+    const QString connectionName = c.name();
     if (!query || sql != text || connection != connectionName) {
         query.reset();
         auto prepared = std::make_unique<db::Query>(c);

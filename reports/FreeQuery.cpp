@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/services/Rights.h"
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
 
@@ -131,8 +132,7 @@ QString buildQueryText(const QStringList& lines) {
 }
 
 QStringList hiddenTables() {
-    return {QStringLiteral("tUser"), QStringLiteral("tWorkUser"), QStringLiteral("tVidDoc"),
-            QStringLiteral("tDefOptions")};
+    return queryEditorHiddenTables();
 }
 
 // ---------------------------------------------------------------------------

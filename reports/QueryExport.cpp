@@ -84,12 +84,34 @@ QString QueryExportJob::progressText(int done, int total) {
 bool QueryExportJob::step(WorkReporter& r, int row) {
     if (row % kStep != 0)
         return true;
-    const int total = static_cast<int>(m_table.rows->size());
-    return reportOrStop(r, row, progressText(row, total), QString());
+    const int all = total();
+    return reportOrStop(r, row, all >= 0 ? progressText(row, all) : QStringLiteral("Exporting (%1 rows)").arg(row),
+                        QString());
+}
+
+int QueryExportJob::total() const {
+    return m_table.rows ? static_cast<int>(m_table.rows->size()) : -1;
+}
+
+bool QueryExportJob::nextRow(std::vector<QVariant>& row) {
+    if (m_table.rows) {
+        if (m_next >= m_table.rows->size())
+            return false;
+        row = (*m_table.rows)[m_next++];
+        return true;
+    }
+    if (!m_source)
+        return false;
+    ++m_next;
+    return m_source->next(row);
 }
 
 void QueryExportJob::execute(WorkReporter& reporter) {
-    reporter.setRange(static_cast<int>(m_table.rows->size()));
+    if (!m_table.rows && m_table.open) {
+        m_source = m_table.open();
+        m_table.captions = m_source->captions();
+    }
+    reporter.setRange(std::max(total(), 0));
     if (m_type == ExportExcel) {
         writeExcel(reporter, m_path);
         return;
@@ -110,13 +132,13 @@ void QueryExportJob::execute(WorkReporter& reporter) {
     }
     if (!out.commit())
         fail(cannotWrite(m_path, out.errorString()));
-    reporter.report(static_cast<int>(m_table.rows->size()), progressText(1, 1), QString());
+    reporter.report(static_cast<int>(m_next), progressText(1, 1), QString());
 }
 
 void QueryExportJob::writeExcel(WorkReporter& r, const QString& target) {
-    const auto& rows = *m_table.rows;
-    if (static_cast<qint64>(rows.size()) + 1 > kExcelRows)
-        fail(QStringLiteral("В файл Excel помещается не более %1 строк!").arg(kExcelRows - 1));
+    const QString tooMany = QStringLiteral("В файл Excel помещается не более %1 строк!").arg(kExcelRows - 1);
+    if (static_cast<qint64>(total()) + 1 > kExcelRows)
+        fail(tooMany);
     // Written beside the target under a name of its own, then put in its
     // place in one step.
     QTemporaryFile tmp(QFileInfo(target).absolutePath() + QStringLiteral("/.export-XXXXXX.xlsx"));
@@ -141,10 +163,16 @@ void QueryExportJob::writeExcel(WorkReporter& r, const QString& target) {
     for (int c = 0; c < m_table.captions.size(); ++c)
         worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), m_table.captions.at(c).toUtf8().constData(), bold);
     bool stopped = false;
-    for (size_t i = 0; i < rows.size() && !stopped; ++i) {
+    std::vector<QVariant> values;
+    size_t i = 0;
+    for (; !stopped && nextRow(values); ++i) {
+        if (static_cast<qint64>(i) + 2 > kExcelRows) {
+            workbook_close(wb);
+            fail(tooMany);
+        }
         const auto row = static_cast<lxw_row_t>(i + 1);
-        for (size_t c = 0; c < rows[i].size(); ++c) {
-            const QVariant& v = rows[i][c];
+        for (size_t c = 0; c < values.size(); ++c) {
+            const QVariant& v = values[c];
             const auto col = static_cast<lxw_col_t>(c);
             if (v.isNull())
                 continue;
@@ -170,11 +198,10 @@ void QueryExportJob::writeExcel(WorkReporter& r, const QString& target) {
         fail(cannotWrite(target, QString::fromUtf8(lxw_strerror(err))));
     if (std::rename(tmpName.constData(), QFile::encodeName(target).constData()) != 0)
         fail(cannotWrite(target, QString::fromLocal8Bit(std::strerror(errno))));
-    r.report(static_cast<int>(rows.size()), progressText(1, 1), QString());
+    r.report(static_cast<int>(i), progressText(1, 1), QString());
 }
 
 void QueryExportJob::writeWord(WorkReporter& r, QIODevice& out) {
-    const auto& rows = *m_table.rows;
     QTextDocument doc;
     QTextCursor cur(&doc);
     QTextCharFormat titleFormat;
@@ -189,15 +216,23 @@ void QueryExportJob::writeWord(WorkReporter& r, QIODevice& out) {
     tf.setCellSpacing(0);
     tf.setHeaderRowCount(1);
     const int cols = static_cast<int>(m_table.captions.size());
-    QTextTable* table = cur.insertTable(static_cast<int>(rows.size()) + 1, std::max(cols, 1), tf);
+    QTextTable* table = cur.insertTable(1, std::max(cols, 1), tf);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     for (int c = 0; c < cols; ++c)
         table->cellAt(0, c).firstCursorPosition().insertText(m_table.captions.at(c), bold);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        for (int c = 0; c < cols && c < static_cast<int>(rows[i].size()); ++c)
-            table->cellAt(static_cast<int>(i) + 1, c).firstCursorPosition().insertText(resultCellText(rows[i][c]));
-        if (!step(r, static_cast<int>(i + 1)))
+    // A text document is made whole in memory before it is written: it
+    // takes as many rows as the query window holds.
+    std::vector<QVariant> values;
+    for (int i = 0; nextRow(values); ++i) {
+        if (i >= kMaxResultRows)
+            fail(QStringLiteral("В документ помещается не более %1 строк: выгрузите результат в файл Excel, HTML "
+                                "или текстовый.")
+                     .arg(kMaxResultRows));
+        table->appendRows(1);
+        for (int c = 0; c < cols && c < static_cast<int>(values.size()); ++c)
+            table->cellAt(i + 1, c).firstCursorPosition().insertText(resultCellText(values[size_t(c)]));
+        if (!step(r, i + 1))
             return;
     }
     // The document's zip writer closes the device it writes to, which a
@@ -212,7 +247,6 @@ void QueryExportJob::writeWord(WorkReporter& r, QIODevice& out) {
 }
 
 void QueryExportJob::writeHtml(WorkReporter& r, QIODevice& out) {
-    const auto& rows = *m_table.rows;
     QString head = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
                                   "<body>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>")
                        .arg(m_table.title.toHtmlEscaped());
@@ -220,32 +254,33 @@ void QueryExportJob::writeHtml(WorkReporter& r, QIODevice& out) {
         head += QStringLiteral("<th>") + c.toHtmlEscaped() + QStringLiteral("</th>");
     head += QStringLiteral("</tr>\n");
     out.write(head.toUtf8());
-    for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<QVariant> values;
+    for (int i = 0; nextRow(values); ++i) {
         QString line = QStringLiteral("<tr>");
-        for (const QVariant& v : rows[i]) {
+        for (const QVariant& v : values) {
             line += isNumber(v) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
             line += resultCellText(v).toHtmlEscaped() + QStringLiteral("</td>");
         }
         line += QStringLiteral("</tr>\n");
         out.write(line.toUtf8());
-        if (!step(r, static_cast<int>(i + 1)))
+        if (!step(r, i + 1))
             return;
     }
     out.write("</table>\n</body></html>\n");
 }
 
 void QueryExportJob::writeText(WorkReporter& r, QIODevice& out) {
-    const auto& rows = *m_table.rows;
     QStringList head;
     for (const QString& c : m_table.captions)
         head << oneLine(c);
     out.write((head.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-    for (size_t i = 0; i < rows.size(); ++i) {
+    std::vector<QVariant> values;
+    for (int i = 0; nextRow(values); ++i) {
         QStringList cells;
-        for (const QVariant& v : rows[i])
+        for (const QVariant& v : values)
             cells << oneLine(resultCellText(v));
         out.write((cells.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
-        if (!step(r, static_cast<int>(i + 1)))
+        if (!step(r, i + 1))
             return;
     }
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace lv::reports {
@@ -16,12 +18,24 @@ enum ExportType : int { ExportExcel = 0, ExportWord = 1, ExportHtml = 2, ExportT
 // ".xlsx", ".odt", ".htm", ".txt".
 QString exportExtension(int type);
 
-// The rows to export with their column captions; the rows stay with their
-// owner, which must not change them while the export runs.
+// Rows read one at a time for an export, on the export's own thread (a
+// statement run again there, whatever the size of its result).
+class ExportRowSource {
+public:
+    virtual ~ExportRowSource() = default;
+    virtual QStringList captions() const = 0;
+    // The next row; false after the last. Throws on a failure.
+    virtual bool next(std::vector<QVariant>& row) = 0;
+};
+
+// The rows to export with their column captions: rows at hand (they stay
+// with their owner, which must not change them while the export runs), or,
+// when there are none, a source opened on the export's thread.
 struct ExportTable {
     QString title;
     QStringList captions;
     const std::vector<std::vector<QVariant>>* rows = nullptr;
+    std::function<std::unique_ptr<ExportRowSource>()> open;
 };
 
 // Writes a table into a file of one of the four kinds: a spreadsheet with
@@ -45,10 +59,17 @@ private:
     void writeText(WorkReporter& r, QIODevice& out);
     // Reports every few hundred rows; false when the user asked to stop.
     bool step(WorkReporter& r, int row);
+    // The next row to write, from the rows at hand or the source; false
+    // after the last.
+    bool nextRow(std::vector<QVariant>& row);
+    // The number of rows when known in advance; -1 for a source.
+    int total() const;
 
     int m_type;
     QString m_path;
     ExportTable m_table;
+    std::unique_ptr<ExportRowSource> m_source;
+    size_t m_next = 0;
 };
 
 } // namespace lv::reports

@@ -8,10 +8,6 @@
 
 namespace lv::reports {
 
-namespace {
-constexpr int kChunk = 256;
-}
-
 QDateTime storedDateTime(const QVariant& v) {
     if (v.metaType().id() != QMetaType::QString)
         return {};
@@ -40,83 +36,114 @@ QString resultCellText(const QVariant& v) {
     }
 }
 
+namespace {
+
+// What a value takes in memory, roughly: its text and the value itself.
+qint64 valueBytes(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QString)
+        return 32 + 2 * static_cast<const QString*>(v.constData())->size();
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return 32 + static_cast<const QByteArray*>(v.constData())->size();
+    return 32;
+}
+
+} // namespace
+
+StatementRows::StatementRows(db::Connection& c, const QString& sql, const db::ParamList& binds) {
+    auto q = std::make_unique<db::Query>(c);
+    q->setStreamed(true, true);
+    q->prepare(sql);
+    q->bind(binds);
+    q->exec();
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        m_fields << rec.fieldName(i);
+    m_query = std::move(q);
+}
+
+StatementRows::~StatementRows() {
+    if (m_query)
+        m_query->finish();
+}
+
+bool StatementRows::next(std::vector<QVariant>& row) {
+    if (!m_query)
+        return false;
+    bool more = false;
+    try {
+        more = m_query->next();
+    } catch (...) {
+        m_query.reset();
+        throw;
+    }
+    if (!more) {
+        m_query.reset();
+        return false;
+    }
+    const int cols = static_cast<int>(m_fields.size());
+    row.clear();
+    row.reserve(static_cast<size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        row.push_back(m_query->value(i));
+    return true;
+}
+
+namespace {
+
+class GuardedRows final : public ExportRowSource {
+public:
+    GuardedRows(const db::Location& where, db::OpenMode mode, const db::StatementRules& rules, const QString& sql,
+                const db::ParamList& binds)
+        : m_guard(where, mode, rules), m_rows(m_guard.connection(), sql, binds) {}
+    QStringList captions() const override { return m_rows.fields(); }
+    bool next(std::vector<QVariant>& row) override { return m_rows.next(row); }
+
+private:
+    db::GuardedConnection m_guard;
+    StatementRows m_rows;
+};
+
+} // namespace
+
+std::unique_ptr<ExportRowSource> openGuardedRows(const db::Location& where, db::OpenMode mode,
+                                                 const db::StatementRules& rules, const QString& sql,
+                                                 const db::ParamList& binds) {
+    return std::make_unique<GuardedRows>(where, mode, rules, sql, binds);
+}
+
 QueryResultModel::~QueryResultModel() = default;
 
 void QueryResultModel::clear() {
     beginResetModel();
-    m_query.reset();
     m_fields.clear();
     m_rows.clear();
+    m_cut = false;
     endResetModel();
 }
 
 void QueryResultModel::run(db::Connection& c, const QString& sql, const db::ParamList& binds) {
     clear();
-    auto q = std::make_unique<db::Query>(c);
-    q->setForwardOnly(true);
-    q->prepare(sql);
-    q->bind(binds);
-    q->exec();
+    StatementRows source(c, sql, binds);
+    std::vector<std::vector<QVariant>> rows;
+    qint64 bytes = 0;
+    bool cut = false;
+    std::vector<QVariant> row;
+    while (source.next(row)) {
+        if (static_cast<int>(rows.size()) >= kMaxResultRows || bytes >= kMaxResultBytes) {
+            // More than the window holds: the rest is left unread and the
+            // statement stopped with it.
+            cut = true;
+            break;
+        }
+        for (const QVariant& v : row)
+            bytes += valueBytes(v);
+        rows.push_back(std::move(row));
+    }
     beginResetModel();
-    const QSqlRecord rec = q->record();
-    for (int i = 0; i < rec.count(); ++i)
-        m_fields << rec.fieldName(i);
-    m_query = std::move(q);
-    try {
-        readRows(kChunk, m_rows);
-    } catch (...) {
-        m_query.reset();
-        m_fields.clear();
-        m_rows.clear();
-        endResetModel();
-        throw;
-    }
+    m_fields = source.fields();
+    m_rows = std::move(rows);
+    m_cut = cut;
     endResetModel();
-}
-
-bool QueryResultModel::readRows(int count, std::vector<std::vector<QVariant>>& out) {
-    if (!m_query)
-        return false;
-    db::Query& q = *m_query;
-    const int cols = static_cast<int>(m_fields.size());
-    for (int n = 0; n < count; ++n) {
-        bool more = false;
-        try {
-            more = q.next();
-        } catch (...) {
-            m_query.reset();
-            throw;
-        }
-        if (!more) {
-            m_query.reset();
-            return false;
-        }
-        std::vector<QVariant> row;
-        row.reserve(static_cast<size_t>(cols));
-        for (int i = 0; i < cols; ++i)
-            row.push_back(q.value(i));
-        out.push_back(std::move(row));
-    }
-    return true;
-}
-
-int QueryResultModel::appendRows(int count) {
-    std::vector<std::vector<QVariant>> more;
-    readRows(count, more);
-    if (more.empty())
-        return 0;
-    const int first = rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
-    for (auto& r : more)
-        m_rows.push_back(std::move(r));
-    endInsertRows();
-    return static_cast<int>(more.size());
-}
-
-void QueryResultModel::fetchAll(const std::function<void(int)>& progress) {
-    while (m_query && appendRows(4096) > 0)
-        if (progress)
-            progress(rowCount());
 }
 
 int QueryResultModel::rowCount(const QModelIndex& parent) const {
@@ -147,21 +174,6 @@ QVariant QueryResultModel::headerData(int section, Qt::Orientation o, int role) 
     if (o == Qt::Horizontal)
         return section >= 0 && section < m_fields.size() ? QVariant(m_fields.at(section)) : QVariant();
     return section + 1;
-}
-
-bool QueryResultModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_query != nullptr;
-}
-
-void QueryResultModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || !m_query)
-        return;
-    try {
-        appendRows(kChunk);
-    } catch (const db::DbError&) {
-        // The grid keeps the rows it has; the statement is let go.
-        m_query.reset();
-    }
 }
 
 } // namespace lv::reports

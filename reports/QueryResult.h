@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "core/db/StatementGuard.h"
+#include "reports/QueryExport.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -19,9 +21,42 @@ QDateTime storedDateTime(const QVariant& v);
 // when it is not midnight), everything else as it is.
 QString resultCellText(const QVariant& v);
 
-// The rows of a free query, read from its statement as the grid scrolls to
-// them, so that a query over a large register shows its first rows at once.
-// The statement is let go as soon as its last row has been read.
+// What a free query's result holds at most in the window: the rows beyond
+// are not read (the export writes them all, a row at a time).
+inline constexpr int kMaxResultRows = 100000;
+inline constexpr qint64 kMaxResultBytes = 64LL * 1024 * 1024;
+
+// Reads a statement's rows one at a time, from its engine as they come
+// (a result of any size in bounded memory), for the grid and the exports.
+class StatementRows {
+public:
+    // Runs the statement on the connection with its bound values; throws
+    // db::DbError. The user may stop a long wait for it.
+    StatementRows(db::Connection& c, const QString& sql, const db::ParamList& binds);
+    ~StatementRows();
+    StatementRows(const StatementRows&) = delete;
+    StatementRows& operator=(const StatementRows&) = delete;
+
+    const QStringList& fields() const { return m_fields; }
+    // The next row's values; false after the last. Throws db::DbError.
+    bool next(std::vector<QVariant>& row);
+
+private:
+    std::unique_ptr<db::Query> m_query; // open while rows remain
+    QStringList m_fields;
+};
+
+// The rows of a statement typed by the user, run on a guarded connection of
+// their own opened on the calling thread (an export's): `where` is the
+// program's database, `rules` the user's.
+std::unique_ptr<ExportRowSource> openGuardedRows(const db::Location& where, db::OpenMode mode,
+                                                 const db::StatementRules& rules, const QString& sql,
+                                                 const db::ParamList& binds);
+
+// The rows of a free query, read when it runs: the whole result up to
+// kMaxResultRows rows or kMaxResultBytes of values, so that the statement
+// ends at once and nothing of it stays open on the connection while its
+// user looks at the rows.
 class QueryResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,12 +64,11 @@ public:
     ~QueryResultModel() override;
 
     // Runs a statement on the connection with its bound values and reads its
-    // first rows. Throws db::DbError; the model is then empty.
+    // rows. Throws db::DbError; the model is then empty.
     void run(db::Connection& c, const QString& sql, const db::ParamList& binds);
     void clear();
-
-    // Reads the rest of the rows; `progress` is told the count read so far.
-    void fetchAll(const std::function<void(int rows)>& progress = {});
+    // True when the result had more rows than the model holds.
+    bool cut() const { return m_cut; }
 
     const QStringList& fields() const { return m_fields; }
     const std::vector<std::vector<QVariant>>& rowValues() const { return m_rows; }
@@ -43,18 +77,11 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
 private:
-    // Reads up to `count` rows into `out`; false when the statement is done.
-    bool readRows(int count, std::vector<std::vector<QVariant>>& out);
-    // Reads up to `count` more rows into the model; returns how many.
-    int appendRows(int count);
-
-    std::unique_ptr<db::Query> m_query; // open while rows remain
     QStringList m_fields;
     std::vector<std::vector<QVariant>> m_rows;
+    bool m_cut = false;
 };
 
 } // namespace lv::reports

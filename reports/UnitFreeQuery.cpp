@@ -2,6 +2,7 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/db/ServerRoles.h"
 #include "core/db/StatementGuard.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"
@@ -415,7 +416,7 @@ bool TfrmFQuery::buildBinds(const QString& sql, db::ParamList& binds) {
 }
 
 void TfrmFQuery::runFailed(const db::DbError& e) {
-    setStatus(kRunFailed, e.text());
+    setStatus(kRunFailed, m_guard ? db::serverRefusalText(e.text(), m_guard->connection().location()) : e.text());
     if (m_guard && m_guard->takeStructureRefusal())
         ShowMessage(kStructure);
 }
@@ -468,7 +469,13 @@ void TfrmFQuery::mExecQueryClick() {
         pcWORK->setCurrentIndex(PageQuery);
         return;
     }
-    setStatus(kOk);
+    m_lastSql = sql;
+    m_lastBinds = binds;
+    if (m_result->cut())
+        setStatus(kOk + QStringLiteral(" (показаны первые %1 строк)").arg(m_result->rowCount()),
+                  QStringLiteral("Результат больше, чем показывает окно: все его строки записывает экспорт в файл."));
+    else
+        setStatus(kOk);
     pcWORK->setCurrentIndex(PageResult);
     const int cols = m_result->columnCount();
     QHeaderView* h = dbgTab->horizontalHeader();
@@ -610,13 +617,15 @@ void TfrmFQuery::FileExport(int type) {
     if (!mayOverwrite(path))
         return;
 
-    try {
-        m_result->fetchAll();
-    } catch (const db::DbError& e) {
-        ShowMessage(e.text());
-        return;
+    ExportTable table{*name, m_result->fields(), &m_result->rowValues(), {}};
+    if (m_result->cut()) {
+        // The window holds part of the result: the export runs the statement
+        // again on a connection of its own and writes every row as it comes.
+        table.rows = nullptr;
+        table.open = [where = db::shared().location(), mode = db::shared().mode(), rules = m_guard->rules(),
+                      sql = m_lastSql, binds = m_lastBinds] { return openGuardedRows(where, mode, rules, sql, binds); };
     }
-    QueryExportJob job(type, path, {*name, m_result->fields(), &m_result->rowValues()});
+    QueryExportJob job(type, path, std::move(table));
     runJob(job, QStringLiteral("Экспорт"));
     if (job.errors() > 0) {
         ShowMessage(lastError());

@@ -115,6 +115,9 @@ private:
 
     QueryResultModel* m_result;
     std::unique_ptr<db::GuardedConnection> m_guard;
+    // The statement of the result shown, run again for an export of all its rows.
+    QString m_lastSql;
+    db::ParamList m_lastBinds;
     std::vector<int> m_queryIds; // parallel to cbListQuery
     QString m_queryName = QStringLiteral("Новый запрос");
     QString m_pathSaveQuery;

@@ -6,6 +6,12 @@
 #                                         --durable: every commit synced as a shop's
 #                                         server syncs it (the benchmarks' figures)
 #   pg-test-server.sh stop  <state-dir>   stops it and removes its files
+#   pg-test-server.sh crash <state-dir>   stops it at once, as a power cut would,
+#                                         keeping its files
+#   pg-test-server.sh pause|resume <state-dir>
+#                                         stops and continues every process of it
+#                                         (a server that does not answer)
+#   pg-test-server.sh restart <state-dir> starts it again on the files it kept
 # The server refuses to run as root: as root it runs as the "postgres" user the
 # Debian package creates. <state-dir>/socket names the socket's folder.
 set -euo pipefail
@@ -35,8 +41,26 @@ stop_server() {
   fi
 }
 
+server_dir() { cat "$state/socket"; }
+server_pids() {
+  local dir; dir=$(server_dir)
+  local pm; pm=$(head -n 1 "$dir/data/postmaster.pid")
+  echo "$pm" $(pgrep -P "$pm" || true)
+}
+
 case "$cmd" in
   stop) stop_server ;;
+  crash)
+    dir=$(server_dir)
+    as_server "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    ;;
+  pause) kill -STOP $(server_pids) ;;
+  resume) kill -CONT $(server_pids) ;;
+  restart)
+    dir=$(server_dir)
+    as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null ||
+      { cat "$dir/server.log" >&2; exit 1; }
+    ;;
   start)
     stop_server
     dir=$(mktemp -d /tmp/lvpg.XXXXXX)
@@ -72,5 +96,5 @@ HBA
       { cat "$dir/server.log" >&2; exit 1; }
     echo "$dir"
     ;;
-  *) echo "start or stop" >&2; exit 2 ;;
+  *) echo "start, stop, crash, pause, resume or restart" >&2; exit 2 ;;
 esac

@@ -41,13 +41,11 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
     try {
         conn = &db::openShared(databaseLocation(), exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared);
     } catch (const db::DbError& e) {
-        // Another program holding the database gets the familiar text, a
-        // database newer than the program says so; any other failure says
-        // what the database said.
+        // Another program holding the database (or having it open, for an
+        // exclusive login), a database newer than the program, a refused
+        // login say so; any other failure says what the database said.
         switch (e.kind()) {
         case db::DbError::Kind::Locked:
-            ShowMessage(db::lockedText());
-            break;
         case db::DbError::Kind::Newer:
         case db::DbError::Kind::Refused:
             ShowMessage(e.text());

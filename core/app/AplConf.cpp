@@ -15,6 +15,7 @@ QString DBServer;
 int DBPort;
 QString DBName;
 QString DBUser;
+QString DBQueryUser;
 bool gViewPFS;
 bool gQueryClose;
 int WidthAPL;
@@ -84,6 +85,7 @@ const std::vector<Setting>& settings() {
         {"ParamApl", "DBPort", &DBPort, LV_DEF(0)},
         {"ParamApl", "DBName", &DBName, LV_DEF(QString())},
         {"ParamApl", "DBUser", &DBUser, LV_DEF(QString())},
+        {"ParamApl", "DBQueryUser", &DBQueryUser, LV_DEF(QString())},
         {"ParamApl", "gViewPFS", &gViewPFS, LV_DEF(true)},
         {"ParamApl", "gQueryClose", &gQueryClose, LV_DEF(true)},
         {"ParamApl", "WidthAPL", &WidthAPL, LV_DEF(940)},
@@ -150,8 +152,11 @@ QString aplConfPath() {
 }
 
 db::Location databaseLocation() {
-    if (!DBServer.trimmed().isEmpty())
-        return db::Location::server(DBServer.trimmed(), DBPort, DBName.trimmed(), DBUser.trimmed());
+    if (!DBServer.trimmed().isEmpty()) {
+        db::Location l = db::Location::server(DBServer.trimmed(), DBPort, DBName.trimmed(), DBUser.trimmed());
+        l.queryUser = DBQueryUser.trimmed();
+        return l;
+    }
     return db::Location::file(PathBase + DBFName);
 }
 

@@ -28,6 +28,9 @@ extern QString DBServer;
 extern int DBPort;
 extern QString DBName;
 extern QString DBUser;
+// The server user the query editor's statements run as (empty: DBUser's
+// name with "_query" after it): a user of its own, bounded by the server.
+extern QString DBQueryUser;
 extern bool gViewPFS;    // quick-launch bar shown
 extern bool gQueryClose; // ask before closing the program
 extern int WidthAPL;     // main window geometry

@@ -87,6 +87,18 @@ bool acquireFileLock(const QString& dbPath, bool exclusive) {
     return true;
 }
 
+// True when another program has the file exclusively (not merely open):
+// then not even a shared claim can be had on its companion.
+bool heldExclusively(const QString& dbPath) {
+    const QByteArray lp = QFile::encodeName(lockPathFor(dbPath));
+    const int fd = ::open(lp.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool shared = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd); // its lock goes with it
+    return !shared;
+}
+
 void releaseFileLock(const QString& dbPath) {
     QMutexLocker guard(&g_lockMutex);
     auto it = g_locks.find(dbPath);
@@ -179,6 +191,12 @@ QString lockedText() {
     return QStringLiteral("Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!");
 }
 
+QString othersConnectedText(int count) {
+    return QStringLiteral("Ошибка при доступе к базе данных!\rС базой данных работают другие программы%1: "
+                          "монопольный режим недоступен, пока они не закроют ее.")
+        .arg(count > 0 ? QStringLiteral(" (%1)").arg(count) : QString());
+}
+
 Connection::Connection(const Location& loc, OpenMode mode, const QString& name, bool programDatabase)
     : m_loc(loc), m_mode(mode), m_name(name), m_programDatabase(programDatabase) {}
 
@@ -209,7 +227,8 @@ void Connection::open() {
                           .arg(QDir::toNativeSeparators(path)));
 
     if (!acquireFileLock(path, m_mode == OpenMode::Exclusive))
-        throw DbError(DbError::Kind::Locked, lockedText());
+        throw DbError(DbError::Kind::Locked,
+                      m_mode == OpenMode::Exclusive && !heldExclusively(path) ? othersConnectedText(0) : lockedText());
     m_holdsFileLock = true;
 
     try {
@@ -231,8 +250,9 @@ void Connection::open() {
             QSqlQuery q(m_db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
                 const QString t = q.lastError().text();
-                throw DbError(t.contains(QLatin1String("readonly")) ? DbError::Kind::ReadOnly : DbError::Kind::Locked,
-                              t);
+                if (t.contains(QLatin1String("readonly")))
+                    throw DbError(DbError::Kind::ReadOnly, t);
+                throw DbError(DbError::Kind::Locked, lockedText() + QLatin1Char('\r') + t);
             }
         }
         execPragma(m_db, QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -429,7 +449,12 @@ void closeThreadConnection() {
 }
 
 std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode) {
+    return openSeparate(where, mode, {});
+}
+
+std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode, const QStringList& serverSettings) {
     auto c = std::unique_ptr<Connection>(new Connection(canonical(where), mode, newConnectionName()));
+    c->m_pgSettings = serverSettings;
     c->open();
     return c;
 }

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace lv::db {
 
@@ -37,6 +39,9 @@ public:
     ~Connection();
 
     QSqlDatabase& qdb() { return m_db; }
+    // The connection's name, unique in the program: what is kept per
+    // connection (prepared statements, caches of a thread) is kept by it.
+    const QString& name() const { return m_name; }
     // The file of an SQLite connection; empty for a server's.
     const QString& path() const { return m_loc.path; }
     const Location& location() const { return m_loc; }
@@ -44,7 +49,7 @@ public:
     bool isServer() const { return m_loc.isServer(); }
     OpenMode mode() const { return m_mode; }
     bool isExclusive() const { return m_mode == OpenMode::Exclusive; }
-    bool isOpen() const { return m_db.isOpen(); }
+    bool isOpen() const { return isServer() ? m_pg != nullptr : m_db.isOpen(); }
 
     // Transaction depth, kept by Transaction.
     int transactionDepth() const { return m_depth; }
@@ -62,8 +67,12 @@ public:
     // that only reads.
     const LogCheckpointer* checkpointer() const { return m_checkpointer.get(); }
 
-    // The server connection's libpq handle (null on SQLite).
+    // The server connection's libpq handle (null on SQLite). It changes when
+    // a broken connection is made again: never keep it.
     pg_conn* pgHandle() const { return m_pg; }
+    // The server session the connection has now: 1 at the open, one more at
+    // every reconnection. What was prepared in an earlier session is gone.
+    quint64 pgSession() const { return m_pgSession; }
     // On a server: a check every statement of this connection passes before
     // it runs (the statement's own text, the server's text, its values as
     // sent); it throws DbError to refuse. Statements typed by a user.
@@ -71,11 +80,32 @@ public:
         std::function<void(const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& values)>;
     void setStatementCheck(StatementCheck check) { m_statementCheck = std::move(check); }
     const StatementCheck& statementCheck() const { return m_statementCheck; }
+    // On a server: what runs after every statement of the connection, once
+    // its rows are read (the guard's reset of the session); it may throw.
+    void setAfterStatement(std::function<void()> after) { m_afterStatement = std::move(after); }
+    const std::function<void()>& afterStatement() const { return m_afterStatement; }
     // A server's writing transaction, begun and ended: the first statement
     // of every one takes the database's write lock (one writer at a time, as
     // on the file), held to its end.
     void pgBeginWrite();
     void pgEndWrite(bool commit);
+    // One request to the server (PgConnection.cpp): `send` hands it to libpq
+    // (libpq's PQsend... calls; 0 when it could not), and the answer is
+    // waited for without freezing the program (ServerWaitNotice). Returns the
+    // result of the last statement of the request, or its first failure,
+    // for the caller to PQclear. A broken connection throws DbError Lost; the
+    // next request outside a transaction connects again.
+    pg_result* pgRequest(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable = false);
+    // A request whose rows are read one at a time (a statement typed by the
+    // user, whatever the size of its result): pgNextRow gives each row's
+    // result (PQclear it), null after the last; pgEndRows cancels what is not
+    // read and makes the connection ready for the next request.
+    void pgBeginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable);
+    // Before a request: a broken connection is made again when no
+    // transaction was open on it (else DbError Lost).
+    void pgEnsureLive();
+    pg_result* pgNextRow();
+    void pgEndRows();
 
 private:
     friend class Transaction;
@@ -86,11 +116,22 @@ private:
     // thread finishes).
     void closeThreadConnection();
     friend std::unique_ptr<Connection> openSeparate(const Location&, OpenMode);
+    friend std::unique_ptr<Connection> openSeparate(const Location&, OpenMode, const QStringList&);
     friend void copyLogIntoFile(Connection&);
     Connection(const Location& loc, OpenMode mode, const QString& name, bool programDatabase = false);
     void open();
     void openServer();
     void closeServer();
+    // The server connection, (re)made; throws DbError.
+    void pgConnect();
+    // Waits for libpq to hold a whole answer; false when the connection broke.
+    bool pgAwait(bool cancellable, bool& cancelled);
+    [[noreturn]] void pgLost(const QString& why);
+    // Hands a request to libpq on a live connection that awaits no other.
+    void pgSend(const std::function<int(pg_conn*)>& send, const QString& sql);
+    // A commit whose answer the broken connection lost: its outcome asked
+    // of the server once it answers again. True when it was committed.
+    bool pgResolveDoubt(bool waitForServer);
     void openReadOnly();
     // Opens the file through the driver and checks that it reads as a
     // database; writes nothing to it.
@@ -110,8 +151,19 @@ private:
     bool m_programDatabase = false; // refuse a file that is not a database of the programs
     std::unique_ptr<LogCheckpointer> m_checkpointer;
     pg_conn* m_pg = nullptr;
+    quint64 m_pgSession = 0;
+    bool m_pgBusy = false; // a request's answer is awaited
+    bool m_pgRows = false; // rows of a request are being read one at a time
+    bool m_pgRowsCancellable = false;
+    bool m_pgRowsCancelled = false;
+    qint64 m_pgXid = 0;       // the server transaction of the open writing transaction
+    qint64 m_pgDoubtXid = 0;  // a commit whose answer was lost
+    int m_pgLostBackend = 0;  // the server process of the broken connection
+    QString m_pgTag;          // the connection's application name, unique
+    QStringList m_pgSettings; // session settings given at every connection
     bool m_holdsPresence = false;
     StatementCheck m_statementCheck;
+    std::function<void()> m_afterStatement;
 };
 
 // Opens the shared connection of the UI thread (closing a previous one) on
@@ -138,6 +190,10 @@ void closeThreadConnection();
 // A connection of its own on any file (exchange files, a second workstation in
 // tests). Closed when the object is destroyed.
 std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode = OpenMode::Shared);
+// The same with settings the server gives the connection's session from its
+// start ("name=value"; on the file they are ignored): a session reset back
+// to its defaults keeps them.
+std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode, const QStringList& serverSettings);
 inline std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mode = OpenMode::Shared) {
     return openSeparate(Location::file(path), mode);
 }
@@ -173,8 +229,11 @@ private:
 // Creates an empty SQLite file (no tables). Throws DbError when it cannot.
 void createEmptyFile(const QString& path);
 
-// Texts of the open failures.
+// Texts of the open failures: another program holds the database
+// exclusively; other programs (`count` of them, 0 when not known) have it
+// open, so it cannot be had exclusively.
 QString lockedText();
+QString othersConnectedText(int count);
 // Refuses (DbError Newer) a database whose structure version is newer than
 // this program knows.
 void refuseNewerStructure(double version);

@@ -19,6 +19,8 @@ public:
         Locked,      // another program holds the database exclusively, or it is in use
         Value,       // a value does not convert to the column's type
         Refused,     // the server refused the login (a password, a user)
+        Lost,        // the connection to the server broke; what was not committed is not stored
+        InDoubt,     // the connection broke while a commit's answer was awaited: asked again later
     };
 
     DbError(Kind kind, const QString& text, const QString& sql = {})

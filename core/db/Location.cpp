@@ -73,13 +73,20 @@ QString Location::conninfo() const {
 QString Location::toText() const {
     if (!isServer())
         return path;
-    return QStringList{QStringLiteral("postgresql"), host, QString::number(port), name, user}.join(QLatin1Char('|'));
+    QStringList parts{QStringLiteral("postgresql"), host, QString::number(port), name, user};
+    if (!queryUser.isEmpty())
+        parts << queryUser;
+    return parts.join(QLatin1Char('|'));
 }
 
 Location Location::fromText(const QString& text) {
     const QStringList parts = text.split(QLatin1Char('|'));
-    if (parts.size() == 5 && parts[0] == QLatin1String("postgresql"))
-        return server(parts[1], parts[2].toInt(), parts[3], parts[4]);
+    if ((parts.size() == 5 || parts.size() == 6) && parts[0] == QLatin1String("postgresql")) {
+        Location l = server(parts[1], parts[2].toInt(), parts[3], parts[4]);
+        if (parts.size() == 6)
+            l.queryUser = parts[5];
+        return l;
+    }
     return file(text);
 }
 

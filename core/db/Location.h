@@ -23,6 +23,9 @@ struct Location {
     int port = 0;
     QString name;
     QString user;
+    // The role the query editor's statements log in as (server); empty: the
+    // user's name with "_query" after it.
+    QString queryUser;
 
     static Location file(const QString& path);
     static Location server(const QString& host, int port, const QString& name, const QString& user = {});
@@ -38,7 +41,8 @@ struct Location {
 
     // One line naming the database, for a program started on it (a second
     // program in tests, a till in the benchmarks): a file's path as it is, a
-    // server's database as "postgresql|host|port|name|user".
+    // server's database as "postgresql|host|port|name|user", with
+    // "|queryUser" after it when one is named.
     QString toText() const;
     static Location fromText(const QString& text);
 

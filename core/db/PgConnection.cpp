@@ -1,24 +1,31 @@
 // A connection to a database on a PostgreSQL server: opening it, the locks
 // that keep the programs' promises (one writer at a time, exclusive mode),
-// and the texts a user reads when the server cannot be used.
-#include "core/db/Database.h"
+// waiting for the server's answers without freezing the program, a broken
+// connection made again, and the texts a user reads when the server cannot
+// be used.
+#include "core/db/PgConnection.h"
+
 #include "core/db/PgStatement.h"
 #include "core/db/Schema.h"
+#include "core/util/Messages.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSqlDriver>
-#include <QSqlError>
+#include <QThread>
 #include <QTimeZone>
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <thread>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace lv::db {
@@ -32,22 +39,17 @@ namespace {
 constexpr long long kWriteLockKey = 0x4C76'5772'6974; // "Lv" "writ"
 constexpr long long kPresenceKey = 0x4C76'5072'6573;  // "Lv" "Pres"
 
-// A program's presence on a server database: a connection of its own that
-// holds the presence lock while any connection of the program is open there.
-struct Presence {
-    PGconn* conn = nullptr;
-    bool exclusive = false;
-    int users = 0;
-    std::set<int> backends; // the server processes of this program's connections
-};
+// How long a connection is tried before the server counts as unreachable.
+constexpr int kConnectSeconds = 10;
+// How long a commit whose answer was lost waits for the server to answer
+// again, so that its user hears whether it was stored rather than a doubt.
+constexpr int kDoubtWaitSeconds = 20;
 
-QMutex g_presenceMutex;
-std::map<QString, Presence> g_presence;
-
-QString applicationTag() {
-    const QString app = QCoreApplication::applicationName();
-    return (app.isEmpty() ? QStringLiteral("lv") : app).left(40) + QLatin1Char(':') + QString::number(::getpid());
-}
+ServerWaitNotice* g_notice = nullptr;
+std::atomic<int> g_waitShownAfterMs{2000};
+DoubtResolvedHandler g_doubtHandler;
+std::atomic<bool> g_loseNextCommitAnswer{false};
+std::atomic<unsigned> g_connectionNumber{0};
 
 QString serverText(const QString& libpq) {
     QString t = libpq.trimmed();
@@ -63,8 +65,9 @@ QString passwordFile() {
     return QDir::homePath() + QStringLiteral("/.pgpass");
 }
 
-// What a user reads when the server does not let the program in.
-DbError openFailure(const Location& where, const QString& libpq) {
+// What a user reads when the server does not let the program in. `user`:
+// the name libpq logged in as (the one given, or its default).
+DbError openFailure(const Location& where, const QString& libpq, const QString& user) {
     const QString t = libpq.toLower();
     const QString what = where.display();
     const QString tail = QStringLiteral("\r\r") + serverText(libpq);
@@ -73,8 +76,7 @@ DbError openFailure(const Location& where, const QString& libpq) {
         return DbError(DbError::Kind::Refused,
                        QStringLiteral("Сервер базы данных отказал во входе: неверный пароль пользователя %1.\r"
                                       "Пароль задается в файле паролей %2.")
-                               .arg(where.user.isEmpty() ? QStringLiteral("по умолчанию") : where.user,
-                                    QDir::toNativeSeparators(passwordFile())) +
+                               .arg(user, QDir::toNativeSeparators(passwordFile())) +
                            tail);
     if (t.contains(QLatin1String("no password supplied"))) {
         const QFileInfo pass(passwordFile());
@@ -85,25 +87,20 @@ DbError openFailure(const Location& where, const QString& libpq) {
                                           "сервера его не читает.\rРазрешите его только владельцу: chmod 600 %1")
                                    .arg(QDir::toNativeSeparators(pass.absoluteFilePath())) +
                                tail);
-        return DbError(DbError::Kind::Refused,
-                       QStringLiteral("Сервер базы данных требует пароль, а в файле паролей %1 его нет.")
-                               .arg(QDir::toNativeSeparators(passwordFile())) +
-                           tail);
+        return DbError(
+            DbError::Kind::Refused,
+            QStringLiteral("Сервер базы данных требует пароль пользователя %1, а в файле паролей %2 его нет.")
+                    .arg(user, QDir::toNativeSeparators(passwordFile())) +
+                tail);
     }
     if (t.contains(QLatin1String("role")) && t.contains(QLatin1String("does not exist")))
-        return DbError(DbError::Kind::Refused,
-                       QStringLiteral("На сервере нет пользователя %1.").arg(where.user) + tail);
+        return DbError(DbError::Kind::Refused, QStringLiteral("На сервере нет пользователя %1.").arg(user) + tail);
     if (t.contains(QLatin1String("database")) && t.contains(QLatin1String("does not exist")))
         return DbError(DbError::Kind::Missing, QStringLiteral("На сервере нет базы данных %1.").arg(where.name) + tail);
     if (t.contains(QLatin1String("too many clients")) || t.contains(QLatin1String("remaining connection slots")))
         return DbError(DbError::Kind::Locked,
                        QStringLiteral("Сервер базы данных не принимает больше соединений.") + tail);
     return DbError(DbError::Kind::Missing, QStringLiteral("Нет связи с сервером базы данных:\r%1").arg(what) + tail);
-}
-
-QString connectOptions() {
-    // libpq reads the options as "key=value" pairs; QtSql joins them with spaces.
-    return QStringLiteral("connect_timeout=10;application_name=") + applicationTag();
 }
 
 // The server's notices ("already exists, skipping") are for a console: a
@@ -113,18 +110,174 @@ void quietNotices(PGconn* c) {
         c, [](void*, const char*) {}, nullptr);
 }
 
-PGconn* connectRaw(const Location& where) {
-    const QByteArray info = (where.conninfo() + QStringLiteral(" connect_timeout=10 application_name='") +
-                             applicationTag() + QLatin1Char('\''))
-                                .toUtf8();
-    PGconn* c = PQconnectdb(info.constData());
+bool onMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Waits for the socket to be ready for `events`, at most `ms`; false on a
+// socket that failed.
+bool pollSocket(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, ms);
+    return n >= 0 || errno == EINTR;
+}
+
+// Shows the wait once it has lasted long enough. Waits nest (a connection
+// made again while a commit's answer is awaited): the outermost one is shown,
+// with its text, from its start.
+class Waiting {
+public:
+    Waiting(const Location& where, bool cancellable, QString text)
+        : m_where(where), m_cancellable(cancellable), m_text(std::move(text)) {
+        m_clock.start();
+        if (!t_outer)
+            t_outer = this;
+    }
+    ~Waiting() {
+        if (t_outer != this)
+            return;
+        t_outer = nullptr;
+        if (m_shown && g_notice)
+            g_notice->finished();
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+    // The time to wait at most before calling tick() again.
+    int sliceMs() const {
+        const Waiting& w = *t_outer;
+        if (w.m_shown)
+            return 100;
+        return int(std::clamp<qint64>(g_waitShownAfterMs.load() - w.m_clock.elapsed(), 1, 100));
+    }
+    // True when the user asked to stop what waits.
+    bool tick() {
+        Waiting& w = *t_outer;
+        if (!g_notice || !onMainThread() || w.m_clock.elapsed() < g_waitShownAfterMs.load())
+            return false;
+        w.m_shown = true;
+        return g_notice->waiting(w.m_text.arg(m_where.display()), int(w.m_clock.elapsed()), m_cancellable);
+    }
+    qint64 elapsed() const { return m_clock.elapsed(); }
+
+private:
+    static thread_local Waiting* t_outer;
+    const Location& m_where;
+    bool m_cancellable;
+    QString m_text;
+    bool m_shown = false;
+    QElapsedTimer m_clock;
+};
+thread_local Waiting* Waiting::t_outer = nullptr;
+
+QString quotedOption(const QString& setting) {
+    // libpq's "options": words split at spaces, a backslash keeps the next
+    // character as it is.
+    QString out;
+    for (const QChar ch : setting) {
+        if (ch.isSpace() || ch == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    return QStringLiteral("-c ") + out;
+}
+
+// The connection string of a connection: the database, the keepalives that
+// end the wait on a broken network on both sides, the session's settings.
+QByteArray conninfoFor(const Location& where, const QString& tag, const QStringList& settings) {
+    QStringList options;
+    for (const QString& s : settings)
+        options << quotedOption(s);
+    QString opts = options.join(QLatin1Char(' '));
+    opts.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    opts.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return (where.conninfo() + QStringLiteral(" application_name='") + tag +
+            QStringLiteral("' client_encoding=UTF8 keepalives=1 keepalives_idle=10 keepalives_interval=3 "
+                           "keepalives_count=3 tcp_user_timeout=20000 options='") +
+            opts + QLatin1Char('\''))
+        .toUtf8();
+}
+
+// The settings every session of the programs starts with: times in the
+// workstation's own zone, as the file gives them; a writer waits for the write
+// lock as long as a writer waits for the file (then says the database is
+// busy); the server notices a workstation whose network broke within seconds,
+// so a transaction it left open (and the write lock) does not wait for hours.
+QStringList sessionSettings(bool withZone) {
+    QStringList s{QStringLiteral("lock_timeout=10s"), QStringLiteral("tcp_keepalives_idle=10"),
+                  QStringLiteral("tcp_keepalives_interval=3"), QStringLiteral("tcp_keepalives_count=3")};
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (withZone && !zone.isEmpty())
+        s << QStringLiteral("TimeZone=") + QString::fromUtf8(zone);
+    return s;
+}
+
+// Connects without blocking the program for longer than it shows: the
+// connection is made step by step, its socket waited on in slices.
+PGconn* connectWaiting(const Location& where, const QByteArray& info, bool& brokeOnZone) {
+    brokeOnZone = false;
+    PGconn* c = PQconnectStart(info.constData());
+    if (!c)
+        throw DbError(DbError::Kind::Missing, QStringLiteral("Нет памяти для соединения с сервером"));
+    Waiting wait(where, false, QStringLiteral("Соединение с сервером базы данных:\r%1"));
+    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+    while (PQstatus(c) != CONNECTION_BAD && st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
+        if (wait.elapsed() > kConnectSeconds * 1000)
+            break;
+        const short events = st == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        pollfd p{PQsocket(c), events, 0};
+        const int n = ::poll(&p, 1, wait.sliceMs());
+        wait.tick();
+        if (n > 0)
+            st = PQconnectPoll(c);
+    }
     if (PQstatus(c) != CONNECTION_OK) {
-        const QString why = QString::fromUtf8(PQerrorMessage(c));
+        QString why = QString::fromUtf8(PQerrorMessage(c));
+        if (why.trimmed().isEmpty())
+            why = QStringLiteral("timeout expired");
+        const QString user = QString::fromUtf8(PQuser(c));
         PQfinish(c);
-        throw openFailure(where, why);
+        brokeOnZone = why.contains(QLatin1String("\"TimeZone\""));
+        if (brokeOnZone)
+            return nullptr;
+        throw openFailure(where, why, user.isEmpty() ? where.user : user);
     }
     quietNotices(c);
     return c;
+}
+
+PGconn* connectServer(const Location& where, const QString& tag, const QStringList& extra) {
+    bool zoneRefused = false;
+    PGconn* c = connectWaiting(where, conninfoFor(where, tag, sessionSettings(true) + extra), zoneRefused);
+    if (!c) // a zone the server does not know leaves its own
+        c = connectWaiting(where, conninfoFor(where, tag, sessionSettings(false) + extra), zoneRefused);
+    return c;
+}
+
+QString programTag() {
+    const QString app = QCoreApplication::applicationName();
+    return (app.isEmpty() ? QStringLiteral("lv") : app).left(30) + QLatin1Char(':') + QString::number(::getpid());
+}
+
+// A program's presence on a server database: a connection of its own that
+// holds the presence lock while any connection of the program is open there.
+struct Presence {
+    PGconn* conn = nullptr;
+    bool exclusive = false;
+    int users = 0;
+    std::set<int> backends; // the server processes of this program's connections
+};
+
+QMutex g_presenceMutex;
+std::map<QString, Presence> g_presence;
+
+// One presence per program and database, whichever role a connection of the
+// program logs in as (the query editor's has its own).
+QString presenceKey(const Location& where) {
+    Location l = where;
+    l.user.clear();
+    return l.key();
 }
 
 bool tryLock(PGconn* c, bool exclusive) {
@@ -137,11 +290,31 @@ bool tryLock(PGconn* c, bool exclusive) {
     return ok;
 }
 
-// Takes this program's presence on the database: false when another program
-// holds it exclusively, or (for exclusive) has it open at all.
-bool acquirePresence(const Location& where, bool exclusive) {
+// The other programs that have the database open now (each holds the
+// presence lock).
+int otherPresences(PGconn* c) {
+    const QByteArray sql = "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = (SELECT oid "
+                           "FROM pg_database WHERE datname = current_database()) AND classid = " +
+                           QByteArray::number(kPresenceKey >> 32) +
+                           " AND objid = " + QByteArray::number(kPresenceKey & 0xFFFFFFFF) +
+                           " AND objsubid = 1 AND granted AND pid <> pg_backend_pid()";
+    PGresult* r = PQexec(c, sql.constData());
+    const int n = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+    PQclear(r);
+    return n;
+}
+
+DbError presenceRefused(PGconn* c, bool exclusive) {
+    if (!exclusive)
+        return DbError(DbError::Kind::Locked, lockedText());
+    return DbError(DbError::Kind::Locked, othersConnectedText(otherPresences(c)));
+}
+
+// Takes this program's presence on the database; throws DbError Locked when
+// another program holds it exclusively, or (for exclusive) has it open at all.
+void acquirePresence(const Location& where, bool exclusive) {
     QMutexLocker guard(&g_presenceMutex);
-    const QString key = where.key();
+    const QString key = presenceKey(where);
     auto it = g_presence.find(key);
     if (it != g_presence.end()) {
         Presence& p = it->second;
@@ -149,24 +322,56 @@ bool acquirePresence(const Location& where, bool exclusive) {
             // This program has it open; it may become exclusive only when no
             // other program has.
             if (!tryLock(p.conn, true))
-                return false;
+                throw presenceRefused(p.conn, true);
             p.exclusive = true;
         }
         ++p.users;
-        return true;
+        return;
     }
-    PGconn* c = connectRaw(where);
+    PGconn* c = connectServer(where, programTag() + QStringLiteral(":p"), {});
     if (!tryLock(c, exclusive)) {
+        const DbError refusal = presenceRefused(c, exclusive);
         PQfinish(c);
-        return false;
+        throw refusal;
     }
-    g_presence[key] = Presence{c, exclusive, 1};
-    return true;
+    g_presence[key] = Presence{c, exclusive, 1, {}};
+}
+
+// After the server came back: the presence's own connection broke with the
+// rest, and its lock with it. Taken again as it was held; throws DbError
+// Locked when another program got in meanwhile in a way that shuts this one out.
+void renewPresence(const Location& where) {
+    QMutexLocker guard(&g_presenceMutex);
+    auto it = g_presence.find(presenceKey(where));
+    if (it == g_presence.end())
+        return;
+    Presence& p = it->second;
+    if (PQstatus(p.conn) == CONNECTION_OK) {
+        PGresult* r = PQexec(p.conn, "SELECT 1");
+        const bool alive = PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+        if (alive)
+            return;
+    }
+    PQfinish(p.conn);
+    p.conn = connectServer(where, programTag() + QStringLiteral(":p"), {});
+    if (!tryLock(p.conn, p.exclusive)) {
+        const DbError refusal =
+            p.exclusive ? DbError(DbError::Kind::Locked,
+                                  QStringLiteral("Связь с сервером базы данных прерывалась, и за это время к базе "
+                                                 "подключились другие программы: монопольный режим потерян.\r"
+                                                 "Закройте программу и войдите снова."))
+                        : DbError(DbError::Kind::Locked, lockedText());
+        PQfinish(p.conn);
+        p.conn = nullptr;
+        g_presence.erase(it);
+        throw refusal;
+    }
 }
 
 void releasePresence(const Location& where) {
     QMutexLocker guard(&g_presenceMutex);
-    auto it = g_presence.find(where.key());
+    auto it = g_presence.find(presenceKey(where));
     if (it == g_presence.end() || --it->second.users > 0)
         return;
     PQfinish(it->second.conn); // its locks go with it
@@ -175,7 +380,7 @@ void releasePresence(const Location& where) {
 
 void noteBackend(const Location& where, int pid, bool open) {
     QMutexLocker guard(&g_presenceMutex);
-    auto it = g_presence.find(where.key());
+    auto it = g_presence.find(presenceKey(where));
     if (it == g_presence.end())
         return;
     if (open)
@@ -187,7 +392,7 @@ void noteBackend(const Location& where, int pid, bool open) {
 // This program's own server processes on the database, its presence's first.
 QByteArray ownBackends(const Location& where) {
     QMutexLocker guard(&g_presenceMutex);
-    auto it = g_presence.find(where.key());
+    auto it = g_presence.find(presenceKey(where));
     if (it == g_presence.end())
         return "0";
     QByteArray list = QByteArray::number(PQbackendPID(it->second.conn));
@@ -196,24 +401,71 @@ QByteArray ownBackends(const Location& where) {
     return list;
 }
 
-QVariant firstValue(PGconn* c, const QByteArray& sql) {
-    PGresult* r = PQexec(c, sql.constData());
-    QVariant v;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-    const QString why = QString::fromUtf8(PQresultErrorMessage(r));
-    PQclear(r);
-    if (!ok)
-        throw DbError(DbError::Kind::Statement, why.trimmed(), QString::fromUtf8(sql));
-    return v;
-}
-
 QString notOursOnServer(const Location& where) {
     return QStringLiteral("База данных на сервере не является базой данных программы:\r%1").arg(where.display());
 }
 
+// The first value of a request's result, as text; throws its failure.
+QString firstText(Connection& c, const QByteArray& sql) {
+    PGresult* r = c.pgRequest([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const QString v =
+        ok && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+    const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!ok)
+        throw DbError(DbError::Kind::Statement, why, QString::fromUtf8(sql));
+    return v;
+}
+
+bool failedStatus(ExecStatusType st) {
+    return st == PGRES_BAD_RESPONSE || st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR;
+}
+
+// A failure that ends the session with it: the server is shutting down or
+// restarting, or an administrator ended the session (its connection closes
+// right after).
+bool endsTheSession(const PGresult* r) {
+    if (!r || !failedStatus(PQresultStatus(r)))
+        return false;
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    return state && (qstrncmp(state, "08", 2) == 0 || qstrncmp(state, "57P0", 4) == 0);
+}
+
 } // namespace
+
+int serverWaitShownAfterMs() {
+    return g_waitShownAfterMs;
+}
+
+void setServerWaitShownAfterMs(int ms) {
+    g_waitShownAfterMs = ms;
+}
+
+void setServerWaitNotice(ServerWaitNotice* notice) {
+    g_notice = notice;
+}
+
+ServerWaitNotice* serverWaitNotice() {
+    return onMainThread() ? g_notice : nullptr;
+}
+
+void setDoubtResolvedHandler(DoubtResolvedHandler handler) {
+    g_doubtHandler = std::move(handler);
+}
+
+void loseNextCommitAnswerForTest() {
+    g_loseNextCommitAnswer = true;
+}
+
+void pgExec(Connection& c, const QByteArray& sql) {
+    PGresult* r = c.pgRequest([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+    const ExecStatusType st = PQresultStatus(r);
+    const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw DbError(DbError::Kind::Statement, why, QString::fromUtf8(sql));
+}
 
 int liveServerConnections(Connection& c) {
     // Every session of a role (server processes of their own have none) on
@@ -221,67 +473,39 @@ int liveServerConnections(Connection& c) {
     const QByteArray sql = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                            "usesysid IS NOT NULL AND pid <> pg_backend_pid() AND pid NOT IN (" +
                            ownBackends(c.location()) + ")";
-    return firstValue(c.pgHandle(), sql).toInt();
+    return firstText(c, sql).toInt();
+}
+
+void Connection::pgConnect() {
+    if (m_pgTag.isEmpty())
+        m_pgTag = programTag() + QLatin1Char(':') + QString::number(g_connectionNumber.fetch_add(1));
+    m_pg = connectServer(m_loc, m_pgTag, m_pgSettings);
+    ++m_pgSession;
+    m_pgBusy = m_pgRows = false;
 }
 
 void Connection::openServer() {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-    if (!m_db.isValid())
-        throw DbError(DbError::Kind::Missing,
-                      QStringLiteral("Нет модуля связи с сервером PostgreSQL (пакет libqt6sql6-psql)."));
-    m_db.setHostName(m_loc.host);
-    if (m_loc.port > 0)
-        m_db.setPort(m_loc.port);
-    m_db.setDatabaseName(m_loc.name);
-    m_db.setUserName(m_loc.user);
-    m_db.setConnectOptions(connectOptions());
     try {
-        if (!m_db.open())
-            throw openFailure(m_loc, m_db.lastError().databaseText().isEmpty() ? m_db.lastError().text()
-                                                                               : m_db.lastError().databaseText());
-        const QVariant h = m_db.driver()->handle();
-        // QtSql names the handle by libpq's struct (PGconn is its typedef).
-        if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-            throw DbError(DbError::Kind::Missing, QStringLiteral("Драйвер базы данных не PostgreSQL"));
-        m_pg = *static_cast<PGconn* const*>(h.data());
-        if (!m_pg)
-            throw DbError(DbError::Kind::Missing, QStringLiteral("Соединение с сервером не открыто"));
-        quietNotices(m_pg);
-
-        // Times the server reports (the sessions' clock) in the workstation's
-        // own zone, as the file gives them; a writer waits for the write lock
-        // as long as a writer waits for the file (then says the database is busy).
-        const QByteArray zone = QTimeZone::systemTimeZoneId();
-        if (!zone.isEmpty()) {
-            char* lit = PQescapeLiteral(m_pg, zone.constData(), size_t(zone.size()));
-            if (lit) {
-                PGresult* r = PQexec(m_pg, (QByteArray("SET TIME ZONE ") + lit).constData());
-                PQclear(r); // a zone the server does not know leaves its own
-                PQfreemem(lit);
-            }
-        }
-        pgExecSimple(m_pg, "SET lock_timeout = '10s'");
-
+        pgConnect();
         if (m_programDatabase) {
             // The server's catalog lists every table, whoever may read it.
-            const int tables = firstValue(m_pg, "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() "
+            const int tables = firstText(*this, "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() "
                                                 "AND tablename IN ('tuser', 'tparapl')")
                                    .toInt();
             if (tables != 2) {
                 const int any =
-                    firstValue(m_pg, "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()").toInt();
+                    firstText(*this, "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()").toInt();
                 throw DbError(DbError::Kind::NotDatabase,
                               any == 0 ? QStringLiteral("База данных на сервере пуста:\r%1\rСоздайте в ней базу "
                                                         "программы командой LorvaneDb create.")
                                              .arg(m_loc.display())
                                        : notOursOnServer(m_loc));
             }
-            refuseNewerStructure(firstValue(m_pg, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble());
+            refuseNewerStructure(firstText(*this, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble());
         }
         if (m_mode != OpenMode::ReadOnly) {
             const bool exclusive = m_mode == OpenMode::Exclusive;
-            if (!acquirePresence(m_loc, exclusive))
-                throw DbError(DbError::Kind::Locked, lockedText());
+            acquirePresence(m_loc, exclusive);
             m_holdsPresence = true;
             noteBackend(m_loc, PQbackendPID(m_pg), true);
             // No program of ours holds it now; a connection of one that has
@@ -292,10 +516,7 @@ void Connection::openServer() {
                 others = liveServerConnections(*this);
             }
             if (others > 0)
-                throw DbError(DbError::Kind::Locked,
-                              QStringLiteral("Ошибка при доступе к базе данных!\rС базой данных работают другие "
-                                             "программы (%1): монопольный режим недоступен.")
-                                  .arg(others));
+                throw DbError(DbError::Kind::Locked, othersConnectedText(others));
         }
     } catch (...) {
         closeServer();
@@ -305,8 +526,12 @@ void Connection::openServer() {
 
 void Connection::closeServer() {
     const int backend = m_pg ? PQbackendPID(m_pg) : 0;
-    closeDriver();
-    m_pg = nullptr;
+    if (m_pg) {
+        // Whatever is open is rolled back by the server with the session.
+        PQfinish(m_pg);
+        m_pg = nullptr;
+    }
+    m_depth = 0;
     if (m_holdsPresence) {
         noteBackend(m_loc, backend, false);
         releasePresence(m_loc);
@@ -314,28 +539,340 @@ void Connection::closeServer() {
     }
 }
 
-void Connection::pgBeginWrite() {
-    try {
-        pgExecSimple(m_pg, "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockKey) + ")");
-    } catch (const DbError& e) {
-        PGresult* r = PQexec(m_pg, "ROLLBACK");
-        PQclear(r);
-        if (e.text().contains(QLatin1String("lock timeout")))
-            throw DbError(DbError::Kind::Locked,
-                          QStringLiteral("База данных занята другой программой (database is "
-                                         "locked)"),
-                          e.sql());
-        throw;
+bool Connection::pgAwait(bool cancellable, bool& cancelled) {
+    Waiting wait(m_loc, cancellable, QStringLiteral("Ожидание ответа сервера базы данных:\r%1"));
+    while (PQisBusy(m_pg)) {
+        if (!pollSocket(PQsocket(m_pg), POLLIN, wait.sliceMs()))
+            return false;
+        if (!PQconsumeInput(m_pg))
+            return false;
+        if (wait.tick() && cancellable && !cancelled) {
+            cancelled = true;
+            if (PGcancel* cancel = PQgetCancel(m_pg)) {
+                char err[256];
+                PQcancel(cancel, err, sizeof err);
+                PQfreeCancel(cancel);
+            }
+        }
     }
+    return PQstatus(m_pg) == CONNECTION_OK;
+}
+
+void Connection::pgLost(const QString& why) {
+    m_pgBusy = m_pgRows = false;
+    if (m_pg) {
+        m_pgLostBackend = PQbackendPID(m_pg);
+        PQfinish(m_pg);
+        m_pg = nullptr;
+    }
+    const bool inTransaction = m_depth > 0;
+    throw DbError(DbError::Kind::Lost,
+                  QStringLiteral("Связь с сервером базы данных прервалась:\r%1\r%2Когда сервер снова будет доступен, "
+                                 "повторите действие: программа подключится к нему сама.")
+                          .arg(m_loc.display(), inTransaction
+                                                    ? QStringLiteral("Начатое действие не сохранено: из него ничего не "
+                                                                     "записано.\r")
+                                                    : QString()) +
+                      QStringLiteral("\r\r") + serverText(why));
+}
+
+void Connection::pgEnsureLive() {
+    if (m_pg && PQstatus(m_pg) == CONNECTION_OK)
+        return;
+    if (m_depth > 0) // the transaction went with the connection
+        pgLost(m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)) : QString());
+    if (m_pg) {
+        m_pgLostBackend = PQbackendPID(m_pg);
+        PQfinish(m_pg);
+        m_pg = nullptr;
+    }
+    try {
+        pgConnect();
+    } catch (const DbError& e) {
+        throw DbError(DbError::Kind::Lost,
+                      QStringLiteral("Нет связи с сервером базы данных:\r%1\rПроверьте, что сервер работает и сеть в "
+                                     "порядке, и повторите действие.\r\r")
+                              .arg(m_loc.display()) +
+                          e.text());
+    }
+    // The server process of the broken connection, if the server still has
+    // it (the network broke, the server did not), may hold a transaction
+    // open and the write lock with it: it is ended. Only that process of this
+    // very connection, known by its unique name.
+    if (m_pgLostBackend > 0) {
+        const int old = std::exchange(m_pgLostBackend, 0);
+        const QByteArray tag = m_pgTag.toUtf8();
+        const QByteArray pid = QByteArray::number(old);
+        const char* values[] = {tag.constData()};
+        PGresult* r = pgRequest(
+            [&](PGconn* pg) {
+                return PQsendQueryParams(pg,
+                                         ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = " + pid +
+                                          " AND application_name = $1 AND pid <> pg_backend_pid()")
+                                             .constData(),
+                                         1, nullptr, values, nullptr, nullptr, 0);
+            },
+            QStringLiteral("pg_terminate_backend"));
+        PQclear(r);
+    }
+    if (m_holdsPresence) {
+        noteBackend(m_loc, PQbackendPID(m_pg), true);
+        renewPresence(m_loc);
+    }
+    if (m_pgDoubtXid != 0)
+        pgResolveDoubt(false);
+}
+
+void Connection::pgSend(const std::function<int(pg_conn*)>& send, const QString& sql) {
+    // A request while another's answer is awaited (the program's windows
+    // are painted meanwhile) would mix the two on one connection.
+    if (m_pgBusy || m_pgRows)
+        throw DbError(DbError::Kind::Statement,
+                      QStringLiteral("Программа ждет ответа сервера базы данных: повторите действие, когда он "
+                                     "ответит."),
+                      sql);
+    pgEnsureLive();
+    if (send(m_pg))
+        return;
+    const QString why = QString::fromUtf8(PQerrorMessage(m_pg));
+    if (PQstatus(m_pg) != CONNECTION_OK)
+        pgLost(why);
+    throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
+}
+
+pg_result* Connection::pgRequest(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
+    pgSend(send, sql);
+    m_pgBusy = true;
+    bool cancelled = false;
+    PGresult* last = nullptr;
+    for (;;) {
+        if (!pgAwait(cancellable, cancelled)) {
+            PQclear(last);
+            pgLost(QString::fromUtf8(PQerrorMessage(m_pg)));
+        }
+        PGresult* r = PQgetResult(m_pg);
+        if (!r)
+            break;
+        // The first failure stands; otherwise the last statement's result.
+        if (last && failedStatus(PQresultStatus(last))) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(last);
+        last = r;
+    }
+    m_pgBusy = false;
+    if (PQstatus(m_pg) != CONNECTION_OK || endsTheSession(last)) {
+        const QString why = last ? QString::fromUtf8(PQresultErrorMessage(last)) : QString();
+        PQclear(last);
+        pgLost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
+    }
+    if (!last)
+        last = PQmakeEmptyPGresult(m_pg, PGRES_COMMAND_OK);
+    if (cancelled && failedStatus(PQresultStatus(last))) {
+        PQclear(last);
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Запрос прерван пользователем."), sql);
+    }
+    return last;
+}
+
+void Connection::pgBeginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
+    pgSend(send, sql);
+    PQsetSingleRowMode(m_pg);
+    m_pgRows = true;
+    m_pgRowsCancellable = cancellable;
+    m_pgRowsCancelled = false;
+}
+
+pg_result* Connection::pgNextRow() {
+    if (!m_pgRows)
+        return nullptr;
+    if (!pgAwait(m_pgRowsCancellable, m_pgRowsCancelled))
+        pgLost(QString::fromUtf8(PQerrorMessage(m_pg)));
+    PGresult* r = PQgetResult(m_pg);
+    if (!r) {
+        m_pgRows = false;
+        return nullptr;
+    }
+    const ExecStatusType st = PQresultStatus(r);
+    if (st == PGRES_SINGLE_TUPLE)
+        return r;
+    // The end of the rows (an empty result closes them) or a failure: the
+    // request is over once libpq has nothing more of it.
+    PGresult* rest;
+    while (pgAwait(false, m_pgRowsCancelled) && (rest = PQgetResult(m_pg)) != nullptr)
+        PQclear(rest);
+    m_pgRows = false;
+    if (PQstatus(m_pg) != CONNECTION_OK || endsTheSession(r)) {
+        const QString why = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        pgLost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
+    }
+    if (failedStatus(st)) {
+        const QString why = m_pgRowsCancelled ? QStringLiteral("Запрос прерван пользователем.")
+                                              : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+        throw DbError(DbError::Kind::Statement, why);
+    }
+    PQclear(r);
+    return nullptr;
+}
+
+void Connection::pgEndRows() {
+    if (!m_pgRows || !m_pg)
+        return;
+    if (PGcancel* cancel = PQgetCancel(m_pg)) {
+        char err[256];
+        PQcancel(cancel, err, sizeof err);
+        PQfreeCancel(cancel);
+    }
+    bool cancelled = true;
+    PGresult* r;
+    while (pgAwait(false, cancelled) && (r = PQgetResult(m_pg)) != nullptr)
+        PQclear(r);
+    m_pgRows = false;
+}
+
+void Connection::pgBeginWrite() {
+    // The server transaction's number comes with the lock, in the same
+    // answer: a commit whose answer is lost is looked up by it.
+    PGresult* r = nullptr;
+    const QByteArray sql =
+        "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockKey) + "), txid_current()";
+    r = pgRequest([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+    const ExecStatusType st = PQresultStatus(r);
+    if (st == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+        m_pgXid = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
+        PQclear(r);
+        return;
+    }
+    const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    try {
+        pgExec(*this, "ROLLBACK");
+    } catch (const DbError&) {
+    }
+    if (why.contains(QLatin1String("lock timeout")))
+        throw DbError(DbError::Kind::Locked,
+                      QStringLiteral("База данных занята другой программой (database is locked)"),
+                      QString::fromUtf8(sql));
+    throw DbError(DbError::Kind::Statement, why, QString::fromUtf8(sql));
 }
 
 void Connection::pgEndWrite(bool commit) {
-    if (commit) {
-        pgExecSimple(m_pg, "COMMIT");
+    const qint64 xid = std::exchange(m_pgXid, 0);
+    if (!commit) {
+        // A broken connection has already rolled back with its session.
+        if (m_pg && PQstatus(m_pg) == CONNECTION_OK && !m_pgBusy && !m_pgRows) {
+            PGresult* r = PQexec(m_pg, "ROLLBACK");
+            PQclear(r);
+        }
         return;
     }
-    PGresult* r = PQexec(m_pg, "ROLLBACK");
+    const bool loseAnswer = g_loseNextCommitAnswer.exchange(false);
+    PGresult* r = nullptr;
+    bool commitSent = false;
+    try {
+        r = pgRequest(
+            [&](PGconn* pg) {
+                const int sent = PQsendQuery(pg, "COMMIT");
+                commitSent = sent != 0;
+                if (sent && loseAnswer) {
+                    // As a network that fails just then: the server has the
+                    // commit and answers, and the answer never arrives (the
+                    // socket is replaced by one whose other end is gone).
+                    pollfd p{PQsocket(pg), POLLIN, 0};
+                    ::poll(&p, 1, 10000);
+                    int ends[2];
+                    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0) {
+                        ::close(ends[1]);
+                        ::dup2(ends[0], PQsocket(pg));
+                        ::close(ends[0]);
+                    }
+                }
+                return sent;
+            },
+            QStringLiteral("COMMIT"));
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::Lost || xid == 0 || !commitSent)
+            throw;
+        // The transaction is over, one way or the other.
+        m_depth = 0;
+        m_pgDoubtXid = xid;
+        if (pgResolveDoubt(true))
+            return;
+        throw;
+    }
+    const ExecStatusType st = PQresultStatus(r);
+    const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    const QByteArray tag = PQcmdStatus(r);
     PQclear(r);
+    if (st != PGRES_COMMAND_OK)
+        throw DbError(DbError::Kind::Statement, why, QStringLiteral("COMMIT"));
+    // A transaction in which a statement failed is rolled back by the server,
+    // and its COMMIT answered with ROLLBACK: nothing of it was stored.
+    if (tag != "COMMIT")
+        throw DbError(DbError::Kind::Statement,
+                      QStringLiteral("Сервер базы данных отменил действие: одна из его команд не выполнилась, и "
+                                     "ничего из него не сохранено."),
+                      QStringLiteral("COMMIT"));
+}
+
+bool Connection::pgResolveDoubt(bool waitForServer) {
+    // The connection broke between the commit and its answer: the server
+    // knows whether that transaction was stored. Asked as soon as it answers
+    // again; the first time, waited for a while (shown), so that the user
+    // hears stored or not stored, not a doubt.
+    const qint64 xid = m_pgDoubtXid;
+    Waiting wait(m_loc, false,
+                 QStringLiteral("Связь с сервером прервалась в момент сохранения. Ожидание сервера:\r%1"));
+    QString state;
+    for (;;) {
+        try {
+            if (!m_pg || PQstatus(m_pg) != CONNECTION_OK) {
+                m_pgDoubtXid = 0; // not asked again by the reconnection itself
+                pgEnsureLive();
+            }
+            state = firstText(*this, "SELECT txid_status(" + QByteArray::number(xid) + ")");
+            if (state != QLatin1String("in progress"))
+                break;
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::Lost && e.kind() != DbError::Kind::Missing)
+                throw;
+        }
+        if (!waitForServer || wait.elapsed() > kDoubtWaitSeconds * 1000) {
+            m_pgDoubtXid = xid;
+            throw DbError(DbError::Kind::InDoubt,
+                          QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r"
+                                         "Сохранено ли действие, программа узнает, когда сервер снова ответит, и "
+                                         "скажет об этом.")
+                              .arg(m_loc.display()));
+        }
+        // Between two tries the wait stays on the screen.
+        for (const qint64 until = wait.elapsed() + 500; wait.elapsed() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait.sliceMs()));
+            wait.tick();
+        }
+    }
+    m_pgDoubtXid = 0;
+    const bool committed = state == QLatin1String("committed");
+    if (!waitForServer) {
+        // Asked on a later action: the user hears it now.
+        if (g_doubtHandler)
+            g_doubtHandler(m_loc, committed);
+        else
+            ShowMessage(committed ? QStringLiteral("Действие, при сохранении которого прервалась связь с сервером "
+                                                   "базы данных, сохранено.")
+                                  : QStringLiteral("Действие, при сохранении которого прервалась связь с сервером "
+                                                   "базы данных, не сохранено: повторите его."));
+        return committed;
+    }
+    if (!committed)
+        throw DbError(DbError::Kind::Lost,
+                      QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r"
+                                     "Действие не сохранено: повторите его.")
+                          .arg(m_loc.display()));
+    return true;
 }
 
 } // namespace lv::db

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/PgConnection.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 
@@ -51,9 +52,17 @@ template <typename F> void walkCode(const QString& s, F&& code) {
     while (i < n) {
         const QChar c = s[i];
         qsizetype skipTo = -1;
+        // E'...': a backslash takes the next character as it is.
+        const bool escapes = c == QLatin1Char('\'') && i > 0 &&
+                             (s[i - 1] == QLatin1Char('E') || s[i - 1] == QLatin1Char('e')) &&
+                             (i == 1 || !identPart(s[i - 2]));
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             qsizetype j = i + 1;
             while (j < n) {
+                if (escapes && s[j] == QLatin1Char('\\')) {
+                    j += 2;
+                    continue;
+                }
                 if (s[j] == c) {
                     if (j + 1 < n && s[j + 1] == c) {
                         j += 2;
@@ -68,8 +77,22 @@ template <typename F> void walkCode(const QString& s, F&& code) {
             const qsizetype j = s.indexOf(QLatin1Char('\n'), i);
             skipTo = j < 0 ? n : j + 1;
         } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            const qsizetype j = s.indexOf(QLatin1String("*/"), i + 2);
-            skipTo = j < 0 ? n : j + 2;
+            // The server's block comments nest.
+            int depth = 0;
+            qsizetype j = i;
+            while (j < n) {
+                if (s[j] == QLatin1Char('/') && j + 1 < n && s[j + 1] == QLatin1Char('*')) {
+                    ++depth;
+                    j += 2;
+                } else if (s[j] == QLatin1Char('*') && j + 1 < n && s[j + 1] == QLatin1Char('/')) {
+                    j += 2;
+                    if (--depth == 0)
+                        break;
+                } else {
+                    ++j;
+                }
+            }
+            skipTo = j;
         } else if (c == QLatin1Char('$') && (i == 0 || !identPart(s[i - 1]))) {
             // A dollar-quoted text: $$...$$ or $tag$...$tag$.
             qsizetype j = i + 1;
@@ -90,6 +113,28 @@ template <typename F> void walkCode(const QString& s, F&& code) {
         ++i;
     }
     code(start, n, true);
+}
+
+// The words of a statement's code (outside texts, quoted names and
+// comments), upper case, in order.
+QStringList codeWords(const QString& sql) {
+    QStringList words;
+    walkCode(sql, [&](qsizetype from, qsizetype to, bool code) {
+        if (!code)
+            return;
+        for (qsizetype i = from; i < to;) {
+            if (identStart(sql[i]) && (i == from || !identPart(sql[i - 1]))) {
+                qsizetype j = i;
+                while (j < to && identPart(sql[j]))
+                    ++j;
+                words << sql.mid(i, j - i).toUpper();
+                i = j;
+            } else {
+                ++i;
+            }
+        }
+    });
+    return words;
 }
 
 std::atomic<unsigned> g_statementCounter{0};
@@ -116,34 +161,6 @@ bool isWholeNumberText(const char* v) {
     return *v != 0;
 }
 
-// First word of a statement, upper case.
-QString firstWord(const QString& sql) {
-    qsizetype i = 0;
-    while (i < sql.size() && !identStart(sql[i]))
-        ++i;
-    qsizetype j = i;
-    while (j < sql.size() && identPart(sql[j]))
-        ++j;
-    return sql.mid(i, j - i).toUpper();
-}
-
-bool changesRows(const QString& sql) {
-    const QString w = firstWord(sql);
-    if (w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") || w == QLatin1String("DELETE"))
-        return true;
-    if (w != QLatin1String("WITH"))
-        return false;
-    bool writes = false;
-    walkCode(sql, [&](qsizetype from, qsizetype to, bool code) {
-        if (!code || writes)
-            return;
-        const QString part = sql.mid(from, to - from).toUpper();
-        for (const char* kw : {"INSERT ", "UPDATE ", "DELETE "})
-            writes = writes || part.contains(QLatin1String(kw));
-    });
-    return writes;
-}
-
 // "INSERT INTO <table> (ID, ...": the table, when the insert gives the ID.
 QByteArray tableGivenItsId(const QString& sql) {
     static const QRegularExpression re(
@@ -159,6 +176,28 @@ QByteArray tableGivenItsId(const QString& sql) {
 }
 
 } // namespace
+
+bool statementWrites(const QString& sql) {
+    const QStringList words = codeWords(sql);
+    if (words.isEmpty())
+        return false;
+    const QString& first = words.front();
+    const bool reads = first == QLatin1String("SELECT") || first == QLatin1String("VALUES") ||
+                       first == QLatin1String("TABLE") || first == QLatin1String("SHOW") ||
+                       first == QLatin1String("WITH") || first == QLatin1String("EXPLAIN");
+    if (!reads)
+        return true;
+    if (first == QLatin1String("SELECT") || first == QLatin1String("VALUES") || first == QLatin1String("TABLE") ||
+        first == QLatin1String("SHOW"))
+        return false;
+    // A common table expression, or the plan of a statement (EXPLAIN ANALYZE
+    // runs it), writes when a writing statement stands in it.
+    for (const QString& w : words)
+        if (w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") || w == QLatin1String("DELETE") ||
+            w == QLatin1String("MERGE"))
+            return true;
+    return false;
+}
 
 ServerText toServerText(const QString& sql) {
     ServerText out;
@@ -219,8 +258,8 @@ void pgExecSimple(pg_conn* pg, const QByteArray& sql) {
 }
 
 PgStatement::PgStatement(Connection& c, const QString& sql, bool persistent)
-    : m_conn(&c), m_pg(c.pgHandle()), m_sql(sql), m_text(toServerText(sql)), m_persistent(persistent),
-      m_writes(changesRows(sql)), m_givesIdOf(tableGivenItsId(sql)) {
+    : m_conn(&c), m_sql(sql), m_text(toServerText(sql)), m_persistent(persistent), m_writes(statementWrites(sql)),
+      m_givesIdOf(tableGivenItsId(sql)) {
     if (sql.trimmed().isEmpty())
         throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"), sql);
     const size_t n = m_text.names.size();
@@ -230,10 +269,12 @@ PgStatement::PgStatement(Connection& c, const QString& sql, bool persistent)
 }
 
 PgStatement::~PgStatement() {
-    clearResult();
-    if (!m_name.isEmpty() && m_conn->isOpen()) {
-        PGresult* r = PQexec(m_pg, ("DEALLOCATE " + m_name).constData());
-        PQclear(r);
+    try {
+        finish();
+        if (!m_name.isEmpty() && m_conn->isOpen() && m_preparedIn == m_conn->pgSession())
+            pgExec(*m_conn, "DEALLOCATE " + m_name);
+    } catch (const DbError&) {
+        // gone with its session
     }
 }
 
@@ -306,10 +347,14 @@ void PgStatement::bindAt(int pos, const QVariant& v) {
     }
     case QMetaType::QString: {
         const QString* s = static_cast<const QString*>(v.constData());
-        if (s->isNull())
+        if (s->isNull()) {
             m_null[i] = true;
-        else
+        } else {
+            // Sent as a C string, a text would end at its first NUL.
+            const QString name = parameterName(pos);
+            refuseNulText(*s, m_sql, name.isEmpty() ? QString::number(pos) : name);
             out = s->toUtf8();
+        }
         break;
     }
     default:
@@ -350,52 +395,83 @@ void PgStatement::exec() {
     const bool ownTransaction = m_writes && m_conn->transactionDepth() == 0;
     if (ownTransaction)
         m_conn->pgBeginWrite();
-    PGresult* r = nullptr;
-    if (m_persistent) {
-        if (m_name.isEmpty()) {
+    try {
+        // A broken connection is made again first: what was prepared went
+        // with its session.
+        m_conn->pgEnsureLive();
+        if (m_persistent && (m_name.isEmpty() || m_preparedIn != m_conn->pgSession())) {
+            // Prepared once per session: a connection made again has none.
             const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
-            PGresult* p = PQprepare(m_pg, name.constData(), m_text.sql.constData(), n, nullptr);
+            PGresult* p = m_conn->pgRequest(
+                [&](PGconn* pg) { return PQsendPrepare(pg, name.constData(), m_text.sql.constData(), n, nullptr); },
+                m_sql);
             const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
             const QByteArray why = ok ? QByteArray() : QByteArray(PQresultErrorMessage(p));
             PQclear(p);
-            if (!ok) {
-                if (ownTransaction)
-                    m_conn->pgEndWrite(false);
-                fail(why.isEmpty() ? QByteArray(PQerrorMessage(m_pg)) : why);
-            }
+            if (!ok)
+                fail(why);
             m_name = name;
+            m_preparedIn = m_conn->pgSession();
         }
-        r = PQexecPrepared(m_pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0);
-    } else {
-        r = PQexecParams(m_pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
-    }
-    const ExecStatusType st = PQresultStatus(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        QByteArray why = r ? QByteArray(PQresultErrorMessage(r)) : QByteArray();
-        if (why.isEmpty())
-            why = PQerrorMessage(m_pg);
-        PQclear(r);
-        if (ownTransaction)
-            m_conn->pgEndWrite(false);
-        fail(why);
-    }
-    m_result = r;
-    if (!m_givesIdOf.isEmpty()) {
-        try {
+        const auto send = [&](PGconn* pg) {
+            return m_persistent
+                       ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
+                       : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
+        };
+        if (m_streamed && !ownTransaction) {
+            m_conn->pgBeginRows(send, m_sql, m_cancellable);
+            m_streaming = true;
+            m_changes = 0;
+            // The first row is read at once: the columns are known and a
+            // failure is the run's, as for a statement read whole.
+            m_result = m_conn->pgNextRow();
+            if (!m_result) {
+                m_streaming = false;
+                statementDone();
+                return;
+            }
+            m_rows = 1;
+            m_row = -1;
+            spellColumns();
+            return;
+        }
+        PGresult* r = m_conn->pgRequest(send, m_sql, m_cancellable);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            QByteArray why = PQresultErrorMessage(r);
+            PQclear(r);
+            fail(why);
+        }
+        m_result = r;
+        if (!m_givesIdOf.isEmpty())
             raiseIdCounter();
+    } catch (const DbError& e) {
+        m_streaming = false;
+        if (ownTransaction && e.kind() != DbError::Kind::Lost)
+            m_conn->pgEndWrite(false);
+        statementDone();
+        throw;
+    }
+    if (ownTransaction) {
+        try {
+            m_conn->pgEndWrite(true);
         } catch (...) {
-            if (ownTransaction)
-                m_conn->pgEndWrite(false);
+            clearResult();
+            statementDone();
             throw;
         }
     }
-    if (ownTransaction)
-        m_conn->pgEndWrite(true);
-    m_changes = std::atoi(PQcmdTuples(r));
-    m_rows = st == PGRES_TUPLES_OK ? PQntuples(r) : 0;
+    m_changes = std::atoi(PQcmdTuples(m_result));
+    m_rows = PQresultStatus(m_result) == PGRES_TUPLES_OK ? PQntuples(m_result) : 0;
     m_row = -1;
-    if (m_columns.empty() && PQnfields(r) > 0)
+    if (m_columns.empty() && PQnfields(m_result) > 0)
         spellColumns();
+    statementDone();
+}
+
+void PgStatement::statementDone() {
+    if (const auto& after = m_conn->afterStatement())
+        after();
 }
 
 void PgStatement::raiseIdCounter() {
@@ -404,7 +480,7 @@ void PgStatement::raiseIdCounter() {
     const QByteArray sql = "SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence('" + t +
                            "', 'id')::regclass AS s, (SELECT MAX(id) FROM " + t +
                            ") AS m) x WHERE m > COALESCE(pg_sequence_last_value(s), 0)";
-    pgExecSimple(m_pg, sql);
+    pgExec(*m_conn, sql);
 }
 
 void PgStatement::spellColumns() {
@@ -449,6 +525,33 @@ void PgStatement::spellColumns() {
 }
 
 bool PgStatement::next() {
+    if (m_streaming && m_result && m_row < 0) {
+        m_row = 0; // the first row, read by exec()
+        return true;
+    }
+    if (m_streaming) {
+        // One row's result at a time: the previous one goes.
+        clearResult();
+        PGresult* r = nullptr;
+        try {
+            r = m_conn->pgNextRow();
+        } catch (...) {
+            m_streaming = false;
+            statementDone();
+            throw;
+        }
+        if (!r) {
+            m_streaming = false;
+            statementDone();
+            return false;
+        }
+        m_result = r;
+        m_rows = 1;
+        m_row = 0;
+        if (m_columns.empty() && PQnfields(m_result) > 0)
+            spellColumns();
+        return true;
+    }
     if (!m_result || m_row + 1 >= m_rows) {
         m_row = m_rows;
         return false;
@@ -533,6 +636,11 @@ QSqlRecord PgStatement::record() const {
 
 void PgStatement::finish() {
     clearResult();
+    if (m_streaming) {
+        m_streaming = false;
+        m_conn->pgEndRows();
+        statementDone();
+    }
 }
 
 } // namespace lv::db

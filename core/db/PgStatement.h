@@ -57,6 +57,14 @@ public:
     bool isBound(int pos) const { return m_bound[size_t(pos - 1)]; }
 
     void exec();
+    // The rows of the next runs are read from the server one at a time as
+    // next() asks for them (a result of any size in bounded memory); the
+    // connection serves nothing else until the last is read or finish().
+    // `cancellable`: the user may stop the wait for them.
+    void setStreamed(bool on, bool cancellable = false) {
+        m_streamed = on;
+        m_cancellable = cancellable;
+    }
     bool next();
     QVariant value(int i) const;
     qint64 intAt(int i) const;
@@ -74,10 +82,12 @@ private:
     void clearResult();
     void raiseIdCounter();
     void spellColumns();
+    // The statement's rows are done with: what the connection runs after
+    // every statement runs.
+    void statementDone();
     [[noreturn]] void fail(const QByteArray& why);
 
     Connection* m_conn;
-    pg_conn* m_pg;
     QString m_sql;
     ServerText m_text;
     bool m_persistent;
@@ -85,7 +95,11 @@ private:
     // An insert that gives the ID itself: the table whose ID counter must then
     // pass it (as SQLite's does by itself); empty otherwise.
     QByteArray m_givesIdOf;
-    QByteArray m_name; // of the prepared statement, once prepared
+    QByteArray m_name;        // of the prepared statement, once prepared
+    quint64 m_preparedIn = 0; // the connection's session it was prepared in
+    bool m_streamed = false;
+    bool m_cancellable = false;
+    bool m_streaming = false; // rows of a streamed run are still to come
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
     std::vector<bool> m_bound;
@@ -97,8 +111,14 @@ private:
 };
 
 // Runs a statement without parameters and rows through libpq's simple
-// protocol (several statements may stand in it); throws DbError.
+// protocol (several statements may stand in it), on a raw handle (the copy's
+// own connection); throws DbError. Connections of the layer use pgExec.
 void pgExecSimple(pg_conn* pg, const QByteArray& sql);
+
+// True when a statement changes rows (or may: the server's write lock is
+// taken whenever in doubt), read as the server reads it: comments, quoted
+// names and texts are no words.
+bool statementWrites(const QString& sql);
 
 // The server's text of the connection's last failure, trimmed.
 QString pgErrorText(pg_conn* pg);

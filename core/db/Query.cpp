@@ -4,6 +4,7 @@
 #include "core/db/Schema.h"
 #include "core/db/SqliteExtensions.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -114,6 +115,61 @@ QDateTime fromDbDateTime(const QVariant& v) {
     return dt;
 }
 
+namespace {
+
+// The column a parameter's value goes to: "col = :p" (an update, a
+// condition) or its place among an insert's columns and values; else the
+// parameter's own name.
+QString columnOfParameter(const QString& sql, const QString& param) {
+    if (!param.startsWith(QLatin1Char(':'))) {
+        // A "?" by its number: read as a name standing in its place.
+        bool isNumber = false;
+        const int n = param.toInt(&isNumber);
+        qsizetype at = -1;
+        for (int seen = 0; isNumber && seen < n;) {
+            at = sql.indexOf(QLatin1Char('?'), at + 1);
+            if (at < 0)
+                break;
+            ++seen;
+        }
+        if (at < 0)
+            return param;
+        const QString marker = QStringLiteral(":lvParam");
+        return columnOfParameter(QString(sql).replace(at, 1, marker), marker);
+    }
+    const QString name = QRegularExpression::escape(param);
+    const QRegularExpression assigned(QStringLiteral("([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*") + name +
+                                      QStringLiteral("\\b"));
+    if (const QRegularExpressionMatch m = assigned.match(sql); m.hasMatch())
+        return m.captured(1);
+    static const QRegularExpression insert(
+        QStringLiteral("INSERT\\s+INTO\\s+[A-Za-z_][A-Za-z0-9_]*\\s*\\(([^)]*)\\)\\s*VALUES\\s*\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = insert.match(sql); m.hasMatch()) {
+        const QStringList cols = m.captured(1).split(QLatin1Char(','));
+        const QStringList vals = m.captured(2).split(QLatin1Char(','));
+        for (qsizetype i = 0; i < vals.size() && i < cols.size(); ++i)
+            if (vals[i].trimmed().compare(param, Qt::CaseInsensitive) == 0)
+                return cols[i].trimmed();
+    }
+    QString bare = param.mid(1);
+    if (bare.size() > 1 && bare[0] == QLatin1Char('p') && bare[1].isUpper())
+        bare = bare.mid(1);
+    return bare;
+}
+
+} // namespace
+
+void refuseNulText(const QString& text, const QString& sql, const QString& param) {
+    if (!text.contains(QChar(0)))
+        return;
+    throw DbError(DbError::Kind::Value,
+                  QStringLiteral("Текст поля %1 содержит символ с кодом 0: такой текст не сохраняется.\r"
+                                 "Уберите этот символ из текста.")
+                      .arg(columnOfParameter(sql, param)),
+                  sql);
+}
+
 Query::Query(Connection& c) : m_conn(&c), m_q(c.isServer() ? QSqlQuery() : QSqlQuery(c.qdb())) {}
 
 Query::Query(const QString& sql, Connection& c) : Query(c) {
@@ -126,6 +182,7 @@ Query& Query::prepare(const QString& sql) {
     m_sql = sql;
     if (m_conn->isServer()) {
         m_pg = std::make_unique<PgStatement>(*m_conn, sql, false);
+        m_pg->setStreamed(m_streamed, m_cancellable);
         return *this;
     }
     if (!m_q.prepare(sql))
@@ -133,8 +190,11 @@ Query& Query::prepare(const QString& sql) {
     return *this;
 }
 
-static QVariant toStored(const QVariant& value) {
+static QVariant toStored(const QVariant& value, const QString& sql, const QString& param) {
     switch (value.metaType().id()) {
+    case QMetaType::QString:
+        refuseNulText(*static_cast<const QString*>(value.constData()), sql, param);
+        return value;
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         return dt.isValid() ? QVariant(toDbDateTime(dt)) : QVariant(QMetaType::fromType<QString>());
@@ -157,7 +217,7 @@ Query& Query::bind(const QString& name, const QVariant& value) {
             m_pg->bindAt(pos, value);
         return *this;
     }
-    m_q.bindValue(key, toStored(value));
+    m_q.bindValue(key, toStored(value, m_sql, key));
     return *this;
 }
 
@@ -202,7 +262,8 @@ Query& Query::execValues(std::span<const QVariant> values) {
                 throw DbError(DbError::Kind::Statement, QStringLiteral("Лишний параметр запроса"), m_sql);
             m_pg->bindAt(++i, v);
         } else {
-            m_q.bindValue(i++, toStored(v));
+            m_q.bindValue(i, toStored(v, m_sql, QString::number(i + 1)));
+            ++i;
         }
     }
     return exec();
@@ -247,6 +308,15 @@ void Query::finish() {
         m_pg->finish();
     else
         m_q.finish();
+}
+
+void Query::setStreamed(bool on, bool cancellable) {
+    m_streamed = on;
+    m_cancellable = cancellable;
+    if (m_pg)
+        m_pg->setStreamed(on, cancellable);
+    else
+        m_q.setForwardOnly(on);
 }
 
 void Query::setForwardOnly(bool on) {

@@ -47,6 +47,11 @@ QString dayTextSql(const QString& expr, DayText form = DayText::Iso);
 
 class PgStatement;
 
+// Refuses a text that holds a NUL character, naming the field it was bound
+// for (`param`: the parameter's name with its colon, or its number): the
+// server cannot keep one, and the two engines keep the same texts.
+void refuseNulText(const QString& text, const QString& sql, const QString& param);
+
 // A statement on a connection. Every text, date and amount is bound as a named
 // parameter; only integer IDs, kinds and codes may be written into the text.
 // Failures throw DbError with the database's text. On SQLite it runs through
@@ -92,6 +97,11 @@ public:
     void finish();
     // Rows are read once, front to back (spares the engine's copies).
     void setForwardOnly(bool on);
+    // Rows are read from the engine one at a time as next() asks, whatever
+    // the size of the result (a statement typed by the user); `cancellable`:
+    // the user may stop a long wait for them. Until the last row is read or
+    // finish(), the connection serves nothing else.
+    void setStreamed(bool on, bool cancellable = false);
     const QString& sql() const { return m_sql; }
 
 private:
@@ -99,6 +109,8 @@ private:
     QSqlQuery m_q;
     std::unique_ptr<PgStatement> m_pg; // on a server, in place of m_q
     QString m_sql;
+    bool m_streamed = false;
+    bool m_cancellable = false;
 };
 
 // A statement of the connection's cache (Connection::cachedQuery) for one

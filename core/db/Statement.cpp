@@ -117,9 +117,13 @@ void Statement::bindAt(int pos, const QVariant& v) {
                                      SQLITE_TRANSIENT);
             break;
         }
-        default:
-            rc = bindText(m_stmt, pos, v.toString().toUtf8());
+        default: {
+            const QString text = v.toString();
+            const char* name = sqlite3_bind_parameter_name(m_stmt, pos);
+            refuseNulText(text, m_sql, name ? QString::fromUtf8(name) : QString::number(pos));
+            rc = bindText(m_stmt, pos, text.toUtf8());
             break;
+        }
         }
     }
     if (rc != SQLITE_OK)

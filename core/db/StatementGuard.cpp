@@ -2,6 +2,8 @@
 #include "core/db/StatementGuardState.h"
 
 #include "core/db/DbError.h"
+#include "core/db/PgConnection.h"
+#include "core/db/ServerRoles.h"
 #include "core/db/SqliteExtensions.h"
 
 #include <QSqlError>
@@ -69,15 +71,53 @@ int authorize(void* data, int action, const char* a1, const char* a2, const char
     }
 }
 
+// A long statement on the file is shown as waited for, as a server's is, and
+// the user may stop it there.
+int statementStarts(unsigned event, void* data, void*, void*) {
+    auto* s = static_cast<GuardedConnection::State*>(data);
+    if (event == SQLITE_TRACE_STMT) {
+        s->running.start();
+    } else if (event == SQLITE_TRACE_PROFILE && s->waitShown) {
+        s->waitShown = false;
+        if (ServerWaitNotice* notice = serverWaitNotice())
+            notice->finished();
+    }
+    return 0;
+}
+
+int stillRunning(void* data) {
+    auto* s = static_cast<GuardedConnection::State*>(data);
+    ServerWaitNotice* notice = serverWaitNotice();
+    if (!notice || !s->running.isValid() || s->running.elapsed() < serverWaitShownAfterMs())
+        return 0;
+    s->waitShown = true;
+    return notice->waiting(QStringLiteral("Выполняется запрос"), int(s->running.elapsed()), true) ? 1 : 0;
+}
+
 } // namespace
 
 GuardedConnection::GuardedConnection(const Location& where, OpenMode mode, StatementRules rules)
     : m_state(std::make_unique<State>(State{std::move(rules)})) {
-    m_conn = openSeparate(where, mode);
-    if (m_conn->isServer()) {
+    if (where.isServer()) {
+        // On a server the statements run as the editor's own role, which the
+        // server itself bounds.
+        const Location editor = queryLocationOf(where);
+        try {
+            m_conn = openSeparate(editor, mode, guardedServerSettings(m_state->rules));
+        } catch (const DbError& e) {
+            if (e.kind() != DbError::Kind::Refused)
+                throw;
+            throw DbError(DbError::Kind::Refused,
+                          QStringLiteral("Редактор запросов работает на сервере под своим пользователем %1, и войти "
+                                         "под ним не удалось.\r%2\rАдминистратор сервера создает этого пользователя "
+                                         "один раз (createuser %1) и назначает ему права командой LorvaneDb grant; "
+                                         "пароль пользователя задается в файле паролей, как и пароль программ.")
+                              .arg(editor.user, e.text()));
+        }
         guardServerConnection(*m_conn, m_state.get());
         return;
     }
+    m_conn = openSeparate(where, mode);
     QSqlDatabase& db = m_conn->qdb();
     if (!m_state->rules.allowChanges) {
         QSqlQuery q(db);
@@ -86,6 +126,8 @@ GuardedConnection::GuardedConnection(const Location& where, OpenMode mode, State
     }
     if (sqlite3_set_authorizer(sqliteHandle(db), authorize, m_state.get()) != SQLITE_OK)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Соединение с базой данных не открыто"));
+    sqlite3_trace_v2(sqliteHandle(db), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, statementStarts, m_state.get());
+    sqlite3_progress_handler(sqliteHandle(db), 20000, stillRunning, m_state.get());
 }
 
 GuardedConnection::~GuardedConnection() {

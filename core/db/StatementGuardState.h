@@ -3,12 +3,18 @@
 // What the checks of a guarded connection read and set, on either engine.
 #include "core/db/StatementGuard.h"
 
+#include <QElapsedTimer>
+
 namespace lv::db {
 
 struct GuardedConnection::State {
     StatementRules rules;
     // Set by the engine's checks when a statement reached for the structure.
     bool structureTouched = false;
+    // On the file: since when the running statement runs, and whether its
+    // wait is shown.
+    QElapsedTimer running;
+    bool waitShown = false;
 
     bool hidden(const char* table) const {
         if (!table)
@@ -21,7 +27,11 @@ struct GuardedConnection::State {
     }
 };
 
-// Binds a server connection by the state's rules (StatementGuardServer.cpp).
+// Binds a server connection by the state's rules (StatementGuardServer.cpp),
+// after checking that its role is bounded as the editor's must be.
 void guardServerConnection(Connection& c, GuardedConnection::State* state);
+// The settings a guarded server session starts with (and is reset to after
+// every statement): the time limit, read-only unless changes are allowed.
+QStringList guardedServerSettings(const StatementRules& rules);
 
 } // namespace lv::db

@@ -1,6 +1,6 @@
 #include "core/db/Transaction.h"
 
-#include "core/db/PgStatement.h"
+#include "core/db/PgConnection.h"
 #include "core/db/Query.h"
 
 #include <QSqlError>
@@ -13,11 +13,13 @@ namespace {
 // prepared once per connection.
 void run(Connection& c, const QString& sql) {
     if (c.isServer())
-        pgExecSimple(c.pgHandle(), sql.toUtf8());
+        pgExec(c, sql.toUtf8());
     else
         c.cachedQuery(sql).exec();
 }
-QString savepoint(int level) { return QStringLiteral("lv_sp%1").arg(level); }
+QString savepoint(int level) {
+    return QStringLiteral("lv_sp%1").arg(level);
+}
 std::function<void()> g_beginHook;
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "core/plugins/PlugIn.h"
 
+#include "core/db/Query.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
 
@@ -13,12 +14,19 @@ namespace lv {
 
 namespace {
 
+int32_t runModuleStatement(const char* sql, int32_t count, const char* const* names, const char* const* values,
+                           LvRowProc onRow, void* context, const char** error);
+
 extern "C" {
 static void hostShowMessage(const char* text) {
     ShowMessage(QString::fromUtf8(text ? text : ""));
 }
 static int32_t hostAskYesNo(const char* text) {
     return AskYesNo(QString::fromUtf8(text ? text : "")) ? 1 : 0;
+}
+static int32_t hostExecSql(const char* sql, int32_t count, const char* const* names, const char* const* values,
+                           LvRowProc onRow, void* context, const char** error) {
+    return runModuleStatement(sql, count, names, values, onRow, context, error);
 }
 }
 
@@ -40,6 +48,55 @@ void putShortString(char* data, uint8_t& length, const QString& text, int capaci
     const QByteArray bytes = encodeCp1251(text).left(capacity);
     std::copy(bytes.begin(), bytes.end(), data);
     length = static_cast<uint8_t>(bytes.size());
+}
+
+// A module's statement, run through the layer on the host's connection; its
+// failure's text kept for the module until its next call.
+int32_t runModuleStatement(const char* sql, int32_t count, const char* const* names, const char* const* values,
+                           LvRowProc onRow, void* context, const char** error) {
+    thread_local QByteArray lastError;
+    try {
+        if (!sql)
+            throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"));
+        db::Query q(QString::fromUtf8(sql));
+        for (int32_t i = 0; i < count; ++i)
+            q.bind(QString::fromUtf8(names && names[i] ? names[i] : ""),
+                   values && values[i] ? QVariant(QString::fromUtf8(values[i]))
+                                       : QVariant(QMetaType::fromType<QString>()));
+        q.exec();
+        if (onRow) {
+            std::vector<QByteArray> columns, texts;
+            std::vector<const char*> namePtrs, valuePtrs;
+            while (q.next()) {
+                const QSqlRecord rec = q.record();
+                const int n = rec.count();
+                columns.assign(size_t(n), {});
+                texts.assign(size_t(n), {});
+                namePtrs.assign(size_t(n), nullptr);
+                valuePtrs.assign(size_t(n), nullptr);
+                for (int i = 0; i < n; ++i) {
+                    columns[size_t(i)] = rec.fieldName(i).toUtf8();
+                    namePtrs[size_t(i)] = columns[size_t(i)].constData();
+                    const QVariant v = rec.value(i);
+                    if (!v.isNull()) {
+                        texts[size_t(i)] = v.toString().toUtf8();
+                        valuePtrs[size_t(i)] = texts[size_t(i)].constData();
+                    }
+                }
+                if (onRow(context, n, namePtrs.data(), valuePtrs.data()) != 0)
+                    break;
+            }
+        }
+        q.finish();
+        return 0;
+    } catch (const db::DbError& e) {
+        lastError = e.text().toUtf8();
+    } catch (const std::exception& e) {
+        lastError = QByteArray(e.what());
+    }
+    if (error)
+        *error = lastError.constData();
+    return 1;
 }
 
 QString modulePath(const QString& fileName, const QString& pathApl) {
@@ -75,10 +132,22 @@ bool TPlugIn::Load(const TUser& user, db::Connection& c) {
 
     m_user = makeUserRec(user);
     m_dbPath = c.path().toUtf8();
-    m_connectionName = c.qdb().connectionName().toUtf8();
-    m_connection = {sizeof(LvConnection), m_dbPath.constData(), m_connectionName.constData(), c.isExclusive() ? 1 : 0};
-    m_host = {sizeof(LvHostServices), LV_PLUGIN_API_VERSION, m_programFolder.constData(), &hostShowMessage,
-              &hostAskYesNo};
+    // A module reads through Qt on a read-only connection of its own, so
+    // that whatever it writes goes through the host's statements.
+    m_readConnection.reset();
+    if (!c.isServer()) {
+        try {
+            m_readConnection = db::openSeparate(c.location(), db::OpenMode::ReadOnly);
+        } catch (const db::DbError&) {
+            // the module gets no Qt connection
+        }
+    }
+    m_connectionName = m_readConnection ? m_readConnection->name().toUtf8() : QByteArray("");
+    m_location = c.location().toText().toUtf8();
+    m_connection = {sizeof(LvConnection), m_dbPath.constData(), m_connectionName.constData(), c.isExclusive() ? 1 : 0,
+                    m_location.constData()};
+    m_host = {sizeof(LvHostServices), LV_PLUGIN_API_VERSION, m_programFolder.constData(),
+              &hostShowMessage,       &hostAskYesNo,         &hostExecSql};
 
     const QString initError = QStringLiteral("Ошибка инициализации в модуле:\r") + m_fileName;
     try {
@@ -155,6 +224,7 @@ void TPlugIn::Unload() {
         }
         m_lib.unload();
     }
+    m_readConnection.reset();
     forget();
 }
 

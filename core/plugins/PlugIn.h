@@ -102,6 +102,8 @@ private:
     LvHostServices m_host{};
     QByteArray m_dbPath;
     QByteArray m_connectionName;
+    QByteArray m_location;
+    std::unique_ptr<db::Connection> m_readConnection; // the module's Qt connection (the file)
     QByteArray m_programFolder;
 };
 

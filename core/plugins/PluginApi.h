@@ -29,7 +29,7 @@
 extern "C" {
 #endif
 
-#define LV_PLUGIN_API_VERSION 1
+#define LV_PLUGIN_API_VERSION 2
 
 #pragma pack(push, 1)
 
@@ -57,15 +57,28 @@ typedef struct TMenuRec {
 
 #pragma pack(pop)
 
-/* The main connection: the database the host works on. A module on the
- * host's thread may open the host's own Qt connection by name; any other
- * code opens the file itself. */
+/* The database the host works on: an SQLite file or a database on a
+ * PostgreSQL server. A module reads and writes it through the host's
+ * execSql (LvHostServices), which works the same on both: the host's
+ * placeholders, the column names as the tables spell them, one writer at a
+ * time. On the file a module built with Qt may also read through a Qt
+ * connection of its own by name (qtConnectionName, on the host's thread): it
+ * is opened read-only, and a write through it is refused. On a server there
+ * is none (an empty name). */
 typedef struct LvConnection {
     uint32_t size;                /* sizeof(LvConnection) */
-    const char* databasePath;     /* UTF-8 */
-    const char* qtConnectionName; /* QSqlDatabase connection name of the host */
+    const char* databasePath;     /* UTF-8; the file, empty on a server */
+    const char* qtConnectionName; /* read-only QSqlDatabase connection name; empty on a server */
     int32_t exclusive;            /* non-zero: opened exclusively */
+    /* From version 2 (check size): the database as one line of UTF-8, the
+     * file's path or "postgresql|host|port|name|user" (no password). */
+    const char* location;
 } LvConnection;
+
+/* A row of execSql's result: `count` columns, their names and values as
+ * UTF-8 texts (a NULL value as a null pointer); valid during the call.
+ * Return non-zero to stop reading. */
+typedef int32_t (*LvRowProc)(void* context, int32_t count, const char* const* names, const char* const* values);
 
 /* What the host offers a module. */
 typedef struct LvHostServices {
@@ -75,6 +88,16 @@ typedef struct LvHostServices {
     /* The host's message boxes; texts in UTF-8, "\r" for a line break. */
     void (*showMessage)(const char* text);
     int32_t (*askYesNo)(const char* text); /* non-zero for Yes */
+    /* From version 2 (check size): runs one statement on the host's database,
+     * on the host's thread. ":name" placeholders take the values whose names
+     * (with or without the colon) stand at the same place in `names`; every
+     * value is a UTF-8 text, a null pointer for NULL. Each row goes to onRow
+     * (may be null). A statement that writes runs in a transaction of its
+     * own under the host's write lock. Returns 0 when it ran; else non-zero,
+     * with the error's text in *error (when error is not null), valid until
+     * the next call. */
+    int32_t (*execSql)(const char* sql, int32_t count, const char* const* names, const char* const* values,
+                       LvRowProc onRow, void* context, const char** error);
 } LvHostServices;
 
 /* `application` is the host's QCoreApplication instance, for modules built

@@ -101,7 +101,7 @@ struct Guard {
 
 const Guard& guardFor(const QString& table, bool header, db::Connection& c) {
     thread_local std::map<QString, Guard> guards;
-    const QString key = c.qdb().connectionName() + QLatin1Char('/') + table;
+    const QString key = c.name() + QLatin1Char('/') + table;
     auto it = guards.find(key);
     if (it != guards.end())
         return it->second;

@@ -100,4 +100,9 @@ void BitsToBoolArray(quint16 bits, TBoolArray& flags) {
         flags[n - 1 - i] = i < 16 && (bits >> i) & 1u;
 }
 
+QStringList queryEditorHiddenTables() {
+    return {QStringLiteral("tUser"), QStringLiteral("tWorkUser"), QStringLiteral("tVidDoc"),
+            QStringLiteral("tDefOptions")};
+}
+
 } // namespace lv

@@ -72,4 +72,9 @@ quint16 BoolArrayToBits(const TBoolArray& flags);
 // bit i.
 void BitsToBoolArray(quint16 bits, TBoolArray& flags);
 
+// The tables the free query editor can neither read nor change, whatever the
+// statement's spelling: users and their passwords and rights, sessions, the
+// document kinds.
+QStringList queryEditorHiddenTables();
+
 } // namespace lv

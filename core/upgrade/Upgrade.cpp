@@ -3,8 +3,10 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/ServerRoles.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
+#include "core/services/Rights.h"
 #include "core/upgrade/UpgradeSteps.h"
 #include "core/util/Messages.h"
 
@@ -19,6 +21,27 @@ QString needExclusiveText() {
 
 QString roundingQuestionText() {
     return QStringLiteral("Скорректировать ошибку округления?\r(только в случае наличия такой ошибки)");
+}
+
+QString serverUpgradeText(int version) {
+    return QStringLiteral("Структура базы данных на сервере старше программы (версия %1, программа работает с "
+                          "версией %2).\rОбновить ее может только владелец базы данных: администратор запускает на "
+                          "своем компьютере команду LorvaneDb upgrade.")
+        .arg(version)
+        .arg(db::schema::kVersion);
+}
+
+void grantQueryRoleIfMade(db::Connection& c) {
+    const QString role = db::queryRoleOf(c.location());
+    if (db::scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = :pRole"), {{":pRole", role}}, c)
+            .toInt() == 0)
+        return; // the editor says what is missing when it is opened
+    try {
+        db::grantServerRoles(c, {QString(), role, queryEditorHiddenTables()});
+    } catch (const db::DbError& e) {
+        ShowWarning(QStringLiteral("Не удалось назначить права пользователю сервера %1 для редактора запросов:\r%2")
+                        .arg(role, e.text()));
+    }
 }
 
 QString wideningQuestionText() {
@@ -147,6 +170,19 @@ void UpgradeDatabase(db::Connection& c) {
     // nothing to ask the user for.
     if (version > db::schema::kVersion)
         return;
+    // On a server the programs log in with rights on rows only: the structure
+    // is the owner's, changed by LorvaneDb on the administrator's computer.
+    // Said, rather than failed half-way.
+    if (c.isServer() && !db::ownsStructure(c)) {
+        if (version < db::schema::kVersion)
+            ShowWarning(serverUpgradeText(version));
+        return;
+    }
+    // A server database made when the programs' role owned it: at an
+    // exclusive start the query editor's role gets its rights (when the
+    // administrator has made it).
+    if (c.isServer() && c.isExclusive())
+        grantQueryRoleIfMade(c);
     if (version == db::schema::kVersion) {
         // A database of this structure made by an earlier build may lack an
         // index a reader now relies on, or a table this build added to the

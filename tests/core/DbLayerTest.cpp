@@ -594,7 +594,8 @@ TEST(DbLayer, ExclusiveOpenFailsWhileAnotherProgramHasTheDatabase) {
             FAIL() << "exclusive open succeeded while another program had the database";
         } catch (const db::DbError& e) {
             EXPECT_EQ(e.kind(), db::DbError::Kind::Locked);
-            EXPECT_EQ(e.text(), db::lockedText());
+            // Said as it is: other programs have it open (a server counts them).
+            EXPECT_EQ(e.text(), db::othersConnectedText(test::onServer() ? 1 : 0));
         }
         // Shared opens live side by side.
         EXPECT_NO_THROW(db::openShared(where));

@@ -54,6 +54,10 @@ int32_t InitDLL(void* application, const LvHostServices* host, const LvConnectio
     g_initInfo = std::to_string(user->ID) + "|" + shortString(user->Login, user->LoginLen) + "|" +
                  std::to_string(user->Level) + "|" + std::to_string(user->FullNameLen) + "|" +
                  (application ? "app" : "no app") + "|" + connection->databasePath + "|" + host->programFolder;
+    // From version 2: where the database is, and the Qt connection (last).
+    if (connection->size >= sizeof(LvConnection))
+        g_initInfo += std::string("|") + connection->location + "|" +
+                      (connection->qtConnectionName[0] ? connection->qtConnectionName : "no qt connection");
 #ifdef SAMPLE_INIT_DECLINES
     return 0;
 #else
@@ -112,6 +116,32 @@ void ProcAllSecond() {
 }
 void ProcThrows() {
     throw std::runtime_error("procedure failed");
+}
+
+// The host's statements: a warehouse written, the warehouses read back, each
+// told as "name|koment" (koment NULL as "-"), and a failing statement's text.
+int32_t tellRow(void*, int32_t count, const char* const* names, const char* const* values) {
+    std::string line;
+    for (int32_t i = 0; i < count; ++i)
+        line += std::string(i ? "|" : "") + names[i] + "=" + (values[i] ? values[i] : "-");
+    tell(line.c_str());
+    return 0;
+}
+
+void ProcWriteAndRead() {
+    if (!g_host || g_host->size < sizeof(LvHostServices) || !g_host->execSql) {
+        tell("no execSql");
+        return;
+    }
+    const char* error = nullptr;
+    const char* names[] = {":pName", "pKoment"};
+    const char* values[] = {"Склад модуля", nullptr};
+    if (g_host->execSql("INSERT INTO tSklad (name, koment) VALUES (:pName, :pKoment)", 2, names, values, nullptr,
+                        nullptr, &error) != 0)
+        tell(error);
+    g_host->execSql("SELECT name, koment FROM tSklad WHERE name = :pName", 1, names, values, &tellRow, nullptr, &error);
+    if (g_host->execSql("SELECT nothing FROM tNoSuchTable", 0, nullptr, nullptr, nullptr, nullptr, &error) != 0)
+        tell((std::string("failed: ") + (error ? "text" : "no text")).c_str());
 }
 
 #ifndef SAMPLE_NO_CLOSE

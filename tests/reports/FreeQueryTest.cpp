@@ -646,3 +646,71 @@ TEST_F(FreeQueryWindow, ExportsWriteFilesThatReadBack) {
     w->FileExport(ExportText);
     EXPECT_EQ(fileText(dir.filePath("приход.txt")).split('\n', Qt::SkipEmptyParts).size(), 4);
 }
+
+// A result larger than the window holds: the window keeps its first rows
+// and says so, the statement ends at once, and the export writes them all.
+TEST_F(FreeQueryWindow, ALargeResultIsCutInTheWindowAndExportedWhole) {
+    const int all = kMaxResultRows + 5;
+    run(QStringLiteral("SELECT x FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                       "SELECT x FROM n) t")
+            .arg(all));
+    EXPECT_EQ(rows(), kMaxResultRows);
+    EXPECT_TRUE(w->result()->cut());
+    EXPECT_TRUE(w->stStatus->text().contains(QStringLiteral("показаны первые %1 строк").arg(kMaxResultRows)))
+        << w->stStatus->text().toStdString();
+    // The connection is free for the next statement.
+    run("SELECT name FROM tSklad");
+    EXPECT_EQ(rows(), 1);
+    EXPECT_FALSE(w->result()->cut());
+
+    run(QStringLiteral("SELECT x FROM (WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                       "SELECT x FROM n) t")
+            .arg(all));
+    QTemporaryDir dir;
+    w->lePath->setText(dir.path());
+    hook.answerInput(QString("все"));
+    w->FileExport(ExportText);
+    const QStringList txt = fileText(dir.filePath("все.txt")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(txt.size(), all + 1);
+    EXPECT_EQ(txt.last(), QString::number(all));
+}
+
+// On a server, statements that hide what they run behind their spelling,
+// or run a query given as text, or reach past the rows (other sessions, the
+// ID counters, the session's own limits), are refused; what a statement
+// left in its session does not outlive it.
+TEST_F(FreeQueryWindow, OnAServerNoSpellingGetsPastTheEditorsBounds) {
+    LV_SERVER_ONLY();
+    hook.setDefaultAnswer(MsgResult::Yes);
+    const char* escapes[] = {
+        "SELECT pg_sleep/**/(1)",
+        "SELECT U&\"\\0070g_sleep\"(1)",
+        "SELECT U&\"!0070g_sleep\" UESCAPE '!' (1)",
+        "SELECT $$'$$, pg_sleep(1), $$'$$",
+        "SELECT $x$'$x$ AS a, pg_sleep(1)",
+        "SELECT E'\\'', pg_sleep(1), E'\\''",
+        "SELECT query_to_xml_and_xmlschema('select name, passw from tuser', true, false, '')",
+        "SELECT table_to_xml_and_xmlschema('tdefoptions', true, false, '')",
+        "SELECT schema_to_xml_and_xmlschema('public', true, false, '')",
+        "SELECT * FROM ts_stat('select to_tsvector(passw) from tuser')",
+        "SELECT set_config('statement_timeout', '0', false)",
+        "SELECT set_config('default_transaction_read_only', 'off', false)",
+        "SELECT setval('tsklad_id_seq', 1)",
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity",
+        "SELECT pg_advisory_lock(84071156967796)",
+        "SELECT \"pg_catalog\".\"pg_sleep\"(1)",
+        "SELECT name, passw FROM tUser",
+        "SELECT * FROM (SELECT * FROM tDefOptions) x",
+    };
+    for (const char* sql : escapes) {
+        SCOPED_TRACE(sql);
+        run(QString::fromUtf8(sql));
+        EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
+        EXPECT_EQ(rows(), 0);
+    }
+    // The programs write at once: no lock of the editor's session stands.
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('после')"));
+    run("SELECT name FROM tSklad ORDER BY ID");
+    EXPECT_EQ(w->stStatus->text(), "Результат: Ok");
+    EXPECT_EQ(rows(), 2);
+}

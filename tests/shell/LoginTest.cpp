@@ -186,10 +186,12 @@ TEST_F(LoginTest, OpeningIsRefusedWhileAnotherProgramHoldsTheDatabase) {
     const QString text = "Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!";
     db::closeShared();
     {
+        // An exclusive login while another program has the database open is
+        // told so (on a server, with how many).
         test::DbHolder other("shared", folder.location().toText());
         ASSERT_TRUE(other.ready());
         EXPECT_FALSE(CheckPass("Admin", "", true));
-        EXPECT_EQ(hook.texts(), QStringList{text});
+        EXPECT_EQ(hook.texts(), QStringList{db::othersConnectedText(test::onServer() ? 1 : 0)});
         EXPECT_FALSE(db::hasShared());
         // Without "Монопольно" the same database opens beside the other program.
         hook.clear();

@@ -111,7 +111,8 @@ TEST_F(PluginTest, ModuleGetsTheUserTheConnectionAndTheProgram) {
     const QByteArray login = encodeCp1251(QStringLiteral("Петров"));
     const QByteArray expected = "7|" + login + "|1|" + QByteArray::number(encodeCp1251(user.FullName).size()) +
                                 "|app|" + folder.dbPath().toUtf8() + "|" + folder.path().toUtf8();
-    EXPECT_EQ(QByteArray(info()), expected);
+    // Then where the database is and the name of the module's read-only Qt connection.
+    EXPECT_TRUE(QByteArray(info()).startsWith(expected + "|" + folder.dbPath().toUtf8() + "|lv_conn_")) << info();
     lib.unload();
 }
 

@@ -1,0 +1,236 @@
+// The roles of a shop's database on a server: the owner makes the structure,
+// the programs' role works with rows only, the query editor's role reads and
+// changes the rows of the tables it shows; each bounded by the server itself.
+#include "core/db/ServerRoles.h"
+#include "core/db/DatabaseBuilder.h"
+#include "core/db/PgConnection.h"
+#include "core/db/Query.h"
+#include "core/db/StatementGuard.h"
+#include "core/db/Transaction.h"
+#include "core/posting/PostChecked.h"
+#include "core/services/Rights.h"
+#include "core/upgrade/Upgrade.h"
+#include "tests/fixtures/Builders.h"
+#include "tests/fixtures/MessageHook.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace lv;
+
+namespace {
+
+QString unique(const char* what) {
+    return QStringLiteral("lv_%1_%2").arg(QString::fromLatin1(what)).arg(::getpid());
+}
+
+// A shop's database made as LorvaneDb makes it: an owner, the programs' role,
+// the editor's role, each its own; dropped with the object.
+class ShopRoles {
+public:
+    ShopRoles()
+        : owner(unique("owner")), programs(unique("app")), query(programs + QStringLiteral("_query")),
+          db(unique("shop")) {
+        for (const QString& r : {owner, programs, query})
+            test::serverAdminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r));
+        test::serverAdminExec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(db, owner));
+        const db::Location asOwner = test::serverLocation(db, owner);
+        db::createServerDatabase(asOwner);
+        auto c = db::openSeparate(asOwner, db::OpenMode::ReadOnly);
+        const QStringList notDone = db::grantServerRoles(*c, {programs, query, queryEditorHiddenTables()});
+        EXPECT_TRUE(notDone.isEmpty()) << notDone.join(QLatin1Char('\n')).toStdString();
+    }
+    ~ShopRoles() {
+        db::closeShared();
+        try {
+            test::serverAdminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
+            for (const QString& r : {query, programs, owner})
+                test::serverAdminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
+        } catch (...) {
+        }
+    }
+    db::Location as(const QString& role) const { return test::serverLocation(db, role); }
+
+    QString owner, programs, query, db;
+};
+
+} // namespace
+
+// The programs work with rows only: documents are posted, and nothing of the
+// structure can be changed from a workstation.
+TEST(ServerRoles, TheProgramsRoleWorksWithRowsOnly) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    db::openShared(shop.as(shop.programs));
+    test::Builder b;
+    const int sklad = b.warehouse(QStringLiteral("Склад"));
+    const int supplier = b.counterparty(QStringLiteral("Поставщик"));
+    const int goods = b.goods(QStringLiteral("Товар"));
+    const QDateTime day(QDate(2026, 3, 2), QTime(10, 0));
+    const int receipt = b.receipt(day, sklad, supplier, {{goods, 10, 5}});
+    const int sale = b.sale(day.addSecs(3600), sklad, supplier, {{goods, 4, 8}});
+    QString message;
+    EXPECT_TRUE(PostDocumentChecked(1, receipt, true, message, day)) << message.toStdString();
+    EXPECT_TRUE(PostDocumentChecked(4, sale, true, message, day.addSecs(3600))) << message.toStdString();
+    EXPECT_EQ(test::rowCount(QStringLiteral("tRegDvigTMC"), QStringLiteral("kod_vid_doc=4 AND id_doc=%1").arg(sale)),
+              1);
+
+    for (const char* sql : {"DROP TABLE tTovar", "ALTER TABLE tTovar ADD x integer", "CREATE TABLE tX (a integer)",
+                            "TRUNCATE tTovar", "CREATE TEMP TABLE tX (a integer)"}) {
+        const db::DbError e = test::dbErrorOf([&] { db::exec(QString::fromLatin1(sql)); });
+        EXPECT_TRUE(e.text().contains(QLatin1String("denied")) || e.text().contains(QLatin1String("must be owner")))
+            << sql << ": " << e.text().toStdString();
+    }
+    EXPECT_EQ(test::rowCount(QStringLiteral("tTovar")), 1);
+}
+
+// A program that meets an older structure it may not change says who changes
+// it, instead of failing half-way; the owner's upgrade needs no program.
+TEST(ServerRoles, AnOlderStructureIsLeftToItsOwner) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    {
+        auto owner = db::openSeparate(shop.as(shop.owner));
+        db::exec(QStringLiteral("UPDATE tParApl SET snachInt = 20 WHERE ParKod = 100"), {}, *owner);
+    }
+    test::MessageHook hook;
+    db::Connection& c = db::openShared(shop.as(shop.programs), db::OpenMode::Exclusive);
+    EXPECT_FALSE(db::ownsStructure(c));
+    UpgradeDatabase(c);
+    ASSERT_EQ(hook.texts().size(), 1);
+    EXPECT_EQ(hook.last(), upgrade::serverUpgradeText(20));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod = 100")).toInt(), 20);
+}
+
+// The editor's statements run as its own role: the server refuses what the
+// editor must not do, whatever the statement's spelling, even with the
+// editor's own checks out of the way; nothing a statement did outlives it.
+TEST(ServerRoles, TheServerBoundsTheEditorsRole) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    db::Connection& programs = db::openShared(shop.as(shop.programs));
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Склад')"));
+    db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+    db::Connection& editor = g.connection();
+    editor.setStatementCheck({}); // the server alone
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT current_user"), {}, editor).toString(), shop.query);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT count(*) FROM tSklad"), {}, editor).toInt(), 1);
+
+    const char* refused[] = {
+        "SELECT name, passw FROM tUser",
+        "SELECT query_to_xml_and_xmlschema('select name, passw from tuser', true, false, '')",
+        "SELECT table_to_xml_and_xmlschema('tdefoptions', true, false, '')",
+        "SELECT * FROM ts_stat('select to_tsvector(passw) from tuser')",
+        "SELECT setval('tsklad_id_seq', 1)",
+        "UPDATE tSklad SET name = 'другое'",
+        "SELECT set_config('role', '"
+        "postgres"
+        "', false)",
+        "SET ROLE postgres",
+    };
+    for (const char* sql : refused)
+        EXPECT_THROW(db::exec(QString::fromLatin1(sql), {}, editor), db::DbError) << sql;
+    // Other programs' sessions are not the editor's to end.
+    EXPECT_THROW(
+        db::exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = :pUser"),
+                 {{":pUser", shop.programs}}, editor),
+        db::DbError);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tSklad")).toString(), QStringLiteral("Склад"));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = :pUser"),
+                         {{":pUser", shop.programs}})
+                  .toInt(),
+              2); // this program's connection and its presence
+
+    // Settings and locks a statement took go with it: the time limit and
+    // read-only hold for the next statement, and the programs write at once.
+    db::exec(QStringLiteral("SELECT set_config('statement_timeout', '0', false), "
+                            "set_config('default_transaction_read_only', 'off', false), pg_advisory_lock(%1)")
+                 .arg(0x4C7657726974LL),
+             {}, editor);
+    EXPECT_EQ(db::scalar(QStringLiteral("SHOW statement_timeout"), {}, editor).toString(), QStringLiteral("1min"));
+    EXPECT_THROW(db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('мимо')"), {}, editor), db::DbError);
+    db::pgExec(programs, "SET lock_timeout = '200ms'");
+    EXPECT_NO_THROW(db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('сразу')")));
+}
+
+// A user with the right to change rows changes them through the editor, its
+// inserts getting their IDs; an ID given by hand is refused with a word.
+TEST(ServerRoles, AnEditorWithTheRightChangesRowsOfShownTablesOnly) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    db::Connection& programs = db::openShared(shop.as(shop.programs));
+    db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {true, queryEditorHiddenTables()});
+    db::Connection& editor = g.connection();
+    EXPECT_NO_THROW(db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('из редактора')"), {}, editor));
+    EXPECT_NO_THROW(db::exec(QStringLiteral("UPDATE tSklad SET koment = 'x'"), {}, editor));
+    const db::DbError e = test::dbErrorOf(
+        [&] { db::exec(QStringLiteral("INSERT INTO tSklad (ID, name) VALUES (500, 'свой ID')"), {}, editor); });
+    EXPECT_EQ(db::serverRefusalText(e.text(), editor.location()).left(26), QStringLiteral("Запрос не может менять сче"))
+        << e.text().toStdString();
+    EXPECT_EQ(test::rowCount(QStringLiteral("tSklad")), 1);
+    editor.setStatementCheck({});
+    EXPECT_THROW(db::exec(QStringLiteral("UPDATE tUser SET uroven = 0"), {}, editor), db::DbError);
+    EXPECT_THROW(db::exec(QStringLiteral("DELETE FROM tDefOptions"), {}, editor), db::DbError);
+}
+
+// The editor does not run as a role that could do more than it may, nor
+// without a role of its own, and says what the administrator is to do.
+TEST(ServerRoles, TheEditorRefusesARoleWiderThanItsOwn) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    db::Connection& programs = db::openShared(shop.as(shop.programs));
+    test::serverAdminExec(QStringLiteral("GRANT %1 TO %2").arg(shop.programs, shop.query));
+    db::DbError e = test::dbErrorOf([&] {
+        db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+    });
+    EXPECT_EQ(e.kind(), db::DbError::Kind::Refused);
+    EXPECT_TRUE(e.text().contains(QStringLiteral("входит в другие роли"))) << e.text().toStdString();
+    test::serverAdminExec(QStringLiteral("REVOKE %1 FROM %2").arg(shop.programs, shop.query));
+
+    db::Location named = programs.location();
+    named.queryUser = unique("nobody");
+    e = test::dbErrorOf([&] {
+        db::GuardedConnection g(named, db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+    });
+    EXPECT_EQ(e.kind(), db::DbError::Kind::Refused);
+    EXPECT_TRUE(e.text().contains(QStringLiteral("createuser %1").arg(named.queryUser))) << e.text().toStdString();
+}
+
+// A database made when the programs' role owned it: its editor's role gets
+// its rights at the next exclusive start.
+TEST(ServerRoles, AnOlderDatabaseGivesTheEditorsRoleItsRightsAtAnExclusiveStart) {
+    LV_SERVER_ONLY();
+    const QString app = unique("oldapp");
+    const QString query = app + QStringLiteral("_query");
+    const QString dbName = unique("oldshop");
+    for (const QString& r : {app, query})
+        test::serverAdminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r));
+    test::serverAdminExec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(dbName, app));
+    const db::Location where = test::serverLocation(dbName, app);
+    db::createServerDatabase(where);
+    {
+        db::Connection& c = db::openShared(where);
+        const db::DbError e = test::dbErrorOf([&] {
+            db::GuardedConnection g(c.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+            db::scalar(QStringLiteral("SELECT count(*) FROM tSklad"), {}, g.connection());
+        });
+        EXPECT_TRUE(e.text().contains(QStringLiteral("недоступна"))) << e.text().toStdString();
+        db::closeShared();
+    }
+    {
+        test::MessageHook hook;
+        db::Connection& c = db::openShared(where, db::OpenMode::Exclusive);
+        UpgradeDatabase(c);
+        db::GuardedConnection g(c.location(), db::OpenMode::Exclusive, {false, queryEditorHiddenTables()});
+        EXPECT_EQ(db::scalar(QStringLiteral("SELECT count(*) FROM tSklad"), {}, g.connection()).toInt(), 0);
+        EXPECT_THROW(db::scalar(QStringLiteral("SELECT count(*) FROM tUser"), {}, g.connection()), db::DbError);
+        db::closeShared();
+    }
+    test::serverAdminExec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(dbName));
+    for (const QString& r : {query, app})
+        test::serverAdminExec(QStringLiteral("DROP ROLE %1").arg(r));
+}
