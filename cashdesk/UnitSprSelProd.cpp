@@ -4,6 +4,7 @@
 #include "platform/DataGrid.h"
 #include "platform/DateEdit.h"
 #include "platform/FormParts.h"
+#include "refbooks/SprKinds.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -68,18 +69,21 @@ TfrmSprSelProd::TfrmSprSelProd(QWidget* parent) : QDialog(parent) {
 void TfrmSprSelProd::setDateMax(const QDateTime& dt) {
     m_dateMax = dt;
     const QSignalBlocker block(m_dateMin);
-    m_dateMin->setDateTime(dt.addDays(-7));
+    // The same seven days as the back office's list of made products.
+    m_dateMin->setDate(refbooks::productDateRange(dt).min.date());
     RefreshList();
 }
 
 void TfrmSprSelProd::RefreshList() {
     const int row = m_grid->currentRowIndex();
+    // The left bound is a day, taken from its start whatever time of day the
+    // editor carries; the right one is the sale's moment.
     m_grid->open(QStringLiteral("SELECT T1.ID, T1.shtrich, T1.name_prod, T1.cena, ") +
                      db::dayTextSql(QStringLiteral("T2.dt_doc"), db::DayText::Short) +
                      QStringLiteral(" AS datedoc, T1.str_dop_info FROM tPRMDocSakTab T1, tPRMDocSakaz T2 WHERE "
                                     "((T1.id_doc=T2.ID) AND (T2.dt_doc BETWEEN :pDateMin AND :pDateMax)) "
                                     "ORDER BY T2.dt_doc, T1.ID"),
-                 {{":pDateMin", m_dateMin->dateTime()}, {":pDateMax", m_dateMax}});
+                 {{":pDateMin", db::dayStart(m_dateMin->date())}, {":pDateMax", m_dateMax}});
     applyFilter();
     const int rows = m_grid->rows()->rowCount();
     if (rows > 0)

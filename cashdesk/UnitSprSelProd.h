@@ -14,15 +14,16 @@ class DateEdit;
 
 namespace lv::cashdesk {
 
-// "Выбор изделия...": the lines of the production orders of the last week
-// before the sale's moment, for a made item sold at the till. Returns the
-// chosen production-order line.
+// "Выбор изделия...": the lines of the production orders from the start of
+// the day seven days before the sale's day up to the sale's moment, for a
+// made item sold at the till. Returns the chosen production-order line.
 class TfrmSprSelProd : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmSprSelProd(QWidget* parent = nullptr);
 
-    // The right date bound (the sale's moment); the left is 7 days before.
+    // The right date bound (the sale's moment); the left is the start of the
+    // day 7 days before its day.
     void setDateMax(const QDateTime& dt);
     int selectedId() const { return m_selected; }
 

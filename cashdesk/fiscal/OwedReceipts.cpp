@@ -209,6 +209,18 @@ bool ReceiptKeeper::print(int saleId, double cash, bool openDrawer) {
     return true;
 }
 
+void ReceiptKeeper::offerAgain(int saleId) {
+    // The cashier said yes and the register refused (no paper, an error):
+    // the offer did not reach the paper. It stands for the next time the
+    // register is ready; the register's last receipt still decides then
+    // whether there is anything to print.
+    m_told.remove(saleId);
+    if (std::optional<OwedReceipt> r = m_owed.find(saleId)) {
+        r->offered = false;
+        m_owed.put(*r);
+    }
+}
+
 bool ReceiptKeeper::printAtTotal(const OwedReceipt& r) {
     // The customer paid long ago: no change, and the drawer stays shut.
     return print(r.saleId, r.total, false);
@@ -261,8 +273,9 @@ void ReceiptKeeper::settle(bool atStart) {
             offered.offered = true;
             m_owed.put(offered);
             if (AskYesNo(QStringLiteral("Не напечатан кассовый чек:\r") + owedText(r) +
-                         QStringLiteral("\rНапечатать чек?")))
-                printAtTotal(offered);
+                         QStringLiteral("\rНапечатать чек?")) &&
+                !printAtTotal(offered))
+                offerAgain(r.saleId);
             break;
         }
         }

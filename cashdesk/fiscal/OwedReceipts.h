@@ -22,7 +22,8 @@ struct OwedReceipt {
     // The register's last closed receipt before printing began; -1 when it
     // could not tell.
     int baseline = -1;
-    // The till offered it by itself once; it does not again.
+    // The till offered it by itself once; it does not again. An offer the
+    // cashier took and the register could not print is not spent.
     bool offered = false;
 };
 
@@ -85,8 +86,9 @@ public:
     bool print(int saleId, double cash, bool openDrawer);
     // At start (`atStart`: the owed receipts are told first, the register
     // connected when it is not) and when the register is ready again: each
-    // owed receipt the register confirms not closed is offered once, one it
-    // closed is no longer owed, one it cannot tell about is told.
+    // owed receipt the register confirms not closed is offered once (an
+    // offer accepted whose printing failed is made again the next time), one
+    // it closed is no longer owed, one it cannot tell about is told.
     void settle(bool atStart);
     // The cashier asks for an owed receipt (F9 on its sale): printed when the
     // register confirms it was not closed, or, when the register cannot
@@ -102,6 +104,8 @@ private:
     // same last receipt now follow this one.
     void closed(int saleId, const std::optional<ClosedReceipt>& before);
     bool printAtTotal(const OwedReceipt& r);
+    // An offer the register could not print is not spent.
+    void offerAgain(int saleId);
 
     FiscalDesk& m_desk;
     OwedReceipts m_owed;

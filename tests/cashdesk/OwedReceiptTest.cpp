@@ -49,7 +49,9 @@ protected:
                     return pay->result();
                 }
                 if (auto* login = dynamic_cast<fiscal::PasswordDialog*>(&d)) {
-                    login->passwordEdit()->setText(QStringLiteral("1"));
+                    // The register's password; the cashier's own is empty.
+                    if (d.windowTitle() != QStringLiteral("Ввод пароля кассира"))
+                        login->passwordEdit()->setText(QStringLiteral("1"));
                     return int(QDialog::Accepted);
                 }
                 return int(QDialog::Rejected);
@@ -137,6 +139,39 @@ TEST_F(OwedReceiptTest, PaperOutLeavesTheReceiptOwedUntilTheRegisterIsReadyAgain
     EXPECT_EQ(tape().count(QStringLiteral("Краска белая")), 1) << tape().toStdString();
     EXPECT_EQ(tape().count(QStringLiteral("Гвозди 100")), 1);
     EXPECT_EQ(listState(first), 0);
+}
+
+// Paper still out at the next start: the owed receipt is offered, and "Да"
+// fails on the register. That offer is not spent: once paper is in, "Смена"
+// (the register ready again) offers it again, and it is printed once.
+TEST_F(OwedReceiptTest, AnOfferTheRegisterCouldNotPrintIsMadeAgainWhenItIsReady) {
+    onVirtualRegister();
+    open();
+    reg()->setPaperOut(true);
+    const int sale = sell(kPaintCode);
+    ASSERT_EQ(owed(), QList<int>{sale});
+    till.reset();
+
+    onVirtualRegister();
+    hook.clear();
+    hook.answer(MsgResult::Yes);
+    open();
+    EXPECT_TRUE(hook.contains(kOffer)) << hook.texts().join('|').toStdString();
+    EXPECT_TRUE(hook.contains(QStringLiteral("Нет бумаги")));
+    EXPECT_EQ(owed(), QList<int>{sale});
+    const auto left = fiscal::OwedReceipts(PathApl + QStringLiteral("OwedReceipts.ini")).find(sale);
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(left->offered) << "the offer did not reach the paper";
+
+    reg()->setPaperOut(false);
+    hook.clear();
+    hook.answer(MsgResult::Yes);
+    till->shiftButton()->click();
+    EXPECT_TRUE(hook.contains(kOffer)) << hook.texts().join('|').toStdString();
+    EXPECT_TRUE(owed().isEmpty());
+    EXPECT_EQ(reg()->lastReceiptNumber(), 1);
+    EXPECT_EQ(tape().count(QStringLiteral("Краска белая")), 1) << tape().toStdString();
+    EXPECT_EQ(listState(sale), 0);
 }
 
 // A register error in the middle of the receipt: the receipt is aborted and

@@ -1,8 +1,10 @@
-// The till's list of the cashier's sales and their sum over a period of days:
-// a sale at each edge of March 2024 is in exactly one of March and April.
+// The till's readers of a period of days: the list of the cashier's sales
+// and their sum, and the produced-item picker. A moment at each edge of March
+// 2024 is in exactly one of March and April.
 #include "tests/cashdesk/TillTestKit.h"
 #include "tests/fixtures/PeriodBounds.h"
 
+#include "cashdesk/UnitSprSelProd.h"
 #include "platform/DataGrid.h"
 
 using namespace lv;
@@ -36,6 +38,23 @@ TEST_F(TillPeriod, ListAndSumTakeEachEdgeInOnePeriod) {
         EXPECT_EQ(w.docList()->rows()->rowCount(), p.rows);
         EXPECT_DOUBLE_EQ(w.GetUserSalesSum(), p.sum);
     }
+}
+
+// The picker on a sale of April 8 at noon: its seven days begin with April's
+// first day, whole, whatever the sale's time of day. It lists the orders made
+// at the table's moments of April and none of March's.
+TEST_F(TillPeriod, TheProducedItemPickerTakesItsFirstDayWhole) {
+    for (const auto& edge : kPeriodBounds)
+        b.orderItem(b.productionOrder(edge.at, w1, w1), productBase, QString::fromUtf8(edge.what), 1, {{"cena", 10.0}});
+    cashdesk::TfrmSprSelProd picker;
+    picker.setDateMax(QDateTime(test::kAprilFirst.addDays(7), QTime(12, 0)));
+    const auto* rows = picker.grid()->rows();
+    QStringList listed;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        listed << rows->value(r, QStringLiteral("name_prod")).toString();
+    for (const auto& edge : kPeriodBounds)
+        EXPECT_EQ(listed.contains(QString::fromUtf8(edge.what)), edge.inApril) << edge.what;
+    EXPECT_EQ(listed.size(), test::boundsInApril());
 }
 
 } // namespace

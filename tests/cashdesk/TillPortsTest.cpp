@@ -5,6 +5,7 @@
 #include "core/util/IniFile.h"
 #include "platform/DataGrid.h"
 #include "tests/cashdesk/TillTestKit.h"
+#include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/PtyPair.h"
 
 #include <QAction>
@@ -113,6 +114,42 @@ TEST_F(TillPortsTest, SearchModesAndTheCardReaderAreReachedByKeys) {
     EXPECT_FALSE(w.cardButton()->isChecked());
     for (const char* button : {"btnKodSearch", "btnArtSearch", "btnShtrihSearch", "btnDCard"})
         EXPECT_TRUE(w.findChild<QToolButton*>(QString::fromLatin1(button))->focusPolicy() & Qt::TabFocus) << button;
+}
+
+// The card-number layout cuts the number out of the reader's record. A layout
+// of 0 digits cuts out nothing: the card read is an empty number, for which
+// the till asks a supervisor's password to type one; cancelled, the card is
+// not found.
+TEST_F(TillPortsTest, ALayoutOfNoDigitsTurnsAReadCardIntoASupervisorsLogin) {
+    b.insert(QStringLiteral("tDiskont"), {{"NumCard", QStringLiteral("5005")}, {"idKA", buyer}, {"Procent", 10.0}});
+    SetParApl(par::CardOffsetRight, 1);
+    cashdesk::TfrmKassa& w = open();
+    const struct {
+        int digits;
+        const char* asked; // the dialog the record brings, "" none
+        double percent;
+    } cases[] = {{4, "", 10}, {0, "Ввод пароля доступа", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digits);
+        SetParApl(par::CardDigits, c.digits);
+        w.NewDoc();
+        ASSERT_TRUE(w.hasSale());
+        hook.clear();
+        DialogHook dialogs;
+        QString asked;
+        if (*c.asked)
+            dialogs.answer([&](QDialog& d) {
+                asked = d.windowTitle();
+                return int(QDialog::Rejected);
+            });
+        w.cardButton()->setChecked(true);
+        gScanText.push(QStringLiteral("9950051"));
+        w.TimerShtrihTimer();
+        EXPECT_EQ(asked, QString::fromUtf8(c.asked));
+        EXPECT_DOUBLE_EQ(w.sale().discountPercent(), c.percent);
+        EXPECT_EQ(hook.contains(QStringLiteral("Дисконтная карта не найдена!")), c.percent == 0)
+            << hook.texts().join('|').toStdString();
+    }
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TfrmParFR::TfrmParFR(FiscalDesk* desk, bool autoKassa, const ParFRValues& values
     checks->addStretch();
     middle->addLayout(checks, 1);
     auto* shift = new QVBoxLayout;
-    m_openShift = ui::namedButton(QStringLiteral("btnOpenSmena"), QStringLiteral("Откыть смену"), general);
+    m_openShift = ui::namedButton(QStringLiteral("btnOpenSmena"), QStringLiteral("Открыть смену"), general);
     m_xRep = ui::namedButton(QStringLiteral("btnXRep"), QStringLiteral("Х-Отчет"), general);
     m_xRepOtd = ui::namedButton(QStringLiteral("btnXRepOtd"), QStringLiteral("Х-Отчет по отделам"), general);
     m_zRep = ui::namedButton(QStringLiteral("btnZRep"), QStringLiteral("Z-Отчет"), general);

@@ -44,8 +44,17 @@ TEST_F(ParFRTest, WithoutFiscalPrintingOnlyTheDriverCanBeChosen) {
     int chosen = -1;
     TfrmParFR w(&desk, false, {}, [&](int t) { chosen = t; });
     EXPECT_EQ(w.statusText(0), QStringLiteral("ФР не используется"));
-    for (const char* b : {"btnOpenSmena", "btnXRep", "btnXRepOtd", "btnZRep"})
-        EXPECT_FALSE(child<QPushButton>(w, b)->isEnabled()) << b;
+    const struct {
+        const char* name;
+        const char* caption;
+    } shiftButtons[] = {{"btnOpenSmena", "Открыть смену"},
+                        {"btnXRep", "Х-Отчет"},
+                        {"btnXRepOtd", "Х-Отчет по отделам"},
+                        {"btnZRep", "Z-Отчет"}};
+    for (const auto& b : shiftButtons) {
+        EXPECT_FALSE(child<QPushButton>(w, b.name)->isEnabled()) << b.name;
+        EXPECT_EQ(child<QPushButton>(w, b.name)->text(), QString::fromUtf8(b.caption));
+    }
     auto* pages = child<QTabWidget>(w, "PageControl1");
     EXPECT_TRUE(pages->isTabVisible(1));
     w.cbTypeDRV_FRChange(1);
