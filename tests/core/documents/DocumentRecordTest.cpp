@@ -697,8 +697,21 @@ TEST_F(DocumentRecordTest, ANewDocumentNeedsTheRightToCreateOneWhoeverSavesIt) {
 // names what is missing and changes nothing. The till's sale checks no
 // rights at all: a cashier sells whatever the back office's sale rights say.
 TEST_F(DocumentRecordTest, AStoredDocumentNeedsTheRightToEditItAtTheSave) {
-    const int receipt = storedReceipt({{nails, 1}});
-    const int transfer = b.transfer(daysAgo(2), sklad, b.warehouse(QStringLiteral("Магазин")), {{nails, 1}});
+    const auto stored = [&](int kind) {
+        DocumentRecord r(docSpec(kind));
+        r.startNew();
+        fillRequired(r);
+        if (r.entry().priced)
+            addLines(r, {{nails, 1}});
+        else
+            r.addLine({{"id_tovar", nails}, {"kolvo", 1.0}});
+        const SaveOutcome o = r.save();
+        EXPECT_TRUE(o.ok()) << o.message.toStdString();
+        r.close();
+        return r.id();
+    };
+    const int receipt = stored(kind::Prichod);
+    const int transfer = stored(kind::Perem);
     const struct {
         const char* what;
         int kind;
