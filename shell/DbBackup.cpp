@@ -51,10 +51,10 @@ bool TDbBackup::chooseArchiveFolder() {
         PathArh = defaultArchiveFolder();
     if (QFileInfo(PathArh).isDir())
         return true;
-    // The program's own archive folder is made where the manual says the
-    // copies go. A folder the shop chose instead is never made up: it may be
-    // a drive not plugged in, and copies made in its place would not be
-    // where anyone looks for them; the user is asked where to put them.
+    // The program's own archive folder is simply made. A folder the shop
+    // chose instead is never made up: it may be a drive not plugged in, and
+    // copies made in its place would not be where anyone looks for them; the
+    // user is asked where to put them.
     if (QDir::cleanPath(PathArh) == QDir::cleanPath(defaultArchiveFolder()) && QDir().mkpath(PathArh))
         return true;
     // The dialog starts where the copies belong: the archive folder, or as

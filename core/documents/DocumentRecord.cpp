@@ -323,7 +323,7 @@ QString DocumentRecord::checkSave() const {
 
 SaveOutcome DocumentRecord::save() {
     // The user's right is asked here, not only by the window that opened the
-    // document: the till, imports and plug-ins save through the record too.
+    // document: imports, copies and plug-ins save through the record too.
     if (const QString lacking = saveRightRefusal(m_spec, isNew()); !lacking.isEmpty())
         return refused(lacking);
     if (isReadOnly())
