@@ -42,12 +42,24 @@ bool TDbBackup::reopen() {
     }
 }
 
+QString TDbBackup::defaultArchiveFolder() {
+    return PathApl + QStringLiteral("ArhDB/");
+}
+
 bool TDbBackup::chooseArchiveFolder() {
+    if (PathArh.isEmpty())
+        PathArh = defaultArchiveFolder();
     if (QFileInfo(PathArh).isDir())
+        return true;
+    // The program's own archive folder is simply made. A folder the shop
+    // chose instead is never made up: it may be a drive not plugged in, and
+    // copies made in its place would not be where anyone looks for them; the
+    // user is asked where to put them.
+    if (QDir::cleanPath(PathArh) == QDir::cleanPath(defaultArchiveFolder()) && QDir().mkpath(PathArh))
         return true;
     // The dialog starts where the copies belong: the archive folder, or as
     // near to it as there is a folder.
-    QString start = QDir::cleanPath(PathArh.isEmpty() ? PathApl : PathArh);
+    QString start = QDir::cleanPath(PathArh);
     while (!QFileInfo(start).isDir()) {
         const QString parent = QFileInfo(start).absolutePath();
         if (parent == start)
@@ -61,6 +73,10 @@ bool TDbBackup::chooseArchiveFolder() {
         folder += QLatin1Char('/');
     PathArh = folder;
     return true;
+}
+
+QString TDbBackup::copiedText(const QString& target) {
+    return QStringLiteral("БД СКОПИРОВАНА!\rКопия: ") + QDir::toNativeSeparators(target);
 }
 
 QString TDbBackup::serverCompactionText() {
@@ -81,7 +97,7 @@ QString TDbBackup::runOnServer() {
         ShowMessage(QStringLiteral("БД НЕ СКОПИРОВАНА!\r") + result);
         return {};
     }
-    ShowMessage(QStringLiteral("БД СКОПИРОВАНА!\r") + serverCompactionText());
+    ShowMessage(copiedText(target) + QStringLiteral("\r") + serverCompactionText());
     if (AskDeleteYesNo(QStringLiteral("Очистить журнал событий?")))
         db::exec(QStringLiteral("DELETE FROM tListActionUsers"));
     return target;
@@ -110,7 +126,7 @@ QString TDbBackup::run() {
         return {};
     }
 
-    if (AskYesNo(QStringLiteral("БД СКОПИРОВАНА!\rСжать рабочую БД?"), MsgType::Warning)) {
+    if (AskYesNo(copiedText(target) + QStringLiteral("\rСжать рабочую БД?"), MsgType::Warning)) {
         bool compact = true;
         if (AskDeleteYesNo(QStringLiteral("Очистить журнал событий?"))) {
             compact = reopen();

@@ -11,10 +11,11 @@ namespace lv::shell {
 
 // The back office's database backup ("Сохранить БД"), offered only in
 // exclusive mode: the database is closed, compacted into the archive folder
-// under a name stamped with the date and time, optionally compacted in place
-// (after emptying the event log on request), and opened again. The program's
-// claim on the file is kept throughout, so no other workstation can open it
-// meanwhile.
+// (made when it is the program's own "ArhDB" and missing) under a name
+// stamped with the date and time, the user is told where the copy went, the
+// database is optionally compacted in place (after emptying the event log on
+// request) and opened again. The program's claim on the file is kept
+// throughout, so no other workstation can open it meanwhile.
 //
 // A database on a server stays open: the server's dump program writes its
 // archive (the stamp, the database's name, ".dump") into the archive folder
@@ -39,11 +40,17 @@ public:
 
     // What the server's backup says in place of compacting the database.
     static QString serverCompactionText();
+    // "БД СКОПИРОВАНА!" and, on a line of its own, where the copy went.
+    static QString copiedText(const QString& target);
+    // Where the copies go unless the settings name another folder: "ArhDB"
+    // in the program folder.
+    static QString defaultArchiveFolder();
 
 private:
     bool reopen();
-    // The archive folder, asked for when it does not exist; false when the
-    // user cancels.
+    // The archive folder (PathArh; the default one when none is set): the
+    // default one is made when it is missing, any other is asked for. False
+    // when the user cancels.
     bool chooseArchiveFolder();
     QString runOnServer();
 };

@@ -2,6 +2,7 @@
 
 #include "core/app/Access.h"
 #include "core/app/Globals.h"
+#include "core/services/Rights.h"
 #include "core/util/Messages.h"
 #include "platform/CheckList.h"
 #include "platform/FormParts.h"
@@ -48,10 +49,10 @@ ElementPicker pickerOf(int code) {
     }
 }
 
-const QStringList& rightCaptions() {
-    static const QStringList c{QStringLiteral("Создание"),       QStringLiteral("Чтение"),
-                               QStringLiteral("Редактирование"), QStringLiteral("Удаление"),
-                               QStringLiteral("Проведение"),     QStringLiteral("Распроведение")};
+QStringList rightCaptions() {
+    QStringList c;
+    for (int i = 0; i < right::Count; ++i)
+        c << rightCaption(static_cast<right::Index>(i));
     return c;
 }
 

@@ -92,7 +92,8 @@ struct DocSpec {
     bool logOpenClose = true;
 
     // Rights of the kind (create, read, edit, delete, post, unpost), tested
-    // at opening (edit), posting and the unposting before a save; nullptr: none.
+    // at opening (edit), saving (create or edit), posting and the unposting
+    // before a save; nullptr: none.
     const TRights* rights = nullptr;
     // Program-wide edit permission of the kind (cleared for users above
     // level 1); nullptr: none.

@@ -322,6 +322,10 @@ QString DocumentRecord::checkSave() const {
 }
 
 SaveOutcome DocumentRecord::save() {
+    // The user's right is asked here, not only by the window that opened the
+    // document: imports, copies and plug-ins save through the record too.
+    if (const QString lacking = saveRightRefusal(m_spec, isNew()); !lacking.isEmpty())
+        return refused(lacking);
     if (isReadOnly())
         return refused(QString());
     if (const QString problem = checkSave(); !problem.isEmpty()) {
@@ -509,6 +513,9 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
 }
 
 int DocumentRecord::saveCopyOf(int sourceId) {
+    // A copy is a new document of the kind: it needs the right to create one.
+    if (const QString lacking = saveRightRefusal(m_spec, true); !lacking.isEmpty())
+        throw db::DbError(db::DbError::Kind::Value, lacking);
     db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(sourceId), m_c);
     q.exec();
     if (!q.next())

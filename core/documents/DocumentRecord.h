@@ -194,7 +194,9 @@ public:
     // day, the number and the required references, the kind's own checks.
     QString checkSave() const;
     // Saves header and lines in one transaction. A posted document is
-    // unposted first (after every check), and then offers re-posting.
+    // unposted first (after every check), and then offers re-posting. A user
+    // without the kind's right to create (a new document) or to edit (a
+    // stored one) is refused with the right named, and nothing is written.
     SaveOutcome save();
     // Saves this new document with `lines` given all at once, where no window
     // edits it (the import of documents), after any lines entered one by one.
@@ -222,7 +224,9 @@ public:
     // as the source holds it, its posted and current flags included (the
     // values are the source's, not an edit: neither checked nor derived
     // again); no lines. One unit with its event-log line. The record then
-    // holds the copy. Returns its ID; 0 when the source is gone.
+    // holds the copy. Returns its ID; 0 when the source is gone. A user
+    // without the right to create documents of the kind gets a db::DbError
+    // naming the right, and nothing is written.
     int saveCopyOf(int sourceId);
     // The window closes: the closing is logged and the lock released.
     void close();

@@ -1,5 +1,6 @@
 #include "core/documents/EditRules.h"
 
+#include "core/app/Access.h"
 #include "core/services/Rights.h"
 
 namespace lv {
@@ -20,6 +21,20 @@ ReadOnlyReason editBlock(const DocSpec& entry, const EditFacts& f) {
     if (entry.postedReadOnly && f.posted)
         return ReadOnlyReason::Posted;
     return ReadOnlyReason::None;
+}
+
+QString saveRightRefusal(const DocSpec& entry, bool isNew) {
+    const right::Index needed = isNew ? right::Create : right::Edit;
+    if (entry.rights && !(*entry.rights)[needed])
+        return doctext::noRight(entry, needed);
+    if (!isNew && entry.editPermission && !*entry.editPermission)
+        return restrictedText();
+    return {};
+}
+
+QString doctext::noRight(const DocSpec& entry, int index) {
+    return restrictedText() + QStringLiteral("\rНет права «") + rightCaption(static_cast<right::Index>(index)) +
+           QStringLiteral("» для документов «") + entry.name + QStringLiteral("».");
 }
 
 } // namespace lv

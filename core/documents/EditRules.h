@@ -34,6 +34,12 @@ struct EditFacts {
 // read-only, since it could not be saved either.
 ReadOnlyReason editBlock(const DocSpec& entry, const EditFacts& facts);
 
+// Why the current user may not save a document of this kind now, wherever
+// the save comes from (a window, an import, a copy): a new document needs
+// the kind's create right, a stored one its edit right or the kind's edit
+// permission. "" when he may.
+QString saveRightRefusal(const DocSpec& entry, bool isNew);
+
 // Whether a document dated `date` may be saved: its day lies after the ban day.
 bool dayAfterBan(const QDateTime& date, const QDateTime& banDate);
 
@@ -65,6 +71,10 @@ inline QString notANumber(const QString& text) {
     return QStringLiteral("Значение \"") + text + QStringLiteral("\" не является числом!");
 }
 inline const QString kChangedMark = QStringLiteral(" *");
+// A document right of the kind that the user lacks, in the words of the
+// user-settings window: "Установлены ограничения!" and, on a line of its
+// own, the right and the documents it guards.
+QString noRight(const DocSpec& entry, int index);
 } // namespace doctext
 
 } // namespace lv

@@ -87,6 +87,13 @@ void SetDefOption(int userID, int code, int value, db::Connection& c) {
              {}, c);
 }
 
+QString rightCaption(right::Index index) {
+    static const QString captions[right::Count] = {QStringLiteral("Создание"),       QStringLiteral("Чтение"),
+                                                   QStringLiteral("Редактирование"), QStringLiteral("Удаление"),
+                                                   QStringLiteral("Проведение"),     QStringLiteral("Распроведение")};
+    return index >= 0 && index < right::Count ? captions[index] : QString();
+}
+
 quint16 BoolArrayToBits(const TBoolArray& flags) {
     quint32 bits = 0;
     for (bool f : flags)

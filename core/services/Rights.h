@@ -38,6 +38,11 @@ namespace right {
 enum Index : int { Create = 0, Read, Edit, Delete, Post, Unpost, Count };
 } // namespace right
 
+// A document right by the name the user-settings window lists it under:
+// "Создание", "Чтение", "Редактирование", "Удаление", "Проведение",
+// "Распроведение".
+QString rightCaption(right::Index index);
+
 // Positions of the six report permissions (default 12).
 namespace reportRight {
 enum Index : int { Stock = 0, Movement, Services, Discounts, Settlements, Production, Count };

@@ -40,7 +40,6 @@ struct World {
     explicit World(bool exclusive) : folder(exclusive ? db::OpenMode::Exclusive : db::OpenMode::Shared) {
         PathBase = folder.path() + QStringLiteral("Base/");
         DBFName = QStringLiteral("basesklad.db");
-        PathArh = folder.path() + QStringLiteral("no such folder/");
         shell::clearWindowRegistry();
         refbooks::registerWindows();
         shell::registerSprKind(spr::GurMes, [](const shell::SprRequest&) { return new QWidget; });
@@ -50,6 +49,9 @@ struct World {
         main = std::make_unique<shell::THeardForm>();
         gLoginOK = false;
         main->show();
+        // Set once the main window has read its settings: a folder of the
+        // shop's choice that is missing, which the backup asks for.
+        PathArh = folder.path() + QStringLiteral("no such folder/");
     }
     ~World() {
         main.reset();

@@ -84,7 +84,7 @@ TEST_F(BackupTest, CopyIsMadeUnderTheStampedNameAndTheDatabaseReopened) {
     EXPECT_EQ(backup.run(), copyPath());
     ASSERT_TRUE(QFile::exists(copyPath()));
     EXPECT_EQ(copiedLogRows(copyPath()), 50);
-    EXPECT_EQ(hook.texts(), QStringList{"БД СКОПИРОВАНА!\rСжать рабочую БД?"});
+    EXPECT_EQ(hook.texts(), QStringList{"БД СКОПИРОВАНА!\rКопия: " + copyPath() + "\rСжать рабочую БД?"});
     EXPECT_EQ(statuses, QStringList({"База данных закрыта...", "База данных открыта..."}));
     ASSERT_TRUE(db::hasShared());
     EXPECT_TRUE(db::shared().isExclusive());
@@ -109,7 +109,8 @@ TEST_F(BackupTest, NoOtherProgramGetsInWhileTheDatabaseIsClosed) {
 TEST_F(BackupTest, CompactingInPlaceAfterEmptyingTheEventLog) {
     hook.answer(MsgResult::Yes).answer(MsgResult::Yes);
     backup.run();
-    EXPECT_EQ(hook.texts(), QStringList({"БД СКОПИРОВАНА!\rСжать рабочую БД?", "Очистить журнал событий?"}));
+    EXPECT_EQ(hook.texts(),
+              QStringList({TDbBackup::copiedText(copyPath()) + "\rСжать рабочую БД?", "Очистить журнал событий?"}));
     EXPECT_TRUE(hook.defaultsToNo("Очистить журнал событий?")) << "one Enter never empties the log";
     EXPECT_EQ(copiedLogRows(copyPath()), 50) << "the copy keeps the log";
     ASSERT_TRUE(db::hasShared());
@@ -125,8 +126,8 @@ TEST_F(BackupTest, CompactingInPlaceKeepingTheEventLog) {
     EXPECT_EQ(test::rowCount("tListActionUsers"), 50);
 }
 
-TEST_F(BackupTest, MissingArchiveFolderIsAskedForAndCancellingCopiesNothing) {
-    QDir(PathArh).removeRecursively();
+TEST_F(BackupTest, AMissingChosenArchiveFolderIsAskedForAndCancellingCopiesNothing) {
+    PathArh = folder.path() + "Флешка/Копии/";
     EXPECT_EQ(backup.run(), "");
     ASSERT_EQ(hook.shown().size(), 1u);
     EXPECT_EQ(hook.shown()[0].kind, "folder");
@@ -148,7 +149,7 @@ TEST_F(BackupTest, TheFolderDialogStartsAsNearTheArchiveFolderAsThereIsOne) {
         const char* archive; // below the program folder
         const char* start;   // where the dialog starts, below the program folder
     } cases[] = {
-        {"ArhDB/", ""},
+        {"Архив/", ""},
         {"Копии/2026/март/", "Копии"},
     };
     QDir(folder.path()).mkpath("Копии");
@@ -277,7 +278,8 @@ TEST_F(ServerBackupTest, TheArchiveRestoresToTheSameDatabase) {
     ASSERT_TRUE(QFile::exists(archivePath()));
     EXPECT_FALSE(QFile::exists(archivePath() + ".part"));
     EXPECT_EQ(hook.texts(),
-              QStringList({"БД СКОПИРОВАНА!\r" + TDbBackup::serverCompactionText(), "Очистить журнал событий?"}));
+              QStringList({"БД СКОПИРОВАНА!\rКопия: " + archivePath() + "\r" + TDbBackup::serverCompactionText(),
+                           "Очистить журнал событий?"}));
     EXPECT_TRUE(hook.defaultsToNo("Очистить журнал событий?"));
     EXPECT_TRUE(statuses.isEmpty()) << "the database was never closed";
     ASSERT_TRUE(db::hasShared());
@@ -380,6 +382,67 @@ TEST_F(ServerBackupTest, FromTheMainWindow) {
         << archives[0].toStdString();
     EXPECT_EQ(w.statusPanel(0)->text(), "База данных открыта...");
     gQueryClose = false;
+}
+
+// ---------------------------------------------------------------------------
+// The archive folder, the same on either engine.
+
+class BackupFolderTest : public BackupFixture {
+protected:
+    void SetUp() override {
+        PathBase = folder.path() + "Base/";
+        DBFName = "basesklad.db";
+        prepare();
+    }
+    // The copy's name in `dir`: of the database file, or the server's archive.
+    QString copyIn(const QString& dir) const {
+        return dir + "1032026-95-" + (test::onServer() ? folder.location().name + ".dump" : DBFName);
+    }
+};
+
+// "ArhDB" in the program folder, where the manual says the copies go, is
+// made when it is missing (also when the settings name no folder at all),
+// and the user is told where the copy went. When it cannot be made the user
+// is asked for a folder, as for a missing folder of the shop's own choice.
+TEST_F(BackupFolderTest, TheProgramsOwnArchiveFolderIsMadeWhenMissing) {
+    const QString arhDB = folder.path() + "ArhDB/";
+    const struct {
+        const char* setting;
+        QString pathArh;
+    } cases[] = {
+        {"the default folder", arhDB},
+        {"no folder set", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        QDir(arhDB).removeRecursively();
+        PathArh = c.pathArh;
+        hook.clear();
+        hook.answer(MsgResult::No);
+        EXPECT_EQ(backup.run(), copyIn(arhDB));
+        EXPECT_TRUE(QFile::exists(copyIn(arhDB)));
+        EXPECT_EQ(PathArh, arhDB);
+        ASSERT_FALSE(hook.shown().empty());
+        for (const auto& shown : hook.shown())
+            EXPECT_NE(shown.kind, "folder") << "no folder is asked for";
+        EXPECT_TRUE(hook.texts().first().startsWith("БД СКОПИРОВАНА!\rКопия: " + copyIn(arhDB) + "\r"))
+            << hook.texts().first().toStdString();
+        ASSERT_TRUE(db::hasShared());
+        EXPECT_TRUE(db::shared().isExclusive());
+    }
+
+    QDir(arhDB).removeRecursively();
+    QFile inTheWay(folder.path() + "ArhDB");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    PathArh = arhDB;
+    hook.clear();
+    EXPECT_EQ(backup.run(), "");
+    ASSERT_EQ(hook.shown().size(), 1u);
+    EXPECT_EQ(hook.shown()[0].kind, "folder");
+    EXPECT_TRUE(QFileInfo(folder.path() + "ArhDB").isFile());
+    ASSERT_TRUE(db::hasShared());
+    EXPECT_TRUE(db::shared().isExclusive());
 }
 
 } // namespace

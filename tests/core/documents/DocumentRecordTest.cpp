@@ -2,9 +2,12 @@
 // as one unit, posting and the read-only rules, without a window.
 #include "core/documents/DocumentRecord.h"
 
+#include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/documents/TillSaleRecord.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
@@ -14,10 +17,13 @@
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
+#include "tests/fixtures/Users.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace lv::test {
 namespace {
@@ -595,6 +601,167 @@ TEST_F(DocumentRecordTest, ARecordPostsOnTheConnectionItWasGiven) {
     EXPECT_EQ(rowCount(QStringLiteral("tRegDvigBabos")), 0);
     EXPECT_EQ(scalarInt(QStringLiteral("SELECT fl_proved FROM tDocVipBank WHERE ID=%1").arg(sharedBank)), 0);
     r.close();
+}
+
+// ---------------------------------------------------------------------------
+// Rights at the save, whoever saves
+
+// Writes that a refused save must have left alone: headers, stored lines and
+// the event log's lines of the kind's saves.
+struct Written {
+    int headers, lines, logged;
+    bool operator==(const Written&) const = default;
+};
+Written written(const DocSpec& kindEntry) {
+    return {rowCount(kindEntry.headerTable), kindEntry.hasLines() ? rowCount(kindEntry.lineTable) : 0,
+            rowCount("tListActionUsers", QStringLiteral("kod_action=%1").arg(kindEntry.logSaveCode()))};
+}
+
+// A new document of a kind with rights needs the right to create one, on
+// every way the record stores a new document: the window's save, lines given
+// at once (the import of documents), the save before posting at once, a
+// copy. Without it the save names the right and writes nothing; with it the
+// same save stores the document.
+TEST_F(DocumentRecordTest, ANewDocumentNeedsTheRightToCreateOneWhoeverSavesIt) {
+    const int seller = addUser(QStringLiteral("Продавец"), QStringLiteral("1"), level::User);
+    gUser = TUser{seller, QStringLiteral("Продавец"), level::User, QStringLiteral("Продавец")};
+    const int stored = storedReceipt({{nails, 1}});
+    const db::ColumnValues line{{"id_tovar", nails}, {"kolvo", 2.0}, {"cena", 10.0}, {"summa", 20.0}};
+    using Save = std::function<QString(DocumentRecord&)>; // "" when saved, else the refusal
+    const Save windowSave = [&](DocumentRecord& r) {
+        if (r.entry().lines == LineStore::WorkingCopy)
+            r.addLine(line);
+        const SaveOutcome o = r.save();
+        EXPECT_NE(o.status, SaveOutcome::Status::Failed) << o.message.toStdString();
+        return o.message;
+    };
+    const Save linesAtOnce = [&](DocumentRecord& r) { return r.saveWithLines({line}).message; };
+    const Save saveAndPost = [&](DocumentRecord& r) {
+        r.addLine(line);
+        SaveOutcome saved;
+        r.saveAndPostNow(saved);
+        return saved.message;
+    };
+    const Save copy = [&](DocumentRecord& r) {
+        try {
+            EXPECT_GT(r.saveCopyOf(stored), 0);
+            return QString();
+        } catch (const db::DbError& e) {
+            return e.text();
+        }
+    };
+    const struct {
+        const char* path;
+        int kind;
+        TRights* rights;
+        Save save;
+    } cases[] = {
+        {"receipt window", kind::Prichod, &gRightsPost, windowSave},
+        {"sale window", kind::Raschod, &gRightsReal, windowSave},
+        {"return window", kind::Vozwrat, &gRightsVozwrat, windowSave},
+        {"production order window", kind::ZakPro, &gRightsSakaz, windowSave},
+        {"receipt import", kind::Prichod, &gRightsPost, linesAtOnce},
+        {"sale import", kind::Raschod, &gRightsReal, linesAtOnce},
+        {"sale saved and posted at once", kind::Raschod, &gRightsReal, saveAndPost},
+        {"receipt copy", kind::Prichod, &gRightsPost, copy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DocSpec& kindEntry = docSpec(c.kind);
+        *c.rights = TRights{false, true, true, true, true, true};
+        const Written before = written(kindEntry);
+        {
+            DocumentRecord r(kindEntry);
+            r.startNew();
+            fillRequired(r);
+            const QString refusal = c.save(r);
+            EXPECT_EQ(refusal, doctext::noRight(kindEntry, right::Create));
+            EXPECT_TRUE(refusal.startsWith(restrictedText() + QStringLiteral("\rНет права «Создание»")))
+                << refusal.toStdString();
+            EXPECT_TRUE(r.isNew());
+            EXPECT_EQ(written(kindEntry), before);
+            r.close();
+        }
+        (*c.rights)[right::Create] = true;
+        DocumentRecord r(kindEntry);
+        r.startNew();
+        fillRequired(r);
+        EXPECT_EQ(c.save(r), QString());
+        EXPECT_EQ(written(kindEntry).headers, before.headers + 1);
+        r.close();
+    }
+}
+
+// A stored document needs the right to edit it, or the kind's edit
+// permission, at the save itself and not only when it was opened: the save
+// names what is missing and changes nothing. The till's sale checks no
+// rights at all: a cashier sells whatever the back office's sale rights say.
+TEST_F(DocumentRecordTest, AStoredDocumentNeedsTheRightToEditItAtTheSave) {
+    const auto stored = [&](int kind) {
+        DocumentRecord r(docSpec(kind));
+        r.startNew();
+        fillRequired(r);
+        if (r.entry().priced)
+            addLines(r, {{nails, 1}});
+        else
+            r.addLine({{"id_tovar", nails}, {"kolvo", 1.0}});
+        const SaveOutcome o = r.save();
+        EXPECT_TRUE(o.ok()) << o.message.toStdString();
+        r.close();
+        return r.id();
+    };
+    const int receipt = stored(kind::Prichod);
+    const int transfer = stored(kind::Perem);
+    const struct {
+        const char* what;
+        int kind;
+        int id;
+        std::function<void(bool)> allow;
+        QString refusal;
+    } cases[] = {
+        {"receipt, edit right", kind::Prichod, receipt, [](bool on) { gRightsPost[right::Edit] = on; },
+         doctext::noRight(docSpec(kind::Prichod), right::Edit)},
+        {"transfer, edit permission", kind::Perem, transfer, [](bool on) { gEnPerem = on; }, restrictedText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DocSpec& kindEntry = docSpec(c.kind);
+        const QString comment =
+            QStringLiteral("SELECT koment FROM %1 WHERE ID=%2").arg(kindEntry.headerTable).arg(c.id);
+        const QVariant storedComment = db::scalar(comment);
+        for (const bool atOpening : {true, false}) {
+            c.allow(!atOpening);
+            DocumentRecord r(kindEntry);
+            ASSERT_TRUE(r.load(c.id));
+            EXPECT_EQ(r.isReadOnly(), atOpening);
+            c.allow(false); // withdrawn while the document is open
+            r.setValue(QStringLiteral("koment"), QStringLiteral("правка"));
+            const Written before = written(kindEntry);
+            const SaveOutcome o = r.save();
+            EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
+            EXPECT_EQ(o.message, c.refusal);
+            EXPECT_EQ(written(kindEntry), before);
+            EXPECT_EQ(db::scalar(comment), storedComment);
+            r.close();
+        }
+        c.allow(true);
+        DocumentRecord r(kindEntry);
+        ASSERT_TRUE(r.load(c.id));
+        r.setValue(QStringLiteral("koment"), QStringLiteral("правка"));
+        EXPECT_TRUE(r.save().ok());
+        EXPECT_EQ(db::scalar(comment).toString(), QStringLiteral("правка"));
+        r.close();
+    }
+
+    gRightsReal = TRights{};
+    TillSaleRecord till;
+    till.startNew();
+    fillRequired(till);
+    ASSERT_EQ(till.addGoods(nails, 1), QString());
+    EXPECT_TRUE(till.save().ok());
+    ASSERT_TRUE(till.load(till.id()));
+    ASSERT_EQ(till.addGoods(nails, 2), QString());
+    EXPECT_TRUE(till.save().ok());
 }
 
 } // namespace
