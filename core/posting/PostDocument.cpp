@@ -5,6 +5,11 @@
 #include "core/posting/PostingRun.h"
 #include "core/services/DocKinds.h"
 #include "core/services/EventLog.h"
+#include "core/util/Format.h"
+
+#include <compare>
+#include <iterator>
+#include <map>
 
 namespace lv {
 
@@ -51,6 +56,109 @@ bool postBranch(PostingRun& p) {
     }
 }
 
+// The registers whose rows move stock: how their batches are keyed and how a
+// message names their items.
+struct StockRegister {
+    const char* table;
+    const char* item; // the item's column
+    const char* keys; // item, warehouse, moment and, where there is one, batch
+    const char* label;
+    const char* nameSql; // the item's name by :pID
+};
+const StockRegister kStockRegisters[] = {
+    {"tRegDvigTMC", "id_tovar", "id_tovar, id_sklad, dt_record, num_part",
+     "Товар: ", "SELECT name FROM tTovar WHERE ID=:pID"},
+    {"tPRMRegDvigProd", "id_produkt", "id_produkt, id_sklad, dt_record",
+     "Изделие: ", "SELECT name_prod FROM tPRMDocSakTab WHERE ID=:pID"},
+};
+
+// What a document's rows hold in the stock registers: the quantity of each
+// batch of an item in a warehouse at a moment. Read before and after a
+// posting or unposting changes them, it tells which batches the change
+// lowers, and from when.
+class StockHeld {
+public:
+    StockHeld() = default;
+    StockHeld(int kind, int id, db::Connection& c) {
+        for (size_t r = 0; r < std::size(kStockRegisters); ++r) {
+            const StockRegister& reg = kStockRegisters[r];
+            db::CachedQuery q(QStringLiteral("SELECT %2, SUM(kolvo) FROM %1 WHERE ((kod_vid_doc=:pKind) AND "
+                                             "(id_doc=:pID)) GROUP BY %2")
+                                  .arg(QLatin1String(reg.table), QLatin1String(reg.keys)),
+                              c);
+            q->exec({{":pKind", kind}, {":pID", id}});
+            const bool batches = q->columnCount() == 5;
+            while (q->next()) {
+                const QDateTime at = db::fromDbDateTime(q->value(2));
+                const Key key{r, q->value(0).toInt(), q->value(1).toInt(), batches ? q->value(3).toInt() : 0,
+                              at.toMSecsSinceEpoch()};
+                m_rows[key] = {at, q->value(batches ? 4 : 3).toDouble()};
+            }
+        }
+    }
+
+    // The refusal when the change from `before` to what is held now lowers a
+    // batch at a moment before a movement of its item in its warehouse by
+    // another document; empty when it lowers nothing ahead of one. The batch
+    // walk reads stock up to its document's date only, so it cannot see what
+    // the later movements took: they would be left short.
+    QString lowersAhead(const StockHeld& before, int kind, int id, bool posting, db::Connection& c) const {
+        std::map<Key, double> change;
+        for (const auto& [key, held] : m_rows)
+            change[key] += held.kolvo;
+        for (const auto& [key, held] : before.m_rows)
+            change[key] -= held.kolvo;
+        for (const auto& [key, delta] : change) {
+            if (qty4(delta) >= 0)
+                continue;
+            const StockRegister& reg = kStockRegisters[key.reg];
+            const auto at = m_rows.count(key) ? m_rows.at(key).at : before.m_rows.at(key).at;
+            db::CachedQuery q(QStringLiteral("SELECT MAX(dt_record) FROM %1 WHERE ((%2=:pItem) AND "
+                                             "(id_sklad=:pSklad) AND (dt_record>:pDate) AND NOT "
+                                             "((kod_vid_doc=:pKind) AND (id_doc=:pID)))")
+                                  .arg(QLatin1String(reg.table), QLatin1String(reg.item)),
+                              c);
+            q->exec({{":pItem", key.item}, {":pSklad", key.sklad}, {":pDate", at}, {":pKind", kind}, {":pID", id}});
+            const QVariant last = q->next() ? q->value(0) : QVariant();
+            q->finish();
+            if (last.isNull() || !last.isValid())
+                continue;
+            const QString name = db::scalar(QString::fromLatin1(reg.nameSql), {{":pID", key.item}}, c).toString();
+            return QStringLiteral("Нарушение последовательности документов!\r") + QString::fromUtf8(reg.label) + name +
+                   QStringLiteral("\rСклад: ") + warehouseName(key.sklad, c) +
+                   QStringLiteral("\rПоследнее движение: ") + formatDate(db::fromDbDateTime(last)) +
+                   (posting ? QStringLiteral("\rДокумент не проведен!") : QStringLiteral("\rДокумент не распроведен!"));
+        }
+        return {};
+    }
+
+private:
+    struct Key {
+        size_t reg;
+        int item;
+        int sklad;
+        int part;
+        qint64 ms;
+        auto operator<=>(const Key&) const = default;
+    };
+    struct Held {
+        QDateTime at;
+        double kolvo = 0;
+    };
+    std::map<Key, Held> m_rows;
+};
+
+// Refuses, with its text in lastError(), a change of the document's rows
+// from `before` that lowers stock ahead of a later movement.
+bool refusedForLaterMoves(const StockHeld& before, const StockHeld& after, int kind, int id, bool posting,
+                          db::Connection& c) {
+    const QString text = after.lowersAhead(before, kind, id, posting, c);
+    if (text.isEmpty())
+        return false;
+    setLastError(text);
+    return true;
+}
+
 // After a failed re-posting the document is left unposted, without rows: its
 // old rows no longer describe what the registers would hold.
 void unpostAfterFailure(int kind, int id, db::Connection& c) {
@@ -62,7 +170,9 @@ void unpostAfterFailure(int kind, int id, db::Connection& c) {
     }
 }
 
-bool postMode(int kind, int id, db::Connection& c) {
+// A refusal for later movements returns at once: the transaction rolls back
+// and the document stays as it was, posted or not.
+bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
     const QString table = GetDocTableName(kind);
     bool wasPosted = false;
     try {
@@ -82,9 +192,13 @@ bool postMode(int kind, int id, db::Connection& c) {
         // A number no column can hold fails the posting like a shortage: the
         // document is left unposted and nothing of it reaches the registers.
         if (checkNumbers(p)) {
+            const bool keepOrder = later == LaterMoves::Refused;
+            const StockHeld before = keepOrder && wasPosted ? StockHeld(kind, id, c) : StockHeld();
             if (wasPosted)
                 UnpostDocument(kind, id, c);
             if (postBranch(p)) {
+                if (keepOrder && refusedForLaterMoves(before, StockHeld(kind, id, c), kind, id, true, c))
+                    return false;
                 if (!gGroupPosting || kind == kind::Reserv)
                     LogAction(action::posted(kind), p.numdoc, p.logText, QString(), c);
                 p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table),
@@ -101,7 +215,7 @@ bool postMode(int kind, int id, db::Connection& c) {
     return false;
 }
 
-bool unpostMode(int kind, int id, db::Connection& c) {
+bool unpostMode(int kind, int id, LaterMoves later, db::Connection& c) {
     const QString table = GetDocTableName(kind);
     try {
         const QDateTime ban = GetDateZapret(c);
@@ -115,6 +229,8 @@ bool unpostMode(int kind, int id, db::Connection& c) {
             setLastError(kBanText);
             return false;
         }
+        if (later == LaterMoves::Refused && refusedForLaterMoves(StockHeld(kind, id, c), {}, kind, id, false, c))
+            return false;
         UnpostDocument(kind, id, c);
         tr.commit();
         setLastError(QString());
@@ -127,12 +243,16 @@ bool unpostMode(int kind, int id, db::Connection& c) {
 
 } // namespace
 
-bool PostDocument(int kind, int id, bool mode, db::Connection& c) {
+bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c) {
     if (!isPostingKind(kind)) {
         setLastError(QStringLiteral("Документы этого вида не проводятся!"));
         return false;
     }
-    return mode ? postMode(kind, id, c) : unpostMode(kind, id, c);
+    return mode ? postMode(kind, id, later, c) : unpostMode(kind, id, later, c);
+}
+
+bool PostDocument(int kind, int id, bool mode, db::Connection& c) {
+    return postDocument(kind, id, mode, LaterMoves::Refused, c);
 }
 
 bool UnpostDocument(int kind, int id, db::Connection& c) {
