@@ -16,13 +16,12 @@
 
 namespace lv::posting {
 
-// Whether a posting or unposting may lower the stock of an item in a
-// warehouse ahead of a movement of it recorded later there. PostDocument
-// refuses that: the batches a document takes are those of its own date, so a
-// take posted behind a later one would take again what the later one took.
-// Allowed for the group posting, which re-posts a period in date order ahead
-// of the documents it has yet to reach, and for the guarded entry, which asks
-// the user about the later documents and marks them to be posted again.
+// Whether a posting or unposting may leave a later movement short: lower a
+// batch at its document's date so that it holds less than zero at a later
+// movement of its item in its warehouse. PostDocument refuses that. Allowed
+// for the group posting, which re-posts a period in date order ahead of the
+// documents it has yet to reach, and for the guarded entry, which asks the
+// user about the later documents and marks them to be posted again.
 enum class LaterMoves { Refused, Allowed };
 bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c);
 

@@ -1,12 +1,13 @@
-// The engine entered directly keeps each goods item's movements in each
-// warehouse in the order of their dates: it does not lower stock ahead of a
-// movement already recorded later. That is for the guarded entry, which asks
-// first and marks the later documents to be posted again, and for the group
-// posting, which re-posts a period in date order.
+// The engine entered directly never leaves a later movement short: what
+// would lower a batch so that it holds less than zero at a later movement of
+// its goods is refused. Posting out of the order of dates is for the guarded
+// entry, which asks first and marks the later documents to be posted again,
+// and for the group posting, which re-posts a period in date order.
 #include "tests/fixtures/PostingFixture.h"
 
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostChecked.h"
+#include "core/util/Format.h"
 #include "tests/fixtures/MessageHook.h"
 
 #include <functional>
@@ -36,10 +37,11 @@ protected:
 };
 
 // Four programs selling at once straight through the engine out of one batch
-// of four: each posts a sale of a later day and then one of an earlier day.
-// An earlier sale posted after a later one used to see the batch as it stood
-// on its own date, before the later sale's take, so two sales took one unit
-// and the batch went below zero, whichever program posted first.
+// of four: each posts a sale of a later day and then one of an earlier day,
+// eight units asked for in all. An earlier sale posted after a later one used
+// to see the batch as it stood on its own date, before the later sale's take,
+// so two sales took one unit and the batch went below zero, whichever program
+// posted first. Now every unit is sold once, whatever the order.
 TEST_F(PostingSequenceTest, FourProgramsPostingAtOnceNeverTakeOneBatchTwice) {
     mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 4, 10}}));
     constexpr int kPrograms = 4;
@@ -65,90 +67,78 @@ TEST_F(PostingSequenceTest, FourProgramsPostingAtOnceNeverTakeOneBatchTwice) {
     for (std::thread& t : threads)
         t.join();
 
-    EXPECT_GE(lowestBatch(), 0);
+    EXPECT_DOUBLE_EQ(lowestBatch(), 0);
     int sold = 0;
     for (const Program& p : programs) {
-        // Each program's earlier sale comes after its own later one.
-        EXPECT_FALSE(p.earlierPosted);
         for (const auto& [id, ok] : {std::pair{p.later, p.laterPosted}, {p.earlier, p.earlierPosted}}) {
             EXPECT_EQ(isPosted(kind::Raschod, id), ok);
             EXPECT_EQ(written(kind::Raschod, id).empty(), !ok) << "sale " << id;
             sold += ok ? 1 : 0;
         }
     }
-    EXPECT_GE(sold, 1);
-    EXPECT_DOUBLE_EQ(stock(w1, goods), 4 - sold);
+    EXPECT_EQ(sold, 4);
+    EXPECT_DOUBLE_EQ(stock(w1, goods), 0);
 }
 
 // One program straight through the engine, around a sale of the 10th that
-// took 4 of the 10 received on the 1st into the main warehouse: what would
-// lower that goods' stock there before the 10th is refused and changes
-// nothing; whatever else goes through as before.
-TEST_F(PostingSequenceTest, WhatWouldLowerStockAheadOfALaterMovementIsRefused) {
+// took the last 9 of the 10 received on the 1st into the main warehouse: what
+// would lower that batch before the 10th leaves the sale short and is
+// refused, changing nothing; whatever leaves no later movement short goes
+// through as before, out of the order of dates or not.
+TEST_F(PostingSequenceTest, WhatWouldLeaveALaterMovementShortIsRefused) {
     const int other = b.goods(QStringLiteral("Шурупы"));
     const int receipt = b.receipt(day(1), w1, supplier, {{goods, 10, 10}, {other, 10, 5}});
     mustPost(kind::Prichod, receipt);
-    mustPost(kind::Prichod, b.receipt(day(1), w2, supplier, {{goods, 10, 10}}));
     const int between = b.sale(day(3), w1, buyer, {{goods, 1, 30}});
     mustPost(kind::Raschod, between);
-    mustPost(kind::Raschod, b.sale(day(10), w1, buyer, {{goods, 4, 30}}));
+    mustPost(kind::Raschod, b.sale(day(10), w1, buyer, {{goods, 9, 30}}));
+    // In the shop 4 of 10 are sold on the 10th: 6 are left.
+    mustPost(kind::Prichod, b.receipt(day(1), w2, supplier, {{goods, 10, 10}}));
+    mustPost(kind::Raschod, b.sale(day(10), w2, buyer, {{goods, 4, 30}}));
 
     const QString refusal = QStringLiteral("Нарушение последовательности документов!\rТовар: Гвозди\rСклад: "
-                                           "Основной склад\rПоследнее движение: 10.03.2024\rДокумент не %1!");
+                                           "Основной склад\rНе хватит для движения от %1!\rДокумент не %2!");
     struct Case {
         const char* name;
         std::function<int()> document; // its kind below
         int kind;
         bool mode;
-        const char* refused; // "проведен" or "распроведен"; nullptr: goes through
+        int shortOn; // the day of the movement it would leave short; 0: goes through
+    };
+    const auto sale = [&](int d, int sklad, int tovar, double kolvo) {
+        return b.sale(day(d), sklad, buyer, {{tovar, kolvo, 30}});
     };
     const Case cases[] = {
-        {"a sale before it",
-         [&] {
-             return b.sale(day(4), w1, buyer, {{goods, 1, 30}});
-         },
-         kind::Raschod, true, "проведен"},
+        {"a sale before it", [&] { return sale(4, w1, goods, 1); }, kind::Raschod, true, 10},
         {"a transfer out before it",
          [&] {
              return b.transfer(day(5), w1, w2, {{goods, 1}});
          },
-         kind::Perem, true, "проведен"},
+         kind::Perem, true, 10},
         {"a write-off before it",
          [&] {
              return b.writeOff(day(5), w1, {{goods, 1}});
          },
-         kind::Spisan, true, "проведен"},
-        {"the receipt it took from, unposted", [&] { return receipt; }, kind::Prichod, false, "распроведен"},
+         kind::Spisan, true, 10},
+        {"the receipt they took from, unposted", [&] { return receipt; }, kind::Prichod, false, 3},
         {"that receipt re-posted with less",
          [&] {
-             db::exec(QStringLiteral("UPDATE tTabPrichod SET kolvo=2 WHERE id_doc=%1 AND id_tovar=%2")
+             db::exec(QStringLiteral("UPDATE tTabPrichod SET kolvo=9 WHERE id_doc=%1 AND id_tovar=%2")
                           .arg(receipt)
                           .arg(goods));
              return receipt;
          },
-         kind::Prichod, true, "проведен"},
-        {"the same goods in another warehouse",
-         [&] {
-             return b.sale(day(5), w2, buyer, {{goods, 1, 30}});
-         },
-         kind::Raschod, true, nullptr},
-        {"other goods",
-         [&] {
-             return b.sale(day(5), w1, buyer, {{other, 1, 30}});
-         },
-         kind::Raschod, true, nullptr},
-        {"a sale of the same moment",
-         [&] {
-             return b.sale(day(10), w1, buyer, {{goods, 1, 30}});
-         },
-         kind::Raschod, true, nullptr},
+         kind::Prichod, true, 10},
+        {"a sale before a later one that leaves it enough", [&] { return sale(5, w2, goods, 6); }, kind::Raschod, true,
+         0},
+        {"other goods", [&] { return sale(5, w1, other, 1); }, kind::Raschod, true, 0},
         {"a receipt before it",
          [&] {
              return b.receipt(day(5), w1, supplier, {{goods, 1, 10}});
          },
-         kind::Prichod, true, nullptr},
-        {"a sale before it re-posted as it was", [&] { return between; }, kind::Raschod, true, nullptr},
-        {"that sale unposted", [&] { return between; }, kind::Raschod, false, nullptr},
+         kind::Prichod, true, 0},
+        {"a sale before it re-posted as it was", [&] { return between; }, kind::Raschod, true, 0},
+        {"that sale unposted", [&] { return between; }, kind::Raschod, false, 0},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -159,9 +149,10 @@ TEST_F(PostingSequenceTest, WhatWouldLowerStockAheadOfALaterMovementIsRefused) {
         setLastError(QString());
         const bool ok = PostDocument(tc.kind, id, tc.mode, c());
         EXPECT_EQ(c().transactionDepth(), 0);
-        if (tc.refused) {
+        if (tc.shortOn) {
             EXPECT_FALSE(ok);
-            EXPECT_EQ(lastError(), refusal.arg(QString::fromUtf8(tc.refused)));
+            EXPECT_EQ(lastError(), refusal.arg(formatDate(day(tc.shortOn)),
+                                               tc.mode ? QStringLiteral("проведен") : QStringLiteral("распроведен")));
             EXPECT_EQ(isPosted(tc.kind, id), wasPosted);
             EXPECT_EQ(written(tc.kind, id), rowsBefore);
             EXPECT_DOUBLE_EQ(stock(w1, goods), stockBefore);
@@ -170,7 +161,7 @@ TEST_F(PostingSequenceTest, WhatWouldLowerStockAheadOfALaterMovementIsRefused) {
             EXPECT_EQ(isPosted(tc.kind, id), tc.mode);
         }
     }
-    EXPECT_GE(lowestBatch(), 0);
+    EXPECT_DOUBLE_EQ(lowestBatch(), 0);
 }
 
 } // namespace
