@@ -5,10 +5,7 @@
 // and for the group posting, which re-posts a period in date order.
 #include "tests/fixtures/PostingFixture.h"
 
-#include "core/posting/GroupPosting.h"
-#include "core/posting/PostChecked.h"
 #include "core/util/Format.h"
-#include "tests/fixtures/MessageHook.h"
 
 #include <functional>
 #include <latch>
