@@ -4,7 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
-#include "core/posting/PostDocument.h"
+#include "core/posting/PostingRun.h"
 #include "core/services/DocKinds.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
@@ -123,7 +123,7 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
         t0.start();
         for (int n = 0; n < count; ++n) {
             const Doc& d = docs[static_cast<size_t>(n)];
-            ok = PostDocument(d.kind, d.id, true, c);
+            ok = posting::postDocument(d.kind, d.id, true, posting::LaterMoves::Allowed, c);
             ++sinceCommit;
             if (n % step == 0) {
                 if (sinceCommit >= documentsPerCommit) {

@@ -7,7 +7,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"
-#include "core/posting/PostDocument.h"
+#include "core/posting/PostingRun.h"
 #include "core/services/DocKinds.h"
 #include "core/services/EventLog.h"
 #include "core/services/Locks.h"
@@ -67,7 +67,8 @@ bool postUnderLock(int kind, int id, bool mode, QString& message, const QDateTim
         setDocumentsActual(false, date, *marksTo, c);
     }
     const bool wasPosted = marks && isDocumentPosted(kind, id, c);
-    const bool result = PostDocument(kind, id, mode, c);
+    // What lies later was asked about and is marked, or was marked before.
+    const bool result = posting::postDocument(kind, id, mode, posting::LaterMoves::Allowed, c);
     message = lastError().left(250);
     if (marks) {
         // A document posted before and left unposted by a failed re-posting

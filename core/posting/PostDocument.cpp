@@ -5,6 +5,12 @@
 #include "core/posting/PostingRun.h"
 #include "core/services/DocKinds.h"
 #include "core/services/EventLog.h"
+#include "core/util/Format.h"
+
+#include <compare>
+#include <iterator>
+#include <map>
+#include <optional>
 
 namespace lv {
 
@@ -51,6 +57,163 @@ bool postBranch(PostingRun& p) {
     }
 }
 
+// The registers whose rows move stock, and how a message names their items.
+struct StockRegister {
+    const char* table;
+    const char* item; // the item's column
+    const char* part; // the batch's column, or none
+    const char* label;
+    const char* nameSql; // the item's name by :pID
+};
+const StockRegister kStockRegisters[] = {
+    {"tRegDvigTMC", "id_tovar", "num_part", "Товар: ", "SELECT name FROM tTovar WHERE ID=:pID"},
+    {"tPRMRegDvigProd", "id_produkt", nullptr, "Изделие: ", "SELECT name_prod FROM tPRMDocSakTab WHERE ID=:pID"},
+};
+
+// Whether any item the document's rows move in a warehouse moved there later
+// than that row: one look per register, which a posting in the order of
+// dates passes without anything more.
+bool movedLater(int kind, int id, db::Connection& c) {
+    for (const StockRegister& reg : kStockRegisters) {
+        db::CachedQuery q(QStringLiteral("SELECT 1 FROM %1 O WHERE ((O.kod_vid_doc=:pKind) AND (O.id_doc=:pID) AND "
+                                         "EXISTS (SELECT 1 FROM %1 M WHERE ((M.%2=O.%2) AND (M.id_sklad=O.id_sklad) "
+                                         "AND (M.dt_record>O.dt_record)))) LIMIT 1")
+                              .arg(QLatin1String(reg.table), QLatin1String(reg.item)),
+                          c);
+        q->exec({{":pKind", kind}, {":pID", id}});
+        const bool found = q->next();
+        q->finish();
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+// What a document's rows hold in the stock registers: the quantity of each
+// batch of an item in a warehouse at a moment. Read before and after a
+// posting or unposting changes them, it tells which batches the change
+// lowers, and from when.
+class StockHeld {
+public:
+    StockHeld() = default;
+    StockHeld(int kind, int id, db::Connection& c) {
+        for (size_t r = 0; r < std::size(kStockRegisters); ++r) {
+            const StockRegister& reg = kStockRegisters[r];
+            QString keys = QLatin1String(reg.item) + QStringLiteral(", id_sklad, dt_record");
+            if (reg.part)
+                keys += QStringLiteral(", ") + QLatin1String(reg.part);
+            db::CachedQuery q(QStringLiteral("SELECT %2, SUM(kolvo) FROM %1 WHERE ((kod_vid_doc=:pKind) AND "
+                                             "(id_doc=:pID)) GROUP BY %2")
+                                  .arg(QLatin1String(reg.table), keys),
+                              c);
+            q->exec({{":pKind", kind}, {":pID", id}});
+            const int sum = reg.part ? 4 : 3;
+            while (q->next()) {
+                const QDateTime at = db::fromDbDateTime(q->value(2));
+                const Key key{r, q->value(0).toInt(), q->value(1).toInt(), reg.part ? q->value(3).toInt() : 0,
+                              at.toMSecsSinceEpoch()};
+                m_rows[key] = {at, q->value(sum).toDouble()};
+            }
+        }
+    }
+
+    bool empty() const { return m_rows.empty(); }
+
+    // The refusal when the change from `before` to what is held now, made
+    // in the registers, leaves a batch it lowered below zero at a later
+    // movement of its item in its warehouse; empty when it leaves none short.
+    // The batch walk reads stock up to its document's date only: it cannot
+    // see what the later movements took.
+    QString leavesShort(const StockHeld& before, bool posting, db::Connection& c) const {
+        std::map<Key, double> change;
+        for (const auto& [key, held] : m_rows)
+            change[key] += held.kolvo;
+        for (const auto& [key, held] : before.m_rows)
+            change[key] -= held.kolvo;
+        for (const auto& [key, delta] : change) {
+            if (qty4(delta) >= 0)
+                continue;
+            const QDateTime at = m_rows.count(key) ? m_rows.at(key).at : before.m_rows.at(key).at;
+            const std::optional<QDateTime> shortAt = belowZeroAfter(key, at, c);
+            if (!shortAt)
+                continue;
+            const StockRegister& reg = kStockRegisters[key.reg];
+            const QString name = db::scalar(QString::fromLatin1(reg.nameSql), {{":pID", key.item}}, c).toString();
+            return QStringLiteral("Нарушение последовательности документов!\r") + QString::fromUtf8(reg.label) + name +
+                   QStringLiteral("\rСклад: ") + warehouseName(key.sklad, c) +
+                   QStringLiteral("\rНе хватит для движения от ") + formatDate(*shortAt) + QStringLiteral("!") +
+                   (posting ? QStringLiteral("\rДокумент не проведен!") : QStringLiteral("\rДокумент не распроведен!"));
+        }
+        return {};
+    }
+
+private:
+    struct Key {
+        size_t reg;
+        int item;
+        int sklad;
+        int part;
+        qint64 ms;
+        auto operator<=>(const Key&) const = default;
+    };
+    struct Held {
+        QDateTime at;
+        double kolvo = 0;
+    };
+    // The first movement after `at` at which the key's batch (its item in
+    // its warehouse, for a register without batches) holds less than zero.
+    static std::optional<QDateTime> belowZeroAfter(const Key& key, const QDateTime& at, db::Connection& c) {
+        const StockRegister& reg = kStockRegisters[key.reg];
+        db::CachedQuery q(
+            QStringLiteral("SELECT dt_record, SUM(kolvo) FROM %1 WHERE ((%2=:pItem) AND "
+                           "(id_sklad=:pSklad)%3) GROUP BY dt_record ORDER BY dt_record")
+                .arg(QLatin1String(reg.table), QLatin1String(reg.item),
+                     reg.part ? QStringLiteral(" AND (%1=:pPart)").arg(QLatin1String(reg.part)) : QString()),
+            c);
+        if (reg.part)
+            q->exec({{":pItem", key.item}, {":pSklad", key.sklad}, {":pPart", key.part}});
+        else
+            q->exec({{":pItem", key.item}, {":pSklad", key.sklad}});
+        double held = 0;
+        std::optional<QDateTime> found;
+        while (q->next()) {
+            const QDateTime moment = db::fromDbDateTime(q->value(0));
+            held += q->value(1).toDouble();
+            if (moment > at && qty4(held) < 0) {
+                found = moment;
+                break;
+            }
+        }
+        q->finish();
+        return found;
+    }
+
+    std::map<Key, Held> m_rows;
+};
+
+// What the document holds before a change, where it matters: only rows of
+// items that moved later can leave a later movement short.
+StockHeld heldBefore(int kind, int id, db::Connection& c) {
+    return movedLater(kind, id, c) ? StockHeld(kind, id, c) : StockHeld();
+}
+
+// Refuses, with its text in lastError(), a posting or an unposting, made in
+// the registers inside the caller's transaction, that changed the document's
+// rows from `before` (as heldBefore read it) so as to leave a later movement
+// short. The rows now held are read only when an item of theirs moved later
+// or the old ones did: new rows at the item, warehouse and moment of old ones
+// that had no later movement have none either.
+bool refusedForLaterMoves(const StockHeld& before, bool posting, int kind, int id, db::Connection& c) {
+    const StockHeld after = !before.empty() || movedLater(kind, id, c) ? StockHeld(kind, id, c) : StockHeld();
+    if (before.empty() && after.empty())
+        return false;
+    const QString text = after.leavesShort(before, posting, c);
+    if (text.isEmpty())
+        return false;
+    setLastError(text);
+    return true;
+}
+
 // After a failed re-posting the document is left unposted, without rows: its
 // old rows no longer describe what the registers would hold.
 void unpostAfterFailure(int kind, int id, db::Connection& c) {
@@ -62,7 +225,9 @@ void unpostAfterFailure(int kind, int id, db::Connection& c) {
     }
 }
 
-bool postMode(int kind, int id, db::Connection& c) {
+// A refusal for later movements returns at once: the transaction rolls back
+// and the document stays as it was, posted or not.
+bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
     const QString table = GetDocTableName(kind);
     bool wasPosted = false;
     try {
@@ -82,9 +247,13 @@ bool postMode(int kind, int id, db::Connection& c) {
         // A number no column can hold fails the posting like a shortage: the
         // document is left unposted and nothing of it reaches the registers.
         if (checkNumbers(p)) {
+            const bool keepOrder = later == LaterMoves::Refused;
+            const StockHeld before = keepOrder && wasPosted ? heldBefore(kind, id, c) : StockHeld();
             if (wasPosted)
                 UnpostDocument(kind, id, c);
             if (postBranch(p)) {
+                if (keepOrder && refusedForLaterMoves(before, true, kind, id, c))
+                    return false;
                 if (!gGroupPosting || kind == kind::Reserv)
                     LogAction(action::posted(kind), p.numdoc, p.logText, QString(), c);
                 p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table),
@@ -101,7 +270,7 @@ bool postMode(int kind, int id, db::Connection& c) {
     return false;
 }
 
-bool unpostMode(int kind, int id, db::Connection& c) {
+bool unpostMode(int kind, int id, LaterMoves later, db::Connection& c) {
     const QString table = GetDocTableName(kind);
     try {
         const QDateTime ban = GetDateZapret(c);
@@ -115,7 +284,10 @@ bool unpostMode(int kind, int id, db::Connection& c) {
             setLastError(kBanText);
             return false;
         }
+        const StockHeld before = later == LaterMoves::Refused ? heldBefore(kind, id, c) : StockHeld();
         UnpostDocument(kind, id, c);
+        if (!before.empty() && refusedForLaterMoves(before, false, kind, id, c))
+            return false;
         tr.commit();
         setLastError(QString());
         return true;
@@ -127,12 +299,16 @@ bool unpostMode(int kind, int id, db::Connection& c) {
 
 } // namespace
 
-bool PostDocument(int kind, int id, bool mode, db::Connection& c) {
+bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c) {
     if (!isPostingKind(kind)) {
         setLastError(QStringLiteral("Документы этого вида не проводятся!"));
         return false;
     }
-    return mode ? postMode(kind, id, c) : unpostMode(kind, id, c);
+    return mode ? postMode(kind, id, later, c) : unpostMode(kind, id, later, c);
+}
+
+bool PostDocument(int kind, int id, bool mode, db::Connection& c) {
+    return postDocument(kind, id, mode, LaterMoves::Refused, c);
 }
 
 bool UnpostDocument(int kind, int id, db::Connection& c) {

@@ -15,7 +15,14 @@ namespace lv {
 // database's own text, ...) and the result is false. The connection is never
 // left inside a transaction by this call. Kinds 9, 11, 13 and unknown kinds
 // are not posted. Documents dated on or before the editing-ban date are
-// neither posted nor unposted ("Изменение документа запрещено!").
+// neither posted nor unposted ("Изменение документа запрещено!"). Nor is a
+// document whose posting, re-posting or unposting would leave a batch it
+// lowers short at a later movement of its goods (or produced item) in that
+// warehouse: the batch walk reads stock up to the document's date only, so a
+// take posted behind a later one would take again what that one took ("Не
+// хватит для движения от ..."). Such a refusal changes nothing: a posted
+// document stays posted. Postings out of the order of dates go through the
+// guarded entry (PostChecked.h), which asks about the later documents first.
 bool PostDocument(int kind, int id, bool mode, db::Connection& c = db::current());
 
 // Deletes every register row the document wrote and marks it not posted.

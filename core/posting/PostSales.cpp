@@ -113,12 +113,6 @@ template <typename F> void writingProducts(F&& f) {
     }
 }
 
-// A warehouse as a message names it; one that is gone, by its number.
-QString warehouseName(PostingRun& p, int sklad) {
-    const QVariant name = db::scalar(QStringLiteral("SELECT name FROM tSklad WHERE ID=%1").arg(sklad), {}, p.c);
-    return name.isValid() && !name.isNull() ? name.toString() : QStringLiteral("№ %1").arg(sklad);
-}
-
 bool sellProducts(PostingRun& p, const std::vector<PricedLine>& products, int skladGp, int ka) {
     for (const PricedLine& l : products) {
         const double q = qty4(l.kolvo);
@@ -129,7 +123,7 @@ bool sellProducts(PostingRun& p, const std::vector<PricedLine>& products, int sk
         // sale's finished-goods warehouse, which may not be where it lies.
         if (stock.empty())
             return p.fail(QStringLiteral("На складе нет запрошенного изделия!\rИзделие: ") + l.name +
-                          QStringLiteral("\rСклад: ") + warehouseName(p, skladGp) + QLatin1Char('\r') +
+                          QStringLiteral("\rСклад: ") + warehouseName(skladGp, p.c) + QLatin1Char('\r') +
                           p.notPosted(QStringLiteral("Реализация №")) + QStringLiteral("\rКОД ОШИБКИ: 002"));
         const double a = qty4(stock.front().kolvo);
         const double c = stock.front().cena;

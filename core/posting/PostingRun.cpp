@@ -55,8 +55,8 @@ const char* const kPartColumns = "id_tovar, SUM(kolvo), cena, SUM(summa), SUM(ND
 // Read by type from the statement: a batch read returns a few rows for every
 // line a posting walks, and no value needs a QVariant on the way.
 PartRow partRow(db::Statement& q) {
-    return {int(q.intAt(0)),  q.doubleAt(1),    q.doubleAt(2),   q.doubleAt(3),
-            q.doubleAt(4),    int(q.intAt(5)),  int(q.intAt(6))};
+    return {int(q.intAt(0)), q.doubleAt(1),   q.doubleAt(2),  q.doubleAt(3),
+            q.doubleAt(4),   int(q.intAt(5)), int(q.intAt(6))};
 }
 
 // Rows come lowest batch first; order 1 wants the highest batch first, each
@@ -283,6 +283,11 @@ bool PostingRun::settleDebtAndPayment(int sign, const SettleTexts& t) {
         return false;
     const double paid = h.f("SumOplata");
     return paid <= 0 || settle(cashDesk(), ka, -sign * paid, t.payOk, t.payFail);
+}
+
+QString warehouseName(int sklad, db::Connection& c) {
+    const QVariant name = db::scalar(QStringLiteral("SELECT name FROM tSklad WHERE ID=%1").arg(sklad), {}, c);
+    return name.isValid() && !name.isNull() ? name.toString() : QStringLiteral("№ %1").arg(sklad);
 }
 
 int PostingRun::cashDesk() const {

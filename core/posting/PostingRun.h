@@ -16,6 +16,18 @@
 
 namespace lv::posting {
 
+// Whether a posting or unposting may leave a later movement short: lower a
+// batch at its document's date so that it holds less than zero at a later
+// movement of its item in its warehouse. PostDocument refuses that. Allowed
+// for the group posting, which re-posts a period in date order ahead of the
+// documents it has yet to reach, and for the guarded entry, which asks the
+// user about the later documents and marks them to be posted again.
+enum class LaterMoves { Refused, Allowed };
+bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c);
+
+// A warehouse as a message names it; one that is gone, by its number.
+QString warehouseName(int sklad, db::Connection& c);
+
 // The header row of a document, read whole. A column the row lacks or holds
 // empty reads as 0, an empty text or an invalid date.
 class DocHeader {
