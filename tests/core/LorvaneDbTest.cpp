@@ -150,7 +150,9 @@ TEST(LorvaneDbCreate, AUserThatMayNotCreateTablesIsToldToOwnTheDatabase) {
     EXPECT_TRUE(said.startsWith(
         QStringLiteral("Пользователь сервера lv_create_clerk не может создавать таблицы в базе данных %1.").arg(name)))
         << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("владелец")));
+    EXPECT_TRUE(said.contains(QStringLiteral("Для создания базы программы и для переноса файла магазина на сервер "
+                                             "нужна база данных, владелец которой — этот пользователь")))
+        << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("ALTER DATABASE %1 OWNER TO lv_create_clerk").arg(name)))
         << said.toStdString();
     EXPECT_EQ(serverTables(empty.location()), 0);

@@ -344,7 +344,8 @@ TEST_F(ServerCopy, AUserThatMayNotCreateTablesIsToldToOwnTheDatabase) {
     EXPECT_TRUE(said.startsWith(
         QStringLiteral("Пользователь сервера lv_copy_clerk не может создавать таблицы в базе данных %1.").arg(name)))
         << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("переносят на сервер только в базу данных, владелец которой")))
+    EXPECT_TRUE(said.contains(QStringLiteral(
+        "для переноса файла магазина на сервер нужна база данных, владелец которой — этот пользователь")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("ALTER DATABASE %1 OWNER TO lv_copy_clerk").arg(name)))
         << said.toStdString();
