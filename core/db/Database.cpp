@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lv::db {
@@ -40,6 +41,7 @@ namespace {
 struct FileLock {
     int fd = -1;
     bool exclusive = false;
+    bool created = false; // the companion was made here, not found
     int users = 0;
     int claims = 0; // users that are FileClaims, not connections
 };
@@ -49,6 +51,30 @@ std::map<QString, FileLock> g_locks;
 
 QString lockPathFor(const QString& dbPath) {
     return dbPath + QStringLiteral(".lock");
+}
+
+// Opens the companion file, making it when there is none (and saying so).
+int openCompanion(const QByteArray& path, bool* created) {
+    *created = false;
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        *created = true;
+        return fd;
+    }
+    fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+// True while `fd` is the file at `path`: a companion removed by the program
+// that made it (see releaseFileLock) may have been opened here just before it
+// went, and a lock on that file guards nothing.
+bool stillThere(int fd, const QByteArray& path) {
+    struct stat held {};
+    struct stat now {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &now) == 0 && held.st_dev == now.st_dev &&
+           held.st_ino == now.st_ino;
 }
 
 bool acquireFileLock(const QString& dbPath, bool exclusive) {
@@ -66,25 +92,35 @@ bool acquireFileLock(const QString& dbPath, bool exclusive) {
         return true;
     }
     const QByteArray lp = QFile::encodeName(lockPathFor(dbPath));
-    int fd = ::open(lp.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        fd = ::open(lp.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        // No companion file can exist (read-only folder): nobody can write the
-        // database there either, so there is nothing to guard.
-        lock.users = 1;
-        lock.exclusive = exclusive;
-        return true;
-    }
-    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    for (int attempt = 0;; ++attempt) {
+        bool created = false;
+        const int fd = openCompanion(lp, &created);
+        if (fd < 0) {
+            // No companion file can exist (read-only folder): nobody can write
+            // the database there either, so there is nothing to guard.
+            lock.users = 1;
+            lock.exclusive = exclusive;
+            return true;
+        }
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            ::close(fd);
+            g_locks.erase(dbPath);
+            return false;
+        }
+        if (stillThere(fd, lp)) {
+            lock.fd = fd;
+            lock.exclusive = exclusive;
+            lock.created = created;
+            lock.users = 1;
+            return true;
+        }
         ::close(fd);
-        g_locks.erase(dbPath);
-        return false;
+        if (attempt == 16) {
+            // Made and removed again and again: another program is busy with it.
+            g_locks.erase(dbPath);
+            return false;
+        }
     }
-    lock.fd = fd;
-    lock.exclusive = exclusive;
-    lock.users = 1;
-    return true;
 }
 
 // True when another program has the file exclusively (not merely open):
@@ -99,16 +135,24 @@ bool heldExclusively(const QString& dbPath) {
     return !shared;
 }
 
-void releaseFileLock(const QString& dbPath) {
+// `dropMadeHere`: the companion goes too when this program made it, so that
+// a claim leaves the folder as it found it. Only while no other program has
+// it: under the exclusive lock, which a program that opens it meanwhile
+// cannot take (and one that opened it just before goes to a new one, see
+// stillThere). A companion found there stays: a program may hold it.
+void releaseFileLock(const QString& dbPath, bool dropMadeHere = false) {
     QMutexLocker guard(&g_lockMutex);
     auto it = g_locks.find(dbPath);
     if (it == g_locks.end())
         return;
-    if (--it->second.users > 0)
+    FileLock& lock = it->second;
+    if (--lock.users > 0)
         return;
-    if (it->second.fd >= 0) {
-        ::flock(it->second.fd, LOCK_UN);
-        ::close(it->second.fd);
+    if (lock.fd >= 0) {
+        if (dropMadeHere && lock.created && (lock.exclusive || ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0))
+            ::unlink(QFile::encodeName(lockPathFor(dbPath)).constData());
+        ::flock(lock.fd, LOCK_UN);
+        ::close(lock.fd);
     }
     g_locks.erase(it);
 }
@@ -474,7 +518,7 @@ FileClaim::~FileClaim() {
         QMutexLocker guard(&g_lockMutex);
         --g_locks[m_path].claims;
     }
-    releaseFileLock(m_path);
+    releaseFileLock(m_path, true);
 }
 
 void createEmptyFile(const QString& path) {

@@ -211,7 +211,9 @@ bool isOpenInProcess(const QString& path);
 // on it, e.g. while the file is copied or compacted between closing and
 // reopening the connection in exclusive mode: no other program can open it
 // meanwhile. Connections of this program are not affected, and a claim is not
-// a connection: isOpenInProcess does not count it.
+// a connection: isOpenInProcess does not count it. A companion lock file this
+// program made is removed when a claim ends as its last user, so that a file
+// only looked at (and refused) is left with nothing beside it.
 class FileClaim {
 public:
     FileClaim(const QString& path, OpenMode mode);

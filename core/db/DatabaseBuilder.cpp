@@ -165,13 +165,36 @@ void requireEmptyServerDatabase(Connection& c) {
                       QStringLiteral("База данных на сервере не пуста:\r%1\rБаза программы создается только в пустой "
                                      "базе данных.")
                           .arg(c.location().display()));
+    // The tables belong to the server user that makes them, who later alters
+    // them too (the structure upgrade): it must be able to create them here,
+    // which since PostgreSQL 15 only the database's owner can by default.
+    if (scalar(QStringLiteral("SELECT CASE WHEN has_schema_privilege(current_schema(), 'CREATE') THEN 1 ELSE 0 END"),
+               {}, c)
+            .toInt() != 1) {
+        Query q(QStringLiteral("SELECT current_user, current_database(), quote_ident(current_user), "
+                               "quote_ident(current_database())"),
+                c);
+        q.exec();
+        q.next();
+        throw DbError(
+            DbError::Kind::Refused,
+            QStringLiteral("Пользователь сервера %1 не может создавать таблицы в базе данных %2.\rДля "
+                           "создания базы программы и для переноса файла магазина на сервер нужна база "
+                           "данных, владелец которой — этот пользователь. Администратор сервера передает "
+                           "ее пользователю командой\rALTER DATABASE %4 OWNER TO %3")
+                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()));
+    }
 }
 
 void createServerDatabase(const Location& where) {
     auto c = openSeparate(where, OpenMode::Exclusive);
     requireEmptyServerDatabase(*c);
+    // One transaction, as the copy's: a failure leaves the database empty,
+    // to be made again, never tables without the rows every database needs.
+    Transaction tr(*c);
     createSchema(*c);
     seedDeliveredRows(*c);
+    tr.commit();
 }
 
 void createDeliveredDatabase(const QString& path) {

@@ -26,14 +26,16 @@ void insertBuiltInCurrency(int kod, Connection& c);
 void syncIdCounters(Connection& c);
 
 // Refuses (DbError with a message) a server database that the programs'
-// database cannot be made in: one that holds any table, or whose encoding or
-// character classification cannot keep and fold Russian text.
+// database cannot be made in: one that holds any table, whose encoding or
+// character classification cannot keep and fold Russian text, or where the
+// server user may not create tables (one the user does not own).
 void requireEmptyServerDatabase(Connection& c);
 
 // Creates the programs' database, at the current structure version with the
 // seed rows, in an empty database on a server (UTF8, a character
-// classification that folds Cyrillic). Refuses (DbError with a message) a
-// database that holds any table, and changes nothing then.
+// classification that folds Cyrillic), in one transaction. Refuses (DbError
+// with a message) a database requireEmptyServerDatabase refuses, and changes
+// nothing then or when it fails.
 void createServerDatabase(const Location& where);
 
 // Writes a new empty database at the current structure version, with the seed

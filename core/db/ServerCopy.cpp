@@ -260,6 +260,47 @@ void appendReal(QByteArray& out, double v) {
                       .arg(column, value.left(60), why));
 }
 
+// True when the bytes are UTF-8 as the server takes it: no overlong forms, no
+// halves of surrogate pairs, nothing past U+10FFFF. SQLite keeps whatever
+// bytes a program gave it (text of an older program in Windows-1251, say).
+bool isServerUtf8(const unsigned char* p, int n) {
+    int i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0; // overlong below U+0800
+            else if (c == 0xED)
+                high = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90; // overlong below U+10000
+            else if (c == 0xF4)
+                high = 0x8F; // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (n - i < length || p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (int k = 2; k < length; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
 struct ColumnPlan {
     QString name; // as the schema spells it
     Kind kind;
@@ -306,6 +347,8 @@ void appendValue(QByteArray& out, sqlite3_stmt* st, int i, const ColumnPlan& col
         const int n = sqlite3_column_bytes(st, i);
         if (std::memchr(p, '\0', size_t(n)))
             badValue(table, id, col.name, textOf(), QStringLiteral("текст с нулевым символом"));
+        if (!isServerUtf8(reinterpret_cast<const unsigned char*>(p), n))
+            badValue(table, id, col.name, textOf(), QStringLiteral("текст не в кодировке UTF-8"));
         appendText(out, p, n);
         return;
     }

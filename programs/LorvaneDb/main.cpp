@@ -11,16 +11,14 @@
 // database on the server, for application parameter 72. The server named in AplConf.ini (or
 // AplConfK.ini) beside the tool is taken for what the options leave out. The
 // password comes from libpq's password file.
-#include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/app/LorvaneDbCall.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/ServerCopy.h"
 #include "core/services/SharedDiscounts.h"
-#include "core/util/IniFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -34,21 +32,6 @@ void say(FILE* to, const QString& text) {
     QString t = text;
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     std::fprintf(to, "%s\n", t.toLocal8Bit().constData());
-}
-
-int usage() {
-    say(stderr, QStringLiteral("Использование:\n"
-                               "  LorvaneDb create [--host сервер] [--port порт] [--db база] [--user пользователь]\n"
-                               "    создает базу данных программы в пустой базе данных на сервере PostgreSQL;\n"
-                               "  LorvaneDb copy ФАЙЛ [--host сервер] [--port порт] [--db база] [--user "
-                               "пользователь]\n"
-                               "    переносит файл базы данных магазина целиком в пустую базу данных на сервере и "
-                               "сверяет копию с файлом;\n"
-                               "  LorvaneDb discounts [--host сервер] [--port порт] [--db база] [--user "
-                               "пользователь]\n"
-                               "    создает общую базу дисконтных карт в пустой базе данных на сервере.\n"
-                               "Что не задано, берется из AplConf.ini рядом с программой."));
-    return 2;
 }
 
 // The copy's progress on the terminal: one line rewritten in place, or a
@@ -104,56 +87,21 @@ private:
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("LorvaneDb"));
-    QStringList args = app.arguments().mid(1);
-    const QString command = args.isEmpty() ? QString() : args.takeFirst();
-    QString file;
-    if (command == QLatin1String("copy")) {
-        if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
-            return usage();
-        file = args.takeFirst();
-    } else if (command != QLatin1String("create") && command != QLatin1String("discounts")) {
-        return usage();
-    }
-
     PathApl = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    resetAplConf();
-    for (const char* file : {"AplConf.ini", "AplConfK.ini"}) {
-        const QString path = PathApl + QLatin1String(file);
-        if (QFileInfo::exists(path)) {
-            ReadAplConf(IniFile(path));
-            break;
-        }
-    }
-    for (int i = 0; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            return usage();
-        const QString& key = args[i];
-        const QString& value = args[i + 1];
-        if (key == QLatin1String("--host"))
-            DBServer = value;
-        else if (key == QLatin1String("--port"))
-            DBPort = value.toInt();
-        else if (key == QLatin1String("--db"))
-            DBName = value;
-        else if (key == QLatin1String("--user"))
-            DBUser = value;
-        else
-            return usage();
-    }
-    if (DBServer.trimmed().isEmpty() || DBName.trimmed().isEmpty()) {
-        say(stderr, QStringLiteral("Не задан сервер или база данных (--host, --db или ключи DBServer и DBName "
-                                   "раздела [ParamApl] в AplConf.ini)."));
+    const LorvaneDbCall call = readLorvaneDbCall(app.arguments().mid(1), PathApl);
+    if (!call.refusal.isEmpty()) {
+        say(stderr, call.refusal);
         return 2;
     }
-    const db::Location where = databaseLocation();
-    if (!file.isEmpty()) {
+    const db::Location& where = call.where;
+    if (call.command == LorvaneDbCall::Command::Copy) {
         ProgressLine line;
         db::ServerCopyOptions options;
         options.progress = [&](const db::ServerCopyProgress& p) { line.show(p); };
         QElapsedTimer clock;
         clock.start();
         try {
-            const db::ServerCopyResult r = db::copyFileToServer(file, where, options);
+            const db::ServerCopyResult r = db::copyFileToServer(call.file, where, options);
             say(stdout, r.text());
         } catch (const db::DbError& e) {
             line.end();
@@ -161,11 +109,11 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         say(stdout, QStringLiteral("Файл %1 перенесен: %2 (%3 с).")
-                        .arg(file, where.display())
+                        .arg(call.file, where.display())
                         .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
         return 0;
     }
-    const bool discounts = command == QLatin1String("discounts");
+    const bool discounts = call.command == LorvaneDbCall::Command::Discounts;
     try {
         if (discounts)
             createSharedDiscountDb(where);

@@ -10,6 +10,7 @@
 #include "tests/fixtures/TestDb.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -169,8 +170,8 @@ TEST_F(ServerCopy, AShopArrivesWholeAndWorksOn) {
     EXPECT_TRUE(checked);
 }
 
-// Texts with the characters the copy's own format escapes, numbers at the
-// edges of what a column keeps, NULLs beside empty texts, and an ID far past
+// Texts with the characters the copy's own format escapes and at the edges
+// of UTF-8, numbers at the edges of what a column keeps, NULLs beside empty texts, and an ID far past
 // the others.
 TEST_F(ServerCopy, TextsAndNumbersCrossUnchanged) {
     const struct {
@@ -184,6 +185,7 @@ TEST_F(ServerCopy, TextsAndNumbersCrossUnchanged) {
         {900002, "Обратная \\ косая и \\N и \\t", nullptr, 9007199254740993LL, 1.0 / 3},
         {900003, "Кавычки ' и \" и эмодзи 🍞", "x", -9223372036854775807LL, 1e-300},
         {900004, "", " ", 1, -2.675},
+        {900005, "Края UTF-8: \u0080 \u07FF \u0800 \uD7FF \uE000 \uFFFD \U00010000 \U0010FFFF", "й", 3, 0},
         {5000000, "Далекий ID", "Ё", 2, 9.99e299},
     };
     {
@@ -237,6 +239,7 @@ TEST_F(ServerCopy, RefusalsSayWhyAndChangeNothing) {
         db::exec("INSERT INTO orders (what) VALUES ('чужое')", {}, *c);
         db::copyLogIntoFile(*c);
     }
+    QFile::remove(foreign + QStringLiteral(".lock")); // as another program leaves it
     const QString text = dir.filePath(QStringLiteral("notes.db"));
     write(text, "Это не база данных, а заметки.\n");
     const QString empty = dir.filePath(QStringLiteral("empty.db"));
@@ -264,14 +267,20 @@ TEST_F(ServerCopy, RefusalsSayWhyAndChangeNothing) {
         {empty, target(), "Файл не является базой данных программы"},
         {dir.filePath(QStringLiteral("нет такого.db")), target(), "Файл базы данных не найден"},
     };
+    // The older and the newer file have the lock companion our programs
+    // leave beside a database; the others have none, and get none.
+    const auto locks = [&] { return QDir(dir.path()).entryList({QStringLiteral("*.lock")}, QDir::Files, QDir::Name); };
+    ASSERT_EQ(locks(), QStringList({"newer.db.lock", "older.db.lock"}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString() + " -> " + c.target.name.toStdString());
         const QByteArray before = fileHash(c.file);
+        const QStringList companions = locks();
         const int tables = serverTables(c.target);
         const QString said = copyError(c.file, c.target);
         EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.says))) << said.toStdString();
         EXPECT_EQ(serverTables(c.target), tables);
         EXPECT_EQ(fileHash(c.file), before);
+        EXPECT_EQ(locks().join(' ').toStdString(), companions.join(' ').toStdString());
     }
     // The database on the server that was not empty is the one it was.
     auto c = db::openSeparate(ours.location());
@@ -285,15 +294,29 @@ TEST_F(ServerCopy, AValueTheServerCannotKeepIsNamedAndNothingKept) {
     const struct {
         QString sql;
         const char* names;
+        const char* why;
     } cases[] = {
         {QStringLiteral("UPDATE tTovar SET kod='нет кода' WHERE ID=%1").arg(goods),
-         "таблица tTovar, строка с ID %1, поле kod: «нет кода» — не целое число"},
+         "таблица tTovar, строка с ID %1, поле kod: «нет кода»", "— не целое число"},
         {QStringLiteral("UPDATE tTovar SET koef_ei='много' WHERE ID=%1").arg(goods),
-         "таблица tTovar, строка с ID %1, поле koef_ei: «много» — не число"},
+         "таблица tTovar, строка с ID %1, поле koef_ei: «много»", "— не число"},
         {QStringLiteral("UPDATE tTovar SET kod=2.5 WHERE ID=%1").arg(goods),
-         "таблица tTovar, строка с ID %1, поле kod: «2.5» — не целое число"},
+         "таблица tTovar, строка с ID %1, поле kod: «2.5»", "— не целое число"},
         {QStringLiteral("UPDATE tTovar SET name=CAST(X'D0A100D0A2' AS TEXT) WHERE ID=%1").arg(goods),
-         "таблица tTovar, строка с ID %1, поле name"},
+         "таблица tTovar, строка с ID %1, поле name", "— текст с нулевым символом"},
+        // Bytes that are not UTF-8, which SQLite keeps as they came: text of
+        // an older program in Windows-1251, a sequence cut short, an overlong
+        // form, half of a surrogate pair, a code past U+10FFFF.
+        {QStringLiteral("UPDATE tTovar SET name=CAST(X'CCEEEBEEEAEE' AS TEXT) WHERE ID=%1").arg(goods),
+         "таблица tTovar, строка с ID %1, поле name: «", "— текст не в кодировке UTF-8"},
+        {QStringLiteral("UPDATE tTovar SET koment=CAST(X'D09CD0' AS TEXT) WHERE ID=%1").arg(goods),
+         "таблица tTovar, строка с ID %1, поле koment: «М", "— текст не в кодировке UTF-8"},
+        {QStringLiteral("UPDATE tTovar SET koment=CAST(X'41C0AF' AS TEXT) WHERE ID=%1").arg(goods),
+         "таблица tTovar, строка с ID %1, поле koment: «A", "— текст не в кодировке UTF-8"},
+        {QStringLiteral("UPDATE tTovar SET artikul=CAST(X'EDA080' AS TEXT) WHERE ID=%1").arg(goods),
+         "таблица tTovar, строка с ID %1, поле artikul", "— текст не в кодировке UTF-8"},
+        {QStringLiteral("UPDATE tTovar SET artikul=CAST(X'F4908080' AS TEXT) WHERE ID=%1").arg(goods),
+         "таблица tTovar, строка с ID %1, поле artikul", "— текст не в кодировке UTF-8"},
     };
     const QString pristine = dir.filePath(QStringLiteral("pristine.db"));
     ASSERT_TRUE(QFile::copy(file, pristine));
@@ -304,8 +327,37 @@ TEST_F(ServerCopy, AValueTheServerCannotKeepIsNamedAndNothingKept) {
         inFile(c.sql);
         const QString said = copyError(file, target());
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.names).arg(goods))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.why))) << said.toStdString();
         EXPECT_EQ(serverTables(target()), 0);
     }
+}
+
+// A server user that may not create tables in the target (a database it does
+// not own) is told so by name, with the command that gives it the database,
+// before anything is written; given the database, it copies.
+TEST_F(ServerCopy, AUserThatMayNotCreateTablesIsToldToOwnTheDatabase) {
+    test::serverAdminExec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                                         "'lv_copy_clerk') THEN CREATE ROLE lv_copy_clerk LOGIN; END IF; END $$"));
+    const QString name = target().name;
+    const db::Location asClerk = test::serverLocation(name, QStringLiteral("lv_copy_clerk"));
+    const QString said = copyError(file, asClerk);
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("Пользователь сервера lv_copy_clerk не может создавать таблицы в базе данных %1.").arg(name)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral(
+        "для переноса файла магазина на сервер нужна база данных, владелец которой — этот пользователь")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("ALTER DATABASE %1 OWNER TO lv_copy_clerk").arg(name)))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("permission denied"))) << said.toStdString();
+    EXPECT_EQ(serverTables(target()), 0);
+
+    test::serverAdminExec(QStringLiteral("ALTER DATABASE %1 OWNER TO lv_copy_clerk").arg(name));
+    db::copyFileToServer(file, asClerk);
+    auto src = db::openSeparate(file, db::OpenMode::ReadOnly);
+    auto dst = db::openSeparate(asClerk);
+    EXPECT_GT(test::rowCount("tDocRaschod", {}, *dst), 0);
+    EXPECT_EQ(test::rowCount("tDocRaschod", {}, *dst), test::rowCount("tDocRaschod", {}, *src));
 }
 
 // The check compares what arrived with the file: a copy that differs is not
@@ -358,6 +410,7 @@ TEST_F(ServerCopy, TheFileIsTheCopysAloneWhileItRuns) {
         const QString said = copyError(file, target());
         EXPECT_TRUE(said.startsWith(QStringLiteral("Файл базы данных открыт другой программой"))) << said.toStdString();
         EXPECT_EQ(serverTables(target()), 0);
+        EXPECT_TRUE(QFile::exists(file + QStringLiteral(".lock"))) << "the other program's lock stays";
     }
     bool tried = false;
     db::ServerCopyOptions options;
@@ -370,4 +423,5 @@ TEST_F(ServerCopy, TheFileIsTheCopysAloneWhileItRuns) {
     };
     db::copyFileToServer(file, target(), options);
     EXPECT_TRUE(tried);
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral(".lock"))) << "a lock companion found is left where it was";
 }

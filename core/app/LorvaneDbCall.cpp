@@ -1,0 +1,123 @@
+#include "core/app/LorvaneDbCall.h"
+
+#include "core/app/AplConf.h"
+#include "core/util/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+
+namespace lv {
+
+namespace {
+
+QString usage() {
+    return QStringLiteral("Использование:\n"
+                          "  LorvaneDb create [--host сервер] [--port порт] [--db база] [--user пользователь]\n"
+                          "    создает базу данных программы в пустой базе данных на сервере PostgreSQL;\n"
+                          "  LorvaneDb copy ФАЙЛ [--host сервер] [--port порт] [--db база] [--user пользователь]\n"
+                          "    переносит файл базы данных магазина целиком в пустую базу данных на сервере и "
+                          "сверяет копию с файлом;\n"
+                          "  LorvaneDb discounts [--host сервер] [--port порт] [--db база] [--user пользователь]\n"
+                          "    создает общую базу дисконтных карт в пустой базе данных на сервере.\n"
+                          "Что не задано, берется из AplConf.ini рядом с программой.");
+}
+
+// A server's port: a whole number from 1 to 65535 (0 too where it stands for
+// libpq's default). A port out of range would otherwise be taken for the
+// default one, and the tool would make its tables on another server.
+std::optional<int> portOf(const QString& text, bool zeroIsDefault) {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 5 ||
+        !std::all_of(t.begin(), t.end(), [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); }))
+        return std::nullopt;
+    const int port = t.toInt();
+    if (port > 65535 || (port == 0 && !zeroIsDefault))
+        return std::nullopt;
+    return port;
+}
+
+QString shown(const QString& value) {
+    return value.size() > 40 ? value.left(40) + QStringLiteral("...") : value;
+}
+
+LorvaneDbCall refused(LorvaneDbCall call, const QString& why) {
+    call.refusal = why;
+    return call;
+}
+
+} // namespace
+
+LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& folder) {
+    LorvaneDbCall call;
+    QStringList args = arguments;
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    if (command == QLatin1String("copy")) {
+        if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+            return refused(call, usage());
+        call.command = LorvaneDbCall::Command::Copy;
+        call.file = args.takeFirst();
+    } else if (command == QLatin1String("create")) {
+        call.command = LorvaneDbCall::Command::Create;
+    } else if (command == QLatin1String("discounts")) {
+        call.command = LorvaneDbCall::Command::Discounts;
+    } else {
+        return refused(call, usage());
+    }
+
+    resetAplConf();
+    QString settingsName;
+    QString settingsPort;
+    for (const char* name : {"AplConf.ini", "AplConfK.ini"}) {
+        const QString path = QDir(folder).filePath(QLatin1String(name));
+        if (!QFileInfo::exists(path))
+            continue;
+        const IniFile ini(path);
+        ReadAplConf(ini);
+        settingsName = QLatin1String(name);
+        settingsPort = ini.readString(QStringLiteral("ParamApl"), QStringLiteral("DBPort"), QString()).trimmed();
+        break;
+    }
+    bool portGiven = false;
+    for (int i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return refused(call, usage());
+        const QString& key = args[i];
+        const QString& value = args[i + 1];
+        if (key == QLatin1String("--host")) {
+            DBServer = value;
+        } else if (key == QLatin1String("--port")) {
+            const std::optional<int> port = portOf(value, false);
+            if (!port)
+                return refused(call, QStringLiteral("Неверный порт сервера (--port): «%1». Порт — целое число от 1 "
+                                                    "до 65535.")
+                                         .arg(shown(value)));
+            DBPort = *port;
+            portGiven = true;
+        } else if (key == QLatin1String("--db")) {
+            DBName = value;
+        } else if (key == QLatin1String("--user")) {
+            DBUser = value;
+        } else {
+            return refused(call, usage());
+        }
+    }
+    if (!portGiven && !settingsPort.isEmpty()) {
+        const std::optional<int> port = portOf(settingsPort, true);
+        if (!port)
+            return refused(call, QStringLiteral("Неверный порт сервера в %1 (ключ DBPort раздела [ParamApl]): «%2». "
+                                                "Порт — целое число от 1 до 65535 (0 — порт по умолчанию); "
+                                                "исправьте его или задайте --port.")
+                                     .arg(settingsName, shown(settingsPort)));
+        DBPort = *port;
+    }
+    if (DBServer.trimmed().isEmpty() || DBName.trimmed().isEmpty())
+        return refused(call, QStringLiteral("Не задан сервер или база данных (--host, --db или ключи DBServer и "
+                                            "DBName раздела [ParamApl] в AplConf.ini)."));
+    call.where = databaseLocation();
+    return call;
+}
+
+} // namespace lv

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/db/Location.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lv {
+
+// What LorvaneDb, the server tool, is asked to do: its command line over the
+// server that the settings file beside it names.
+struct LorvaneDbCall {
+    enum class Command { Create, Copy, Discounts };
+    Command command = Command::Create;
+    QString file;       // Copy: the shop's database file
+    db::Location where; // the database on the server
+    // Why the call cannot run, as the tool says it before it ends with code 2
+    // (its usage for a command line it does not understand); empty when it can.
+    QString refusal;
+};
+
+// Reads the command line `args` (without the program's name). What the
+// options leave out comes from the settings file in `folder`, AplConf.ini or
+// else AplConfK.ini, read into the program-wide settings. A port, given or
+// read, is a whole number from 1 to 65535 (in the file also 0: libpq's
+// default).
+LorvaneDbCall readLorvaneDbCall(const QStringList& args, const QString& folder);
+
+} // namespace lv

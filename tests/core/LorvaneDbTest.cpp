@@ -1,0 +1,197 @@
+// The server tool LorvaneDb: what its command line and the settings file
+// beside it make of the server to work on, and the programs' database it
+// creates there.
+#include "core/app/AplConf.h"
+#include "core/app/LorvaneDbCall.h"
+#include "core/db/DatabaseBuilder.h"
+#include "core/db/Query.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace lv;
+
+namespace {
+
+class LorvaneDbArgs : public ::testing::Test {
+protected:
+    void TearDown() override { resetAplConf(); }
+
+    // The settings file beside the tool, "AplConf.ini" or "AplConfK.ini".
+    void settings(const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    LorvaneDbCall read(const QStringList& args) { return readLorvaneDbCall(args, dir.path()); }
+
+    QTemporaryDir dir;
+};
+
+int serverTables(const db::Location& where) {
+    auto c = db::openSeparate(where, db::OpenMode::ReadOnly);
+    return int(db::tableNames(*c).size());
+}
+
+QString createError(const db::Location& where) {
+    try {
+        db::createServerDatabase(where);
+    } catch (const db::DbError& e) {
+        return e.text();
+    }
+    return QStringLiteral("created");
+}
+
+} // namespace
+
+// A port is a whole number from 1 to 65535, given or read from the settings
+// (where 0 and nothing mean the default one); anything else is refused with
+// what was wrong and where, never taken for the default port.
+TEST_F(LorvaneDbArgs, APortIsAWholeNumberFrom1To65535) {
+    const struct {
+        QStringList options;
+        const char* filePort; // nullptr: no DBPort key
+        int port;             // -1: refused
+        const char* says;
+    } cases[] = {
+        {{"--port", "5433"}, nullptr, 5433, ""},
+        {{"--port", "1"}, nullptr, 1, ""},
+        {{"--port", "65535"}, nullptr, 65535, ""},
+        {{}, nullptr, 0, ""},
+        {{"--port", "99999999999"}, nullptr, -1, "Неверный порт сервера (--port): «99999999999»"},
+        {{"--port", "-1"}, nullptr, -1, "Неверный порт сервера (--port): «-1»"},
+        {{"--port", "abc"}, nullptr, -1, "Неверный порт сервера (--port): «abc»"},
+        {{"--port", "0"}, nullptr, -1, "Неверный порт сервера (--port): «0»"},
+        {{"--port", "65536"}, nullptr, -1, "Неверный порт сервера (--port): «65536»"},
+        {{"--port", "54.5"}, nullptr, -1, "Неверный порт сервера (--port): «54.5»"},
+        {{"--port", ""}, nullptr, -1, "Неверный порт сервера (--port): «»"},
+        {{}, "5434", 5434, ""},
+        {{}, "0", 0, ""},
+        {{}, "", 0, ""},
+        {{}, "99999999999", -1, "Неверный порт сервера в AplConf.ini (ключ DBPort раздела [ParamApl]): «99999999999»"},
+        {{}, "-1", -1, "Неверный порт сервера в AplConf.ini (ключ DBPort раздела [ParamApl]): «-1»"},
+        {{}, "abc", -1, "Неверный порт сервера в AplConf.ini (ключ DBPort раздела [ParamApl]): «abc»"},
+        {{}, "70000", -1, "Неверный порт сервера в AplConf.ini (ключ DBPort раздела [ParamApl]): «70000»"},
+        // The option puts right what the file has wrong.
+        {{"--port", "5435"}, "abc", 5435, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString() + " / DBPort=" + (c.filePort ? c.filePort : "(none)"));
+        QByteArray text = "[ParamApl]\nDBServer=shop-server\nDBName=shop\n";
+        if (c.filePort)
+            text += QByteArray("DBPort=") + c.filePort + "\n";
+        settings("AplConf.ini", text);
+        const LorvaneDbCall call = read(QStringList{"create"} + c.options);
+        if (c.port < 0) {
+            EXPECT_TRUE(call.refusal.startsWith(QString::fromUtf8(c.says))) << call.refusal.toStdString();
+            EXPECT_TRUE(call.refusal.contains(QStringLiteral("целое число от 1 до 65535")))
+                << call.refusal.toStdString();
+            continue;
+        }
+        EXPECT_EQ(call.refusal, QString());
+        EXPECT_EQ(call.where.port, c.port);
+        EXPECT_EQ(call.where.host, QStringLiteral("shop-server"));
+        EXPECT_EQ(call.where.name, QStringLiteral("shop"));
+    }
+    // The till's settings file names itself.
+    QFile::remove(dir.filePath("AplConf.ini"));
+    settings("AplConfK.ini", "[ParamApl]\nDBServer=till-server\nDBName=shop\nDBPort=-5\n");
+    EXPECT_TRUE(read({"create"}).refusal.startsWith(QStringLiteral("Неверный порт сервера в AplConfK.ini")));
+}
+
+// The commands, the options and what the settings leave out.
+TEST_F(LorvaneDbArgs, CommandsAndOptions) {
+    settings("AplConf.ini", "[ParamApl]\nDBServer=shop-server\nDBPort=5433\nDBName=shop\nDBUser=owner\n");
+    LorvaneDbCall call = read({"copy", "/tmp/basesklad.db", "--db", "shop2", "--host", "/run/pg"});
+    EXPECT_EQ(call.refusal, QString());
+    EXPECT_EQ(call.command, LorvaneDbCall::Command::Copy);
+    EXPECT_EQ(call.file, QStringLiteral("/tmp/basesklad.db"));
+    EXPECT_EQ(call.where.toText(), QStringLiteral("postgresql|/run/pg|5433|shop2|owner"));
+    EXPECT_EQ(read({"discounts", "--user", "cards"}).where.toText(),
+              QStringLiteral("postgresql|shop-server|5433|shop|cards"));
+    EXPECT_EQ(read({"discounts"}).command, LorvaneDbCall::Command::Discounts);
+
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"drop"}, QStringList{"copy"}, QStringList{"copy", "--db", "x"},
+          QStringList{"create", "--db"}, QStringList{"create", "--colour", "red"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_TRUE(read(args).refusal.startsWith(QStringLiteral("Использование:")));
+    }
+    QFile::remove(dir.filePath("AplConf.ini"));
+    EXPECT_TRUE(read({"create", "--db", "shop"}).refusal.startsWith(QStringLiteral("Не задан сервер или база данных")));
+}
+
+// The tool says the refusal and ends with code 2, before any server is asked.
+TEST(LorvaneDbProgram, RefusesABadPortWithCode2) {
+    QProcess tool;
+    tool.start(QStringLiteral(LV_LORVANEDB),
+               {"create", "--host", "/nonexistent", "--db", "shop", "--port", "99999999999"});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 2);
+    const QString said = QString::fromLocal8Bit(tool.readAllStandardError());
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Неверный порт сервера (--port): «99999999999»"))) << said.toStdString();
+}
+
+// A server user that may not create tables in the database (one it does not
+// own) is told so, by name, with the command that gives it the database; the
+// advice holds.
+TEST(LorvaneDbCreate, AUserThatMayNotCreateTablesIsToldToOwnTheDatabase) {
+    LV_SERVER_ONLY();
+    test::serverAdminExec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = "
+                                         "'lv_create_clerk') THEN CREATE ROLE lv_create_clerk LOGIN; END IF; END $$"));
+    const test::EmptyServerDatabase empty;
+    const QString name = empty.location().name;
+    const db::Location asClerk = test::serverLocation(name, QStringLiteral("lv_create_clerk"));
+    const QString said = createError(asClerk);
+    EXPECT_TRUE(said.startsWith(
+        QStringLiteral("Пользователь сервера lv_create_clerk не может создавать таблицы в базе данных %1.").arg(name)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Для создания базы программы и для переноса файла магазина на сервер "
+                                             "нужна база данных, владелец которой — этот пользователь")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("ALTER DATABASE %1 OWNER TO lv_create_clerk").arg(name)))
+        << said.toStdString();
+    EXPECT_EQ(serverTables(empty.location()), 0);
+
+    test::serverAdminExec(QStringLiteral("ALTER DATABASE %1 OWNER TO lv_create_clerk").arg(name));
+    db::createServerDatabase(asClerk);
+    auto c = db::openSeparate(asClerk);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1"), {}, *c).toString(),
+              QStringLiteral("Admin"));
+}
+
+// The tables and the rows every database starts with are one transaction: a
+// failure among the rows leaves the database empty, to be created again.
+TEST(LorvaneDbCreate, AFailureLeavesTheDatabaseEmpty) {
+    LV_SERVER_ONLY();
+    const test::EmptyServerDatabase empty;
+    {
+        // Another program's rule that refuses the cash desk once its table is
+        // there: the rows fail after every table has been made.
+        auto c = db::openSeparate(empty.location(), db::OpenMode::ReadOnly);
+        for (const char* sql :
+             {"CREATE FUNCTION lv_refuse_tills() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+              "'no tills here'; END $$",
+              "CREATE FUNCTION lv_spoil_tills() RETURNS event_trigger LANGUAGE plpgsql AS $$ BEGIN IF EXISTS "
+              "(SELECT 1 FROM pg_event_trigger_ddl_commands() WHERE command_tag = 'CREATE TABLE' AND "
+              "object_identity = 'public.tkassa') THEN CREATE TRIGGER lv_refuse_tills BEFORE INSERT ON "
+              "public.tkassa FOR EACH ROW EXECUTE FUNCTION lv_refuse_tills(); END IF; END $$",
+              "CREATE EVENT TRIGGER lv_spoil_tills ON ddl_command_end WHEN TAG IN ('CREATE TABLE') EXECUTE "
+              "FUNCTION lv_spoil_tills()"})
+            db::exec(QString::fromLatin1(sql), {}, *c);
+    }
+    EXPECT_TRUE(createError(empty.location()).contains(QStringLiteral("no tills here")));
+    EXPECT_EQ(serverTables(empty.location()), 0);
+
+    {
+        auto c = db::openSeparate(empty.location(), db::OpenMode::ReadOnly);
+        db::exec(QStringLiteral("DROP EVENT TRIGGER lv_spoil_tills"), {}, *c);
+    }
+    db::createServerDatabase(empty.location());
+    auto c = db::openSeparate(empty.location());
+    EXPECT_EQ(test::rowCount("tKassa", {}, *c), 1);
+}
