@@ -270,7 +270,9 @@ TEST_F(HostileFile, NamesAreCutToTheirColumnsAndCleaned) {
     const QString huge = QString(60000, QChar(0x042F)); // "Я" × 60,000
     auto f = receiptFile({{"name", huge}, {"artikul", QStringLiteral("А\x1b[31mРТ")}}, {},
                          {{"id_sklad", 3}, {"koment", QStringLiteral("Партия\x07 №1\r\nвторая строка")}});
-    f->row(QStringLiteral("tSklad"), {{"ID", 3}, {"name", QStringLiteral("Склад\tСевер") + QChar(0) + QChar(0x01)}});
+    f->row(QStringLiteral("tSklad"), {{"ID", 3}, {"name", QStringLiteral("Склад\tСевер")}});
+    // The layer never stores a NUL; another program's file can hold one.
+    db::exec(QStringLiteral("UPDATE tSklad SET name=name || char(0, 1) WHERE ID=3"), {}, f->connection());
     f->row(QStringLiteral("tTovar"), {{"ID", 8}, {"name", QStringLiteral("Мол\x01око\nсвежее")}});
     f->row(QStringLiteral("tTabPrichod"),
            {{"ID", 2}, {"id_doc", 1}, {"id_tovar", 8}, {"kolvo", 1.0}, {"cena", 5.0}, {"summa", 5.0}});
