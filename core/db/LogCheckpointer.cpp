@@ -41,7 +41,6 @@ int LogCheckpointer::copiesRun() const {
 // the log now holds.
 int LogCheckpointer::onCommit(void* arg, sqlite3* db, const char* name, int frames) {
     auto* self = static_cast<LogCheckpointer*>(arg);
-    ++self->m_commits;
     if (frames < self->m_lastFrames)
         self->m_nextRequest = self->m_softFrames; // the log started again from its beginning
     self->m_lastFrames = frames;
@@ -75,7 +74,7 @@ void LogCheckpointer::waitIdle() {
 
 void LogCheckpointer::waitForSingleCopy() {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return !m_inCheckpoint && (m_chasing || !m_requested || m_chase); });
+    m_idle.wait(lock, [this] { return m_chasing || ((!m_requested || m_chase) && !m_copying); });
 }
 
 void LogCheckpointer::request(bool chase) {
@@ -89,43 +88,33 @@ void LogCheckpointer::request(bool chase) {
     m_wake.notify_one();
 }
 
-bool LogCheckpointer::copy(sqlite3* h, int* log, int* copied) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_inCheckpoint = true;
-    }
-    const int rc = sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, log, copied);
-    {
-        std::lock_guard lock(m_mutex);
-        m_inCheckpoint = false;
-    }
-    m_idle.notify_all();
-    return rc == SQLITE_OK;
-}
-
-// Copies the log while the writer does not commit (its own commits copy it
-// while it writes), until the log is all copied with no commit meanwhile (the
-// next commit can then start it again) or has started again, for kChaseMs at
-// most.
+// Copies the log once no writer commits (their own commits copy it while
+// they write), until it is all copied (the next commit can then start it
+// again) or has started again, for kChaseMs at most.
 void LogCheckpointer::chase(sqlite3* h) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChaseMs);
-    long long commits = m_commits.load();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kChaseMs);
+    long long seen = -1;
+    Clock::time_point still = Clock::now(); // since when the log has not grown
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (std::chrono::steady_clock::now() >= until)
+        const Clock::time_point now = Clock::now();
+        if (now >= until)
             return;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop)
                 return;
         }
-        if (const long long now = m_commits.load(); now != commits) {
-            commits = now;
-            continue;
-        }
-        int log = -1, copied = -1;
-        if (copy(h, &log, &copied) && (log < m_hardFrames || (copied >= log && m_commits.load() == commits)))
+        long long frames = 0, copied = 0;
+        if (!logProgress(h, &frames, &copied) || frames < m_hardFrames || copied >= frames)
             return;
+        if (frames != seen) {
+            seen = frames;
+            still = now;
+        }
+        if (now - still >= std::chrono::milliseconds(kStillMs))
+            sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 }
 
@@ -152,7 +141,7 @@ void LogCheckpointer::run() {
         if (h && chasing)
             chase(h);
         else if (h)
-            copy(h, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
         m_copying = m_chasing = false;
         ++m_copies;

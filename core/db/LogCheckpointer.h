@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -76,15 +75,14 @@ public:
 
 private:
     // The longest the thread copies on behind a reader's snapshot once the
-    // writer has stopped: as long as a reader waits for the log to start
-    // again.
+    // writers have stopped (the log has not grown for kStillMs): as long as a
+    // reader waits for the log to start again.
     static constexpr int kChaseMs = 250;
+    static constexpr int kStillMs = 5;
 
     static int onCommit(void* self, sqlite3* db, const char* name, int frames);
     void request(bool chase = false);
     void waitForSingleCopy();
-    // A passive checkpoint on the thread's connection; false when busy.
-    bool copy(sqlite3* h, int* log, int* copied);
     void chase(sqlite3* h);
     void run();
 
@@ -96,14 +94,12 @@ private:
     // Touched only on the writer's thread, inside its commits.
     int m_nextRequest;
     int m_lastFrames = 0;
-    std::atomic<long long> m_commits{0}; // the writer's, seen by the thread
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;
-    bool m_chase = false;        // the request is to copy on behind a reader's snapshot
-    bool m_chasing = false;      // the thread is at that
-    bool m_inCheckpoint = false; // the thread copies this moment
+    bool m_chase = false;   // the request is to copy on behind a reader's snapshot
+    bool m_chasing = false; // the thread is at that
     bool m_stop = false;
     bool m_copying = false;
     int m_copies = 0;

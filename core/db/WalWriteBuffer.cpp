@@ -679,6 +679,17 @@ void dropLogRestartBytes(const char* file) {
     ++sizes.changes;
 }
 
+bool logProgress(sqlite3* db, long long* frames, long long* copied) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        file->pMethods != &kDbMethods)
+        return false;
+    const LogState s = logState(asDb(file)->state->shm);
+    *frames = s.frames;
+    *copied = s.copied;
+    return s.valid;
+}
+
 void neverWaitForTheLog() {
     t_neverWait = true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+struct sqlite3;
+
 namespace lv::db {
 
 // The file layer under every SQLite connection of the programs: the default
@@ -16,12 +18,12 @@ namespace lv::db {
 // when it returns.
 //
 // A reader that reads without pausing waits, as it begins a read transaction,
-// for the log to start again once the log is past the size set below and not
-// all copied into the file (see LogCheckpointer): a connection whose read
-// transactions follow one another without a pause of 50 ms, and whose reading
-// has seen the log grow by a sixteenth of that size, waits up to 250 ms at a
-// time. Writers never wait (a connection whose last transaction wrote, a
-// till), nor do short runs of reads.
+// while the log is past the size set below and not all copied into the file,
+// so that the log can start again (see LogCheckpointer): a connection whose
+// read transactions follow one another without a pause of 50 ms, and whose
+// reading has seen the log grow by a sixteenth of that size, waits up to 250
+// ms at a time. Writers never wait (a connection whose last transaction wrote
+// or tried to, a till), nor do short runs of reads.
 //
 // Call before opening any connection; later calls do nothing. Throws DbError
 // when SQLite refuses.
@@ -38,6 +40,11 @@ long long logSyncCount();
 // database's: twice the programs' interval.
 void setLogRestartBytes(const char* file, long long bytes);
 void dropLogRestartBytes(const char* file);
+
+// How many frames the log of the main database of `db` holds, and how many
+// of them are copied into the file, as the shared wal-index says this moment;
+// false when the connection has not read the log yet.
+bool logProgress(sqlite3* db, long long* frames, long long* copied);
 
 // The calling thread's reads never wait for the log to start again: the
 // log's copier's, whose copies are what the readers wait for.
