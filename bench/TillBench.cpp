@@ -22,9 +22,13 @@
 // log synced only when copied into the file: the price of durability) only
 // F9 is measured, as the till programs open the file as the programs do.
 //
+// With --reader-ms=N a program reads beside the tills and the back office on
+// the file, in read transactions of N ms each, --reader-pause-ms apart (none:
+// back to back), and says how long the write-ahead log is every 15 s.
+//
 //   build/bench/lv_till_bench [--goods=100000] [--till-seconds=120] [--tills=4,10]
 //                             [--pace-ms=100] [--engine=sqlite|pg|both|sqlite-normal|all]
-//                             [Google Benchmark flags]
+//                             [--reader-ms=0] [--reader-pause-ms=0] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
 #include "bench/Engines.h"
 #include "bench/TillSellers.h"
@@ -53,6 +57,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -65,6 +70,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -81,6 +88,8 @@ int g_stocked = 3000; // goods on the shelf: the ones the tills sell
 std::vector<int> g_tillCounts = {4, 10};
 double g_tillSeconds = 120;
 int g_pace = 100;
+int g_readerMs = 0;      // a program reading beside the tills: its read transactions' length
+int g_readerPauseMs = 0; // and the pause between two
 Engine g_engine = Engine::SQLite;
 db::Location g_loc; // the shop's database on the engine measured
 int g_sklad = 0, g_buyer = 0, g_supplier = 0, g_project = 0, g_retail = 0;
@@ -491,6 +500,64 @@ std::vector<QString> cashiers(int first, int n) {
     return logins;
 }
 
+// The reading program (this one, started again with "read-log"): read
+// transactions of `ms` each, `pauseMs` apart, for `seconds`, through the
+// programs' own connection. Says the log's size every 15 s ("log <s> <bytes>"),
+// then its reads and the longest a read took to begin ("reads <n> <ms>").
+int readLog(const QString& path, int ms, int pauseMs, double seconds) {
+    auto c = db::openSeparate(db::Location::file(path));
+    const QString count = QStringLiteral("SELECT count(*) FROM tRegDvigTMC");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextSay = 15000;
+    int reads = 0;
+    double slowestBegin = 0;
+    while (clock.elapsed() < seconds * 1000) {
+        QElapsedTimer t;
+        t.start();
+        db::exec(QStringLiteral("BEGIN"), {}, *c);
+        db::scalar(count, {}, *c);
+        slowestBegin = std::max(slowestBegin, t.nsecsElapsed() / 1e6);
+        while (t.elapsed() < ms)
+            db::scalar(count, {}, *c);
+        db::exec(QStringLiteral("COMMIT"), {}, *c);
+        ++reads;
+        if (clock.elapsed() >= nextSay) {
+            std::printf("log %lld %lld\n", nextSay / 1000, QFileInfo(path + QStringLiteral("-wal")).size());
+            std::fflush(stdout);
+            nextSay += 15000;
+        }
+        if (pauseMs > 0)
+            QThread::msleep(pauseMs);
+    }
+    std::printf("reads %d %.1f\n", reads, slowestBegin);
+    return 0;
+}
+
+std::unique_ptr<QProcess> startReader() {
+    if (g_readerMs <= 0 || g_loc.isServer())
+        return nullptr;
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("read-log"), g_loc.path, QString::number(g_readerMs), QString::number(g_readerPauseMs),
+              QString::number(g_tillSeconds)});
+    return p;
+}
+
+void printReader(QProcess& p) {
+    p.waitForFinished(-1);
+    std::printf("a program reading beside them, read transactions of %d ms %d ms apart:", g_readerMs, g_readerPauseMs);
+    for (const QByteArray& raw : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> w = raw.split(' ');
+        if (w.value(0) == "log")
+            std::printf(" the log at %s s %.1f MB;", w.value(1).constData(), w.value(2).toLongLong() / 1048576.0);
+        else if (w.value(0) == "reads")
+            std::printf(" %s reads, the slowest to begin %s ms", w.value(1).constData(), w.value(2).constData());
+    }
+    std::printf("\n");
+}
+
 // `n` tills and the back office at once, each till a cashier not seen
 // before (from kassir<first> on), the log of the file watched meanwhile.
 TillsFigures tillsWithOffice(int n, int first) {
@@ -509,6 +576,7 @@ TillsFigures tillsWithOffice(int n, int first) {
                         {},
                         {},
                         {}});
+    const std::unique_ptr<QProcess> reader = startReader();
     std::vector<int> officeSales;
     out.officeRefused = backOffice(g_tillSeconds, officeSales);
     out.officeSales = int(officeSales.size());
@@ -543,6 +611,8 @@ TillsFigures tillsWithOffice(int n, int first) {
     std::printf("questions asked of the cashiers: %d (target: none)\n", out.questions);
     if (out.largestLog >= 0)
         std::printf("the largest write-ahead log seen: %.1f MB\n", out.largestLog / 1048576.0);
+    if (reader)
+        printReader(*reader);
     return out;
 }
 
@@ -656,6 +726,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     lv::ui::Application app(argc, argv);
+    if (argc == 6 && std::strcmp(argv[1], "read-log") == 0)
+        return readLog(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     int out = 1;
     for (int i = 1; i < argc; ++i) {
@@ -671,6 +743,10 @@ int main(int argc, char** argv) {
                     g_tillCounts.push_back(n.toInt());
         } else if (a.startsWith(QStringLiteral("--pace-ms="))) {
             g_pace = a.mid(10).toInt();
+        } else if (a.startsWith(QStringLiteral("--reader-ms="))) {
+            g_readerMs = a.mid(12).toInt();
+        } else if (a.startsWith(QStringLiteral("--reader-pause-ms="))) {
+            g_readerPauseMs = a.mid(18).toInt();
         } else {
             argv[out++] = argv[i];
         }

@@ -174,16 +174,6 @@ void execPragma(QSqlDatabase& db, const QString& sql) {
         throw DbError(DbError::Kind::Statement, q.lastError().text(), sql);
 }
 
-// The log is copied into the database file once it holds about 40 MB of
-// pages, instead of SQLite's 1,000 pages. A document posted on its own writes
-// every page it touched twice, to the log at its commit and to the file at
-// the next checkpoint; the pages of the registers' indexes by goods are
-// touched again by the documents that follow, and a longer interval writes
-// each of them to the file once for many documents (a 12-line document: 161
-// KB at 20 MB, 149 KB at 40 MB with 2 KB pages). The copy runs on a thread of
-// the connection's own, so no commit waits for it.
-constexpr long long kCheckpointBytes = 40LL * 1024 * 1024;
-
 // A connection that finds another one writing tries again every millisecond,
 // for up to ten seconds. SQLite's own wait backs off to a tenth of a second
 // between tries, and a till that arrives while an import (or a batch
@@ -306,7 +296,7 @@ void Connection::open() {
         execPragma(m_db, QStringLiteral("PRAGMA synchronous=FULL"));
         // A log that grew while readers held it (see LogCheckpointer) is cut
         // back when it starts again.
-        execPragma(m_db, QStringLiteral("PRAGMA journal_size_limit=%1").arg(2 * kCheckpointBytes));
+        execPragma(m_db, QStringLiteral("PRAGMA journal_size_limit=%1").arg(2 * LogCheckpointer::kIntervalBytes));
         // Postings nest in savepoints (a batch re-posting around them): their
         // journals, like sort space, stay in memory rather than in temporary
         // files written and thrown away. A posting walks the registers'
@@ -353,8 +343,8 @@ void Connection::startCheckpointer() {
     q.finish();
     if (pageSize <= 0)
         throw DbError(DbError::Kind::Statement, q.lastError().text(), QStringLiteral("PRAGMA page_size"));
-    m_checkpointer =
-        std::make_unique<LogCheckpointer>(sqliteHandle(m_db), m_loc.path.toStdString(), pageSize, kCheckpointBytes);
+    m_checkpointer = std::make_unique<LogCheckpointer>(sqliteHandle(m_db), m_loc.path.toStdString(), pageSize,
+                                                       LogCheckpointer::kIntervalBytes);
 }
 
 void Connection::closeDriver() {

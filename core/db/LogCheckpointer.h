@@ -24,20 +24,39 @@ namespace lv::db {
 // itself, after the thread's copy under way, as SQLite's own checkpoint
 // would, half as often.
 //
-// Readers can keep the log from starting again: a passive copy goes no
-// further than the oldest snapshot still read, and the log starts again only
-// when no reader reads from it. Readers that read all along (reports, lists,
-// other tills) leave one or another always inside it, and the log would grow
-// without end. Once it holds kLimitIntervals intervals, the thread copies it
-// whole while waiting for the readers: no new commit comes in meanwhile, the
-// readers finish what they read and start anew from the file, and the log
-// starts again. That wait is bounded (kCatchUpWaitMs): a long report is never
-// waited for, and a commit never waits longer than that for the copy.
+// Readers can keep the log from starting again: a copy goes no further than
+// the oldest snapshot still read, and the log starts again only at a commit
+// that finds no snapshot inside it. Readers that read all along (a report, a
+// list refreshed without pause) leave one snapshot or another always inside
+// it, and no copy could wait for them without holding every commit back
+// meanwhile. So the readers yield instead: the programs' connections (every
+// one opens through the file layer of WalWriteBuffer.h), as they begin a read
+// transaction after reading without a pause, wait while the log is past
+// twice the interval and not all copied. The next commit then copies the log
+// whole (or the thread does, once the writer has stopped) and the one after
+// it starts the log again, cut back to twice the interval
+// (journal_size_limit). No commit waits for a reader.
+//
+// What bounds the log: twice the interval, plus what is committed until each
+// read transaction under way when the log passes that has ended, plus the two
+// commits that copy and start it again. What does not: one read transaction
+// that lasts (the log grows by what is committed while it runs), a reader
+// outside the programs that never pauses, and a reader whose wait ran out
+// (250 ms) because another such transaction was still under way (it waits
+// again once the log has grown by a sixteenth of its limit).
 class LogCheckpointer {
 public:
-    static constexpr int kLimitIntervals = 4;
-    static constexpr int kCatchUpWaitMs = 100;
+    // The programs' interval: the log is copied once it holds about 40 MB of
+    // pages, instead of SQLite's 1,000 pages. A document posted on its own
+    // writes every page it touched twice, to the log at its commit and to the
+    // file at the next checkpoint; the pages of the registers' indexes by
+    // goods are touched again by the documents that follow, and a longer
+    // interval writes each of them to the file once for many documents (a
+    // 12-line document: 161 KB at 20 MB, 149 KB at 40 MB with 2 KB pages).
+    static constexpr long long kIntervalBytes = 40LL * 1024 * 1024;
 
+    // Also tells the programs' readers, through the file layer, where the log
+    // should have started again: twice the interval.
     LogCheckpointer(sqlite3* writer, std::string path, int pageSize, long long intervalBytes);
     // Waits for a copy under way, then closes the thread's connection: the
     // writer's own close, the last one, then copies the rest and removes the
@@ -55,24 +74,32 @@ public:
     void waitIdle();
 
 private:
+    // The longest the thread copies on behind a reader's snapshot once the
+    // writers have stopped (the log has not grown for kStillMs): as long as a
+    // reader waits for the log to start again.
+    static constexpr int kChaseMs = 250;
+    static constexpr int kStillMs = 5;
+
     static int onCommit(void* self, sqlite3* db, const char* name, int frames);
-    void request(bool catchUp = false);
+    void request(bool chase = false);
+    void waitForSingleCopy();
+    void chase(sqlite3* h);
     void run();
 
     sqlite3* m_writer;
     std::string m_path;
+    std::string m_file; // as SQLite names it
     int m_softFrames;
     int m_hardFrames;
-    int m_limitFrames;
     // Touched only on the writer's thread, inside its commits.
     int m_nextRequest;
-    int m_nextCatchUp;
     int m_lastFrames = 0;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;
-    bool m_catchUp = false; // the request is to copy the log whole, waiting for readers
+    bool m_chase = false;   // the request is to copy on behind a reader's snapshot
+    bool m_chasing = false; // the thread is at that
     bool m_stop = false;
     bool m_copying = false;
     int m_copies = 0;

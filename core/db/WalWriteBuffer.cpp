@@ -1,14 +1,21 @@
 #include "core/db/WalWriteBuffer.h"
 
 #include "core/db/DbError.h"
+#include "core/db/LogCheckpointer.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace lv::db {
@@ -43,19 +50,22 @@ struct Gathered {
     unsigned char salt[8] = {}; // of the turn this connection last wrote in
 };
 
-// A log file: ours first, the default layer's file after it in the same block.
-struct LogFile {
+// A file of ours (the log, the database file): ours first with what we keep
+// of it, the default layer's file after it in the same block.
+template <typename State> struct Wrapped {
     sqlite3_file base;
-    Gathered* gathered;
+    State* state;
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
+
+using LogFile = Wrapped<Gathered>;
 
 LogFile* asLog(sqlite3_file* f) {
     return reinterpret_cast<LogFile*>(f);
 }
 
 int flush(LogFile* f) {
-    Gathered& g = *f->gathered;
+    Gathered& g = *f->state;
     if (g.bytes.empty())
         return SQLITE_OK;
     const int rc = f->real()->pMethods->xWrite(f->real(), g.bytes.data(), int(g.bytes.size()), g.start);
@@ -98,7 +108,7 @@ int writeThrough(LogFile* f, const void* data, int amount, sqlite3_int64 offset)
 
 int logWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
     LogFile* f = asLog(file);
-    Gathered& g = *f->gathered;
+    Gathered& g = *f->state;
     const sqlite3_int64 to = offset + amount;
     if (offset == 0) {
         // The log's header: a new turn of the log begins, written from here on.
@@ -162,8 +172,8 @@ int logClose(sqlite3_file* file) {
     LogFile* f = asLog(file);
     const int flushed = flush(f);
     const int rc = f->real()->pMethods ? f->real()->pMethods->xClose(f->real()) : SQLITE_OK;
-    delete f->gathered;
-    f->gathered = nullptr;
+    delete f->state;
+    f->state = nullptr;
     return flushed != SQLITE_OK ? flushed : rc;
 }
 
@@ -238,25 +248,339 @@ const sqlite3_io_methods kLogMethods = {
     nullptr,
 };
 
+// ---------------------------------------------------------------------------
+// Readers that never pause
+//
+// The log starts again from its beginning only at a commit that finds all of
+// it copied into the file and no reader inside it. A reader takes a snapshot
+// inside the log when the log is not all copied as it begins (one of the read
+// marks 1 to 4 of the shared wal-index), and one that reads from the file
+// alone (mark 0) when it is. A connection that begins one read transaction as
+// soon as the last one ended holds a mark all along and keeps the log from
+// ever starting again. Such a reader waits, as it begins, while the log is
+// past the size at which it should have started again and not all copied:
+// meanwhile a commit copies it whole and the next one starts it again, and the
+// reader takes its snapshot from the file or from the new log.
+//
+// What a connection's handle sees of the log and of its own reads comes from
+// the shared wal-index (SQLite's documented layout for this file layer, mapped
+// by every program on the computer) and from its own locks of it: nothing is
+// asked of another program.
+
+using Clock = std::chrono::steady_clock;
+
+// The wal-index header's first copy: written at all, the page size (1 for 64
+// KB), the log's last frame, the salt of its present turn; then the frames
+// copied into the file. Lock slots: the writer's, then five read marks from
+// the fourth on.
+constexpr int kIndexInit = 12;
+constexpr int kIndexPageSize = 14;
+constexpr int kIndexFrames = 16;
+constexpr int kIndexSalt = 32;
+constexpr int kIndexCopied = 96;
+constexpr int kWriterLock = 0;
+constexpr int kFirstReadLock = 3;
+constexpr int kReadLocks = 5;
+
+// A reader that has paused this long between two read transactions gave the
+// log its chance to start again: it begins a new run of reading.
+constexpr auto kPause = std::chrono::milliseconds(50);
+// The longest a reader waits at a time; a wait that ran out (another
+// program's snapshot, or a long report, still inside the log) is not repeated
+// before the log has grown by a sixteenth of its limit again.
+constexpr auto kWaitLimit = std::chrono::milliseconds(250);
+constexpr auto kPoll = std::chrono::milliseconds(1);
+// SQLite tries a read's begin again up to a hundred times in all.
+constexpr int kMaxBusyReturns = 8;
+
+// Where each database's log should have started again, as the copiers of
+// this program say, by SQLite's name of the file and with how many said so;
+// every other database's: twice the programs' interval.
+struct RestartSizes {
+    std::mutex mutex;
+    std::map<std::string, std::pair<long long, int>> byFile;
+    std::atomic<unsigned> changes{0};
+};
+
+RestartSizes& restartSizes() {
+    static RestartSizes sizes;
+    return sizes;
+}
+
+std::atomic<long long> g_readerWaits{0};
+thread_local bool t_neverWait = false;
+
+struct LogState {
+    bool valid = false;
+    std::uint32_t frames = 0, copied = 0, salt = 0;
+    int pageSize = 0;
+};
+
+// The wal-index is in the computer's own byte order; other programs change it
+// under our feet, and a value read a moment late only delays a wait's end.
+template <typename T> T shared(const volatile unsigned char* shm, int offset) {
+    return std::atomic_ref<T>(*const_cast<T*>(reinterpret_cast<const volatile T*>(shm + offset)))
+        .load(std::memory_order_acquire);
+}
+
+std::uint32_t shared32(const volatile unsigned char* shm, int offset) {
+    return shared<std::uint32_t>(shm, offset);
+}
+
+LogState logState(const volatile unsigned char* shm) {
+    LogState s;
+    if (!shm || shm[kIndexInit] == 0) // the header is not written yet
+        return s;
+    const unsigned size = shared<std::uint16_t>(shm, kIndexPageSize);
+    s.pageSize = size == 1 ? 65536 : int(size);
+    s.frames = shared32(shm, kIndexFrames);
+    s.copied = shared32(shm, kIndexCopied);
+    s.salt = shared32(shm, kIndexSalt);
+    s.valid = s.pageSize >= 512;
+    return s;
+}
+
+// A connection's reads, as its handle on the database file sees them.
+struct Reads {
+    std::string file; // as SQLite names it
+    unsigned sizesSeen = ~0u;
+    long long restartBytes = 0;
+    const volatile unsigned char* shm = nullptr; // the wal-index's first region, once mapped
+    bool holdsWriter = false;
+    bool reading = false;
+    bool wrote = false; // the read transaction under way, or the last one, wrote or tried to
+    bool everRead = false;
+    Clock::time_point lastEnd{};
+    // The read transaction about to begin has waited, until waitUntil at
+    // most, and made SQLite try again busyReturns times.
+    bool waiting = false;
+    Clock::time_point waitUntil{};
+    int busyReturns = 0;
+    // The log's end and turn when the present run of reading began.
+    std::uint32_t runFrom = 0, runSalt = 0;
+    // Where the log stood when a wait ran out.
+    bool rested = false;
+    std::uint32_t restFrom = 0, restSalt = 0;
+};
+
+void refreshRestartBytes(Reads& r) {
+    RestartSizes& sizes = restartSizes();
+    if (r.sizesSeen == sizes.changes.load(std::memory_order_acquire))
+        return;
+    std::lock_guard lock(sizes.mutex);
+    r.sizesSeen = sizes.changes.load(std::memory_order_relaxed);
+    const auto it = sizes.byFile.find(r.file);
+    r.restartBytes = it != sizes.byFile.end() ? it->second.first : 2 * LogCheckpointer::kIntervalBytes;
+}
+
+std::uint32_t restartFrames(const Reads& r, const LogState& s) {
+    return std::uint32_t(std::max<long long>(1, r.restartBytes / s.pageSize));
+}
+
+// The log is past where it should have started again, and a commit can start
+// it again once no snapshot is inside it.
+bool logWantsRestart(const Reads& r, const LogState& s) {
+    return s.valid && s.frames >= restartFrames(r, s) && s.copied < s.frames;
+}
+
+// What the log grew by while the connection read without a pause.
+std::uint32_t grownDuringRun(const Reads& r, const LogState& s) {
+    return s.salt == r.runSalt && s.frames >= r.runFrom ? s.frames - r.runFrom : s.frames;
+}
+
+bool mustWait(const Reads& r, Clock::time_point now) {
+    // A connection whose last transaction wrote is a writer (a till, a batch
+    // posting): it never waits, and its commits are what copy and start the
+    // log again. Nor does one that holds the writer's lock.
+    if (!r.everRead || r.holdsWriter || r.wrote || now - r.lastEnd > kPause)
+        return false;
+    const LogState s = logState(r.shm);
+    if (!logWantsRestart(r, s))
+        return false;
+    // This begin has waited already: a commit came in between without
+    // starting the log again. It waits on, within the same time.
+    if (r.waiting)
+        return now < r.waitUntil && r.busyReturns < kMaxBusyReturns;
+    // A short run of reads (a window's refresh) holds the log for what a few
+    // commits write: only a reader that has held it for a good part of its
+    // limit waits.
+    const std::uint32_t steady = restartFrames(r, s) / 16;
+    if (grownDuringRun(r, s) < steady)
+        return false;
+    return !(r.rested && s.salt == r.restSalt && s.frames < r.restFrom + steady);
+}
+
+// Waits until the log is all copied or has started again, or the begin's
+// time ran out. All copied, the reader takes its snapshot from the file
+// alone, which keeps no commit from starting the log again; should a commit
+// come in between, it waits on.
+void waitForRestart(Reads& r, Clock::time_point now) {
+    if (!r.waiting) {
+        r.waiting = true;
+        r.waitUntil = now + kWaitLimit;
+        ++g_readerWaits;
+    }
+    const std::uint32_t salt = logState(r.shm).salt;
+    for (;;) {
+        std::this_thread::sleep_for(kPoll);
+        const LogState s = logState(r.shm);
+        now = Clock::now();
+        if (s.salt != salt || !logWantsRestart(r, s)) {
+            r.rested = false;
+            break;
+        }
+        if (now >= r.waitUntil) {
+            r.rested = true;
+            r.restFrom = s.frames;
+            r.restSalt = s.salt;
+            break;
+        }
+    }
+    ++r.busyReturns;
+    r.lastEnd = now; // waiting to read is no pause
+}
+
+void readBegan(Reads& r) {
+    const Clock::time_point now = Clock::now();
+    if (!r.everRead || now - r.lastEnd > kPause) {
+        const LogState s = logState(r.shm);
+        r.runFrom = s.frames;
+        r.runSalt = s.salt;
+    }
+    r.everRead = true;
+    r.reading = true;
+    r.waiting = false;
+    r.busyReturns = 0;
+    r.wrote = r.holdsWriter; // a writer starting the log again takes its snapshot anew
+}
+
+void readEnded(Reads& r) {
+    r.reading = false;
+    r.lastEnd = Clock::now();
+}
+
+void noteLock(Reads& r, int offset, int n, int flags) {
+    const bool readMark = n == 1 && offset >= kFirstReadLock && offset < kFirstReadLock + kReadLocks;
+    if (readMark && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED)) {
+        readBegan(r);
+    } else if (readMark && flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_SHARED)) {
+        readEnded(r);
+    } else if ((flags & SQLITE_SHM_EXCLUSIVE) && offset <= kWriterLock && kWriterLock < offset + n) {
+        r.holdsWriter = (flags & SQLITE_SHM_LOCK) != 0;
+    }
+}
+
+using DbFile = Wrapped<Reads>;
+
+DbFile* asDb(sqlite3_file* f) {
+    return reinterpret_cast<DbFile*>(f);
+}
+
+sqlite3_file* realOf(sqlite3_file* f) {
+    return asDb(f)->real();
+}
+
+int dbShmLock(sqlite3_file* file, int offset, int n, int flags) {
+    DbFile* f = asDb(file);
+    Reads& r = *f->state;
+    // A snapshot inside the log (read marks 1 to 4) is about to be taken.
+    if (flags == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED) && n == 1 && offset > kFirstReadLock &&
+        offset < kFirstReadLock + kReadLocks) {
+        const Clock::time_point now = Clock::now();
+        refreshRestartBytes(r);
+        if (!t_neverWait && mustWait(r, now)) {
+            waitForRestart(r, now);
+            // Busy: SQLite reads the log's state again and takes its snapshot
+            // anew, from the file alone once the log is all copied.
+            return SQLITE_BUSY;
+        }
+    }
+    // A writer that finds the writer's lock taken lets go of its snapshot
+    // and begins again: still a writer, although it wrote nothing.
+    if (flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) && offset == kWriterLock && r.reading)
+        r.wrote = true;
+    const int rc = f->real()->pMethods->xShmLock(f->real(), offset, n, flags);
+    if (rc == SQLITE_OK)
+        noteLock(r, offset, n, flags);
+    return rc;
+}
+
+int dbShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
+    DbFile* f = asDb(file);
+    const int rc = f->real()->pMethods->xShmMap(f->real(), region, size, extend, out);
+    if (rc == SQLITE_OK && region == 0)
+        f->state->shm = static_cast<const volatile unsigned char*>(*out);
+    return rc;
+}
+
+int dbShmUnmap(sqlite3_file* file, int deleteFlag) {
+    DbFile* f = asDb(file);
+    f->state->shm = nullptr;
+    return f->real()->pMethods->xShmUnmap(f->real(), deleteFlag);
+}
+
+int dbClose(sqlite3_file* file) {
+    DbFile* f = asDb(file);
+    const int rc = f->real()->pMethods->xClose(f->real());
+    delete f->state;
+    f->state = nullptr;
+    return rc;
+}
+
+// Everything else is the default layer's, as it stands.
+const sqlite3_io_methods kDbMethods = {
+    3,
+    dbClose,
+    [](sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), p, n, o); },
+    [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+        return realOf(f)->pMethods->xWrite(realOf(f), p, n, o);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); },
+    [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); },
+    [](sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); },
+    [](sqlite3_file* f, int level) { return realOf(f)->pMethods->xLock(realOf(f), level); },
+    [](sqlite3_file* f, int level) { return realOf(f)->pMethods->xUnlock(realOf(f), level); },
+    [](sqlite3_file* f, int* out) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out); },
+    [](sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); },
+    [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
+    [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
+    dbShmMap,
+    dbShmLock,
+    [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); },
+    dbShmUnmap,
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** pp) { return realOf(f)->pMethods->xFetch(realOf(f), o, n, pp); },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return realOf(f)->pMethods->xUnfetch(realOf(f), o, p); },
+};
+
 int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    if (!(flags & SQLITE_OPEN_WAL))
+    const bool log = flags & SQLITE_OPEN_WAL;
+    if (!log && !(flags & SQLITE_OPEN_MAIN_DB))
         return g_real->xOpen(g_real, name, file, flags, outFlags); // the default layer's file, as it is
-    LogFile* f = asLog(file);
-    f->base.pMethods = nullptr;
-    f->real()->pMethods = nullptr;
-    const int rc = g_real->xOpen(g_real, name, f->real(), flags, outFlags);
+    static_assert(sizeof(LogFile) == sizeof(DbFile));
+    sqlite3_file* real = asLog(file)->real();
+    file->pMethods = nullptr;
+    real->pMethods = nullptr;
+    const int rc = g_real->xOpen(g_real, name, real, flags, outFlags);
     if (rc != SQLITE_OK) {
         // SQLite closes what it opened if the methods are set: close the real file.
-        if (f->real()->pMethods)
-            f->real()->pMethods->xClose(f->real());
+        if (real->pMethods)
+            real->pMethods->xClose(real);
         return rc;
     }
-    f->gathered = new (std::nothrow) Gathered;
-    if (!f->gathered) {
-        f->real()->pMethods->xClose(f->real());
+    if (!log && real->pMethods->iVersion < kDbMethods.iVersion) {
+        // A layer without shared memory or mapping: its file as it is.
+        real->pMethods->xClose(real);
+        return g_real->xOpen(g_real, name, file, flags, outFlags);
+    }
+    if (log)
+        asLog(file)->state = new (std::nothrow) Gathered;
+    else
+        asDb(file)->state = new (std::nothrow) Reads{name ? name : ""};
+    if (log ? !asLog(file)->state : !asDb(file)->state) {
+        real->pMethods->xClose(real);
         return SQLITE_NOMEM;
     }
-    f->base.pMethods = &kLogMethods;
+    file->pMethods = log ? &kLogMethods : &kDbMethods;
     return SQLITE_OK;
 }
 
@@ -335,6 +659,43 @@ void installWalWriteBuffer() {
 
 long long logSyncCount() {
     return g_syncs.load();
+}
+
+void setLogRestartBytes(const char* file, long long bytes) {
+    RestartSizes& sizes = restartSizes();
+    std::lock_guard lock(sizes.mutex);
+    auto& [size, copiers] = sizes.byFile[file];
+    size = bytes;
+    ++copiers;
+    ++sizes.changes;
+}
+
+void dropLogRestartBytes(const char* file) {
+    RestartSizes& sizes = restartSizes();
+    std::lock_guard lock(sizes.mutex);
+    const auto it = sizes.byFile.find(file);
+    if (it != sizes.byFile.end() && --it->second.second <= 0)
+        sizes.byFile.erase(it);
+    ++sizes.changes;
+}
+
+bool logProgress(sqlite3* db, long long* frames, long long* copied) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        file->pMethods != &kDbMethods)
+        return false;
+    const LogState s = logState(asDb(file)->state->shm);
+    *frames = s.frames;
+    *copied = s.copied;
+    return s.valid;
+}
+
+void neverWaitForTheLog() {
+    t_neverWait = true;
+}
+
+long long logReaderWaits() {
+    return g_readerWaits.load();
 }
 
 } // namespace lv::db

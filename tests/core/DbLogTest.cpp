@@ -13,9 +13,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace lv;
 
@@ -45,6 +47,20 @@ struct Raw {
     }
 };
 
+// A database file of its own, in a folder of its own, on the programs' file
+// layer; kInterval is the copier's, where a test installs one.
+class DbLog : public testing::Test {
+protected:
+    static constexpr long long kInterval = 256 * 1024;
+    void SetUp() override {
+        LV_FILE_ONLY();
+        db::installWalWriteBuffer();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/log.db");
+    const std::string path = file.toStdString();
+};
+
 } // namespace
 
 // Every commit is in the log file when it returns: another connection, which
@@ -52,11 +68,7 @@ struct Raw {
 // size (less than a page, many pages, more than what is gathered in memory
 // at a time), also when the transaction spilled pages to the log before its
 // commit and wrote some of them again.
-TEST(DbLog, EveryCommitIsInTheFileWhenItReturns) {
-    LV_FILE_ONLY();
-    db::installWalWriteBuffer();
-    QTemporaryDir dir;
-    const std::string path = (dir.path() + QStringLiteral("/log.db")).toStdString();
+TEST_F(DbLog, EveryCommitIsInTheFileWhenItReturns) {
     Raw writer(path);
     writer.run("PRAGMA wal_autocheckpoint=0"); // everything stays in the log
     writer.run("CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)");
@@ -107,15 +119,13 @@ TEST(DbLog, EveryCommitIsInTheFileWhenItReturns) {
 // A writer committing without pause keeps its log within about twice the
 // interval, the copies run on the other thread, nothing committed is lost,
 // and closing leaves no log behind.
-TEST(DbLog, TheLogIsCopiedBesideTheWriter) {
-    LV_FILE_ONLY();
-    db::installWalWriteBuffer();
-    QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/log.db");
-    const std::string path = file.toStdString();
-    constexpr long long kInterval = 256 * 1024;
+TEST_F(DbLog, TheLogIsCopiedBesideTheWriter) {
     {
         Raw writer(path);
+        // As every connection of the programs waits: the copying thread's
+        // connection may hold the writer's lock for a moment (when it reads
+        // the log's index as the writer changes it).
+        writer.run("PRAGMA busy_timeout=10000");
         writer.run("CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)");
         db::LogCheckpointer copier(writer.h, path, 2048, kInterval);
         EXPECT_EQ(copier.intervalFrames(), 128);
@@ -140,11 +150,7 @@ TEST(DbLog, TheLogIsCopiedBesideTheWriter) {
 // Two connections writing the same log in turns, each beginning new turns of
 // it after a copy: every commit is seen by a reader at once, and the files as
 // they are on disk after the last one recover every commit.
-TEST(DbLog, TwoWritersShareTheLogsTurns) {
-    LV_FILE_ONLY();
-    db::installWalWriteBuffer();
-    QTemporaryDir dir;
-    const std::string path = (dir.path() + QStringLiteral("/log.db")).toStdString();
+TEST_F(DbLog, TwoWritersShareTheLogsTurns) {
     Raw a(path), b(path), reader(path);
     a.run("PRAGMA wal_autocheckpoint=0");
     b.run("PRAGMA wal_autocheckpoint=0");
@@ -171,52 +177,118 @@ TEST(DbLog, TwoWritersShareTheLogsTurns) {
     EXPECT_EQ(recovered.scalar("SELECT sum(length(b)) FROM t"), reader.scalar("SELECT sum(length(b)) FROM t"));
 }
 
-// Readers that read all along, one always inside a read transaction, keep
-// every passive copy from reaching the end of the log, so the log could never
-// start again. Past its limit the copy waits for the readers (while no new
-// commit comes in) for a bounded time: the log stays within the limit, every
-// commit is there, and a commit is never held up longer than that wait.
-TEST(DbLog, TheLogStaysBoundedWhileReadersReadAllAlong) {
-    LV_FILE_ONLY();
-    db::installWalWriteBuffer();
-    QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/log.db");
-    const std::string path = file.toStdString();
-    constexpr long long kInterval = 256 * 1024;
+// Readers that never pause: each of their read transactions lasts while the
+// writer commits a few rows, and the next one begins as soon as it ends, so
+// one of their snapshots is always inside the log and no copy can let the
+// log start again. The writer never waits for them; the readers, as they
+// begin, wait for the log to start again once the log has passed twice the
+// interval (two readers: until both are out of it). The log then holds at
+// most twice the interval, plus what is committed while the readers' read
+// transactions under way end and the commits that copy the log and start it
+// again; every snapshot sees one state of the table throughout; and nothing
+// committed is lost. Counted in rows and pages, not time: the writer goes no
+// further than a few rows past the snapshots the readers hold.
+class DbLogReaders : public DbLog, public testing::WithParamInterface<int> {};
+
+TEST_P(DbLogReaders, TheLogStartsAgainBehindReadersThatNeverPause) {
+    const int readers = GetParam();
+    constexpr int kRows = 600;       // of 8 KB: 4.8 MB, over fifteen intervals of pages
+    constexpr int kRowsPerRead = 6;  // the writer's commits while one read transaction runs
+    constexpr int kFramesPerRow = 6; // three overflow pages, the row's leaf, the tree above it, the first page
     Raw writer(path);
     writer.run("PRAGMA busy_timeout=10000"); // as every connection of the programs waits
     writer.run("CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)");
     db::LogCheckpointer copier(writer.h, path, 2048, kInterval);
+    const long long waitsBefore = db::logReaderWaits();
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> reads{0};
-    const auto readAllAlong = [&](int pauseEveryMs) {
-        Raw reader(path);
-        reader.run("PRAGMA busy_timeout=10000");
-        while (!stop) {
-            reader.run("BEGIN");
-            reader.scalar("SELECT count(*) FROM t");
-            QThread::usleep(500 + pauseEveryMs); // the report reads on
-            reader.scalar("SELECT max(id) FROM t");
-            reader.run("COMMIT");
-            ++reads;
+    std::mutex m;
+    std::condition_variable moved;
+    int committed = 0;
+    // Where each reader stands, in rows committed: as it ended a read
+    // transaction or began the next one, or what its snapshot holds.
+    std::vector<int> at(size_t(readers), 0);
+    bool heldBack = false; // the writer waits for a reader to move on
+    bool stop = false;
+    std::vector<int> reads(size_t(readers), 0);
+    int torn = 0;
+    const auto readAllAlong = [&](size_t k) {
+        Raw r(path);
+        r.run("PRAGMA busy_timeout=10000");
+        for (;;) {
+            {
+                std::lock_guard lock(m);
+                if (stop)
+                    return;
+                at[k] = committed; // the snapshot about to be taken holds at least these
+            }
+            r.run("BEGIN");
+            const long long seen = r.scalar("SELECT count(*) FROM t");
+            std::unique_lock lock(m);
+            at[k] = int(seen);
+            moved.notify_all();
+            // The second reader's first transaction is half as long: the two
+            // take turns inside the log.
+            const int length = k == 1 && reads[k] == 0 ? kRowsPerRead / 2 : kRowsPerRead;
+            moved.wait(lock, [&] { return stop || heldBack || committed >= seen + length; });
+            lock.unlock();
+            const long long again = r.scalar("SELECT count(*) FROM t");
+            r.run("COMMIT");
+            lock.lock();
+            torn += again != seen;
+            ++reads[k];
+            at[k] = committed;
+            moved.notify_all();
         }
     };
-    std::thread r1(readAllAlong, 0), r2(readAllAlong, 300);
-    while (reads < 4)
-        QThread::usleep(100);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < size_t(readers); ++k)
+        threads.emplace_back(readAllAlong, k);
+
     long long largest = 0;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < kRows; ++i) {
+        {
+            // No further than a few rows past where each reader stands: its
+            // read transactions last while those are committed, and the next
+            // begins before more are.
+            std::unique_lock lock(m);
+            const auto free = [&] {
+                return std::all_of(at.begin(), at.end(), [&](int a) { return committed < a + 2 * kRowsPerRead; });
+            };
+            heldBack = !free();
+            moved.notify_all();
+            moved.wait(lock, free);
+            heldBack = false;
+        }
         writer.run("INSERT INTO t (b) VALUES (randomblob(8000))");
+        {
+            std::lock_guard lock(m);
+            ++committed;
+        }
+        moved.notify_all();
         largest = std::max<long long>(largest, QFileInfo(file + QStringLiteral("-wal")).size());
     }
-    stop = true;
-    r1.join();
-    r2.join();
-    EXPECT_EQ(writer.scalar("SELECT count(*) FROM t"), 600);
-    // 4.8 MB written, all of it in the log without the wait for the readers.
-    // With it the log keeps to its limit, give or take a wait that a reader
-    // outlasted on a busy machine (the next try comes an interval later).
+    {
+        std::lock_guard lock(m);
+        stop = true;
+    }
+    moved.notify_all();
+    for (std::thread& t : threads)
+        t.join();
+
+    EXPECT_EQ(torn, 0);
+    for (int n : reads)
+        EXPECT_GE(n, kRows / (4 * kRowsPerRead)); // it read all along
+    EXPECT_EQ(writer.scalar("SELECT count(*) FROM t"), kRows);
+    EXPECT_GT(db::logReaderWaits(), waitsBefore);
+    // Twice the interval; for each reader, a read transaction of as many
+    // rows as the writer goes past a snapshot, under way when the log passed
+    // that; one more should a reader have paused between two (its next one
+    // then waits for nothing); and the two commits that copy the log and
+    // start it again. Without the readers' wait, everything written.
     const long long frame = 2048 + 24;
-    EXPECT_LT(largest, 2LL * db::LogCheckpointer::kLimitIntervals * copier.intervalFrames() * frame) << largest;
+    const long long rowsPast = (readers + 1) * 2 * kRowsPerRead + 2;
+    const long long bound = 32 + (2LL * copier.intervalFrames() + rowsPast * kFramesPerRow) * frame;
+    EXPECT_LT(largest, bound) << largest << " bytes of log, " << kRows * 8000LL << " bytes written";
 }
+
+INSTANTIATE_TEST_SUITE_P(OneOrTwo, DbLogReaders, testing::Values(1, 2));
