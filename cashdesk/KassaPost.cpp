@@ -34,6 +34,20 @@ void TfrmKassa::btnKassaClick() {
             printOwedReceipt();
         return;
     }
+    // The last F9's commit whose answer the server lost is asked first: the
+    // sale is either stored (and shown) or saved now, never twice.
+    if (m_saleInDoubt) {
+        try {
+            db::current().settleDoubt();
+        } catch (const db::DbError& e) {
+            ShowMessage(e.text());
+            return;
+        }
+        if (m_doubtOutcome) {
+            applySaleDoubt();
+            return;
+        }
+    }
     // The sale is saved together with its posting, at the payment moment.
     if (!readyToSave())
         return;
@@ -62,9 +76,21 @@ void TfrmKassa::TimerProvDocTimer() {
     // it could say which sale it posted.
     if (gAutoKassa == 1)
         fiscal.postingStarts();
+    const QDateTime started = QDateTime::currentDateTime();
     try {
         o = m_sale->saveAndPostNow(saved);
     } catch (const db::DbError& e) {
+        if (e.kind() == db::DbError::Kind::InDoubt) {
+            // Stored or not, the server will say: the sale waits for it,
+            // and the fiscal layer keeps the posting begun.
+            m_panProv->hide();
+            m_posting = false;
+            m_saleInDoubt = true;
+            m_doubtSince = started;
+            m_btnKassa->setEnabled(true);
+            ShowMessage(e.text());
+            return;
+        }
         saved.status = SaveOutcome::Status::Failed;
         saved.message = e.text();
     }
@@ -126,6 +152,44 @@ void TfrmKassa::TimerProvDocTimer() {
         m_strResultSearch->clear();
     }
     m_btnNewSave->setFocus();
+}
+
+void TfrmKassa::applySaleDoubt() {
+    if (!m_doubtOutcome)
+        return;
+    const bool committed = *m_doubtOutcome;
+    m_doubtOutcome.reset();
+    if (!m_saleInDoubt)
+        return;
+    m_saleInDoubt = false;
+    FiscalPrinting& fiscal = fiscalPrinting();
+    if (!committed) {
+        if (gAutoKassa == 1)
+            fiscal.salePosted(0);
+        ShowMessage(QStringLiteral("Связь с сервером базы данных прервалась при сохранении продажи: продажа не "
+                                   "сохранена.\rСохраните ее снова (F9)."));
+        return;
+    }
+    // The till posts one sale at a time, dated when it is paid: the sale this
+    // user stored at this till since that F9 began is the one.
+    const int id = db::scalar(QStringLiteral("SELECT ID FROM tDocRaschod WHERE id_user=%1 AND id_kassa=%2 AND "
+                                             "dt_doc>=:pSince ORDER BY dt_doc DESC, ID DESC")
+                                  .arg(gUser.ID)
+                                  .arg(gDefKassa),
+                              {{":pSince", m_doubtSince}})
+                       .toInt();
+    if (gAutoKassa == 1)
+        fiscal.salePosted(id);
+    ShowMessage(QStringLiteral("Связь с сервером базы данных прервалась при сохранении продажи: продажа сохранена "
+                               "и проведена.") +
+                (gAutoKassa == 1 && fiscal.owedSales().contains(id)
+                     ? QStringLiteral("\rЧек по ней не напечатан: напечатайте его (F9).")
+                     : QString()));
+    if (id > 0) {
+        LoadDoc(id);
+        RefreshDocList();
+    }
+    owedChanged();
 }
 
 void TfrmKassa::TimerPrintChekTimer() {

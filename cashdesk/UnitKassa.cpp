@@ -9,6 +9,7 @@
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
+#include "core/db/PgConnection.h"
 #include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"
@@ -124,10 +125,17 @@ TfrmKassa::TfrmKassa(QWidget* parent) : QMainWindow(parent) {
     m_fiscal = new KassaFiscal(*this, m_timerShtrih);
 
     setMinimumSize(960, 600);
+    // The server's answer to a commit it lost arrives at whatever statement
+    // first reaches it again: taken here, shown once the statement is done.
+    db::setDoubtResolvedHandler([this](const db::Location&, bool committed) {
+        m_doubtOutcome = committed;
+        QTimer::singleShot(0, this, &TfrmKassa::applySaleDoubt);
+    });
     FormCreate();
 }
 
 TfrmKassa::~TfrmKassa() {
+    db::setDoubtResolvedHandler({});
     closeScanner();
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -114,6 +115,10 @@ public:
 
     void btnKassaClick();
     void TimerProvDocTimer();
+    void applySaleDoubt();
+    // The server's answer to an F9 whose commit it lost: the stored sale
+    // shown (its receipt owed) or the sale kept to be saved again.
+    bool saleInDoubt() const { return m_saleInDoubt; }
     void TimerPrintChekTimer();
     void btnTovChekClick();
     void btnBlockClick();
@@ -187,7 +192,10 @@ private:
     bool m_saved = false;
     bool m_readOnly = false;
     bool m_posting = false;
-    bool m_listFollows = false; // moving in the list loads its sale
+    bool m_saleInDoubt = false;         // the server lost the answer to the last F9's commit
+    QDateTime m_doubtSince;             // when that F9 began
+    std::optional<bool> m_doubtOutcome; // what the server said of it, not yet shown
+    bool m_listFollows = false;         // moving in the list loads its sale
     bool m_shown = false;
     bool m_closeConfirmed = false;
     bool m_openDrawer = true;

@@ -32,6 +32,8 @@ const TRights* rightsOfKind(int kind) {
         return &gRightsReal;
     case form::DOCZakPro:
         return &gRightsSakaz;
+    case form::DocVozwrat:
+        return &gRightsVozwrat;
     default:
         return nullptr;
     }
@@ -58,8 +60,9 @@ int reportRightOfKind(int kind) {
 }
 
 // Whether the user may open a window of a form kind: the document rights of
-// kinds 1, 4 and 12 (create for a new document, read for a stored one) and
-// the report permissions.
+// receipts, sales, returns and production orders (create for a new document,
+// read for a stored one; a window the user could fill but never save is not
+// opened) and the report permissions.
 bool mayOpenForm(int kind, int id) {
     if (const TRights* r = rightsOfKind(kind))
         return (*r)[id < 0 ? right::Create : right::Read];

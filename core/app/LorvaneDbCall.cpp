@@ -1,6 +1,7 @@
 #include "core/app/LorvaneDbCall.h"
 
 #include "core/app/AplConf.h"
+#include "core/db/ServerRoles.h"
 #include "core/util/IniFile.h"
 
 #include <QDir>
@@ -14,15 +15,23 @@ namespace lv {
 namespace {
 
 QString usage() {
-    return QStringLiteral("Использование:\n"
-                          "  LorvaneDb create [--host сервер] [--port порт] [--db база] [--user пользователь]\n"
-                          "    создает базу данных программы в пустой базе данных на сервере PostgreSQL;\n"
-                          "  LorvaneDb copy ФАЙЛ [--host сервер] [--port порт] [--db база] [--user пользователь]\n"
-                          "    переносит файл базы данных магазина целиком в пустую базу данных на сервере и "
-                          "сверяет копию с файлом;\n"
-                          "  LorvaneDb discounts [--host сервер] [--port порт] [--db база] [--user пользователь]\n"
-                          "    создает общую базу дисконтных карт в пустой базе данных на сервере.\n"
-                          "Что не задано, берется из AplConf.ini рядом с программой.");
+    return QStringLiteral(
+        "Использование:\n"
+        "  LorvaneDb create [параметры]\n"
+        "    создает базу данных программы в пустой базе данных на сервере PostgreSQL;\n"
+        "  LorvaneDb copy ФАЙЛ [параметры]\n"
+        "    переносит файл базы данных магазина целиком в пустую базу данных на сервере и сверяет копию с "
+        "файлом;\n"
+        "  LorvaneDb discounts [параметры]\n"
+        "    создает общую базу дисконтных карт в пустой базе данных на сервере;\n"
+        "  LorvaneDb grant [параметры]\n"
+        "    дает пользователю программ и пользователю редактора запросов их права на таблицы базы;\n"
+        "  LorvaneDb upgrade [параметры]\n"
+        "    обновляет структуру базы данных на сервере до версии программы и дает права заново.\n"
+        "Параметры: --host сервер, --port порт, --db база, --owner владелец базы (под ним работает LorvaneDb; "
+        "по умолчанию — пользователь программ), --user пользователь программ, --query-user пользователь "
+        "редактора запросов.\n"
+        "Что не задано, берется из AplConf.ini рядом с программой.");
 }
 
 // A server's port: a whole number from 1 to 65535 (0 too where it stands for
@@ -63,6 +72,10 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
         call.command = LorvaneDbCall::Command::Create;
     } else if (command == QLatin1String("discounts")) {
         call.command = LorvaneDbCall::Command::Discounts;
+    } else if (command == QLatin1String("grant")) {
+        call.command = LorvaneDbCall::Command::Grant;
+    } else if (command == QLatin1String("upgrade")) {
+        call.command = LorvaneDbCall::Command::Upgrade;
     } else {
         return refused(call, usage());
     }
@@ -81,6 +94,7 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
         break;
     }
     bool portGiven = false;
+    QString owner;
     for (int i = 0; i < args.size(); i += 2) {
         if (i + 1 >= args.size())
             return refused(call, usage());
@@ -100,6 +114,10 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
             DBName = value;
         } else if (key == QLatin1String("--user")) {
             DBUser = value;
+        } else if (key == QLatin1String("--owner")) {
+            owner = value;
+        } else if (key == QLatin1String("--query-user")) {
+            DBQueryUser = value;
         } else {
             return refused(call, usage());
         }
@@ -116,7 +134,14 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
     if (DBServer.trimmed().isEmpty() || DBName.trimmed().isEmpty())
         return refused(call, QStringLiteral("Не задан сервер или база данных (--host, --db или ключи DBServer и "
                                             "DBName раздела [ParamApl] в AplConf.ini)."));
-    call.where = databaseLocation();
+    // The programs' location names their role and the editor's; the tool
+    // itself logs in as the owner.
+    const db::Location programs = databaseLocation();
+    call.programs = db::loginRoleOf(programs);
+    call.query = db::queryRoleOf(programs);
+    call.where = programs;
+    if (!owner.isEmpty())
+        call.where.user = owner;
     return call;
 }
 

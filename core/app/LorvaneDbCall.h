@@ -10,10 +10,15 @@ namespace lv {
 // What LorvaneDb, the server tool, is asked to do: its command line over the
 // server that the settings file beside it names.
 struct LorvaneDbCall {
-    enum class Command { Create, Copy, Discounts };
+    enum class Command { Create, Copy, Discounts, Grant, Upgrade };
     Command command = Command::Create;
     QString file;       // Copy: the shop's database file
-    db::Location where; // the database on the server
+    db::Location where; // the database on the server, logged in as its owner (--owner, else as the programs)
+    // The role the programs log in as (--user, else DBUser, else libpq's
+    // default) and the query editor's (--query-user, else DBQueryUser, else
+    // the programs' role with "_query" after it): they get rights on rows.
+    QString programs;
+    QString query;
     // Why the call cannot run, as the tool says it before it ends with code 2
     // (its usage for a command line it does not understand); empty when it can.
     QString refusal;

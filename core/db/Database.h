@@ -106,6 +106,12 @@ public:
     void pgEnsureLive();
     pg_result* pgNextRow();
     void pgEndRows();
+    // A commit whose answer a broken connection lost (DbError InDoubt): its
+    // outcome is asked of the server now and told through the doubt handler
+    // (setDoubtResolvedHandler). Throws DbError while the server does not
+    // answer; nothing to do when no commit is in doubt, as on the file.
+    bool inDoubt() const { return m_pgDoubtXid != 0; }
+    void settleDoubt();
 
 private:
     friend class Transaction;

@@ -43,7 +43,7 @@ constexpr long long kPresenceKey = 0x4C76'5072'6573;  // "Lv" "Pres"
 constexpr int kConnectSeconds = 10;
 // How long a commit whose answer was lost waits for the server to answer
 // again, so that its user hears whether it was stored rather than a doubt.
-constexpr int kDoubtWaitSeconds = 20;
+std::atomic<int> g_doubtWaitMs{20000};
 
 ServerWaitNotice* g_notice = nullptr;
 std::atomic<int> g_waitShownAfterMs{2000};
@@ -434,6 +434,14 @@ bool endsTheSession(const PGresult* r) {
 
 } // namespace
 
+int serverDoubtWaitMs() {
+    return g_doubtWaitMs;
+}
+
+void setServerDoubtWaitMs(int ms) {
+    g_doubtWaitMs = ms;
+}
+
 int serverWaitShownAfterMs() {
     return g_waitShownAfterMs;
 }
@@ -818,6 +826,17 @@ void Connection::pgEndWrite(bool commit) {
                       QStringLiteral("COMMIT"));
 }
 
+void Connection::settleDoubt() {
+    if (m_pgDoubtXid == 0)
+        return;
+    // A broken connection asks it as it is made again; a live one (the
+    // server answered, the transaction was still being ended) asks it now.
+    if (!m_pg || PQstatus(m_pg) != CONNECTION_OK)
+        pgEnsureLive();
+    else
+        pgResolveDoubt(false);
+}
+
 bool Connection::pgResolveDoubt(bool waitForServer) {
     // The connection broke between the commit and its answer: the server
     // knows whether that transaction was stored. Asked as soon as it answers
@@ -840,7 +859,7 @@ bool Connection::pgResolveDoubt(bool waitForServer) {
             if (e.kind() != DbError::Kind::Lost && e.kind() != DbError::Kind::Missing)
                 throw;
         }
-        if (!waitForServer || wait.elapsed() > kDoubtWaitSeconds * 1000) {
+        if (!waitForServer || wait.elapsed() > g_doubtWaitMs.load()) {
             m_pgDoubtXid = xid;
             throw DbError(DbError::Kind::InDoubt,
                           QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r"

@@ -12,6 +12,11 @@ namespace lv::db {
 // that it waits (2 s; tests shorten it).
 int serverWaitShownAfterMs();
 void setServerWaitShownAfterMs(int ms);
+// How long a commit whose answer a broken connection lost waits for the
+// server to say whether it was stored before its user hears it is in doubt
+// (20 s; tests shorten it).
+int serverDoubtWaitMs();
+void setServerDoubtWaitMs(int ms);
 
 // What a program shows while its main thread waits for a server that does not
 // answer at once: a till must not look frozen. Installed by the programs

@@ -27,11 +27,6 @@ QByteArray quoted(Connection& c, const QString& name) {
     return out;
 }
 
-bool roleExists(Connection& c, const QString& role) {
-    return scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = :pRole"), {{":pRole", role}}, c)
-               .toInt() > 0;
-}
-
 // Runs a grant that needs more than owning the tables (the database's or
 // the schema's owner): done when it can be, else said why.
 void tryGrant(Connection& c, const QByteArray& sql, const QString& what, QStringList& notDone) {
@@ -46,6 +41,11 @@ void tryGrant(Connection& c, const QByteArray& sql, const QString& what, QString
 }
 
 } // namespace
+
+bool roleExists(Connection& c, const QString& role) {
+    return scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = :pRole"), {{":pRole", role}}, c)
+               .toInt() > 0;
+}
 
 QString loginRoleOf(const Location& where) {
     if (!where.user.isEmpty())
@@ -101,6 +101,11 @@ QStringList grantServerRoles(Connection& owner, const ServerRoles& roles) {
         add("REVOKE ALL ON ALL SEQUENCES IN SCHEMA " + schemaName + " FROM " + p);
         add("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + schemaName + " TO " + p);
         add("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA " + schemaName + " TO " + p);
+        // A table the owner makes later (a structure upgrade, whichever
+        // program runs it) has the programs' rights from the start.
+        add("ALTER DEFAULT PRIVILEGES IN SCHEMA " + schemaName + " GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO " +
+            p);
+        add("ALTER DEFAULT PRIVILEGES IN SCHEMA " + schemaName + " GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO " + p);
     }
     if (!roles.query.isEmpty()) {
         const QByteArray q = quoted(c, roles.query);

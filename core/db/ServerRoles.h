@@ -24,6 +24,9 @@ Location queryLocationOf(const Location& where);
 // default (PGUSER, else the system user's name).
 QString loginRoleOf(const Location& where);
 
+// Whether the connection's server has a role of that name.
+bool roleExists(Connection& c, const QString& role);
+
 struct ServerRoles {
     QString programs; // empty: the connection's own role (then it owns the tables)
     QString query;    // empty: none

@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <tuple>
 
 namespace lv {
 
@@ -600,7 +601,13 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
     }
     std::optional<bool> ok;
     QString message;
-    {
+    // The unit may be lost at its commit (the server gone, the disk full):
+    // the record is then as it was before it, so that the next try stores the
+    // document anew instead of writing over an ID that was never stored.
+    const bool wasNew = isNew();
+    const auto before = std::tuple(m_id, m_number, m_date, m_values, m_deleted, m_changed, m_actual, m_needsRepost,
+                                   m_storedLinesOnly, m_ownLines);
+    try {
         db::Transaction tr(m_c);
         setDate(QDateTime::currentDateTime());
         saved = save();
@@ -613,6 +620,12 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
         // A failed posting rolled back its own writes: the save stays.
         ok = PostDocumentUnasked(m_spec.kind, m_id, message, m_date, m_c);
         tr.commit();
+    } catch (...) {
+        if (wasNew && m_spec.lockWhileOpen)
+            releaseLock();
+        std::tie(m_id, m_number, m_date, m_values, m_deleted, m_changed, m_actual, m_needsRepost, m_storedLinesOnly,
+                 m_ownLines) = before;
+        throw;
     }
     if (!ok)
         return post();

@@ -1,26 +1,44 @@
-// The programs' database on a PostgreSQL server, from the command line:
-//   LorvaneDb create [--host H] [--port N] [--db NAME] [--user U]
+// The programs' database on a PostgreSQL server, from the command line, on
+// the administrator's computer:
+//   LorvaneDb create [options]
 // creates the programs' tables, at the current structure version, and the
 // rows every database starts with (the administrator "Admin" with an empty
 // password, cash desk 1) in an empty database on the server;
-//   LorvaneDb copy FILE [--host H] [--port N] [--db NAME] [--user U]
+//   LorvaneDb copy FILE [options]
 // copies a shop's database file whole into an empty database on the server
 // and checks the copy against the file;
-//   LorvaneDb discounts [--host H] [--port N] [--db NAME] [--user U]
+//   LorvaneDb discounts [options]
 // makes the shared discount database (its table of cards) in an empty
-// database on the server, for application parameter 72. The server named in AplConf.ini (or
+// database on the server, for application parameter 72;
+//   LorvaneDb grant [options]
+// gives the programs' role and the query editor's role their rights;
+//   LorvaneDb upgrade [options]
+// brings the structure of an older database to this version, as its owner.
+// Options: --host, --port, --db, --owner (the role the tool logs in as and
+// that owns the tables; the programs' role when not given), --user (the
+// programs' role), --query-user (the query editor's). Create, copy and
+// upgrade give the roles their rights. The server named in AplConf.ini (or
 // AplConfK.ini) beside the tool is taken for what the options leave out. The
 // password comes from libpq's password file.
 #include "core/app/Globals.h"
 #include "core/app/LorvaneDbCall.h"
 #include "core/db/DatabaseBuilder.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/ServerCopy.h"
+#include "core/db/ServerRoles.h"
+#include "core/params/ParApl.h"
+#include "core/services/Rights.h"
 #include "core/services/SharedDiscounts.h"
+#include "core/upgrade/Upgrade.h"
+#include "core/util/Messages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include <unistd.h>
 
@@ -82,6 +100,122 @@ private:
     int m_tenth = -1;
 };
 
+// What the structure upgrade says and asks, on the terminal. A question is
+// answered at the terminal; without one its negative answer is taken, as
+// the programs take it headless.
+class ConsoleMessages : public MessageService {
+public:
+    void showMessage(const QString& text) override { say(stdout, text); }
+    MsgResult messageDlg(const QString& text, MsgType type, MsgButtons buttons, const QString&) override {
+        const bool question = buttons != MsgButtons::Ok;
+        say(type == MsgType::Error || type == MsgType::Warning ? stderr : stdout, text);
+        if (!question)
+            return MsgResult::Ok;
+        const MsgResult no = buttons == MsgButtons::OkCancel ? MsgResult::Cancel : MsgResult::No;
+        if (::isatty(STDIN_FILENO) != 1) {
+            say(stdout, QStringLiteral("(ответ: нет)"));
+            return no;
+        }
+        std::fprintf(stdout, "[д/н] ");
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+        const QString answer = QString::fromLocal8Bit(line.c_str()).trimmed().toLower();
+        if (answer.startsWith(QStringLiteral("д")) || answer.startsWith(QLatin1Char('y')))
+            return buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Yes;
+        return no;
+    }
+    std::optional<QString> inputQuery(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+};
+
+// Whether the tool's role owns the tables; said when it does not, with who
+// `does` what was asked.
+bool isOwner(db::Connection& c, const LorvaneDbCall& call, const QString& does) {
+    if (db::ownsStructure(c))
+        return true;
+    say(stderr, QStringLiteral("Пользователь сервера %1 не владеет таблицами: %2.\r%3 владелец базы данных (--owner).")
+                    .arg(db::loginRoleOf(call.where), call.where.display(), does));
+    return false;
+}
+
+// Gives the programs' role (and, for the programs' database, the query
+// editor's) their rights, as the owner. A query editor's role the server
+// does not have yet is said, with how to make it; the rest is done. Returns
+// the tool's exit code.
+int grantRoles(const LorvaneDbCall& call, bool withQuery) {
+    try {
+        auto c = db::openSeparate(call.where, db::OpenMode::ReadOnly);
+        if (!isOwner(*c, call, QStringLiteral("Права дает")))
+            return 1;
+        const QString owner = db::scalar(QStringLiteral("SELECT current_user"), {}, *c).toString();
+        db::ServerRoles roles;
+        if (call.programs != owner)
+            roles.programs = call.programs;
+        if (withQuery) {
+            if (db::roleExists(*c, call.query)) {
+                roles.query = call.query;
+                roles.hiddenFromQueries = queryEditorHiddenTables();
+            } else {
+                say(stderr, QStringLiteral("На сервере нет пользователя %1 для редактора запросов: редактор "
+                                           "запросов не откроется, пока администратор сервера не создаст его "
+                                           "(createuser %1) и не запустит LorvaneDb grant.")
+                                .arg(call.query));
+            }
+        }
+        const QStringList notDone = db::grantServerRoles(*c, roles);
+        for (const QString& what : notDone)
+            say(stderr, QStringLiteral("Не сделано: ") + what);
+        if (roles.programs.isEmpty())
+            say(stderr, QStringLiteral("Программы входят на сервер владельцем базы данных %1: с его паролем на "
+                                       "рабочем месте можно изменить и удалить таблицы. Заведите программам "
+                                       "своего пользователя (--user) и дайте ему права: LorvaneDb grant --owner %1 "
+                                       "--user ПОЛЬЗОВАТЕЛЬ.")
+                            .arg(owner));
+        else
+            say(stdout, QStringLiteral("Права на строки таблиц даны пользователю программ %1.").arg(roles.programs));
+        if (!roles.query.isEmpty())
+            say(stdout, QStringLiteral("Права редактора запросов даны пользователю %1.").arg(roles.query));
+    } catch (const db::DbError& e) {
+        say(stderr, e.text());
+        return 1;
+    }
+    return 0;
+}
+
+// The structure of an older database brought to this version, the database
+// opened exclusively as its owner; then the rights again (new tables).
+int upgradeStructure(const LorvaneDbCall& call) {
+    try {
+        auto c = db::openSeparate(call.where, db::OpenMode::Exclusive);
+        if (!isOwner(*c, call, QStringLiteral("Структуру обновляет")))
+            return 1;
+        const int before = static_cast<int>(GetParApl(par::DbVersion, *c).toDouble());
+        UpgradeDatabase(*c);
+        const int after = static_cast<int>(GetParApl(par::DbVersion, *c).toDouble());
+        if (after < db::schema::kVersion) {
+            say(stderr, QStringLiteral("Структура базы данных не обновлена (версия %2, программе нужна %3): %1.")
+                            .arg(call.where.display())
+                            .arg(after)
+                            .arg(db::schema::kVersion));
+            return 1;
+        }
+        say(stdout,
+            before == after
+                ? QStringLiteral("Структура базы данных уже версии %2: %1.").arg(call.where.display()).arg(after)
+                : QStringLiteral("Структура базы данных обновлена до версии %2 (была %3): %1.")
+                      .arg(call.where.display())
+                      .arg(after)
+                      .arg(before));
+    } catch (const db::DbError& e) {
+        say(stderr, e.text());
+        return 1;
+    }
+    return grantRoles(call, true);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -93,7 +227,13 @@ int main(int argc, char* argv[]) {
         say(stderr, call.refusal);
         return 2;
     }
+    ConsoleMessages console;
+    setMessageService(&console);
     const db::Location& where = call.where;
+    if (call.command == LorvaneDbCall::Command::Grant)
+        return grantRoles(call, true);
+    if (call.command == LorvaneDbCall::Command::Upgrade)
+        return upgradeStructure(call);
     if (call.command == LorvaneDbCall::Command::Copy) {
         ProgressLine line;
         db::ServerCopyOptions options;
@@ -111,7 +251,7 @@ int main(int argc, char* argv[]) {
         say(stdout, QStringLiteral("Файл %1 перенесен: %2 (%3 с).")
                         .arg(call.file, where.display())
                         .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
-        return 0;
+        return grantRoles(call, true);
     }
     const bool discounts = call.command == LorvaneDbCall::Command::Discounts;
     try {
@@ -129,5 +269,5 @@ int main(int argc, char* argv[]) {
                 .arg(where.display(), where.toText()));
     else
         say(stdout, QStringLiteral("База данных программы создана: %1").arg(where.display()));
-    return 0;
+    return grantRoles(call, !discounts);
 }

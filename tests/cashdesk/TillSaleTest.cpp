@@ -1,5 +1,6 @@
 #include "cashdesk/UnitPrintChek.h"
 #include "core/app/UserRights.h"
+#include "core/db/PgConnection.h"
 #include "core/db/Query.h"
 #include "core/documents/EditRules.h"
 #include "core/documents/SaleRecord.h"
@@ -291,6 +292,80 @@ TEST_F(TillTest, TheBackOfficeSeesTheTillSaleAndTheTillCannotSaveWhatTheBackOffi
     w.btnNewSaveClick();
     EXPECT_TRUE(w.isSaved());
     EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale), *office), 2);
+}
+
+// The server's connection breaks in the middle of an F9: nothing of the sale
+// is stored and the cashier hears so; the next F9 stores it once, whole.
+TEST_F(TillTest, AnF9WhoseConnectionBrokeStoresNothingAndTheNextStoresTheSaleOnce) {
+    LV_SERVER_ONLY();
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    scan(kPaintCode);
+    const int backend = db::scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    auto other = db::openSeparate(folder.location());
+    int inside = 0;
+    db::current().setAfterStatement([&] {
+        if (db::current().transactionDepth() > 0 && ++inside == 5)
+            db::exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend), {}, *other);
+    });
+    w.btnKassaClick();
+    w.TimerProvDocTimer();
+    db::current().setAfterStatement({});
+    ASSERT_GE(inside, 5);
+    EXPECT_TRUE(hook.last().contains(QStringLiteral("Начатое действие не сохранено"))) << hook.last().toStdString();
+    EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), 0);
+    EXPECT_TRUE(w.sale().isNew());
+
+    double change = -1;
+    DialogHook dialogs;
+    dialogs.answer(payWith(QStringLiteral("300"), &change));
+    w.btnKassaClick();
+    w.TimerProvDocTimer();
+    const int sale = w.sale().id();
+    EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), 1);
+    EXPECT_TRUE(isPosted(kind::Raschod, sale)) << hook.texts().join('|').toStdString();
+    EXPECT_EQ(lineCount(sale), 2);
+    EXPECT_DOUBLE_EQ(change, 300 - 262.5);
+}
+
+// The answer to an F9's commit is lost and the server cannot be asked for a
+// while: the cashier hears that the till will learn it. The next F9 asks
+// first, and shows the stored sale instead of storing it a second time.
+TEST_F(TillTest, AnF9WhoseCommitsAnswerWasLostIsAskedBeforeTheSaleIsStoredAgain) {
+    LV_SERVER_ONLY();
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    const QString database = QLatin1Char('"') + folder.location().name + QLatin1Char('"');
+    serverAdminExec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(database));
+    const int waited = db::serverDoubtWaitMs();
+    db::setServerDoubtWaitMs(300);
+    w.btnKassaClick();
+    db::loseNextCommitAnswerForTest();
+    w.TimerProvDocTimer();
+    EXPECT_TRUE(w.saleInDoubt());
+    EXPECT_TRUE(hook.last().contains(QStringLiteral("программа узнает, когда сервер снова ответит")))
+        << hook.last().toStdString();
+
+    // Still unreachable: F9 says so and stores nothing.
+    w.btnKassaClick();
+    EXPECT_TRUE(hook.last().startsWith(QStringLiteral("Нет связи с сервером базы данных")))
+        << hook.last().toStdString();
+    EXPECT_TRUE(w.saleInDoubt());
+
+    serverAdminExec(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(database));
+    db::setServerDoubtWaitMs(waited);
+    w.btnKassaClick();
+    EXPECT_EQ(hook.last(), QStringLiteral("Связь с сервером базы данных прервалась при сохранении продажи: продажа "
+                                          "сохранена и проведена."));
+    EXPECT_FALSE(w.saleInDoubt());
+    ASSERT_EQ(rowCount(QStringLiteral("tDocRaschod")), 1);
+    const int sale = db::scalar(QStringLiteral("SELECT ID FROM tDocRaschod")).toInt();
+    EXPECT_EQ(w.sale().id(), sale);
+    EXPECT_TRUE(isPosted(kind::Raschod, sale));
+    EXPECT_TRUE(w.isReadOnly());
+    QApplication::processEvents();
+    w.btnKassaClick();
+    EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), 1);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "core/app/LorvaneDbCall.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
+#include "core/db/RowWriter.h"
+#include "core/db/ServerRoles.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QFile>
@@ -114,6 +116,20 @@ TEST_F(LorvaneDbArgs, CommandsAndOptions) {
     EXPECT_EQ(read({"discounts", "--user", "cards"}).where.toText(),
               QStringLiteral("postgresql|shop-server|5433|shop|cards"));
     EXPECT_EQ(read({"discounts"}).command, LorvaneDbCall::Command::Discounts);
+    EXPECT_EQ(read({"grant"}).command, LorvaneDbCall::Command::Grant);
+    EXPECT_EQ(read({"upgrade"}).command, LorvaneDbCall::Command::Upgrade);
+    // Without --owner the tool logs in as the programs do; the editor's role
+    // follows the programs' name unless given.
+    call = read({"create"});
+    EXPECT_EQ(call.where.user, QStringLiteral("owner"));
+    EXPECT_EQ(call.programs, QStringLiteral("owner"));
+    EXPECT_EQ(call.query, QStringLiteral("owner_query"));
+    call = read({"upgrade", "--owner", "boss", "--user", "shop", "--query-user", "reader"});
+    EXPECT_EQ(call.refusal, QString());
+    EXPECT_EQ(call.where.toText(), QStringLiteral("postgresql|shop-server|5433|shop|boss|reader"));
+    EXPECT_EQ(call.programs, QStringLiteral("shop"));
+    EXPECT_EQ(call.query, QStringLiteral("reader"));
+    EXPECT_EQ(read({"grant", "--owner", "boss", "--user", "shop"}).query, QStringLiteral("shop_query"));
 
     for (const QStringList& args :
          {QStringList{}, QStringList{"drop"}, QStringList{"copy"}, QStringList{"copy", "--db", "x"},
@@ -194,4 +210,86 @@ TEST(LorvaneDbCreate, AFailureLeavesTheDatabaseEmpty) {
     db::createServerDatabase(empty.location());
     auto c = db::openSeparate(empty.location());
     EXPECT_EQ(test::rowCount("tKassa", {}, *c), 1);
+}
+
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    QString out, err;
+};
+
+ToolRun runTool(const QStringList& args) {
+    QProcess tool;
+    tool.start(QStringLiteral(LV_LORVANEDB), args);
+    ToolRun r;
+    if (!tool.waitForFinished(120000))
+        return r;
+    r.code = tool.exitCode();
+    r.out = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(tool.readAllStandardError());
+    return r;
+}
+
+QStringList serverOptions(const db::Location& where) {
+    // The test server listens on libpq's default port in its own folder.
+    return {"--host", where.host, "--port", QString::number(where.port > 0 ? where.port : 5432), "--db", where.name};
+}
+
+void makeRole(const QString& role) {
+    test::serverAdminExec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') "
+                                         "THEN CREATE ROLE %1 LOGIN; END IF; END $$")
+                              .arg(role));
+}
+
+} // namespace
+
+// Created as its owner, the database gives the programs' role rows and ID
+// counters and nothing of the structure, and the query editor's role its
+// tables; grant and upgrade say what they did, and only the owner runs them.
+TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
+    LV_SERVER_ONLY();
+    makeRole(QStringLiteral("lv_tool_programs"));
+    makeRole(QStringLiteral("lv_tool_programs_query"));
+    const test::EmptyServerDatabase empty;
+    const db::Location& asOwner = empty.location();
+    const QStringList options =
+        serverOptions(asOwner) + QStringList{"--owner", asOwner.user, "--user", "lv_tool_programs"};
+    ToolRun r = runTool(QStringList{"create"} + options);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Права на строки таблиц даны пользователю программ lv_tool_programs.")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Права редактора запросов даны пользователю lv_tool_programs_query.")))
+        << r.out.toStdString();
+
+    const db::Location asPrograms = test::serverLocation(asOwner.name, QStringLiteral("lv_tool_programs"));
+    {
+        auto c = db::openSeparate(asPrograms);
+        EXPECT_GT(db::insertRow(QStringLiteral("tSklad"), {{"name", QStringLiteral("Склад")}}, *c), 0);
+        EXPECT_EQ(test::dbErrorOf([&] { db::exec(QStringLiteral("DROP TABLE tTovar"), {}, *c); }).kind(),
+                  db::DbError::Kind::Statement);
+        EXPECT_FALSE(db::ownsStructure(*c));
+    }
+    {
+        auto q = db::openSeparate(test::serverLocation(asOwner.name, QStringLiteral("lv_tool_programs_query")),
+                                  db::OpenMode::ReadOnly);
+        EXPECT_EQ(db::scalar(QStringLiteral("SELECT count(*) FROM tSklad"), {}, *q).toInt(), 1);
+        EXPECT_NE(test::dbErrorOf([&] { db::scalar(QStringLiteral("SELECT count(*) FROM tUser"), {}, *q); }).text(),
+                  QStringLiteral("no error"));
+    }
+
+    r = runTool(QStringList{"upgrade"} + options);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Структура базы данных уже версии 21: база %1 ").arg(asOwner.name)))
+        << r.out.toStdString();
+
+    // The programs' role is no owner: it may neither give rights nor upgrade.
+    const QStringList asItself = serverOptions(asOwner) + QStringList{"--user", "lv_tool_programs"};
+    for (const char* command : {"grant", "upgrade"}) {
+        SCOPED_TRACE(command);
+        r = runTool(QStringList{QString::fromLatin1(command)} + asItself);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("Пользователь сервера lv_tool_programs не владеет таблицами")))
+            << r.err.toStdString();
+    }
 }

@@ -63,8 +63,8 @@ protected:
         main = std::make_unique<THeardForm>();
         gLoginOK = false; // the show handler is not under test here
         main->show();
-        for (int kind : {form::DocPostTMC, form::DocRealTMC, form::DOCZakPro, form::DocPeremTMC, form::EditSclad,
-                         form::EditProd, form::RepOst, form::RepSale})
+        for (int kind : {form::DocPostTMC, form::DocRealTMC, form::DocVozwrat, form::DOCZakPro, form::DocPeremTMC,
+                         form::EditSclad, form::EditProd, form::RepOst, form::RepSale})
             registerFormKind(kind, [](const FormRequest& r) { return new FakeForm(r); });
         for (int kind : {spr::Sklad, spr::Proect})
             registerSprKind(kind, [](const SprRequest& r) { return new FakeList(r); });
@@ -72,7 +72,8 @@ protected:
         for (int kind : {spr::Gurnal, spr::DopGurnal})
             registerSprKind(kind, [](const SprRequest& r) { return new FakeJournal(r.kind); });
         registerSprKind(spr::GurMes, [](const SprRequest&) { return new QWidget; });
-        gRightsPost = gRightsReal = gRightsSakaz = gRightsReport = TRights{true, true, true, true, true, true};
+        gRightsPost = gRightsReal = gRightsVozwrat = gRightsSakaz = gRightsReport =
+            TRights{true, true, true, true, true, true};
     }
     void TearDown() override {
         main.reset();
@@ -124,11 +125,14 @@ TEST_F(DispatchTest, SingleInstanceWindowIsBroughtForward) {
     EXPECT_TRUE(main->ShowChildByClass(QWidget::staticMetaObject));
 }
 
-TEST_F(DispatchTest, RightsAreTestedForReceiptsSalesAndProductionOrders) {
+TEST_F(DispatchTest, RightsAreTestedForReceiptsSalesReturnsAndProductionOrders) {
     struct Case {
         int kind;
         TRights* rights;
-    } cases[] = {{form::DocPostTMC, &gRightsPost}, {form::DocRealTMC, &gRightsReal}, {form::DOCZakPro, &gRightsSakaz}};
+    } cases[] = {{form::DocPostTMC, &gRightsPost},
+                 {form::DocRealTMC, &gRightsReal},
+                 {form::DocVozwrat, &gRightsVozwrat},
+                 {form::DOCZakPro, &gRightsSakaz}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         hook.clear();
