@@ -41,6 +41,9 @@ bool ServerWaitWindow::waiting(const QString& text, int waitedMs, bool cancellab
     // Paint and take this window's input; no timer and no socket of the
     // program's other windows (a scanner, a refresh) runs meanwhile.
     QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+    // The program does not return to its loop until the answer comes: the
+    // new text is painted now.
+    repaint();
     return cancellable && m_stop;
 }
 

@@ -88,10 +88,16 @@ int statementStarts(unsigned event, void* data, void*, void*) {
 int stillRunning(void* data) {
     auto* s = static_cast<GuardedConnection::State*>(data);
     ServerWaitNotice* notice = serverWaitNotice();
-    if (!notice || !s->running.isValid() || s->running.elapsed() < serverWaitShownAfterMs())
+    if (!notice || !s->running.isValid())
+        return 0;
+    // The engine calls in thousands of times a second: the wait is shown
+    // (and the window's events taken) about ten times a second.
+    const qint64 now = s->running.elapsed();
+    if (now < serverWaitShownAfterMs() || (s->waitShown && now - s->lastShownMs < 100))
         return 0;
     s->waitShown = true;
-    return notice->waiting(QStringLiteral("Выполняется запрос"), int(s->running.elapsed()), true) ? 1 : 0;
+    s->lastShownMs = now;
+    return notice->waiting(QStringLiteral("Выполняется запрос"), int(now), true) ? 1 : 0;
 }
 
 } // namespace

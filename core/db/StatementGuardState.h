@@ -15,6 +15,7 @@ struct GuardedConnection::State {
     // wait is shown.
     QElapsedTimer running;
     bool waitShown = false;
+    qint64 lastShownMs = 0; // when the wait was last shown, from `running`
 
     bool hidden(const char* table) const {
         if (!table)

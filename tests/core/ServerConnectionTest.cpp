@@ -5,11 +5,14 @@
 #include "core/db/PgStatement.h"
 #include "core/db/Query.h"
 #include "core/db/Statement.h"
+#include "core/db/StatementGuard.h"
 #include "core/db/Transaction.h"
 #include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -229,4 +232,27 @@ TEST(ServerConnection, AServerThatStopsAnsweringIsWaitedForVisibly) {
     EXPECT_GE(notice.calls, 3);
     EXPECT_EQ(stored(QStringLiteral("после паузы")), 1);
     db::closeShared();
+}
+
+// A long statement typed by the user on the file is shown as waited for
+// about ten times a second, not at every step of the engine (each showing
+// takes the window's events and paints it), and it can be stopped there.
+TEST(FileStatements, ALongStatementIsShownAsWaitedForAndCanBeStopped) {
+    LV_FILE_ONLY();
+    test::TestProgramFolder folder;
+    db::GuardedConnection guarded(folder.location(), db::OpenMode::ReadOnly, db::StatementRules{false, {}});
+    RecordingNotice notice;
+    QElapsedTimer clock;
+    notice.onWait = [&](int) { notice.stop = clock.elapsed() > 1000; };
+    QString sql = QStringLiteral("SELECT count(*) FROM tParApl a0");
+    for (int i = 1; i < 30; ++i)
+        sql += QStringLiteral(", tParApl a%1").arg(i);
+    clock.start();
+    const db::DbError e = test::dbErrorOf([&] { db::scalar(sql, {}, guarded.connection()); });
+    const qint64 took = clock.elapsed();
+    EXPECT_NE(e.text(), QStringLiteral("no error"));
+    EXPECT_GE(notice.calls, 2);
+    EXPECT_LE(notice.calls, took / 100 + 2) << "in " << took << " ms";
+    EXPECT_EQ(notice.lastText, QStringLiteral("Выполняется запрос"));
+    EXPECT_EQ(notice.finishes, 1);
 }
