@@ -9,12 +9,15 @@
 #include "core/db/Transaction.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/Rights.h"
+#include "core/services/ServerDump.h"
 #include "core/upgrade/Upgrade.h"
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,12 @@ TEST(ServerRoles, TheProgramsRoleWorksWithRowsOnly) {
             << sql << ": " << e.text().toStdString();
     }
     EXPECT_EQ(test::rowCount(QStringLiteral("tTovar")), 1);
+
+    // The backup needs only to read: the programs' role writes it.
+    QTemporaryDir archive;
+    const QString target = archive.filePath(QStringLiteral("shop.dump"));
+    EXPECT_EQ(DumpServerDatabase(db::shared(), target), QStringLiteral("ok"));
+    EXPECT_GT(QFileInfo(target).size(), 0);
 }
 
 // A program that meets an older structure it may not change says who changes
