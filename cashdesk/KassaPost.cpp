@@ -87,6 +87,7 @@ void TfrmKassa::TimerProvDocTimer() {
             m_posting = false;
             m_saleInDoubt = true;
             m_doubtSince = started;
+            m_doubtSale = m_sale->id();
             m_btnKassa->setEnabled(true);
             ShowMessage(e.text());
             return;
@@ -185,10 +186,11 @@ void TfrmKassa::applySaleDoubt() {
                 (gAutoKassa == 1 && fiscal.owedSales().contains(id)
                      ? QStringLiteral("\rЧек по ней не напечатан: напечатайте его (F9).")
                      : QString()));
-    if (id > 0) {
+    // Shown in place of the copy the window still holds; a sale begun since
+    // stays on screen, and the stored one is in the list.
+    if (id > 0 && m_sale->id() == m_doubtSale)
         LoadDoc(id);
-        RefreshDocList();
-    }
+    RefreshDocList();
     owedChanged();
 }
 

@@ -194,6 +194,7 @@ private:
     bool m_posting = false;
     bool m_saleInDoubt = false;         // the server lost the answer to the last F9's commit
     QDateTime m_doubtSince;             // when that F9 began
+    int m_doubtSale = 0;                // the window's unsaved sale of that F9
     std::optional<bool> m_doubtOutcome; // what the server said of it, not yet shown
     bool m_listFollows = false;         // moving in the list loads its sale
     bool m_shown = false;
