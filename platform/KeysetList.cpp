@@ -81,9 +81,7 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     const QString keyCmp = inclusive ? strict + QLatin1Char('=') : strict;
     QString orderBy;
     if (s.nullOrder) {
-        // On a server the list's index holds the folded name, not the name:
-        // asked in its own terms it finds the rows without one at once.
-        cond << (m_conn->isServer() ? db::ci(order, m_conn->engine()) : order) + QStringLiteral(" IS NULL");
+        cond << db::isNullInOrderSql(order, m_conn->engine());
         if (from)
             cond << key + QLatin1Char(' ') + keyCmp + QStringLiteral(" :pListKey");
         orderBy = key;
@@ -102,8 +100,8 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
         orderBy += QStringLiteral(" DESC");
     // The few rows an index of the search's own column finds are sorted,
     // instead of the list being read in its order until one of them comes.
-    if (sortFound && m_conn->engine() == db::Engine::SQLite)
-        orderBy = QLatin1Char('+') + orderBy;
+    if (sortFound)
+        orderBy = db::sortFoundRowsSql(orderBy, m_conn->engine());
     db::Query q(*m_conn);
     q.setForwardOnly(true);
     q.prepare(selectSql(s.part) + QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND ")) +

@@ -400,6 +400,18 @@ QString likeSql(const QString& expr, const QString& param, Engine engine) {
     return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
 }
 
+QString isNullInOrderSql(const QString& expr, Engine engine) {
+    return (engine == Engine::PostgreSQL ? ci(expr, engine) : expr) + QStringLiteral(" IS NULL");
+}
+
+QString sortFoundRowsSql(const QString& orderBy, Engine engine) {
+    return engine == Engine::SQLite ? QLatin1Char('+') + orderBy : orderBy;
+}
+
+int savepointsPerTransaction(Engine engine) {
+    return engine == Engine::PostgreSQL ? 50 : 200;
+}
+
 QString likePattern(const QString& text, LikeMatch how) {
     QString escaped;
     escaped.reserve(text.size() + 2);

@@ -103,14 +103,11 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
                             db::fromDbDateTime(q.value(4))});
     }
 
-    // The postings share transactions of a few hundred documents: a commit
-    // per document would cost more than the posting itself. Each posting is
+    // The postings share transactions of many documents: a commit per
+    // document would cost more than the posting itself. Each posting is
     // still a savepoint of its own that fails alone, and what was done before
-    // a failure or a cancel is committed and kept. A server keeps the
-    // savepoints of one transaction in a small cache (64): past it every
-    // statement of the transaction looks its rows up the slow way, so there
-    // the transactions are shorter.
-    const int documentsPerCommit = c.isServer() ? 50 : 200;
+    // a failure or a cancel is committed and kept.
+    const int documentsPerCommit = db::savepointsPerTransaction(c.engine());
     std::optional<db::Transaction> chunk;
     chunk.emplace(c);
     int sinceCommit = 0;
