@@ -599,7 +599,7 @@ void PgStatement::spellColumns() {
     // the session has not met yet are looked up at once, all in one request;
     // while rows stream the connection can ask nothing (learnt before).
     const int n = PQnfields(m_result);
-    std::vector<QString> ofTable(size_t(n));
+    std::vector<QString> ofTable(static_cast<size_t>(n));
     std::set<Oid> unknownTables;
     const auto spellFromTables = [&] {
         unknownTables.clear();
