@@ -8,6 +8,7 @@
 #include "core/params/ParApl.h"
 #include "core/util/Rounding.h"
 #include "tests/fixtures/DbHolder.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QCoreApplication>
