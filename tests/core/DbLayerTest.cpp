@@ -401,23 +401,6 @@ TEST(DbLayer, ResultColumnsAreNamedAsTheirTablesSpellThem) {
             out << r.fieldName(i);
         return out;
     };
-    for (const db::schema::Table& t : db::schema::tables()) {
-        if (t.createdAt > db::schema::kVersion || (t.droppedAt != 0 && t.droppedAt <= db::schema::kVersion))
-            continue;
-        QStringList expected;
-        for (const db::schema::Column& c : t.columnsAt(db::schema::kVersion))
-            expected << c.name;
-        db::Query q(QStringLiteral("SELECT * FROM ") + t.name);
-        q.exec();
-        QStringList got = names(q.record());
-        expected.sort();
-        got.sort();
-        EXPECT_EQ(got, expected) << t.name.toStdString();
-        QStringList listed = db::columnNames(t.name);
-        listed.sort();
-        EXPECT_EQ(listed, expected) << t.name.toStdString();
-    }
-
     db::exec(QStringLiteral("INSERT INTO tPart (NumPart, id_ka) VALUES (7, 1)"));
     db::exec(QStringLiteral("INSERT INTO tRegRealTov (num_part, id_KA) VALUES (7, 2)"));
     const QString joined =
@@ -426,7 +409,8 @@ TEST(DbLayer, ResultColumnsAreNamedAsTheirTablesSpellThem) {
     const QStringList expected = {QStringLiteral("ID"),       QStringLiteral("NumPart"), QStringLiteral("DatePart"),
                                   QStringLiteral("id_ka"),    QStringLiteral("id_KA"),   QStringLiteral("Ka"),
                                   QStringLiteral("NextPart"), QStringLiteral("PartId"),  QStringLiteral("RowCount")};
-    for (const bool streamed : {false, true}) {
+    // Streamed first: its tables are not met yet when its rows begin.
+    for (const bool streamed : {true, false}) {
         db::Query q(joined);
         q.setStreamed(streamed);
         q.exec();
@@ -444,6 +428,23 @@ TEST(DbLayer, ResultColumnsAreNamedAsTheirTablesSpellThem) {
         for (int i = 0; i < q->columnCount(); ++i)
             got << q->columnName(i);
         EXPECT_EQ(got, expected) << "prepared, run " << run;
+    }
+    // Every table whole, and as the layer lists a table's columns.
+    for (const db::schema::Table& t : db::schema::tables()) {
+        if (t.createdAt > db::schema::kVersion || (t.droppedAt != 0 && t.droppedAt <= db::schema::kVersion))
+            continue;
+        QStringList declared;
+        for (const db::schema::Column& c : t.columnsAt(db::schema::kVersion))
+            declared << c.name;
+        db::Query q(QStringLiteral("SELECT * FROM ") + t.name);
+        q.exec();
+        QStringList got = names(q.record());
+        declared.sort();
+        got.sort();
+        EXPECT_EQ(got, declared) << t.name.toStdString();
+        QStringList listed = db::columnNames(t.name);
+        listed.sort();
+        EXPECT_EQ(listed, declared) << t.name.toStdString();
     }
 }
 
