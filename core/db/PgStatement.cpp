@@ -15,6 +15,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
 
 namespace lv::db {
 
@@ -138,6 +141,82 @@ QStringList codeWords(const QString& sql) {
 }
 
 std::atomic<unsigned> g_statementCounter{0};
+
+// What a connection's session learnt of the server's catalog: the schema's
+// spelling of the columns of each table it met, by the table's OID and the
+// column's number less one ("" where the schema knows no such column).
+// Kept by the connection's address and checked against its name (unique in
+// the program) and session, so that a connection made again, or another one
+// at the same address, learns afresh.
+struct CatalogSpellings {
+    QString connection;
+    quint64 session = 0;
+    bool wholeSchema = false; // every table of the schema is known
+    std::map<Oid, std::vector<QString>> tables;
+};
+std::mutex g_catalogMutex;
+std::map<const Connection*, CatalogSpellings> g_catalog;
+
+// The connection's entry for its session open now; under g_catalogMutex.
+CatalogSpellings& catalogOf(const Connection& c) {
+    CatalogSpellings& s = g_catalog[&c];
+    if (s.connection != c.name() || s.session != c.pgSession())
+        s = CatalogSpellings{c.name(), c.pgSession(), false, {}};
+    return s;
+}
+
+// Reads the columns of the tables `filter` picks (SQL on pg_attribute a and
+// pg_class c) into the connection's catalog spellings: one round trip. False
+// when the server did not answer it: the names are then spelled as the
+// statement spells them, and a statement that ran is not failed over them.
+bool learnTables(Connection& conn, const QByteArray& filter) {
+    const QByteArray sql = "SELECT a.attrelid, c.relname, a.attnum, a.attname FROM pg_attribute a JOIN pg_class c "
+                           "ON c.oid = a.attrelid WHERE a.attnum > 0 AND NOT a.attisdropped AND " +
+                           filter;
+    PGresult* r = nullptr;
+    try {
+        r = conn.pgRequest([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+    } catch (const DbError&) {
+        return false;
+    }
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        PQclear(r);
+        return false;
+    }
+    std::map<Oid, std::vector<QString>> learnt;
+    for (int row = 0; row < PQntuples(r); ++row) {
+        const Oid table = Oid(std::strtoul(PQgetvalue(r, row, 0), nullptr, 10));
+        const int number = std::atoi(PQgetvalue(r, row, 2));
+        std::vector<QString>& columns = learnt[table];
+        if (columns.size() < size_t(number))
+            columns.resize(size_t(number));
+        columns[size_t(number - 1)] =
+            schema::spelledColumn(QString::fromUtf8(PQgetvalue(r, row, 1)), QString::fromUtf8(PQgetvalue(r, row, 3)));
+    }
+    PQclear(r);
+    const std::lock_guard lock(g_catalogMutex);
+    CatalogSpellings& known = catalogOf(conn);
+    for (auto& [table, columns] : learnt)
+        known.tables[table] = std::move(columns);
+    return true;
+}
+
+// The schema's spelling of a result column that is a column of a table,
+// from what the session knows: "" when it is none, or the schema has none, or
+// it is not known yet (`unknown` then says so).
+QString knownSpelling(Connection& conn, Oid table, int number, bool& unknown) {
+    unknown = false;
+    if (table == InvalidOid || number <= 0)
+        return {};
+    const std::lock_guard lock(g_catalogMutex);
+    const CatalogSpellings& known = catalogOf(conn);
+    const auto it = known.tables.find(table);
+    if (it == known.tables.end() || it->second.size() < size_t(number)) {
+        unknown = true;
+        return {};
+    }
+    return it->second[size_t(number - 1)];
+}
 
 QVariant nullText() {
     return QVariant(QMetaType::fromType<QString>());
@@ -419,6 +498,10 @@ void PgStatement::exec() {
                        : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
         };
         if (m_streamed && !ownTransaction) {
+            // The connection asks nothing while the rows come: the tables
+            // whose columns they may name are learnt before.
+            if (m_columns.empty())
+                learnSchemaTables();
             m_conn->pgBeginRows(send, m_sql, m_cancellable);
             m_streaming = true;
             m_changes = 0;
@@ -484,8 +567,9 @@ void PgStatement::raiseIdCounter() {
 }
 
 void PgStatement::spellColumns() {
-    // The names the statement gives its columns (after AS) first, then any
-    // spelling it has of a name, then the schema's.
+    // The names the statement gives its columns (after AS) first, then the
+    // spelling of the table a column comes from, then any spelling the
+    // statement has of a name, then the schema's.
     Spellings aliases, own;
     walkCode(m_sql, [&](qsizetype from, qsizetype to, bool code) {
         if (!code)
@@ -510,18 +594,60 @@ void PgStatement::spellColumns() {
             }
         }
     });
+    // A column of a table is spelled as its table spells it, as the file
+    // names it: tables spell a name they share each their own way. Tables
+    // the session has not met yet are looked up at once, all in one request;
+    // while rows stream the connection can ask nothing (learnt before).
     const int n = PQnfields(m_result);
+    std::vector<QString> ofTable(static_cast<size_t>(n));
+    std::set<Oid> unknownTables;
+    const auto spellFromTables = [&] {
+        unknownTables.clear();
+        for (int i = 0; i < n; ++i) {
+            bool unknown = false;
+            ofTable[size_t(i)] = knownSpelling(*m_conn, PQftable(m_result, i), PQftablecol(m_result, i), unknown);
+            if (unknown)
+                unknownTables.insert(PQftable(m_result, i));
+        }
+    };
+    spellFromTables();
+    if (!unknownTables.empty() && !m_streaming) {
+        QByteArray oids;
+        for (Oid t : unknownTables)
+            oids += (oids.isEmpty() ? "" : ",") + QByteArray::number(t);
+        if (learnTables(*m_conn, "a.attrelid IN (" + oids + ")"))
+            spellFromTables();
+    }
+    const auto spell = [&](int i) {
+        const QString folded = QString::fromUtf8(PQfname(m_result, i));
+        if (auto alias = aliases.constFind(folded); alias != aliases.constEnd())
+            return *alias;
+        // A table's column named otherwise (a name the statement gives it
+        // without AS) is no column of the table's by its name.
+        const QString& table = ofTable[size_t(i)];
+        if (!table.isEmpty() && table.compare(folded, Qt::CaseInsensitive) == 0)
+            return table;
+        if (auto it = own.constFind(folded); it != own.constEnd())
+            return *it;
+        return schema::spelledName(folded);
+    };
     m_columns.clear();
     m_columns.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const QString folded = QString::fromUtf8(PQfname(m_result, i));
-        auto alias = aliases.constFind(folded);
-        auto it = own.constFind(folded);
-        const QString spelled = alias != aliases.constEnd() ? *alias
-                                : it != own.constEnd()      ? *it
-                                                            : schema::spelledName(folded);
-        m_columns.push_back(spelled.toUtf8());
+    for (int i = 0; i < n; ++i)
+        m_columns.push_back(spell(i).toUtf8());
+}
+
+void PgStatement::learnSchemaTables() {
+    {
+        const std::lock_guard lock(g_catalogMutex);
+        if (catalogOf(*m_conn).wholeSchema)
+            return;
     }
+    if (!learnTables(*m_conn, "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relnamespace = (SELECT oid FROM "
+                              "pg_namespace WHERE nspname = current_schema())"))
+        return;
+    const std::lock_guard lock(g_catalogMutex);
+    catalogOf(*m_conn).wholeSchema = true;
 }
 
 bool PgStatement::next() {

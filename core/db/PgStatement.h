@@ -33,7 +33,9 @@ ServerText toServerText(const QString& sql);
 // texts as QString, NULL as a null QString. The rows of a run are read whole,
 // so that another statement may run on the connection while they are walked,
 // as the programs do on SQLite. Result column names come back spelled as the
-// statement (or the schema) spells them, not folded to lower case.
+// file spells them, not folded to lower case: a table's column as its table
+// spells it in the schema (the table learnt from the server's catalog once
+// per session), any other as the statement spells it.
 //
 // A statement run again and again is prepared once under a name of its own
 // (`persistent`); any other runs in one round trip.
@@ -82,6 +84,9 @@ private:
     void clearResult();
     void raiseIdCounter();
     void spellColumns();
+    // Learns the columns of every table of the schema, once per session: a
+    // streamed run's columns are named while the connection can ask nothing.
+    void learnSchemaTables();
     // The statement's rows are done with: what the connection runs after
     // every statement runs.
     void statementDone();

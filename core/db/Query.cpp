@@ -462,8 +462,11 @@ QStringList columnNames(const QString& table, Connection& c) {
                                "current_schema() AND table_name = lower(:pTable) ORDER BY ordinal_position"),
                 c);
         q.exec({{":pTable", table}});
-        while (q.next())
-            out << schema::spelledName(q.value(0).toString());
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            const QString ofTable = schema::spelledColumn(table, name);
+            out << (ofTable.isEmpty() ? schema::spelledName(name) : ofTable);
+        }
         return out;
     }
     const QSqlRecord rec = c.qdb().record(table);

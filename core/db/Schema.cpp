@@ -480,6 +480,23 @@ QString spelledName(const QString& name) {
     return spellings.value(name.toLower(), name);
 }
 
+QString spelledColumn(const QString& table, const QString& column) {
+    // Folded table name -> folded column name -> the table's spelling; a
+    // column the table keeps spells it over one it dropped.
+    static const QHash<QString, QHash<QString, QString>> spellings = [] {
+        QHash<QString, QHash<QString, QString>> m;
+        for (const Table& t : tables()) {
+            QHash<QString, QString>& cols = m[t.name.toLower()];
+            for (const Column& c : t.columns)
+                if (c.droppedAt == 0 || !cols.contains(c.name.toLower()))
+                    cols.insert(c.name.toLower(), c.name);
+        }
+        return m;
+    }();
+    const auto t = spellings.constFind(table.toLower());
+    return t == spellings.constEnd() ? QString() : t->value(column.toLower());
+}
+
 QString Index::name() const {
     QStringList parts;
     for (const QString& c : columns)

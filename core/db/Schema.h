@@ -64,6 +64,10 @@ const std::vector<Index>& supersededIndexes();
 // it (a server gives names folded to lower case); the name itself when the
 // schema has none such.
 QString spelledName(const QString& name);
+// A column's name as its own table spells it, from any spelling of the two
+// (tables spell a name they share each their own way); empty when the schema
+// has no such column in that table.
+QString spelledColumn(const QString& table, const QString& column);
 
 // Declaration of a column ("REAL", "INTEGER DEFAULT 0", ...) on an engine.
 // The server keeps what the file keeps: every integer in 64 bits (BIGINT),

@@ -8,6 +8,7 @@
 #include "core/params/ParApl.h"
 #include "core/util/Rounding.h"
 #include "tests/fixtures/DbHolder.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QCoreApplication>
@@ -385,6 +386,66 @@ TEST(DbLayer, InsertReturnsTheNewRowsId) {
     EXPECT_EQ(b, a + 1);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tProect WHERE ID=%1").arg(b)).toString(),
               QStringLiteral("Первый"));
+}
+
+// A result's columns are named as the file names them, on every engine: a
+// column of a table as its own table spells it (tables spell a name they
+// share each their own way: tPart's id_ka, tRegRealTov's id_KA), whatever the
+// statement writes; a name the statement gives (with AS or without) as the
+// statement spells it. Read whole, streamed, and prepared once for many runs.
+TEST(DbLayer, ResultColumnsAreNamedAsTheirTablesSpellThem) {
+    test::TestProgramFolder folder;
+    const auto names = [](const QSqlRecord& r) {
+        QStringList out;
+        for (int i = 0; i < r.count(); ++i)
+            out << r.fieldName(i);
+        return out;
+    };
+    db::exec(QStringLiteral("INSERT INTO tPart (NumPart, id_ka) VALUES (7, 1)"));
+    db::exec(QStringLiteral("INSERT INTO tRegRealTov (num_part, id_KA) VALUES (7, 2)"));
+    const QString joined =
+        QStringLiteral("SELECT p.*, r.ID_ka, r.id_ka AS Ka, p.NumPart + 1 AS NextPart, p.ID PartId, COUNT(*) OVER () "
+                       "AS RowCount FROM tPart p JOIN tRegRealTov r ON r.num_part = p.NumPart");
+    const QStringList expected = {QStringLiteral("ID"),       QStringLiteral("NumPart"), QStringLiteral("DatePart"),
+                                  QStringLiteral("id_ka"),    QStringLiteral("id_KA"),   QStringLiteral("Ka"),
+                                  QStringLiteral("NextPart"), QStringLiteral("PartId"),  QStringLiteral("RowCount")};
+    // Streamed first: its tables are not met yet when its rows begin.
+    for (const bool streamed : {true, false}) {
+        db::Query q(joined);
+        q.setStreamed(streamed);
+        q.exec();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(names(q.record()), expected) << (streamed ? "streamed" : "read whole");
+        EXPECT_EQ(q.value(QStringLiteral("ID_KA")).toInt(), 1);
+        EXPECT_EQ(q.value(QStringLiteral("Ka")).toInt(), 2);
+        q.finish();
+    }
+    for (int run = 0; run < 2; ++run) {
+        db::CachedQuery q(joined);
+        q->exec();
+        ASSERT_TRUE(q->next());
+        QStringList got;
+        for (int i = 0; i < q->columnCount(); ++i)
+            got << q->columnName(i);
+        EXPECT_EQ(got, expected) << "prepared, run " << run;
+    }
+    // Every table whole, and as the layer lists a table's columns.
+    for (const db::schema::Table& t : db::schema::tables()) {
+        if (t.createdAt > db::schema::kVersion || (t.droppedAt != 0 && t.droppedAt <= db::schema::kVersion))
+            continue;
+        QStringList declared;
+        for (const db::schema::Column& c : t.columnsAt(db::schema::kVersion))
+            declared << c.name;
+        db::Query q(QStringLiteral("SELECT * FROM ") + t.name);
+        q.exec();
+        QStringList got = names(q.record());
+        declared.sort();
+        got.sort();
+        EXPECT_EQ(got, declared) << t.name.toStdString();
+        QStringList listed = db::columnNames(t.name);
+        listed.sort();
+        EXPECT_EQ(listed, declared) << t.name.toStdString();
+    }
 }
 
 TEST(DbLayer, ErrorsCarryTheDatabasesText) {
