@@ -43,6 +43,13 @@ const char* engineKey(Engine e);
 // SQLite alone without it. An unknown name stops the program with a message.
 std::vector<Engine> takeEngineArgument(int& argc, char** argv);
 
+// "--once" (taken out of the arguments): every measure runs once instead of
+// its usual repetitions, for a smoke run that walks the benchmark's code in
+// seconds; its figures are not worth comparing.
+void takeOnceArgument(int& argc, char** argv);
+// The repetitions of a measure: `usual`, or 1 after --once.
+int runs(int usual);
+
 // The databases of one benchmark program: files in a folder, databases on
 // the server (named after this process, dropped at the end unless kept).
 class BenchDatabases {

@@ -580,6 +580,8 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
     const std::vector<int> sizes = takeSizesArgument(argc, argv);
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     g_batch = takeIntArgument(argc, argv, "--batch=", g_batch);
@@ -609,7 +611,7 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark(full.c_str(), measure, e)
                     ->Arg(s)
                     ->UseManualTime()
-                    ->Iterations(iterations)
+                    ->Iterations(runs(iterations))
                     ->Unit(benchmark::kMillisecond);
             }
     benchmark::Initialize(&argc, argv);

@@ -305,6 +305,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     g_shape.scale = takeSizeArgument(argc, argv, 7);
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
@@ -324,7 +326,7 @@ int main(int argc, char** argv) {
         const auto reg = [e](const char* name, void (*fn)(benchmark::State&), int iterations) {
             benchmark::RegisterBenchmark((std::string(name) + "/" + engineKey(e)).c_str(), fn)
                 ->UseManualTime()
-                ->Iterations(iterations)
+                ->Iterations(runs(iterations))
                 ->Unit(benchmark::kMillisecond);
         };
         reg("StockSnapshot", BM_StockSnapshot, 5);

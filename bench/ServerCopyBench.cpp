@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
     const std::vector<int> sizes = takeSizesArgument(argc, argv);
     g_dir = std::make_unique<QTemporaryDir>();
     g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("CopyYear", BM_CopyYear)
             ->Arg(s)
             ->UseManualTime()
-            ->Iterations(2)
+            ->Iterations(runs(2))
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     runRegisteredBenchmarks();

@@ -726,6 +726,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     lv::ui::Application app(argc, argv);
+    takeOnceArgument(argc, argv);
     if (argc == 6 && std::strcmp(argv[1], "read-log") == 0)
         return readLog(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
@@ -781,7 +782,7 @@ int main(int argc, char** argv) {
             if (e == Engine::SQLiteNormal && measure != BM_F9)
                 continue;
             const std::string full = std::string(name) + "/" + engineKey(e);
-            benchmark::RegisterBenchmark(full.c_str(), measure)->UseManualTime()->Iterations(5)->Unit(unit);
+            benchmark::RegisterBenchmark(full.c_str(), measure)->UseManualTime()->Iterations(runs(5))->Unit(unit);
         }
         runRegisteredBenchmarks();
         g_figures[e].best = g_best;
