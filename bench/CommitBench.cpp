@@ -5,7 +5,7 @@
 // (the tables alone). Beside it, the plan of every statement that reads the
 // registers, so that an index taken away shows in the plan it served.
 //
-//   build/bench/lv_commit_bench [--size=1] [--docs=1500] [Google Benchmark flags]
+//   build/bench/lv_commit_bench [--size=1] [--days=365] [--docs=1500] [--once] [Google Benchmark flags]
 //   [--page-size=N]       the posted year rewritten with pages of N bytes
 //   [--autocheckpoint=N]  the log checkpointed when it reaches N pages
 //
@@ -253,6 +253,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     takeOnceArgument(argc, argv);
     takeDaysArgument(argc, argv);
+    // Made before the arguments were read.
+    g_shape.days = syntheticDays();
     g_shape.scale = takeIntArgument(argc, argv, "--size=", 1);
     g_docs = takeIntArgument(argc, argv, "--docs=", g_docs);
     g_pageSize = takeIntArgument(argc, argv, "--page-size=", 0);

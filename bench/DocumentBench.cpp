@@ -3,7 +3,7 @@
 // posting (its header, the lines moved from the working copy, the working
 // copy rebuilt, the batch, the planned prices, the event log).
 //
-//   build/bench/lv_document_bench [--lines=1000] [Google Benchmark flags]
+//   build/bench/lv_document_bench [--lines=1000] [--once] [Google Benchmark flags]
 #include "bench/Engines.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"

@@ -6,7 +6,7 @@
 // its statements), for a lookup by key run 10,000 times and for a read of
 // 10,000 rows of five columns. Runs on the server only.
 //
-//   build/bench/lv_driver_bench [Google Benchmark flags]   (LV_BENCH_PG: see Engines.h)
+//   build/bench/lv_driver_bench [--once] [Google Benchmark flags]   (LV_BENCH_PG: see Engines.h)
 #include "bench/Engines.h"
 
 #include "core/db/Query.h"

@@ -6,7 +6,7 @@
 // F9 of the till beside the import, against the till's own.
 //
 //   build/bench/lv_exchange_bench [--lines=10000] [--per-doc=100] [--till-seconds=10]
-//                                 [--pace-ms=20] [Google Benchmark flags]
+//                                 [--pace-ms=20] [--once] [Google Benchmark flags]
 #include "bench/Engines.h"
 #include "bench/SyntheticData.h"
 #include "bench/TillSellers.h"

@@ -2,7 +2,7 @@
 // the list window to its first rows drawn, beside the bare indexed query of
 // its first page; and the search as one types a name, key after key.
 //
-//   build/bench/lv_list_bench [--rows=1000000] [--engine=sqlite|pg|both] [Google Benchmark flags]
+//   build/bench/lv_list_bench [--rows=1000000] [--engine=sqlite|pg|both] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_list_bench   # keeps the generated database
 //
 // Each engine gets the same books (one seed); the summary puts the engines

@@ -5,7 +5,7 @@
 // bare on the SQLite handle (the stock snapshot of the movement report
 // included in both).
 //
-//   build/bench/lv_period_bench [--size=7] [Google Benchmark flags]
+//   build/bench/lv_period_bench [--size=7] [--days=365] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_period_bench   # keeps the database and names its folder
 //   LV_BENCH_DB=path build/bench/lv_period_bench  # runs on a database kept before
 //
@@ -335,6 +335,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     takeOnceArgument(argc, argv);
     takeDaysArgument(argc, argv);
+    // Made before the arguments were read.
+    g_shape.days = syntheticDays();
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     g_shape.scale = takeSizeArgument(argc, argv, 7);
     g_shape.everyKind = true;

@@ -4,7 +4,7 @@
 // goods-movement register.
 //
 //   build/bench/lv_posting_bench [--size=1,4] [--engine=sqlite|pg|both|sqlite-normal|all]
-//                                [--batch=1000] [Google Benchmark flags]
+//                                [--batch=1000] [--days=365] [--once] [Google Benchmark flags]
 //
 // --size lists the scales to run (see SyntheticShape); a summary with the
 // ratios to the floors follows the benchmark table, and a table of the

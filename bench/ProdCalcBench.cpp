@@ -3,7 +3,7 @@
 // them, priced at the line's price type), beside the bare statements it runs
 // for the same lines: the calculation's own work is what it adds to them.
 //
-//   build/bench/lv_prodcalc_bench [--lines=200] [--materials=20] [Google Benchmark flags]
+//   build/bench/lv_prodcalc_bench [--lines=200] [--materials=20] [--once] [Google Benchmark flags]
 #include "bench/Engines.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"

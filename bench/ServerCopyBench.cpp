@@ -2,9 +2,9 @@
 // server with LorvaneDb copy's routine: the rows through the server's COPY,
 // then the check against the file. The target: a shop's year in minutes.
 //
-//   build/bench/lv_servercopy_bench [--size=1,4] [Google Benchmark flags]
+//   build/bench/lv_servercopy_bench [--size=1,4] [--days=365] [--once] [Google Benchmark flags]
 //
-// The server: the one LV_TEST_PG names (the state folder of
+// The server: the one LV_BENCH_PG names (the state folder of
 // scripts/pg-test-server.sh), else a throwaway one the benchmark starts and
 // stops itself.
 #include "bench/Engines.h"

@@ -28,7 +28,7 @@
 //
 //   build/bench/lv_till_bench [--goods=100000] [--till-seconds=120] [--tills=4,10]
 //                             [--pace-ms=100] [--engine=sqlite|pg|both|sqlite-normal|all]
-//                             [--reader-ms=0] [--reader-pause-ms=0] [Google Benchmark flags]
+//                             [--reader-ms=0] [--reader-pause-ms=0] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
 #include "bench/Engines.h"
 #include "bench/TillSellers.h"
