@@ -119,6 +119,10 @@ int runs(int usual) {
     return g_once ? 1 : usual;
 }
 
+bool onceOnly() {
+    return g_once;
+}
+
 // ---------------------------------------------------------------------------
 
 BenchDatabases::BenchDatabases(const QString& folder) : m_folder(folder) {}

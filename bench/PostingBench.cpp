@@ -557,6 +557,8 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
             return m.single.seconds > 0 ? timeText(m.single.seconds / (m.stats.receipts + m.stats.sales)) : QString();
         });
         row(QStringLiteral("one by one: log syncs a document"), [](const Measured& m) {
+            if (m.engine == Engine::Server)
+                return QString::fromUtf8(kServersOwn);
             return m.syncsPerDocument >= 0 ? QString::number(m.syncsPerDocument, 'f', 2) : QString();
         });
         const auto time = [&](const QString& label, double Measured::*seconds) {
