@@ -5,7 +5,7 @@
 // (the tables alone). Beside it, the plan of every statement that reads the
 // registers, so that an index taken away shows in the plan it served.
 //
-//   build/bench/lv_commit_bench [--size=1] [--docs=1500] [Google Benchmark flags]
+//   build/bench/lv_commit_bench [--size=1] [--days=365] [--docs=1500] [--once] [Google Benchmark flags]
 //   [--page-size=N]       the posted year rewritten with pages of N bytes
 //   [--autocheckpoint=N]  the log checkpointed when it reaches N pages
 //
@@ -14,6 +14,7 @@
 // transaction of its own, on a fresh copy for every variant. Bytes are those
 // the program hands to the kernel (wchar of /proc/self/io), so they do not
 // depend on the page cache or the file system.
+#include "bench/Engines.h"
 #include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
 
@@ -250,6 +251,10 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
+    // Made before the arguments were read.
+    g_shape.days = syntheticDays();
     g_shape.scale = takeIntArgument(argc, argv, "--size=", 1);
     g_docs = takeIntArgument(argc, argv, "--docs=", g_docs);
     g_pageSize = takeIntArgument(argc, argv, "--page-size=", 0);
@@ -260,7 +265,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("PostOneByOne", BM_PostOneByOne)
             ->Arg(static_cast<int>(i))
             ->UseManualTime()
-            ->Iterations(2)
+            ->Iterations(runs(2))
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,8 @@
 // posting (its header, the lines moved from the working copy, the working
 // copy rebuilt, the batch, the planned prices, the event log).
 //
-//   build/bench/lv_document_bench [--lines=1000] [Google Benchmark flags]
+//   build/bench/lv_document_bench [--lines=1000] [--once] [Google Benchmark flags]
+#include "bench/Engines.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
 #include "core/db/DatabaseBuilder.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
     int out = 1;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
     prepareDatabase();
     benchmark::RegisterBenchmark("SaveAndPostReceipt", BM_SaveAndPost)
         ->UseManualTime()
-        ->Iterations(10)
+        ->Iterations(runs(10))
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

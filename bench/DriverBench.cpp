@@ -6,7 +6,7 @@
 // its statements), for a lookup by key run 10,000 times and for a read of
 // 10,000 rows of five columns. Runs on the server only.
 //
-//   build/bench/lv_driver_bench [Google Benchmark flags]   (LV_BENCH_PG: see Engines.h)
+//   build/bench/lv_driver_bench [--once] [Google Benchmark flags]   (LV_BENCH_PG: see Engines.h)
 #include "bench/Engines.h"
 
 #include "core/db/Query.h"
@@ -178,6 +178,7 @@ void BM_ReadLayer(benchmark::State& state) {
 int main(int argc, char** argv) {
     using namespace lv::bench;
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
     auto dir = std::make_unique<QTemporaryDir>();
     auto dbs = std::make_unique<BenchDatabases>(dir->path());
     openShared(Engine::Server, dbs->create(Engine::Server, QStringLiteral("driver")));
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
                                                         {"ReadQPSQL", BM_ReadQt},
                                                         {"ReadLibpq", BM_ReadLayer}};
     for (const auto& [name, fn] : measures)
-        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(runs(5))->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

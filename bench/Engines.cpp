@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
@@ -97,6 +98,29 @@ std::vector<Engine> takeEngineArgument(int& argc, char** argv) {
         if (chosen[k])
             out_.push_back(kEngines[k].engine);
     return out_;
+}
+
+namespace {
+bool g_once = false;
+} // namespace
+
+void takeOnceArgument(int& argc, char** argv) {
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--once") == 0)
+            g_once = true;
+        else
+            argv[out++] = argv[i];
+    }
+    argc = out;
+}
+
+int runs(int usual) {
+    return g_once ? 1 : usual;
+}
+
+bool onceOnly() {
+    return g_once;
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,15 @@ const char* engineKey(Engine e);
 // SQLite alone without it. An unknown name stops the program with a message.
 std::vector<Engine> takeEngineArgument(int& argc, char** argv);
 
+// "--once" (taken out of the arguments): every measure runs once instead of
+// its usual repetitions, for a smoke run that walks the benchmark's code in
+// seconds; its figures are not worth comparing.
+void takeOnceArgument(int& argc, char** argv);
+// The repetitions of a measure: `usual`, or 1 after --once.
+int runs(int usual);
+// True after --once.
+bool onceOnly();
+
 // The databases of one benchmark program: files in a folder, databases on
 // the server (named after this process, dropped at the end unless kept).
 class BenchDatabases {
@@ -125,7 +134,12 @@ private:
     std::thread m_thread;
 };
 
-// A table of figures, one column per engine, printed under a title.
+// The cell of a figure of the file's log (its syncs, its size) in the
+// server's column: the server keeps a log of its own, not measured here.
+inline constexpr char kServersOwn[] = "(the server's own)";
+
+// A table of figures, one column per engine, printed under a title. An empty
+// cell is printed "–": a figure that was not measured.
 struct EngineTable {
     QString title;
     std::vector<Engine> engines;

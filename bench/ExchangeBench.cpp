@@ -6,7 +6,8 @@
 // F9 of the till beside the import, against the till's own.
 //
 //   build/bench/lv_exchange_bench [--lines=10000] [--per-doc=100] [--till-seconds=10]
-//                                 [--pace-ms=20] [Google Benchmark flags]
+//                                 [--pace-ms=20] [--once] [Google Benchmark flags]
+#include "bench/Engines.h"
 #include "bench/SyntheticData.h"
 #include "bench/TillSellers.h"
 #include "core/app/Globals.h"
@@ -199,6 +200,9 @@ void BM_BareInserts(benchmark::State& state) {
                               fileGoods.value(15)});
             goods.next();
             goodsId[fileGoods.value(0).toInt()] = goods.value(0).toInt();
+            // An insert whose returned row is read but not run to its end
+            // is a write still in progress: the commit would refuse it.
+            goods.finish();
         }
         db::Query docs(QStringLiteral("SELECT ID, koment, dt_doc FROM tDocPrichod ORDER BY ID"), *file);
         docs.exec();
@@ -224,6 +228,7 @@ void BM_BareInserts(benchmark::State& state) {
             head.execValues({n, now, docs.value(1), n, summa, nds});
             head.next();
             const QVariant id = head.value(0);
+            head.finish();
             for (const auto& r : rows)
                 line.execValues({id, r[0], r[1], r[2], r[3], r[4], r[5]});
             log.execValues({now, QStringLiteral("Документ ПОСТУПЛЕНИЕ №%1 СОЗДАН").arg(n), n});
@@ -346,6 +351,7 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
     g_lines = takeIntArgument(argc, argv, "--lines=", g_lines);
     g_perDoc = takeIntArgument(argc, argv, "--per-doc=", g_perDoc);
     g_tillSeconds = takeIntArgument(argc, argv, "--till-seconds=", g_tillSeconds);
@@ -354,7 +360,7 @@ int main(int argc, char** argv) {
     lv::PathApl = g_dir->path() + QLatin1Char('/');
     prepare();
     for (auto [name, fn] : {std::pair{"Export", &BM_Export}, {"Import", &BM_Import}, {"BareInserts", &BM_BareInserts}})
-        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(runs(3))->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

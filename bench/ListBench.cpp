@@ -2,7 +2,7 @@
 // the list window to its first rows drawn, beside the bare indexed query of
 // its first page; and the search as one types a name, key after key.
 //
-//   build/bench/lv_list_bench [--rows=1000000] [--engine=sqlite|pg|both] [Google Benchmark flags]
+//   build/bench/lv_list_bench [--rows=1000000] [--engine=sqlite|pg|both] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_list_bench   # keeps the generated database
 //
 // Each engine gets the same books (one seed); the summary puts the engines
@@ -310,6 +310,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
     g_rows = takeIntArgument(argc, argv, "--rows=", g_rows);
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     g_dir = std::make_unique<QTemporaryDir>();
@@ -336,7 +337,7 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark(n.c_str(), fn)
                     ->Arg(kind)
                     ->UseManualTime()
-                    ->Iterations(iterations)
+                    ->Iterations(runs(iterations))
                     ->Unit(benchmark::kMillisecond);
             };
             reg(name(kind == lv::spr::Tovar ? "OpenGoodsList" : "OpenCounterpartyList"), BM_OpenList, 5);
@@ -347,7 +348,7 @@ int main(int argc, char** argv) {
                     BM_SearchAsTyped)
                     ->Args({kind, field})
                     ->UseManualTime()
-                    ->Iterations(3)
+                    ->Iterations(runs(3))
                     ->Unit(benchmark::kMillisecond);
         }
         runRegisteredBenchmarks();

@@ -5,11 +5,12 @@
 // bare on the SQLite handle (the stock snapshot of the movement report
 // included in both).
 //
-//   build/bench/lv_period_bench [--size=7] [Google Benchmark flags]
+//   build/bench/lv_period_bench [--size=7] [--days=365] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_period_bench   # keeps the database and names its folder
 //   LV_BENCH_DB=path build/bench/lv_period_bench  # runs on a database kept before
 //
 // Size 7 gives about a million register rows.
+#include "bench/Engines.h"
 #include "bench/ReportBenchSupport.h"
 #include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
@@ -332,6 +333,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
+    // Made before the arguments were read.
+    g_shape.days = syntheticDays();
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     g_shape.scale = takeSizeArgument(argc, argv, 7);
     g_shape.everyKind = true;
@@ -339,11 +344,11 @@ int main(int argc, char** argv) {
     for (Case& c : cases()) {
         benchmark::RegisterBenchmark((std::string(c.name) + "/Statements").c_str(), BM_Statements, &c)
             ->UseManualTime()
-            ->Iterations(5)
+            ->Iterations(runs(5))
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string(c.name) + "/FirstPage").c_str(), BM_FirstPage, &c)
             ->UseManualTime()
-            ->Iterations(5)
+            ->Iterations(runs(5))
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -4,7 +4,7 @@
 // goods-movement register.
 //
 //   build/bench/lv_posting_bench [--size=1,4] [--engine=sqlite|pg|both|sqlite-normal|all]
-//                                [--batch=1000] [Google Benchmark flags]
+//                                [--batch=1000] [--days=365] [--once] [Google Benchmark flags]
 //
 // --size lists the scales to run (see SyntheticShape); a summary with the
 // ratios to the floors follows the benchmark table, and a table of the
@@ -557,6 +557,8 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
             return m.single.seconds > 0 ? timeText(m.single.seconds / (m.stats.receipts + m.stats.sales)) : QString();
         });
         row(QStringLiteral("one by one: log syncs a document"), [](const Measured& m) {
+            if (m.engine == Engine::Server)
+                return QString::fromUtf8(kServersOwn);
             return m.syncsPerDocument >= 0 ? QString::number(m.syncsPerDocument, 'f', 2) : QString();
         });
         const auto time = [&](const QString& label, double Measured::*seconds) {
@@ -580,6 +582,8 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
     const std::vector<int> sizes = takeSizesArgument(argc, argv);
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
     g_batch = takeIntArgument(argc, argv, "--batch=", g_batch);
@@ -609,7 +613,7 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark(full.c_str(), measure, e)
                     ->Arg(s)
                     ->UseManualTime()
-                    ->Iterations(iterations)
+                    ->Iterations(runs(iterations))
                     ->Unit(benchmark::kMillisecond);
             }
     benchmark::Initialize(&argc, argv);

@@ -3,7 +3,8 @@
 // them, priced at the line's price type), beside the bare statements it runs
 // for the same lines: the calculation's own work is what it adds to them.
 //
-//   build/bench/lv_prodcalc_bench [--lines=200] [--materials=20] [Google Benchmark flags]
+//   build/bench/lv_prodcalc_bench [--lines=200] [--materials=20] [--once] [Google Benchmark flags]
+#include "bench/Engines.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
     int out = 1;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
     prepareDatabase();
     benchmark::RegisterBenchmark("CalculateOrder", BM_Calculation)
         ->UseManualTime()
-        ->Iterations(5)
+        ->Iterations(runs(5))
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

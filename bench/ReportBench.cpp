@@ -3,7 +3,8 @@
 // the same run. Then the balance of every counterparty over a settlement
 // register of a million rows, beside the bare statement.
 //
-//   build/bench/lv_report_bench [--size=7] [Google Benchmark flags]
+//   build/bench/lv_report_bench [--size=7] [--days=365] [--settlement-rows=1000000] [--once]
+//                                 [Google Benchmark flags]
 //   build/bench/lv_report_bench --benchmark_filter=Saldo   # the balances alone
 //   LV_BENCH_KEEP=1 build/bench/lv_report_bench              # keeps the databases and names their folder
 //   build/bench/lv_report_bench --engine=both   # the stock report on the file and on a server
@@ -305,6 +306,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     lv::keepTimeZoneRead(); // as the programs do
     QApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
+    // Made before the arguments were read.
+    g_shape.days = syntheticDays();
+    g_settlements.days = syntheticDays();
+    g_settlements.rows = takeIntArgument(argc, argv, "--settlement-rows=", g_settlements.rows);
     lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     g_shape.scale = takeSizeArgument(argc, argv, 7);
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
@@ -324,7 +331,7 @@ int main(int argc, char** argv) {
         const auto reg = [e](const char* name, void (*fn)(benchmark::State&), int iterations) {
             benchmark::RegisterBenchmark((std::string(name) + "/" + engineKey(e)).c_str(), fn)
                 ->UseManualTime()
-                ->Iterations(iterations)
+                ->Iterations(runs(iterations))
                 ->Unit(benchmark::kMillisecond);
         };
         reg("StockSnapshot", BM_StockSnapshot, 5);

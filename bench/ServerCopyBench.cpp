@@ -2,9 +2,9 @@
 // server with LorvaneDb copy's routine: the rows through the server's COPY,
 // then the check against the file. The target: a shop's year in minutes.
 //
-//   build/bench/lv_servercopy_bench [--size=1,4] [Google Benchmark flags]
+//   build/bench/lv_servercopy_bench [--size=1,4] [--days=365] [--once] [Google Benchmark flags]
 //
-// The server: the one LV_TEST_PG names (the state folder of
+// The server: the one LV_BENCH_PG names (the state folder of
 // scripts/pg-test-server.sh), else a throwaway one the benchmark starts and
 // stops itself.
 #include "bench/Engines.h"
@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     using namespace lv::bench;
     lv::keepTimeZoneRead(); // as the programs do
     QCoreApplication app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
     const std::vector<int> sizes = takeSizesArgument(argc, argv);
     g_dir = std::make_unique<QTemporaryDir>();
     g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("CopyYear", BM_CopyYear)
             ->Arg(s)
             ->UseManualTime()
-            ->Iterations(2)
+            ->Iterations(runs(2))
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     runRegisteredBenchmarks();

@@ -17,6 +17,11 @@
 
 namespace lv::bench {
 
+int& syntheticDays() {
+    static int days = 365;
+    return days;
+}
+
 using db::ColumnValues;
 
 namespace {

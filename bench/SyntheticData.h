@@ -48,12 +48,20 @@ inline std::vector<int> takeSizesArgument(int& argc, char** argv) {
     return sizes;
 }
 
+// The days of every synthetic year made from now on: 365, or N after
+// "--days=N" (taken out of the arguments), for a smoke run that walks a
+// benchmark's code in seconds.
+int& syntheticDays();
+inline void takeDaysArgument(int& argc, char** argv) {
+    syntheticDays() = takeIntArgument(argc, argv, "--days=", syntheticDays());
+}
+
 // Shape of a synthetic year of trading. Every count grows with `scale`, so two
 // scales differ in the size of the registers while each goods item in each
 // warehouse sees about the same number of movements.
 struct SyntheticShape {
     int scale = 1;
-    int days = 365;
+    int days = syntheticDays();
     QDate firstDay = QDate(2023, 1, 1);
     int minLines = 5;
     int maxLines = 20; // 0: documents without lines (the journal's benchmark needs headers only)
@@ -116,7 +124,7 @@ bool postSyntheticData(db::Connection& c, QString* error = nullptr);
 struct SettlementShape {
     int counterparties = 1000;
     int rows = 1000000;
-    int days = 365;
+    int days = syntheticDays();
     QDate firstDay = QDate(2023, 1, 1);
     quint32 seed = 20230102;
     QDate lastDay() const { return firstDay.addDays(days - 1); }

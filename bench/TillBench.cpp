@@ -28,7 +28,7 @@
 //
 //   build/bench/lv_till_bench [--goods=100000] [--till-seconds=120] [--tills=4,10]
 //                             [--pace-ms=100] [--engine=sqlite|pg|both|sqlite-normal|all]
-//                             [--reader-ms=0] [--reader-pause-ms=0] [Google Benchmark flags]
+//                             [--reader-ms=0] [--reader-pause-ms=0] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
 #include "bench/Engines.h"
 #include "bench/TillSellers.h"
@@ -620,12 +620,12 @@ void tillsAtOnce() {
     if (g_tillSeconds <= 0)
         return;
     EngineFigures& figures = g_figures[g_engine];
-    // A lone till first: the F9 a till takes without neighbours.
+    // A lone till first: the F9 a till takes without neighbours, over 20 s
+    // at least for its percentiles (a run --once sells as long as asked).
     const std::vector<QString> lonely = cashiers(1, 1);
     settleLog();
-    TillRun lone{lonely[0], startSeller(g_loc.toText(), lonely[0], std::max(20.0, g_tillSeconds / 2), 5, g_pace, 100),
-                 {},        {},
-                 {},        {}};
+    const double loneSeconds = onceOnly() ? g_tillSeconds : std::max(20.0, g_tillSeconds / 2);
+    TillRun lone{lonely[0], startSeller(g_loc.toText(), lonely[0], loneSeconds, 5, g_pace, 100), {}, {}, {}, {}};
     collect(lone);
     std::printf("\n%s: a lone till\n", engineName(g_engine));
     printTill(lone);
@@ -652,6 +652,14 @@ void printEngines(const std::vector<Engine>& engines) {
             cells.push_back(cell(g_figures[e]));
         t.add(label, cells);
     };
+    // A figure of the file's log: on the server, said to be the server's
+    // own rather than left empty as if it failed.
+    const auto logRow = [&](const QString& label, auto cell) {
+        std::vector<QString> cells;
+        for (Engine e : engines)
+            cells.push_back(e == Engine::Server ? QString::fromUtf8(kServersOwn) : cell(g_figures[e]));
+        t.add(label, cells);
+    };
     const auto time = [&](const QString& label, double Best::*what) {
         row(label, [what](const EngineFigures& f) { return f.best.*what > 0 ? timeText(f.best.*what) : QString(); });
     };
@@ -663,12 +671,13 @@ void printEngines(const std::vector<Engine>& engines) {
     time(QStringLiteral("its posting alone"), &Best::postAlone);
     row(QStringLiteral("F9: statements run"),
         [](const EngineFigures& f) { return f.f9Statements > 0 ? QString::number(f.f9Statements) : QString(); });
-    row(QStringLiteral("F9: log syncs"),
-        [](const EngineFigures& f) { return f.f9Syncs >= 0 ? QString::number(f.f9Syncs) : QString(); });
+    logRow(QStringLiteral("F9: log syncs"),
+           [](const EngineFigures& f) { return f.f9Syncs >= 0 ? QString::number(f.f9Syncs) : QString(); });
     const double sqliteF9 = g_figures.count(Engine::SQLite) ? g_figures[Engine::SQLite].best.f9 : 0;
-    row(QStringLiteral("F9 / SQLite's F9"), [sqliteF9](const EngineFigures& f) {
-        return sqliteF9 > 0 && f.best.f9 > 0 ? QStringLiteral("%1×").arg(f.best.f9 / sqliteF9, 0, 'f', 2) : QString();
-    });
+    if (sqliteF9 > 0)
+        row(QStringLiteral("F9 / SQLite's F9"), [sqliteF9](const EngineFigures& f) {
+            return f.best.f9 > 0 ? QStringLiteral("%1×").arg(f.best.f9 / sqliteF9, 0, 'f', 2) : QString();
+        });
     const auto spreadText = [](const F9Spread& s) {
         return s.max > 0 ? QStringLiteral("%1 / %2 / %3").arg(timeText(s.median), timeText(s.p95), timeText(s.max))
                          : QString();
@@ -708,7 +717,7 @@ void printEngines(const std::vector<Engine>& engines) {
                 .arg(x->slowest.p95 / f.lone.p95, 0, 'f', 2)
                 .arg(x->slowest.max / f.lone.max, 0, 'f', 2);
         });
-        row(QStringLiteral("%1 tills: largest write-ahead log").arg(n), [&](const EngineFigures& f) {
+        logRow(QStringLiteral("%1 tills: largest write-ahead log").arg(n), [&](const EngineFigures& f) {
             const TillsFigures* x = at(f);
             return x && x->largestLog >= 0 ? QStringLiteral("%1 MB").arg(x->largestLog / 1048576.0, 0, 'f', 1)
                                            : QString();
@@ -726,6 +735,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     lv::ui::Application app(argc, argv);
+    takeOnceArgument(argc, argv);
     if (argc == 6 && std::strcmp(argv[1], "read-log") == 0)
         return readLog(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
     const std::vector<Engine> engines = takeEngineArgument(argc, argv);
@@ -781,7 +791,7 @@ int main(int argc, char** argv) {
             if (e == Engine::SQLiteNormal && measure != BM_F9)
                 continue;
             const std::string full = std::string(name) + "/" + engineKey(e);
-            benchmark::RegisterBenchmark(full.c_str(), measure)->UseManualTime()->Iterations(5)->Unit(unit);
+            benchmark::RegisterBenchmark(full.c_str(), measure)->UseManualTime()->Iterations(runs(5))->Unit(unit);
         }
         runRegisteredBenchmarks();
         g_figures[e].best = g_best;
