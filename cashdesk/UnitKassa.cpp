@@ -32,7 +32,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -322,7 +321,7 @@ void TfrmKassa::FormCreate() {
 
     // Without the database file the login window asks for it again; the
     // start goes on either way and ends in the login window.
-    if (!databaseLocation().isServer() && !QFileInfo(shell::databaseFilePath()).isFile())
+    if (databaseMissing(databaseLocation()))
         shell::askDatabaseFile();
 
     gMonopol = false;
