@@ -3,8 +3,8 @@
 
 #include "cashdesk/KassaFiscal.h"
 
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitBlock.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
