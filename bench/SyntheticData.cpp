@@ -3,9 +3,9 @@
 #include "core/app/Globals.h"
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Transaction.h"
+#include "core/documents/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostDocument.h"
-#include "core/services/DocKinds.h"
 #include "core/util/Rounding.h"
 #include "tests/fixtures/Builders.h"
 

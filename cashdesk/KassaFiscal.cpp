@@ -1,7 +1,7 @@
 #include "cashdesk/KassaFiscal.h"
 
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitKassa.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "cashdesk/fiscal/ui/PasswordDialog.h"
 #include "cashdesk/fiscal/ui/TillFiscal.h"

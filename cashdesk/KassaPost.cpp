@@ -1,9 +1,9 @@
 // The till window's F9: posting, payment, the receipt; the goods receipt.
 #include "cashdesk/UnitKassa.h"
 
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/KassaFiscal.h"
 #include "cashdesk/UnitPrintChek.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"

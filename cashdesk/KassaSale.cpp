@@ -1,8 +1,8 @@
 // The till window's sale: new, save, load, the cashier's list of sales.
 #include "cashdesk/UnitKassa.h"
 
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/KassaFiscal.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"

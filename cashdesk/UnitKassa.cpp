@@ -3,8 +3,8 @@
 
 #include "cashdesk/KassaFiscal.h"
 
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitBlock.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
@@ -32,7 +32,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -322,7 +321,7 @@ void TfrmKassa::FormCreate() {
 
     // Without the database file the login window asks for it again; the
     // start goes on either way and ends in the login window.
-    if (!databaseLocation().isServer() && !QFileInfo(shell::databaseFilePath()).isFile())
+    if (databaseMissing(databaseLocation()))
         shell::askDatabaseFile();
 
     gMonopol = false;

@@ -1,8 +1,8 @@
 #include "reports/RepDvigLogic.h"
 
 #include "core/db/Query.h"
+#include "core/documents/DocKinds.h"
 #include "core/kinds/Kinds.h"
-#include "core/services/DocKinds.h"
 #include "core/services/Prices.h"
 #include "core/stock/StockQueries.h"
 #include "platform/report/ReportProject.h"

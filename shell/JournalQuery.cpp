@@ -2,8 +2,8 @@
 
 #include "core/db/Query.h"
 #include "core/documents/CostOrder.h"
+#include "core/documents/DocKinds.h"
 #include "core/kinds/Kinds.h"
-#include "core/services/DocKinds.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
 

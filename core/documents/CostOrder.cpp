@@ -3,8 +3,8 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/documents/ProdOrderWriter.h"
 #include "core/kinds/Kinds.h"
+#include "core/production/ProdOrderWriter.h"
 
 #include <QDateTime>
 

@@ -9,7 +9,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
-#include "core/services/DocKinds.h"
+#include "core/documents/DocKinds.h"
 #include "core/util/Format.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Transaction.h"
+#include "core/documents/DocKinds.h"
 #include "core/posting/PostingRun.h"
-#include "core/services/DocKinds.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
 

@@ -3,7 +3,7 @@
 #include "core/posting/PostingRun.h"
 
 #include "core/app/Globals.h"
-#include "core/services/DocKinds.h"
+#include "core/documents/DocKinds.h"
 
 namespace lv::posting {
 

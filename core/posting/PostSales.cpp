@@ -2,7 +2,7 @@
 #include "core/posting/PostingRun.h"
 
 #include "core/app/Globals.h"
-#include "core/services/DocKinds.h"
+#include "core/documents/DocKinds.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"

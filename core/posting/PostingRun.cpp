@@ -3,8 +3,8 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/documents/DocKinds.h"
 #include "core/params/ParApl.h"
-#include "core/services/DocKinds.h"
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Statement.h"
-#include "core/documents/ProdOrderWriter.h"
+#include "core/production/ProdOrderWriter.h"
 
 #include <QString>
 #include <QStringList>

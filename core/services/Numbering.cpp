@@ -1,8 +1,8 @@
 #include "core/services/Numbering.h"
 
 #include "core/db/Query.h"
+#include "core/documents/DocKinds.h"
 #include "core/params/ParApl.h"
-#include "core/services/DocKinds.h"
 
 namespace lv {
 

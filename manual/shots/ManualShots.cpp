@@ -2,8 +2,8 @@
 // build, so that the manual never shows a window as it no longer is.
 //
 //   lv_manual_shots <folder>     writes <folder>/<name>.png
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitKassa.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"

@@ -1,7 +1,7 @@
 // The cash desk: the till window is created hidden, the login window shows
 // it once a cashier has logged in; the program ends when the till closes.
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitKassa.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "core/ui/UnitProgres.h"
 #include "platform/Application.h"

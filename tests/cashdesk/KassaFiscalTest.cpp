@@ -1,6 +1,6 @@
 // The till window with its fiscal register and discount cards.
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitPrintChek.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"

@@ -1,8 +1,8 @@
 // A receipt is printed once, never zero times: a posted sale whose receipt
 // did not finish stays owed on its till, marked in the list, told at start
 // and offered once when the register confirms it was not closed.
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/UnitPrintChek.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "cashdesk/fiscal/OwedReceipts.h"
 #include "cashdesk/fiscal/RecordingDrivers.h"
 #include "cashdesk/fiscal/TillSettings.h"

@@ -1,4 +1,4 @@
-#include "core/services/DocCopy.h"
+#include "core/documents/DocCopy.h"
 #include "core/app/Globals.h"
 #include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/MessageHook.h"

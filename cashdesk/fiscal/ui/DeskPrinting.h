@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cashdesk/FiscalPrinting.h"
 #include "cashdesk/fiscal/FiscalDesk.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 #include "cashdesk/fiscal/OwedReceipts.h"
 #include "cashdesk/fiscal/TillSettings.h"
 

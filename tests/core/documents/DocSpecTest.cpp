@@ -4,9 +4,9 @@
 #include "core/documents/DocSpec.h"
 
 #include "core/db/Query.h"
+#include "core/documents/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/GroupPosting.h"
-#include "core/services/DocKinds.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <gtest/gtest.h>

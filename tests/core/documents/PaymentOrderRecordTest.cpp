@@ -4,8 +4,8 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/documents/DocCopy.h"
 #include "core/params/ParApl.h"
-#include "core/services/DocCopy.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
 #include "tests/fixtures/Builders.h"

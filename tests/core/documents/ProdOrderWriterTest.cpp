@@ -1,7 +1,7 @@
 // The writer of what hangs on production-order lines: it writes inside the
 // caller's transaction, changes a row only through its own line, and removes
 // exactly the rows of the orders and lines it is given.
-#include "core/documents/ProdOrderWriter.h"
+#include "core/production/ProdOrderWriter.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "tests/fixtures/Builders.h"

@@ -1,4 +1,4 @@
-#include "core/services/DocKinds.h"
+#include "core/documents/DocKinds.h"
 
 #include "core/documents/DocSpec.h"
 

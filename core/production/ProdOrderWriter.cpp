@@ -1,4 +1,4 @@
-#include "core/documents/ProdOrderWriter.h"
+#include "core/production/ProdOrderWriter.h"
 
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"

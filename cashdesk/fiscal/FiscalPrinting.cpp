@@ -1,4 +1,4 @@
-#include "cashdesk/FiscalPrinting.h"
+#include "cashdesk/fiscal/FiscalPrinting.h"
 
 namespace lv::cashdesk {
 

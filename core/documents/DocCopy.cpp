@@ -1,4 +1,4 @@
-#include "core/services/DocCopy.h"
+#include "core/documents/DocCopy.h"
 
 #include "core/documents/PaymentOrderRecord.h"
 #include "core/kinds/Kinds.h"

@@ -17,7 +17,8 @@ namespace lv {
 // the line's parameters set on the line itself (price and sum, mode,
 // summary, price type). The calculation and the parameters window compute;
 // only this writes, so that every production-order row is written in one
-// place.
+// place. It lives with the calculation, below the order's record: the
+// record runs the calculation, the calculation writes through this.
 //
 // It works on the connection it is given (the calculation's worker has its
 // own) and inside the caller's transaction; a call that writes several
