@@ -321,7 +321,7 @@ void TfrmKassa::FormCreate() {
 
     // Without the database file the login window asks for it again; the
     // start goes on either way and ends in the login window.
-    if (databaseMissing(databaseLocation()))
+    if (databaseLocation().missing())
         shell::askDatabaseFile();
 
     gMonopol = false;

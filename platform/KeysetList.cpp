@@ -81,7 +81,7 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     const QString keyCmp = inclusive ? strict + QLatin1Char('=') : strict;
     QString orderBy;
     if (s.nullOrder) {
-        cond << db::isNullInOrderSql(order, m_conn->engine());
+        cond << db::isNullInOrderSql(order, *m_conn);
         if (from)
             cond << key + QLatin1Char(' ') + keyCmp + QStringLiteral(" :pListKey");
         orderBy = key;
@@ -101,7 +101,7 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     // The few rows an index of the search's own column finds are sorted,
     // instead of the list being read in its order until one of them comes.
     if (sortFound)
-        orderBy = db::sortFoundRowsSql(orderBy, m_conn->engine());
+        orderBy = db::sortFoundRowsSql(orderBy, *m_conn);
     db::Query q(*m_conn);
     q.setForwardOnly(true);
     q.prepare(selectSql(s.part) + QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND ")) +

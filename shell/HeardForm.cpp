@@ -420,7 +420,7 @@ void THeardForm::FormCreate() {
 
     // Without the database file the login window asks again; nothing else
     // here needs it.
-    if (databaseMissing(databaseLocation()))
+    if (databaseLocation().missing())
         askDatabaseFile();
 
     gUser = TUser{};

@@ -33,7 +33,7 @@ bool askDatabaseFile() {
 bool CheckPass(const QString& login, const QString& password, bool exclusive) {
     // A server database is named by the settings; only a missing file is
     // asked for.
-    if (databaseMissing(databaseLocation()) && !askDatabaseFile())
+    if (databaseLocation().missing() && !askDatabaseFile())
         return false;
 
     db::closeShared();

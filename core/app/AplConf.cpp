@@ -6,7 +6,6 @@
 #include "core/util/IniFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace lv {
 
@@ -159,10 +158,6 @@ db::Location databaseLocation() {
         return l;
     }
     return db::Location::file(PathBase + DBFName);
-}
-
-bool databaseMissing(const db::Location& where) {
-    return !where.isServer() && !QFileInfo(where.path).isFile();
 }
 
 void resetAplConf() {

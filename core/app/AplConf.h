@@ -99,11 +99,6 @@ QString aplConfPath();
 // the file PathBase + DBFName.
 db::Location databaseLocation();
 
-// Whether the database `where` names is missing: a file that is not there.
-// A server's database is never missing here: whether it answers is for the
-// open to say, in its own words.
-bool databaseMissing(const db::Location& where);
-
 // Puts every setting to its default (defaults that name folders follow PathApl).
 void resetAplConf();
 

@@ -482,6 +482,16 @@ void closeThreadConnection() {
     t_threadConnection.reset();
 }
 
+std::unique_ptr<Connection> openQtReader(const Location& where) {
+    if (where.isServer())
+        return nullptr;
+    try {
+        return openSeparate(where, OpenMode::ReadOnly);
+    } catch (const DbError&) {
+        return nullptr;
+    }
+}
+
 std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode) {
     return openSeparate(where, mode, {});
 }

@@ -106,6 +106,16 @@ public:
     void pgEnsureLive();
     pg_result* pgNextRow();
     void pgEndRows();
+    // What the server's catalog said, this session, of the tables whose
+    // columns results named: each table's columns (by OID, in order) as the
+    // schema spells them, "" where it has no such column. Forgotten when the
+    // connection is made again (PgStatement).
+    struct PgColumnSpellings {
+        quint64 session = 0;
+        bool wholeSchema = false; // every table of the schema is known
+        std::map<unsigned, std::vector<QString>> tables;
+    };
+    PgColumnSpellings& pgColumnSpellings();
     // A commit whose answer a broken connection lost (DbError InDoubt): its
     // outcome is asked of the server now and told through the doubt handler
     // (setDoubtResolvedHandler). Throws DbError while the server does not
@@ -169,6 +179,7 @@ private:
     QStringList m_pgSettings; // session settings given at every connection
     bool m_holdsPresence = false;
     StatementCheck m_statementCheck;
+    PgColumnSpellings m_pgSpellings;
     std::function<void()> m_afterStatement;
 };
 
@@ -196,6 +207,11 @@ void closeThreadConnection();
 // A connection of its own on any file (exchange files, a second workstation in
 // tests). Closed when the object is destroyed.
 std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode = OpenMode::Shared);
+// A read-only connection of its own that Qt's SQL classes can read through
+// (QSqlDatabase::database(its name())), for code outside the programs (a
+// plug-in module); null where the engine has none (a server) or it cannot be
+// opened.
+std::unique_ptr<Connection> openQtReader(const Location& where);
 // The same with settings the server gives the connection's session from its
 // start ("name=value"; on the file they are ignored): a session reset back
 // to its defaults keeps them.

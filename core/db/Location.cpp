@@ -90,4 +90,8 @@ Location Location::fromText(const QString& text) {
     return file(text);
 }
 
+bool Location::missing() const {
+    return !isServer() && !QFileInfo(path).isFile();
+}
+
 } // namespace lv::db

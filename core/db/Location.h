@@ -31,6 +31,10 @@ struct Location {
     static Location server(const QString& host, int port, const QString& name, const QString& user = {});
 
     bool isServer() const { return engine == Engine::PostgreSQL; }
+    // Whether the database is missing: a file that is not there. A server's
+    // database is never missing here: whether it answers is for the open to
+    // say, in its own words.
+    bool missing() const;
     // The same database, whatever spelling named it (a file by its canonical
     // path): connections of one program share their locks by this key.
     QString key() const;

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <set>
 
 namespace lv::db {
@@ -142,29 +141,6 @@ QStringList codeWords(const QString& sql) {
 
 std::atomic<unsigned> g_statementCounter{0};
 
-// What a connection's session learnt of the server's catalog: the schema's
-// spelling of the columns of each table it met, by the table's OID and the
-// column's number less one ("" where the schema knows no such column).
-// Kept by the connection's address and checked against its name (unique in
-// the program) and session, so that a connection made again, or another one
-// at the same address, learns afresh.
-struct CatalogSpellings {
-    QString connection;
-    quint64 session = 0;
-    bool wholeSchema = false; // every table of the schema is known
-    std::map<Oid, std::vector<QString>> tables;
-};
-std::mutex g_catalogMutex;
-std::map<const Connection*, CatalogSpellings> g_catalog;
-
-// The connection's entry for its session open now; under g_catalogMutex.
-CatalogSpellings& catalogOf(const Connection& c) {
-    CatalogSpellings& s = g_catalog[&c];
-    if (s.connection != c.name() || s.session != c.pgSession())
-        s = CatalogSpellings{c.name(), c.pgSession(), false, {}};
-    return s;
-}
-
 // Reads the columns of the tables `filter` picks (SQL on pg_attribute a and
 // pg_class c) into the connection's catalog spellings: one round trip. False
 // when the server did not answer it: the names are then spelled as the
@@ -194,8 +170,7 @@ bool learnTables(Connection& conn, const QByteArray& filter) {
             schema::spelledColumn(QString::fromUtf8(PQgetvalue(r, row, 1)), QString::fromUtf8(PQgetvalue(r, row, 3)));
     }
     PQclear(r);
-    const std::lock_guard lock(g_catalogMutex);
-    CatalogSpellings& known = catalogOf(conn);
+    Connection::PgColumnSpellings& known = conn.pgColumnSpellings();
     for (auto& [table, columns] : learnt)
         known.tables[table] = std::move(columns);
     return true;
@@ -208,8 +183,7 @@ QString knownSpelling(Connection& conn, Oid table, int number, bool& unknown) {
     unknown = false;
     if (table == InvalidOid || number <= 0)
         return {};
-    const std::lock_guard lock(g_catalogMutex);
-    const CatalogSpellings& known = catalogOf(conn);
+    const Connection::PgColumnSpellings& known = conn.pgColumnSpellings();
     const auto it = known.tables.find(table);
     if (it == known.tables.end() || it->second.size() < size_t(number)) {
         unknown = true;
@@ -638,16 +612,12 @@ void PgStatement::spellColumns() {
 }
 
 void PgStatement::learnSchemaTables() {
-    {
-        const std::lock_guard lock(g_catalogMutex);
-        if (catalogOf(*m_conn).wholeSchema)
-            return;
-    }
+    if (m_conn->pgColumnSpellings().wholeSchema)
+        return;
     if (!learnTables(*m_conn, "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relnamespace = (SELECT oid FROM "
                               "pg_namespace WHERE nspname = current_schema())"))
         return;
-    const std::lock_guard lock(g_catalogMutex);
-    catalogOf(*m_conn).wholeSchema = true;
+    m_conn->pgColumnSpellings().wholeSchema = true;
 }
 
 bool PgStatement::next() {

@@ -400,16 +400,16 @@ QString likeSql(const QString& expr, const QString& param, Engine engine) {
     return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
 }
 
-QString isNullInOrderSql(const QString& expr, Engine engine) {
-    return (engine == Engine::PostgreSQL ? ci(expr, engine) : expr) + QStringLiteral(" IS NULL");
+QString isNullInOrderSql(const QString& expr, const Connection& c) {
+    return (c.isServer() ? ci(expr, c.engine()) : expr) + QStringLiteral(" IS NULL");
 }
 
-QString sortFoundRowsSql(const QString& orderBy, Engine engine) {
-    return engine == Engine::SQLite ? QLatin1Char('+') + orderBy : orderBy;
+QString sortFoundRowsSql(const QString& orderBy, const Connection& c) {
+    return c.isServer() ? orderBy : QLatin1Char('+') + orderBy;
 }
 
-int savepointsPerTransaction(Engine engine) {
-    return engine == Engine::PostgreSQL ? 50 : 200;
+int savepointsPerTransaction(const Connection& c) {
+    return c.isServer() ? 50 : 200;
 }
 
 QString likePattern(const QString& text, LikeMatch how) {

@@ -174,15 +174,15 @@ QString likePattern(const QString& text, LikeMatch how);
 // "An ordering expression holds nothing", said in the terms the ordering's
 // index holds, so that the index finds those rows at once (on a server the
 // index holds the folded text: ci(expr)).
-QString isNullInOrderSql(const QString& expr, Engine engine);
+QString isNullInOrderSql(const QString& expr, const Connection& c);
 // An ORDER BY that sorts the few rows another index found instead of
 // walking the ordering's own index until they come (the file's planner is
 // told so by a unary "+"; the server's chooses by itself).
-QString sortFoundRowsSql(const QString& orderBy, Engine engine);
+QString sortFoundRowsSql(const QString& orderBy, const Connection& c);
 // How many savepoints one transaction of many small units (a group posting)
 // should hold: a server keeps a transaction's savepoints in a small cache,
 // past which every statement looks its rows up the slow way.
-int savepointsPerTransaction(Engine engine);
+int savepointsPerTransaction(const Connection& c);
 
 // A condition that holds when a number column's expression holds what no
 // number may be: something that is not a number (a text, a blob) or a number

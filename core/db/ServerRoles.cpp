@@ -47,6 +47,10 @@ bool roleExists(Connection& c, const QString& role) {
                .toInt() > 0;
 }
 
+bool queryRoleMade(Connection& c) {
+    return c.isServer() && roleExists(c, queryRoleOf(c.location()));
+}
+
 QString loginRoleOf(const Location& where) {
     if (!where.user.isEmpty())
         return where.user;

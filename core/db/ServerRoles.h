@@ -26,6 +26,9 @@ QString loginRoleOf(const Location& where);
 
 // Whether the connection's server has a role of that name.
 bool roleExists(Connection& c, const QString& role);
+// Whether the query editor's role of the connection's location has been made
+// on its server (false on the file, which has no roles).
+bool queryRoleMade(Connection& c);
 
 struct ServerRoles {
     QString programs; // empty: the connection's own role (then it owns the tables)

@@ -134,14 +134,7 @@ bool TPlugIn::Load(const TUser& user, db::Connection& c) {
     m_dbPath = c.path().toUtf8();
     // A module reads through Qt on a read-only connection of its own, so
     // that whatever it writes goes through the host's statements.
-    m_readConnection.reset();
-    if (!c.isServer()) {
-        try {
-            m_readConnection = db::openSeparate(c.location(), db::OpenMode::ReadOnly);
-        } catch (const db::DbError&) {
-            // the module gets no Qt connection
-        }
-    }
+    m_readConnection = db::openQtReader(c.location());
     m_connectionName = m_readConnection ? m_readConnection->name().toUtf8() : QByteArray("");
     m_location = c.location().toText().toUtf8();
     m_connection = {sizeof(LvConnection), m_dbPath.constData(), m_connectionName.constData(), c.isExclusive() ? 1 : 0,

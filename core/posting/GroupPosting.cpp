@@ -107,7 +107,7 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     // document would cost more than the posting itself. Each posting is
     // still a savepoint of its own that fails alone, and what was done before
     // a failure or a cancel is committed and kept.
-    const int documentsPerCommit = db::savepointsPerTransaction(c.engine());
+    const int documentsPerCommit = db::savepointsPerTransaction(c);
     std::optional<db::Transaction> chunk;
     chunk.emplace(c);
     int sinceCommit = 0;

@@ -32,10 +32,9 @@ QString serverUpgradeText(int version) {
 }
 
 void grantQueryRoleIfMade(db::Connection& c) {
-    const QString role = db::queryRoleOf(c.location());
-    if (db::scalar(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = :pRole"), {{":pRole", role}}, c)
-            .toInt() == 0)
+    if (!db::queryRoleMade(c))
         return; // the editor says what is missing when it is opened
+    const QString role = db::queryRoleOf(c.location());
     try {
         db::grantServerRoles(c, {QString(), role, queryEditorHiddenTables()});
     } catch (const db::DbError& e) {
@@ -173,7 +172,7 @@ void UpgradeDatabase(db::Connection& c) {
     // On a server the programs log in with rights on rows only: the structure
     // is the owner's, changed by LorvaneDb on the administrator's computer.
     // Said, rather than failed half-way.
-    if (c.isServer() && !db::ownsStructure(c)) {
+    if (!db::ownsStructure(c)) {
         if (version < db::schema::kVersion)
             ShowWarning(serverUpgradeText(version));
         return;
@@ -181,7 +180,7 @@ void UpgradeDatabase(db::Connection& c) {
     // A server database made when the programs' role owned it: at an
     // exclusive start the query editor's role gets its rights (when the
     // administrator has made it).
-    if (c.isServer() && c.isExclusive())
+    if (c.isExclusive())
         grantQueryRoleIfMade(c);
     if (version == db::schema::kVersion) {
         // A database of this structure made by an earlier build may lack an

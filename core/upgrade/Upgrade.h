@@ -32,7 +32,8 @@ QString wideningQuestionText();
 // A server database of an older structure, met by a role that may not change it.
 QString serverUpgradeText(int version);
 // Gives the query editor's role of the connection's location its rights, when
-// the server has that role (the connection's role owns the tables).
+// the server has that role (the connection's role owns the tables); nothing on
+// the file.
 void grantQueryRoleIfMade(db::Connection& c);
 
 // A structural statement failed: the step stops with its label.
