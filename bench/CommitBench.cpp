@@ -144,7 +144,7 @@ void BM_PostOneByOne(benchmark::State& state) {
     for (auto _ : state) {
         openCopy(g_base);
         for (const db::schema::Index& ix : v.out)
-            db::exec(db::schema::dropIndexSql(ix));
+            db::exec(db::schema::dropIndexSql(ix, db::current()));
         if (g_autoCheckpoint > 0)
             db::exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(g_autoCheckpoint));
         db::copyLogIntoFile(db::current());

@@ -1,6 +1,8 @@
 #include "bench/Engines.h"
 
 #include "core/db/DatabaseBuilder.h"
+#include "core/db/pg/PgConnection.h"
+#include "core/db/sqlite/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -305,7 +307,7 @@ using Seen =
     std::function<void(const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& values)>;
 
 void watchStatements(db::Connection& c, const Seen& seen, const std::function<void()>& work) {
-    sqlite3* handle = c.isServer() ? nullptr : *static_cast<sqlite3* const*>(c.qdb().driver()->handle().data());
+    sqlite3* handle = c.isServer() ? nullptr : db::fileOf(c)->handle();
     if (handle)
         sqlite3_trace_v2(
             handle, SQLITE_TRACE_STMT,
@@ -390,9 +392,9 @@ std::vector<PlannedStatement> planStatements(db::Connection& c, const std::funct
     std::vector<PlannedStatement> out;
     for (const Run& r : runs) {
         if (c.isServer())
-            out.push_back({r.sql, serverPlan(c.pgHandle(), r.serverSql, r.values, r.null)});
+            out.push_back({r.sql, serverPlan(db::serverOf(c)->handle(), r.serverSql, r.values, r.null)});
         else if (r.sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
-            out.push_back({r.sql, sqlitePlan(*static_cast<sqlite3* const*>(c.qdb().driver()->handle().data()), r.sql)});
+            out.push_back({r.sql, sqlitePlan(db::fileOf(c)->handle(), r.sql)});
     }
     return out;
 }

@@ -4,7 +4,7 @@
 // goods names.
 //
 //   build/bench/lv_like_bench [Google Benchmark flags]
-#include "core/db/SqliteExtensions.h"
+#include "core/db/sqlite/SqliteExtensions.h"
 #include "core/util/TimeZone.h"
 
 #include <QCoreApplication>

@@ -90,7 +90,6 @@ QString randomName(QRandomGenerator& rnd) {
 // The books on the engine measured, opened as the shared connection.
 void generate() {
     openShared(g_engine, g_dbs->create(g_engine, QStringLiteral("list")));
-    const db::Engine engine = db::shared().engine();
     QRandomGenerator rnd(20260101);
     // The books' indexes are built once their rows are in: faster than
     // keeping them in order row by row.
@@ -98,7 +97,7 @@ void generate() {
     for (const db::schema::Index& ix : db::schema::indexes())
         if (ix.table == QLatin1String("tTovar") || ix.table == QLatin1String("tKontra")) {
             books.push_back(ix);
-            db::exec(db::schema::dropIndexSql(ix, engine));
+            db::exec(db::schema::dropIndexSql(ix, db::shared()));
         }
     db::Transaction tr;
     db::Query goods;
@@ -112,10 +111,10 @@ void generate() {
     }
     tr.commit();
     for (const db::schema::Index& ix : books)
-        db::exec(db::schema::createIndexSql(ix, engine));
+        db::exec(db::schema::createIndexSql(ix, db::shared()));
     // The server plans from the statistics its autovacuum would gather
     // within a minute of such a load.
-    if (engine == db::Engine::PostgreSQL)
+    if (db::shared().isServer())
         db::exec(QStringLiteral("ANALYZE tTovar, tKontra"));
 }
 

@@ -13,6 +13,7 @@
 #include "bench/Engines.h"
 #include "bench/ReportBenchSupport.h"
 #include "bench/SyntheticData.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/util/TimeZone.h"
 
 #include "core/app/Globals.h"
@@ -295,7 +296,7 @@ void BM_Statements(benchmark::State& state, Case* c) {
     static const QRegularExpression snapshotCode(QStringLiteral("\\bkod=(\\d+)"));
     const bool snapshot = std::any_of(statements.begin(), statements.end(),
                                       [](const Statement& s) { return s.sql.contains(QLatin1String("tOstTMP")); });
-    const QVariant h = db::shared().qdb().driver()->handle();
+    const QVariant h = db::fileOf(db::shared())->qdb().driver()->handle();
     sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
     const auto run = [&](bool bare) {
         QElapsedTimer t;

@@ -18,7 +18,7 @@
 #include "core/db/Query.h"
 #include "core/db/Statement.h"
 #include "core/db/Transaction.h"
-#include "core/db/WalWriteBuffer.h"
+#include "core/db/sqlite/WalWriteBuffer.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostChecked.h"
 #include "core/posting/PostDocument.h"

@@ -15,6 +15,7 @@
 #include "bench/Engines.h"
 #include "bench/ReportBenchSupport.h"
 #include "bench/SyntheticData.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/util/TimeZone.h"
 
 #include "core/app/Globals.h"
@@ -239,7 +240,7 @@ void BM_SaldoEveryCounterparty(benchmark::State& state) {
 // and stepped for each counterparty.
 void BM_SaldoBareStatement(benchmark::State& state) {
     const std::vector<int> ids = counterparties();
-    const QVariant h = db::shared().qdb().driver()->handle();
+    const QVariant h = db::fileOf(db::shared())->qdb().driver()->handle();
     sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
     sqlite3_stmt* st = nullptr;
     const char* sql = "SELECT SUM(T1.summa) FROM tRegDvigBabos T1, tKontra WHERE ((T1.dt_record<=?1) "

@@ -40,7 +40,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/db/WalWriteBuffer.h"
+#include "core/db/sqlite/WalWriteBuffer.h"
 #include "core/documents/TillSaleRecord.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostChecked.h"

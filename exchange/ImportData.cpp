@@ -79,8 +79,8 @@ int groupOfPath(const QString& path, db::Connection& c) {
             names << s.trimmed();
     if (names.isEmpty())
         return 0;
-    const QString byName = QStringLiteral("SELECT ID FROM tGroupTovar WHERE ") + db::ci(QStringLiteral("name")) +
-                           QStringLiteral("=") + db::ci(QStringLiteral(":pNameGr"));
+    const QString byName = QStringLiteral("SELECT ID FROM tGroupTovar WHERE ") + db::ci(QStringLiteral("name"), c) +
+                           QStringLiteral("=") + db::ci(QStringLiteral(":pNameGr"), c);
     if (names.size() == 1) {
         const QVariant top =
             firstId(byName + QStringLiteral(" AND Parent1=0 ORDER BY ID"), {{":pNameGr", names[0]}}, c);
@@ -123,8 +123,10 @@ GoodsImporter::GoodsImporter(int searchMode, int priceTypePost, int priceTypeRea
     : m_searchMode(searchMode), m_priceTypePost(priceTypePost), m_priceTypeReal(priceTypeReal), m_c(c) {}
 
 int GoodsImporter::findGoods(const QString& name, const QString& article) {
-    const QString byName = db::ci(QStringLiteral("name")) + QStringLiteral("=") + db::ci(QStringLiteral(":pName"));
-    const QString byArt = db::ci(QStringLiteral("artikul")) + QStringLiteral("=") + db::ci(QStringLiteral(":pArt"));
+    const QString byName =
+        db::ci(QStringLiteral("name"), m_c) + QStringLiteral("=") + db::ci(QStringLiteral(":pName"), m_c);
+    const QString byArt =
+        db::ci(QStringLiteral("artikul"), m_c) + QStringLiteral("=") + db::ci(QStringLiteral(":pArt"), m_c);
     QString where;
     if (m_searchMode == SearchName)
         where = byName;
@@ -139,8 +141,8 @@ int GoodsImporter::findGoods(const QString& name, const QString& article) {
 
 int GoodsImporter::unitOf(const QString& name) {
     const QVariant id =
-        firstId(QStringLiteral("SELECT ID FROM tOKEI WHERE ") + db::ci(QStringLiteral("name")) + QStringLiteral("=") +
-                    db::ci(QStringLiteral(":pNameEI")) + QStringLiteral(" ORDER BY ID"),
+        firstId(QStringLiteral("SELECT ID FROM tOKEI WHERE ") + db::ci(QStringLiteral("name"), m_c) +
+                    QStringLiteral("=") + db::ci(QStringLiteral(":pNameEI"), m_c) + QStringLiteral(" ORDER BY ID"),
                 {{":pNameEI", name}}, m_c);
     if (id.isValid())
         return id.toInt();
@@ -151,8 +153,8 @@ int GoodsImporter::unitOf(const QString& name) {
 int GoodsImporter::propertyValue(int number, const QString& text) {
     if (text.isEmpty())
         return 0;
-    const QVariant id = firstId(QStringLiteral("SELECT ID FROM tSVTovar WHERE ") + db::ci(QStringLiteral("name")) +
-                                    QStringLiteral("=") + db::ci(QStringLiteral(":pNameSv")) +
+    const QVariant id = firstId(QStringLiteral("SELECT ID FROM tSVTovar WHERE ") + db::ci(QStringLiteral("name"), m_c) +
+                                    QStringLiteral("=") + db::ci(QStringLiteral(":pNameSv"), m_c) +
                                     QStringLiteral(" AND num_sv=%1 ORDER BY ID").arg(number),
                                 {{":pNameSv", text}}, m_c);
     if (id.isValid())
@@ -269,8 +271,8 @@ ReceiptImportResult importReceipt(const std::vector<ImportRow>& rows, int search
     const int par = searchMode == SearchArticle ? receiptPar::Article
                     : searchMode == SearchThird ? receiptPar::Barcode
                                                 : receiptPar::Name;
-    const QString find = QStringLiteral("SELECT ID FROM tTovar WHERE ") + db::ci(QString::fromLatin1(column)) +
-                         QStringLiteral("=") + db::ci(QStringLiteral(":pKey")) +
+    const QString find = QStringLiteral("SELECT ID FROM tTovar WHERE ") + db::ci(QString::fromLatin1(column), c) +
+                         QStringLiteral("=") + db::ci(QStringLiteral(":pKey"), c) +
                          QStringLiteral(" AND vid_nom<>%1 ORDER BY ID").arg(vidnom::Product);
     for (const ImportRow& row : rows) {
         const QVariant goods = firstId(find, {{":pKey", row.value(par).trimmed()}}, c);

@@ -74,7 +74,7 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     if (!m_parts[s.part].where.isEmpty())
         cond << QLatin1Char('(') + m_parts[s.part].where + QLatin1Char(')');
     if (!m_filterText.isEmpty())
-        cond << db::likeSql(asText(expr(s.part, m_filterField)), QStringLiteral(":pListFilter"), m_conn->engine());
+        cond << db::likeSql(asText(expr(s.part, m_filterField)), QStringLiteral(":pListFilter"), *m_conn);
     if (!extra.isEmpty())
         cond << extra;
     const QString strict = fwd ? QStringLiteral(">") : QStringLiteral("<");
@@ -88,13 +88,13 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     } else {
         cond << order + QStringLiteral(" IS NOT NULL");
         if (from)
-            cond << db::ci(order, m_conn->engine()) + QLatin1Char(' ') + strict + QStringLiteral("= ") +
-                        db::ci(QStringLiteral(":pListName1"), m_conn->engine()) + QStringLiteral(" AND (") +
-                        db::ci(order, m_conn->engine()) + QLatin1Char(' ') + strict + QLatin1Char(' ') +
-                        db::ci(QStringLiteral(":pListName2"), m_conn->engine()) + QStringLiteral(" OR ") + key +
+            cond << db::ci(order, *m_conn) + QLatin1Char(' ') + strict + QStringLiteral("= ") +
+                        db::ci(QStringLiteral(":pListName1"), *m_conn) + QStringLiteral(" AND (") +
+                        db::ci(order, *m_conn) + QLatin1Char(' ') + strict + QLatin1Char(' ') +
+                        db::ci(QStringLiteral(":pListName2"), *m_conn) + QStringLiteral(" OR ") + key +
                         QLatin1Char(' ') + keyCmp + QStringLiteral(" :pListKey)");
         orderBy =
-            db::ci(order, m_conn->engine()) + (fwd ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", ") + key;
+            db::ci(order, *m_conn) + (fwd ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", ") + key;
     }
     if (!fwd)
         orderBy += QStringLiteral(" DESC");
@@ -163,9 +163,9 @@ std::optional<KeysetList::Row> KeysetList::find(const QString& field, const QStr
         // matches or no name of that part does. One step into the index.
         const QString folded = text.toCaseFolded();
         for (int part = 0; part < static_cast<int>(m_parts.size()); ++part) {
-            const QString cond = db::ci(expr(part, m_orderField), m_conn->engine()) +
+            const QString cond = db::ci(expr(part, m_orderField), *m_conn) +
                                  (how == TextMatch::Exact ? QStringLiteral(" = ") : QStringLiteral(" >= ")) +
-                                 db::ci(QStringLiteral(":pListFind"), m_conn->engine());
+                                 db::ci(QStringLiteral(":pListFind"), *m_conn);
             std::vector<Row> r =
                 read({part, false}, nullptr, Dir::Forward, false, 1, cond, {{QStringLiteral(":pListFind"), text}});
             if (!r.empty() && r.front()[f].toString().toCaseFolded().startsWith(folded))
@@ -179,8 +179,7 @@ std::optional<KeysetList::Row> KeysetList::find(const QString& field, const QStr
         db::ParamList params;
         bool sortFound = false;
         if (how == TextMatch::Exact) {
-            cond = db::ci(e, m_conn->engine()) + QStringLiteral(" = ") +
-                   db::ci(QStringLiteral(":pListFind"), m_conn->engine());
+            cond = db::ci(e, *m_conn) + QStringLiteral(" = ") + db::ci(QStringLiteral(":pListFind"), *m_conn);
             params = {{QStringLiteral(":pListFind"), text}};
             // A number typed into a search by code finds the code through
             // the column's own index, not by reading the list.
@@ -192,7 +191,7 @@ std::optional<KeysetList::Row> KeysetList::find(const QString& field, const QStr
                 sortFound = true;
             }
         } else {
-            cond = db::likeSql(e, QStringLiteral(":pListFind"), m_conn->engine());
+            cond = db::likeSql(e, QStringLiteral(":pListFind"), *m_conn);
             params = {
                 {QStringLiteral(":pListFind"),
                  db::likePattern(text, how == TextMatch::Prefix ? db::LikeMatch::Prefix : db::LikeMatch::Contains)}};

@@ -50,8 +50,8 @@ int saveRecord(const QString& table, int id, const db::ColumnValues& values, db:
 }
 
 bool loginTaken(const QString& name, int id, db::Connection& c) {
-    return db::scalar(QStringLiteral("SELECT COUNT(*) FROM tUser WHERE ") + db::ci(QStringLiteral("name")) +
-                          QStringLiteral("=") + db::ci(QStringLiteral(":pName")) + QStringLiteral(" AND ID<>") +
+    return db::scalar(QStringLiteral("SELECT COUNT(*) FROM tUser WHERE ") + db::ci(QStringLiteral("name"), c) +
+                          QStringLiteral("=") + db::ci(QStringLiteral(":pName"), c) + QStringLiteral(" AND ID<>") +
                           QString::number(id),
                       {{":pName", name.trimmed()}}, c)
                .toInt() > 0;

@@ -26,7 +26,7 @@ Col hidden(const char* field) {
 
 // The lists' statements in the dialects of the program's database and of the
 // shared discount database (another file, or a server).
-std::map<int, SprKindConfig> buildKinds(db::Engine main, db::Engine cards) {
+std::map<int, SprKindConfig> buildKinds(const db::Dialect& main, const db::Dialect& cards) {
     std::map<int, SprKindConfig> k;
     const QString date = QStringLiteral("dd.MM.yyyy");
 
@@ -80,7 +80,7 @@ std::map<int, SprKindConfig> buildKinds(db::Engine main, db::Engine cards) {
     card.sql = QStringLiteral("SELECT tDiskont.ID, tDiskont.NumCard, tDiskont.dt_card, tKontra.name, "
                               "tDiskont.Koment FROM tDiskont LEFT JOIN tKontra ON tDiskont.idKA=tKontra.ID "
                               "ORDER BY ") +
-               db::ci(QStringLiteral("tKontra.name"), main);
+               main.ci(QStringLiteral("tKontra.name"));
     card.columns = {col("NumCard", "Номер", 20), col("dt_card", "Дата", 10, date), col("name", "Владелец", 40),
                     col("Koment", "Комментарий", 80), hidden("ID")};
     card.caption = QStringLiteral("Справочник: Дисконтные карты");
@@ -96,7 +96,7 @@ std::map<int, SprKindConfig> buildKinds(db::Engine main, db::Engine cards) {
     shared.kind = spr::ShareDiskont;
     shared.sql = QStringLiteral("SELECT tDiskont.ID, tDiskont.NumCard, tDiskont.dt_card, tDiskont.KontraName, "
                                 "tDiskont.Koment FROM tDiskont ORDER BY ") +
-                 db::ci(QStringLiteral("tDiskont.KontraName"), cards);
+                 cards.ci(QStringLiteral("tDiskont.KontraName"));
     shared.columns = {col("NumCard", "Номер", 20), col("dt_card", "Дата", 10, date), col("KontraName", "Владелец", 40),
                       col("Koment", "Комментарий", 80), hidden("ID")};
     shared.caption = QStringLiteral("Справочник: Дисконтные карты (Внешняя БД)");
@@ -178,13 +178,15 @@ std::map<int, SprKindConfig> buildKinds(db::Engine main, db::Engine cards) {
 }
 
 const std::map<int, SprKindConfig>& kinds() {
-    static std::map<std::pair<db::Engine, db::Engine>, std::map<int, SprKindConfig>> built;
-    const db::Engine main = db::programEngine();
+    // Built once per pair of dialects the program has met (the program's
+    // database and the shared discount database may lie on either engine).
+    static std::map<std::pair<const db::Dialect*, const db::Dialect*>, std::map<int, SprKindConfig>> built;
+    const db::Dialect& main = db::current().dialect();
     const db::Connection* cards = discountDb();
-    const std::pair key{main, cards ? cards->engine() : main};
+    const std::pair key{&main, cards ? &cards->dialect() : &main};
     auto it = built.find(key);
     if (it == built.end())
-        it = built.emplace(key, buildKinds(key.first, key.second)).first;
+        it = built.emplace(key, buildKinds(*key.first, *key.second)).first;
     return it->second;
 }
 

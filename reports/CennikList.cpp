@@ -31,7 +31,7 @@ int CennikList::addReceiptLines(int receiptId, int typeCen, const QDateTime& mom
     // Quantities become whole numbers of tags as the list keeps them.
     db::Query q(QStringLiteral("INSERT INTO tListCeniks (id_tovar, vid_tov, kolvo, cena) "
                                "SELECT DR1.id_tovar, 0, CAST(") +
-                    db::roundSql(QStringLiteral("DR1.kolvo"), 0) +
+                    db::roundSql(QStringLiteral("DR1.kolvo"), 0, c) +
                     QStringLiteral(" AS INTEGER), tCena.Cena FROM tTabPrichod DR1, tCena WHERE ((DR1.id_doc=:pDocID) "
                                    "AND ") +
                     priceRowCondition(QStringLiteral("DR1.id_tovar"), typeCen) + QStringLiteral(") ORDER BY DR1.ID"),

@@ -2,7 +2,7 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/db/ServerRoles.h"
+#include "core/db/pg/ServerRoles.h"
 #include "core/db/StatementGuard.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"

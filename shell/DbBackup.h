@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/ServerDump.h"
+#include "core/db/pg/ServerDump.h"
 
 #include <QDateTime>
 #include <QString>

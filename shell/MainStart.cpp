@@ -56,8 +56,7 @@ void clearScratchTables(db::Connection& c) {
     // A product costed when a program stopped left its order behind.
     removeCostOrders(c);
     tr.commit();
-    if (!c.isServer())
-        removeStaleCompactionFiles(c.path());
+    removeStaleCompactionFiles(c.location());
 }
 
 void endProgramSession(int sessionId, const QString& logText) {

@@ -11,8 +11,9 @@ constexpr int kMaxNameLength = 250;
 }
 
 std::optional<TUser> checkUserPassword(const QString& login, const QString& password, db::Connection& c) {
-    db::Query q(QStringLiteral("SELECT ID, passw, uroven, koment FROM tUser WHERE ") + db::ci(QStringLiteral("name")) +
-                    QStringLiteral("=") + db::ci(QStringLiteral(":pLogin")) + QStringLiteral(" ORDER BY ID"),
+    db::Query q(QStringLiteral("SELECT ID, passw, uroven, koment FROM tUser WHERE ") +
+                    db::ci(QStringLiteral("name"), c) + QStringLiteral("=") + db::ci(QStringLiteral(":pLogin"), c) +
+                    QStringLiteral(" ORDER BY ID"),
                 c);
     q.exec({{":pLogin", login}});
     bool named = false;

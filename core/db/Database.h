@@ -3,7 +3,6 @@
 #include "core/db/DbError.h"
 #include "core/db/Location.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -12,13 +11,12 @@
 #include <memory>
 #include <vector>
 
-struct pg_conn;
-struct pg_result;
-
 namespace lv::db {
 
-class LogCheckpointer;
+class ConnectionBackend;
+class Dialect;
 class Statement;
+class StatementBackend;
 
 // ReadOnly: a file this program only reads (an exchange file): opened
 // without writing a byte to it (no journal switch, no lock of ours), so a
@@ -29,16 +27,16 @@ enum class OpenMode { Shared, Exclusive, ReadOnly };
 inline constexpr int kPageSize = 2048;
 
 // One open connection to the database, a file or a server's. The UI thread
-// has the shared connection; every worker thread gets its own (QtSql
-// connections must not cross threads), opened on the same database with the
-// same settings.
+// has the shared connection; every worker thread gets its own (a connection
+// must not cross threads), opened on the same database with the same
+// settings. What is the engine's own (its handle, its locks, its waits) is
+// the connection's wing (backend()): core/db/sqlite or core/db/pg.
 class Connection {
 public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
 
-    QSqlDatabase& qdb() { return m_db; }
     // The connection's name, unique in the program: what is kept per
     // connection (prepared statements, caches of a thread) is kept by it.
     const QString& name() const { return m_name; }
@@ -49,7 +47,7 @@ public:
     bool isServer() const { return m_loc.isServer(); }
     OpenMode mode() const { return m_mode; }
     bool isExclusive() const { return m_mode == OpenMode::Exclusive; }
-    bool isOpen() const { return isServer() ? m_pg != nullptr : m_db.isOpen(); }
+    bool isOpen() const;
 
     // Transaction depth, kept by Transaction.
     int transactionDepth() const { return m_depth; }
@@ -57,22 +55,28 @@ public:
     // handler so that a failed slot never leaves the connection mid-transaction).
     void rollbackAll();
 
+    // What differs in the SQL text on this connection's engine.
+    const Dialect& dialect() const { return *m_dialect; }
+    // A statement on the connection's engine (Statement's wing);
+    // `persistent`: to be run again and again. Throws DbError.
+    std::unique_ptr<StatementBackend> prepare(const QString& sql, bool persistent);
+
     // A statement prepared once on this connection and kept until it closes,
     // for statements run again and again (the posting engine's reads and
     // writes). Only for fixed texts whose values are bound: every distinct
     // text is kept. Use it through CachedQuery, which resets it after use.
     Statement& cachedQuery(const QString& sql);
 
-    // What copies this connection's log into the file; null on a connection
-    // that only reads.
-    const LogCheckpointer* checkpointer() const { return m_checkpointer.get(); }
+    // The engine's side of the connection.
+    ConnectionBackend& backend() { return *m_backend; }
+    // A database of the programs (the shared connection and its threads'):
+    // its open refuses a database that is not one.
+    bool programDatabase() const { return m_programDatabase; }
+    // Settings a server gives the session from its start ("name=value").
+    const QStringList& sessionSettings() const { return m_sessionSettings; }
+    // The engine ended the open transaction itself (its connection broke).
+    void transactionEnded() { m_depth = 0; }
 
-    // The server connection's libpq handle (null on SQLite). It changes when
-    // a broken connection is made again: never keep it.
-    pg_conn* pgHandle() const { return m_pg; }
-    // The server session the connection has now: 1 at the open, one more at
-    // every reconnection. What was prepared in an earlier session is gone.
-    quint64 pgSession() const { return m_pgSession; }
     // On a server: a check every statement of this connection passes before
     // it runs (the statement's own text, the server's text, its values as
     // sent); it throws DbError to refuse. Statements typed by a user.
@@ -84,43 +88,11 @@ public:
     // its rows are read (the guard's reset of the session); it may throw.
     void setAfterStatement(std::function<void()> after) { m_afterStatement = std::move(after); }
     const std::function<void()>& afterStatement() const { return m_afterStatement; }
-    // A server's writing transaction, begun and ended: the first statement
-    // of every one takes the database's write lock (one writer at a time, as
-    // on the file), held to its end.
-    void pgBeginWrite();
-    void pgEndWrite(bool commit);
-    // One request to the server (PgConnection.cpp): `send` hands it to libpq
-    // (libpq's PQsend... calls; 0 when it could not), and the answer is
-    // waited for without freezing the program (ServerWaitNotice). Returns the
-    // result of the last statement of the request, or its first failure,
-    // for the caller to PQclear. A broken connection throws DbError Lost; the
-    // next request outside a transaction connects again.
-    pg_result* pgRequest(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable = false);
-    // A request whose rows are read one at a time (a statement typed by the
-    // user, whatever the size of its result): pgNextRow gives each row's
-    // result (PQclear it), null after the last; pgEndRows cancels what is not
-    // read and makes the connection ready for the next request.
-    void pgBeginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable);
-    // Before a request: a broken connection is made again when no
-    // transaction was open on it (else DbError Lost).
-    void pgEnsureLive();
-    pg_result* pgNextRow();
-    void pgEndRows();
-    // What the server's catalog said, this session, of the tables whose
-    // columns results named: each table's columns (by OID, in order) as the
-    // schema spells them, "" where it has no such column. Forgotten when the
-    // connection is made again (PgStatement).
-    struct PgColumnSpellings {
-        quint64 session = 0;
-        bool wholeSchema = false; // every table of the schema is known
-        std::map<unsigned, std::vector<QString>> tables;
-    };
-    PgColumnSpellings& pgColumnSpellings();
     // A commit whose answer a broken connection lost (DbError InDoubt): its
     // outcome is asked of the server now and told through the doubt handler
     // (setDoubtResolvedHandler). Throws DbError while the server does not
     // answer; nothing to do when no commit is in doubt, as on the file.
-    bool inDoubt() const { return m_pgDoubtXid != 0; }
+    bool inDoubt() const;
     void settleDoubt();
 
 private:
@@ -128,59 +100,22 @@ private:
     friend Connection& openShared(const Location&, OpenMode);
     friend void closeShared();
     friend Connection& current();
-    // Closes the calling worker thread's own connection (done by itself when the
-    // thread finishes).
-    void closeThreadConnection();
-    friend std::unique_ptr<Connection> openSeparate(const Location&, OpenMode);
     friend std::unique_ptr<Connection> openSeparate(const Location&, OpenMode, const QStringList&);
-    friend void copyLogIntoFile(Connection&);
     Connection(const Location& loc, OpenMode mode, const QString& name, bool programDatabase = false);
     void open();
-    void openServer();
-    void closeServer();
-    // The server connection, (re)made; throws DbError.
-    void pgConnect();
-    // Waits for libpq to hold a whole answer; false when the connection broke.
-    bool pgAwait(bool cancellable, bool& cancelled);
-    [[noreturn]] void pgLost(const QString& why);
-    // Hands a request to libpq on a live connection that awaits no other.
-    void pgSend(const std::function<int(pg_conn*)>& send, const QString& sql);
-    // A commit whose answer the broken connection lost: its outcome asked
-    // of the server once it answers again. True when it was committed.
-    bool pgResolveDoubt(bool waitForServer);
-    void openReadOnly();
-    // Opens the file through the driver and checks that it reads as a
-    // database; writes nothing to it.
-    void openFile(bool readOnly);
     void close();
-    // Ends the driver's connection (rolling back what is open) and forgets it.
-    void closeDriver();
-    void startCheckpointer();
 
     Location m_loc;
+    const Dialect* m_dialect;
     OpenMode m_mode;
     QString m_name;
-    QSqlDatabase m_db;
     int m_depth = 0;
     std::map<QString, std::unique_ptr<Statement>> m_cached;
-    bool m_holdsFileLock = false;
-    bool m_programDatabase = false; // refuse a file that is not a database of the programs
-    std::unique_ptr<LogCheckpointer> m_checkpointer;
-    pg_conn* m_pg = nullptr;
-    quint64 m_pgSession = 0;
-    bool m_pgBusy = false; // a request's answer is awaited
-    bool m_pgRows = false; // rows of a request are being read one at a time
-    bool m_pgRowsCancellable = false;
-    bool m_pgRowsCancelled = false;
-    qint64 m_pgXid = 0;       // the server transaction of the open writing transaction
-    qint64 m_pgDoubtXid = 0;  // a commit whose answer was lost
-    int m_pgLostBackend = 0;  // the server process of the broken connection
-    QString m_pgTag;          // the connection's application name, unique
-    QStringList m_pgSettings; // session settings given at every connection
-    bool m_holdsPresence = false;
+    bool m_programDatabase = false; // refuse a database that is not one of the programs
+    QStringList m_sessionSettings;
     StatementCheck m_statementCheck;
-    PgColumnSpellings m_pgSpellings;
     std::function<void()> m_afterStatement;
+    std::unique_ptr<ConnectionBackend> m_backend;
 };
 
 // Opens the shared connection of the UI thread (closing a previous one) on
@@ -261,10 +196,5 @@ QString othersConnectedText(int count);
 // Refuses (DbError Newer) a database whose structure version is newer than
 // this program knows.
 void refuseNewerStructure(double version);
-
-// The engine the statements of this program speak: the shared connection's
-// (SQLite while none is open). The text helpers of the layer (ci, likeSql,
-// roundSql, ...) write for it.
-Engine programEngine();
 
 } // namespace lv::db

@@ -21,7 +21,7 @@ void createSchema(Connection& c, int version) {
     for (const schema::Table& t : schema::tables()) {
         if (t.createdAt > version || (t.droppedAt != 0 && t.droppedAt <= version))
             continue;
-        exec(schema::createTableSql(t, version, c.engine()), {}, c);
+        exec(schema::createTableSql(t, version, c), {}, c);
         created << t.name;
     }
     for (const schema::Index& ix : schema::indexes()) {
@@ -34,7 +34,7 @@ void createSchema(Connection& c, int version) {
             allThere = allThere && std::any_of(cols.begin(), cols.end(),
                                                [&](const schema::Column& col) { return col.name == name; });
         if (allThere)
-            exec(schema::createIndexSql(ix, c.engine()), {}, c);
+            exec(schema::createIndexSql(ix, c), {}, c);
     }
     tr.commit();
 }

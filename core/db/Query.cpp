@@ -1,11 +1,8 @@
 #include "core/db/Query.h"
 
-#include "core/db/PgStatement.h"
 #include "core/db/Schema.h"
-#include "core/db/SqliteExtensions.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlRecord>
 
 #include <cstdio>
@@ -170,7 +167,7 @@ void refuseNulText(const QString& text, const QString& sql, const QString& param
                   sql);
 }
 
-Query::Query(Connection& c) : m_conn(&c), m_q(c.isServer() ? QSqlQuery() : QSqlQuery(c.qdb())) {}
+Query::Query(Connection& c) : m_conn(&c) {}
 
 Query::Query(const QString& sql, Connection& c) : Query(c) {
     prepare(sql);
@@ -180,68 +177,36 @@ Query::~Query() = default;
 
 Query& Query::prepare(const QString& sql) {
     m_sql = sql;
-    if (m_conn->isServer()) {
-        m_pg = std::make_unique<PgStatement>(*m_conn, sql, false);
-        m_pg->setStreamed(m_streamed, m_cancellable);
-        return *this;
-    }
-    if (!m_q.prepare(sql))
-        throw DbError(DbError::Kind::Statement, m_q.lastError().text(), sql);
+    m_st.reset();
+    if (sql.trimmed().isEmpty())
+        return *this; // said when run
+    m_st = std::make_unique<Statement>(*m_conn, sql, false);
+    m_st->setStreamed(m_streamed, m_cancellable);
     return *this;
 }
 
-static QVariant toStored(const QVariant& value, const QString& sql, const QString& param) {
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        refuseNulText(*static_cast<const QString*>(value.constData()), sql, param);
-        return value;
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        return dt.isValid() ? QVariant(toDbDateTime(dt)) : QVariant(QMetaType::fromType<QString>());
-    }
-    case QMetaType::QDate: {
-        const QDate d = value.toDate();
-        return d.isValid() ? QVariant(toDbDateTime(dayStart(d))) : QVariant(QMetaType::fromType<QString>());
-    }
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    default:
-        return value;
-    }
-}
-
 Query& Query::bind(const QString& name, const QVariant& value) {
-    const QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
-    if (m_pg) {
-        if (const int pos = m_pg->parameterIndex(key.toUtf8()))
-            m_pg->bindAt(pos, value);
-        return *this;
-    }
-    m_q.bindValue(key, toStored(value, m_sql, key));
+    if (m_st)
+        m_st->bind(name, value);
     return *this;
 }
 
 Query& Query::bind(Params params) {
-    for (const auto& [name, value] : params)
-        bind(QString::fromLatin1(name), value);
+    if (m_st)
+        m_st->bind(params);
     return *this;
 }
 
 Query& Query::bind(const ParamList& params) {
-    for (const auto& [name, value] : params)
-        bind(name, value);
+    if (m_st)
+        m_st->bind(params);
     return *this;
 }
 
 Query& Query::exec() {
-    if (m_sql.isEmpty())
+    if (!m_st)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"));
-    if (m_pg) {
-        m_pg->exec();
-        return *this;
-    }
-    if (!m_q.exec())
-        throw DbError(DbError::Kind::Statement, m_q.lastError().text(), m_sql);
+    m_st->exec();
     return *this;
 }
 
@@ -255,73 +220,48 @@ Query& Query::execValues(std::initializer_list<QVariant> values) {
 }
 
 Query& Query::execValues(std::span<const QVariant> values) {
-    int i = 0;
-    for (const QVariant& v : values) {
-        if (m_pg) {
-            if (i >= m_pg->parameterCount())
-                throw DbError(DbError::Kind::Statement, QStringLiteral("Лишний параметр запроса"), m_sql);
-            m_pg->bindAt(++i, v);
-        } else {
-            m_q.bindValue(i, toStored(v, m_sql, QString::number(i + 1)));
-            ++i;
-        }
-    }
-    return exec();
+    if (!m_st)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"));
+    m_st->execValues(values);
+    return *this;
 }
 
 bool Query::next() {
-    if (m_pg)
-        return m_pg->next();
-    if (m_q.next())
-        return true;
-    // A step that failed is not the end of the rows.
-    if (m_q.lastError().isValid())
-        throw DbError(DbError::Kind::Statement, m_q.lastError().text(), m_sql);
-    return false;
+    return m_st && m_st->next();
 }
 
 QVariant Query::value(int i) const {
-    return m_pg ? m_pg->value(i) : m_q.value(i);
+    return m_st ? m_st->value(i) : QVariant();
 }
 
 QVariant Query::value(const QString& name) const {
-    if (m_pg) {
-        for (int i = 0; i < m_pg->columnCount(); ++i)
-            if (m_pg->columnName(i).compare(name, Qt::CaseInsensitive) == 0)
-                return m_pg->value(i);
-    } else if (const int i = m_q.record().indexOf(name); i >= 0) {
-        return m_q.value(i);
-    }
-    throw DbError(DbError::Kind::Statement, QStringLiteral("Нет поля %1 в результате запроса").arg(name), m_sql);
+    if (!m_st)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Нет поля %1 в результате запроса").arg(name), m_sql);
+    return m_st->value(name);
 }
 
 int Query::numRowsAffected() const {
-    return m_pg ? m_pg->numRowsAffected() : m_q.numRowsAffected();
+    return m_st ? m_st->numRowsAffected() : 0;
 }
 
 QSqlRecord Query::record() const {
-    return m_pg ? m_pg->record() : m_q.record();
+    return m_st ? m_st->record() : QSqlRecord();
 }
 
 void Query::finish() {
-    if (m_pg)
-        m_pg->finish();
-    else
-        m_q.finish();
+    if (m_st)
+        m_st->finish();
 }
 
 void Query::setStreamed(bool on, bool cancellable) {
     m_streamed = on;
     m_cancellable = cancellable;
-    if (m_pg)
-        m_pg->setStreamed(on, cancellable);
-    else
-        m_q.setForwardOnly(on);
+    if (m_st)
+        m_st->setStreamed(on, cancellable);
 }
 
-void Query::setForwardOnly(bool on) {
-    if (!m_pg)
-        m_q.setForwardOnly(on);
+void Query::setForwardOnly(bool) {
+    // Rows are always read front to back, once.
 }
 
 void exec(const QString& sql, Params params, Connection& c) {
@@ -368,48 +308,32 @@ qint64 insertReturningId(const QString& sql, const ParamList& params, Connection
 }
 
 QDateTime engineNow(Connection& c) {
-    // The server's clock in the workstation's zone (set at the open).
-    const QVariant v =
-        scalar(c.isServer() ? QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')")
-                            : QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"),
-               {}, c);
-    const QDateTime dt = fromDbDateTime(v);
+    const QDateTime dt = fromDbDateTime(scalar(c.dialect().nowSql(), {}, c));
     return dt.isValid() ? dt : QDateTime::currentDateTime();
 }
 
-QString ci(const QString& expr, Engine engine) {
-    // The server compares the lower-case form byte by byte (the "C"
-    // collation), so that the list indexes on it serve ordering and prefix
-    // searches alike; lower() folds every alphabet in a UTF-8 database.
-    if (engine == Engine::PostgreSQL)
-        return QStringLiteral("(lower(%1) COLLATE \"C\")").arg(expr);
-    return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
+QString ci(const QString& expr, const Connection& c) {
+    return c.dialect().ci(expr);
 }
 
-QString roundSql(const QString& expr, int digits) {
-    // The server's own round of an exact number rounds halves away from zero:
-    // its real twin, made with the database, rounds as roundTo does.
-    if (programEngine() == Engine::PostgreSQL)
-        return QStringLiteral("ROUND(CAST(%1 AS double precision), %2)").arg(expr, QString::number(digits));
-    return QStringLiteral("ROUND(%1, %2)").arg(expr, QString::number(digits));
+QString roundSql(const QString& expr, int digits, const Connection& c) {
+    return c.dialect().round(expr, digits);
 }
 
-QString likeSql(const QString& expr, const QString& param, Engine engine) {
-    if (engine == Engine::PostgreSQL)
-        return ci(expr, engine) + QStringLiteral(" LIKE lower(") + param + QStringLiteral(") ESCAPE '\\'");
-    return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
+QString likeSql(const QString& expr, const QString& param, const Connection& c) {
+    return c.dialect().like(expr, param);
 }
 
 QString isNullInOrderSql(const QString& expr, const Connection& c) {
-    return (c.isServer() ? ci(expr, c.engine()) : expr) + QStringLiteral(" IS NULL");
+    return c.dialect().isNullInOrder(expr);
 }
 
 QString sortFoundRowsSql(const QString& orderBy, const Connection& c) {
-    return c.isServer() ? orderBy : QLatin1Char('+') + orderBy;
+    return c.dialect().sortFoundRows(orderBy);
 }
 
 int savepointsPerTransaction(const Connection& c) {
-    return c.isServer() ? 50 : 200;
+    return c.dialect().savepointsPerTransaction();
 }
 
 QString likePattern(const QString& text, LikeMatch how) {
@@ -424,55 +348,16 @@ QString likePattern(const QString& text, LikeMatch how) {
     return how == LikeMatch::Contains ? QLatin1Char('%') + escaped : escaped;
 }
 
-QString notSaneNumber(const QString& expr, const QString& limitParam) {
-    // A server's REAL column holds numbers only; NaN compares above every
-    // number there, so the one comparison also catches it.
-    if (programEngine() == Engine::PostgreSQL)
-        return QStringLiteral("(abs(%1) > CAST(%2 AS double precision))").arg(expr, limitParam);
-    // SQLite keeps whatever is written into a REAL column: a text that does
-    // not read as a number stays a text (insane_number, see SqliteExtensions).
-    return QStringLiteral("insane_number(%1, %2)").arg(expr, limitParam);
+QString notSaneNumber(const QString& expr, const QString& limitParam, const Connection& c) {
+    return c.dialect().notSaneNumber(expr, limitParam);
 }
 
 QStringList tableNames(Connection& c) {
-    QStringList out;
-    if (c.isServer()) {
-        Query q(
-            QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename"),
-            c);
-        q.exec();
-        while (q.next())
-            out << schema::spelledName(q.value(0).toString());
-        return out;
-    }
-    Query q(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                       "ORDER BY name"),
-        c);
-    q.exec();
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
+    return c.dialect().tableNames(c);
 }
 
 QStringList columnNames(const QString& table, Connection& c) {
-    QStringList out;
-    if (c.isServer()) {
-        Query q(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                               "current_schema() AND table_name = lower(:pTable) ORDER BY ordinal_position"),
-                c);
-        q.exec({{":pTable", table}});
-        while (q.next()) {
-            const QString name = q.value(0).toString();
-            const QString ofTable = schema::spelledColumn(table, name);
-            out << (ofTable.isEmpty() ? schema::spelledName(name) : ofTable);
-        }
-        return out;
-    }
-    const QSqlRecord rec = c.qdb().record(table);
-    for (int i = 0; i < rec.count(); ++i)
-        out << rec.fieldName(i);
-    return out;
+    return c.dialect().columnNames(table, c);
 }
 
 } // namespace lv::db

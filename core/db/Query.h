@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Dialect.h"
 #include "core/db/Statement.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -39,13 +39,9 @@ QString toDbDateTime(const QDateTime& dt);
 // Reads a stored date-time back (the stored form, or a bare date).
 QDateTime fromDbDateTime(const QVariant& v);
 
-// The day of a stored date-time as text in SQL: "yyyy-MM-dd" (Iso) or
-// "dd.MM.yyyy" (Short), for lists that show or sort by the day. The only
-// place that cuts the stored text, so that another engine changes only this.
-enum class DayText { Iso, Short };
+// The day of a stored date-time as text in SQL (see DayText). The only place
+// that cuts the stored text: it is text on both engines, cut alike.
 QString dayTextSql(const QString& expr, DayText form = DayText::Iso);
-
-class PgStatement;
 
 // Refuses a text that holds a NUL character, naming the field it was bound
 // for (`param`: the parameter's name with its colon, or its number): the
@@ -54,8 +50,8 @@ void refuseNulText(const QString& text, const QString& sql, const QString& param
 
 // A statement on a connection. Every text, date and amount is bound as a named
 // parameter; only integer IDs, kinds and codes may be written into the text.
-// Failures throw DbError with the database's text. On SQLite it runs through
-// QtSql; on a server through PgStatement, which gives the same values.
+// Failures throw DbError with the database's text. It runs as a Statement
+// prepared for its one use, which gives the same values on every engine.
 class Query {
 public:
     explicit Query(Connection& c = current());
@@ -106,8 +102,7 @@ public:
 
 private:
     Connection* m_conn;
-    QSqlQuery m_q;
-    std::unique_ptr<PgStatement> m_pg; // on a server, in place of m_q
+    std::unique_ptr<Statement> m_st;
     QString m_sql;
     bool m_streamed = false;
     bool m_cancellable = false;
@@ -151,24 +146,25 @@ qint64 insertReturningId(const QString& sql, const ParamList& params, Connection
 // clock every workstation shares, where sessions are compared).
 QDateTime engineNow(Connection& c = current());
 
+// The text helpers below write for the dialect of the connection the
+// statement runs on (the calling thread's by default).
+
 // Case-insensitive (any alphabet) comparison or ordering of a text expression:
 // "name" -> "name COLLATE RU_NOCASE" (on a server, its lower-case form). A
 // comparison takes it on both sides: ci("name") + "=" + ci(":pName").
-// `engine`: the engine of the connection the statement runs on, when that is
-// not the program's database (the shared discount file beside a server).
-QString ci(const QString& expr, Engine engine = programEngine());
+QString ci(const QString& expr, const Connection& c = current());
 
 // `expr` rounded to `digits` decimal places (negative: tens, hundreds) in a
 // statement, an exact half to the even neighbour as roundTo rounds in code.
 // SQLite's own ROUND rounds halves away from zero and another engine's takes
 // other types: each connection is given the one ROUND this names.
-QString roundSql(const QString& expr, int digits);
+QString roundSql(const QString& expr, int digits, const Connection& c = current());
 
 // A search typed by a user: a condition "expr LIKE :param" (case-insensitive
 // in every alphabet) and the value to bind to :param, in which the user's own
 // '%', '_' and '\' stand for themselves.
 enum class LikeMatch { Prefix, Contains };
-QString likeSql(const QString& expr, const QString& param, Engine engine = programEngine());
+QString likeSql(const QString& expr, const QString& param, const Connection& c = current());
 QString likePattern(const QString& text, LikeMatch how);
 
 // "An ordering expression holds nothing", said in the terms the ordering's
@@ -188,7 +184,7 @@ int savepointsPerTransaction(const Connection& c);
 // number may be: something that is not a number (a text, a blob) or a number
 // beyond ±`limitParam` (the name of a bound parameter), infinities included.
 // NULL passes.
-QString notSaneNumber(const QString& expr, const QString& limitParam);
+QString notSaneNumber(const QString& expr, const QString& limitParam, const Connection& c = current());
 
 // Table and column names of the open database (for the upgrade and checks).
 QStringList tableNames(Connection& c = current());

@@ -1,7 +1,6 @@
 #include "core/db/Schema.h"
 
 #include "core/db/Query.h"
-#include "core/db/SqliteExtensions.h"
 #include "core/kinds/Kinds.h"
 
 #include <QCryptographicHash>
@@ -12,16 +11,34 @@ namespace lv::db::schema {
 namespace {
 
 // Column builders, so that each table below reads like its declaration.
-Column id() { return {QStringLiteral("ID"), Type::AutoInc}; }
-Column integer(const char* n) { return {QString::fromLatin1(n), Type::Int}; }
-Column integer0(const char* n) { return integer(n).def(QStringLiteral("0")); }
-Column flt(const char* n) { return {QString::fromLatin1(n), Type::Float}; }
-Column dt(const char* n) { return {QString::fromLatin1(n), Type::DateTime}; }
-Column byte(const char* n) { return {QString::fromLatin1(n), Type::Byte}; }
+Column id() {
+    return {QStringLiteral("ID"), Type::AutoInc};
+}
+Column integer(const char* n) {
+    return {QString::fromLatin1(n), Type::Int};
+}
+Column integer0(const char* n) {
+    return integer(n).def(QStringLiteral("0"));
+}
+Column flt(const char* n) {
+    return {QString::fromLatin1(n), Type::Float};
+}
+Column dt(const char* n) {
+    return {QString::fromLatin1(n), Type::DateTime};
+}
+Column byte(const char* n) {
+    return {QString::fromLatin1(n), Type::Byte};
+}
 // Yes/No columns are never NULL: a new row reads as No.
-Column logical(const char* n) { return Column{QString::fromLatin1(n), Type::Logical}.def(QStringLiteral("0")); }
-Column text(const char* n, int width) { return {QString::fromLatin1(n), Type::Text, width}; }
-Column memo(const char* n) { return {QString::fromLatin1(n), Type::Memo}; }
+Column logical(const char* n) {
+    return Column{QString::fromLatin1(n), Type::Logical}.def(QStringLiteral("0"));
+}
+Column text(const char* n, int width) {
+    return {QString::fromLatin1(n), Type::Text, width};
+}
+Column memo(const char* n) {
+    return {QString::fromLatin1(n), Type::Memo};
+}
 
 using Cols = std::vector<Column>;
 
@@ -32,48 +49,90 @@ Cols operator+(Cols a, const Cols& b) {
 
 // Columns every document header has.
 Cols headerCols() {
-    return {id(), integer("numdoc"), dt("dt_doc"), integer("kod_vid_doc"), integer("id_proect"), text("koment", 250),
-            integer("id_user_creater"), integer("id_user"), logical("fl_proved"), logical("fl_actual")};
+    return {id(),
+            integer("numdoc"),
+            dt("dt_doc"),
+            integer("kod_vid_doc"),
+            integer("id_proect"),
+            text("koment", 250),
+            integer("id_user_creater"),
+            integer("id_user"),
+            logical("fl_proved"),
+            logical("fl_actual")};
 }
 // Columns of priced goods documents.
-Cols pricedCols() { return {flt("summadoc"), flt("ndsSummaDoc"), integer("id_typeCena"), byte("ndsInSumma")}; }
+Cols pricedCols() {
+    return {flt("summadoc"), flt("ndsSummaDoc"), integer("id_typeCena"), byte("ndsInSumma")};
+}
 // Columns of a priced document line after id_doc.
 Cols pricedLineCols() {
     return {integer("id_tovar"), flt("kolvo"), flt("cena"), flt("summa"), flt("ndsStavka"), flt("ndsSumma")};
 }
 // The goods-movement register and its balance twin.
 Cols goodsMoveCols() {
-    return {id(), dt("dt_record"), integer("num_part"), integer("id_sklad"), integer("id_tovar"),
-            integer("kod_vid_doc"), integer("id_doc"), flt("kolvo"), flt("cena"), flt("summa"),
-            flt("NDS_summa"), byte("NDSinSumma")};
+    return {id(),
+            dt("dt_record"),
+            integer("num_part"),
+            integer("id_sklad"),
+            integer("id_tovar"),
+            integer("kod_vid_doc"),
+            integer("id_doc"),
+            flt("kolvo"),
+            flt("cena"),
+            flt("summa"),
+            flt("NDS_summa"),
+            byte("NDSinSumma")};
 }
 Cols prodMoveCols() {
-    return {id(), dt("dt_record"), integer0("id_sklad"), integer0("id_produkt"), integer0("kod_vid_doc"),
-            integer0("id_doc"), flt("kolvo"), flt("cena"), flt("summa"), flt("NDS_summa"), byte("NDSinSumma")};
+    return {id(),
+            dt("dt_record"),
+            integer0("id_sklad"),
+            integer0("id_produkt"),
+            integer0("kod_vid_doc"),
+            integer0("id_doc"),
+            flt("kolvo"),
+            flt("cena"),
+            flt("summa"),
+            flt("NDS_summa"),
+            byte("NDSinSumma")};
 }
 Cols groupTreeCols() {
-    return {id(), integer("typefields"), integer("Parent1"), integer("Parent2"), integer("Parent3"),
-            integer("Parent4"), integer("kod"), text("name", 250), text("koment", 250)};
+    return {id(),
+            integer("typefields"),
+            integer("Parent1"),
+            integer("Parent2"),
+            integer("Parent3"),
+            integer("Parent4"),
+            integer("kod"),
+            text("name", 250),
+            text("koment", 250)};
 }
 
 std::vector<Table> buildTables() {
     std::vector<Table> t;
 
     // ---- system tables ----
-    t.push_back({"tParApl", 0, 0, {id(), integer("ParKod"), integer("snachInt"), dt("snachDT"), text("snachStr", 150)}});
+    t.push_back(
+        {"tParApl", 0, 0, {id(), integer("ParKod"), integer("snachInt"), dt("snachDT"), text("snachStr", 150)}});
     t.push_back({"tDefOptions", 0, 0, {id(), integer("Id_user"), integer("Kod_Element"), integer("Id_def_Element")}});
-    t.push_back({"tBlockingSprDoc", 0, 0,
-                 {id(), integer("kodTypeElementa"), integer("kodTypeSprDoc"), integer("id_sprdoc")}});
-    t.push_back({"tListActionUsers", 0, 0,
+    t.push_back(
+        {"tBlockingSprDoc", 0, 0, {id(), integer("kodTypeElementa"), integer("kodTypeSprDoc"), integer("id_sprdoc")}});
+    t.push_back({"tListActionUsers",
+                 0,
+                 0,
                  {id(), dt("dt_action"), integer("id_user"), integer("kod_action"), text("ActionStr", 250),
                   integer("kod_INT"), text("kod_STR", 250)}});
-    t.push_back({"tWorkUser", 0, 0,
+    t.push_back({"tWorkUser",
+                 0,
+                 0,
                  {id(), integer("id_user"), text("info", 250).dropped(14), text("HostName", 50).added(14),
                   text("DeviceNUM", 50).added(14), dt("date_start").added(14)}});
     t.push_back({"tVidDoc", 0, 0, {id(), integer("kod"), text("name", 100)}});
     // passw holds a password hash, never the password itself.
     t.push_back({"tUser", 0, 0, {id(), text("name", 50), text("passw", 255), integer("uroven"), text("koment", 250)}});
-    t.push_back({"tOstTMP", 0, 0,
+    t.push_back({"tOstTMP",
+                 0,
+                 0,
                  {id(), integer("kod"), integer("num_part"), integer("id_sklad"), integer("id_tovar"), flt("kolvo"),
                   flt("cena"), flt("summa"), flt("NDS_summa"), byte("NDSinSumma")}});
     t.push_back({"tOstBABTMP", 0, 0, {id(), integer("kod"), integer("id_ka"), integer("type_mhd"), flt("summa")}});
@@ -81,38 +140,75 @@ std::vector<Table> buildTables() {
     // ---- reference books ----
     t.push_back({"tGroupTovar", 0, 0, groupTreeCols()});
     t.push_back({"tGroupKontra", 0, 0, groupTreeCols()});
-    t.push_back({"tTovar", 0, 0,
-                 {id(), integer("typefields"), integer("ParentID"), integer("kod"), text("artikul", 50),
-                  text("shtrich", 50), text("name", 250), integer("vid_nom"), integer("id_bas_ei"),
-                  integer("id_osn_ei"), flt("koef_ei"), flt("ndsStavka"), text("koment", 250), text("prorisv", 250),
-                  memo("note_work"), text("psNum", 100), text("sklMesto", 100), integer("kasOtdel"),
-                  integer("id_sv1"), integer("id_sv2"), integer("id_sv3"), text("name_sv1", 250),
-                  text("name_sv2", 250), text("name_sv3", 250), integer("FlagSklad"),
-                  text("fCena", 250).added(10), integer0("roundCena").added(10), integer0("groupIDpA").added(10),
-                  integer0("groupIDpB").added(10), text("CenaDopUSL", 250).added(10),
-                  integer0("CalcIDTC").added(13), flt("Sebestoimost").added(13), text("Param_1", 100).added(15),
-                  text("Param_2", 100).added(15), text("Param_3", 100).added(15), integer0("en_price").added(15),
-                  integer0("no_skidka").added(18), flt("min_ost").added(20), integer0("id_sezon").added(20),
+    t.push_back({"tTovar",
+                 0,
+                 0,
+                 {id(),
+                  integer("typefields"),
+                  integer("ParentID"),
+                  integer("kod"),
+                  text("artikul", 50),
+                  text("shtrich", 50),
+                  text("name", 250),
+                  integer("vid_nom"),
+                  integer("id_bas_ei"),
+                  integer("id_osn_ei"),
+                  flt("koef_ei"),
+                  flt("ndsStavka"),
+                  text("koment", 250),
+                  text("prorisv", 250),
+                  memo("note_work"),
+                  text("psNum", 100),
+                  text("sklMesto", 100),
+                  integer("kasOtdel"),
+                  integer("id_sv1"),
+                  integer("id_sv2"),
+                  integer("id_sv3"),
+                  text("name_sv1", 250),
+                  text("name_sv2", 250),
+                  text("name_sv3", 250),
+                  integer("FlagSklad"),
+                  text("fCena", 250).added(10),
+                  integer0("roundCena").added(10),
+                  integer0("groupIDpA").added(10),
+                  integer0("groupIDpB").added(10),
+                  text("CenaDopUSL", 250).added(10),
+                  integer0("CalcIDTC").added(13),
+                  flt("Sebestoimost").added(13),
+                  text("Param_1", 100).added(15),
+                  text("Param_2", 100).added(15),
+                  text("Param_3", 100).added(15),
+                  integer0("en_price").added(15),
+                  integer0("no_skidka").added(18),
+                  flt("min_ost").added(20),
+                  integer0("id_sezon").added(20),
                   integer0("no_auto_sakaz").added(20)}});
     t.push_back({"tSVTovar", 0, 0, {id(), integer("num_sv"), text("name", 250)}});
     t.push_back({"tOKEI", 0, 0, {id(), integer("kod"), text("name", 50), text("fulname", 250)}});
-    t.push_back({"tSklad", 0, 0,
-                 {id(), integer("kod"), text("name", 250), text("zavsklad", 250), integer("ModeNalog"),
-                  text("koment", 250)}});
+    t.push_back(
+        {"tSklad",
+         0,
+         0,
+         {id(), integer("kod"), text("name", 250), text("zavsklad", 250), integer("ModeNalog"), text("koment", 250)}});
     t.push_back({"tProect", 0, 0, {id(), text("name", 250), text("koment", 250)}});
-    t.push_back({"tKontra", 0, 0,
+    t.push_back({"tKontra",
+                 0,
+                 0,
                  {id(), integer("typefields"), integer("ParentID"), integer("kod"), text("name", 250),
                   text("fulName", 250), integer("id_rs"), text("INN", 50), text("KPP", 50), text("adres", 250),
                   text("koment", 250), text("phone", 50).added(5), text("RealADR", 250).added(12)}});
     t.push_back({"tTypeCena", 0, 0, {id(), text("name", 250), integer("ndsVSumme")}});
     t.push_back({"tCena", 0, 0, {id(), integer("Id_Tovar"), integer("Id_TypeCen"), dt("DateSet"), flt("Cena")}});
-    t.push_back({"tBank", 0, 0,
-                 {id(), text("name", 250), text("adres", 250), text("bik", 50), text("kor_scet", 50)}});
-    t.push_back({"tBankRS", 0, 0,
+    t.push_back({"tBank", 0, 0, {id(), text("name", 250), text("adres", 250), text("bik", 50), text("kor_scet", 50)}});
+    t.push_back({"tBankRS",
+                 0,
+                 0,
                  {id(), text("name", 250), text("scet", 50), integer("id_bank"), integer("id_bank_kor"),
                   text("rekv_plat", 250), integer("id_ka")}});
     t.push_back({"tKassa", 0, 0, {id(), text("numkassa", 50), text("name", 250), text("koment", 250)}});
-    t.push_back({"tDiskont", 0, 0,
+    t.push_back({"tDiskont",
+                 0,
+                 0,
                  {id(), text("NumCard", 50), integer("idKA"), flt("Procent"), text("Koment", 250), dt("dt_card"),
                   flt("sum_start"), logical("napominanie")}});
     t.push_back({"tDiskontParam", 0, 0, {id(), flt("summa"), flt("skidka")}});
@@ -123,41 +219,40 @@ std::vector<Table> buildTables() {
                      Cols{integer("id_kontra"), integer("id_sklad"), text("nomvhoddoc", 50), text("datavhoddoc", 50),
                           flt("SumOplata"), integer("NumPart"), integer("id_kassa")}});
     t.push_back({"tDocPerem", 0, 0,
-                 headerCols() + Cols{integer("id_sklad_Out"), integer("id_sklad_In"), flt("summa_nul"),
-                                     text("kontra_nul", 250)}});
-    t.push_back({"tDocSpisan", 0, 0,
-                 headerCols() + Cols{integer("id_sklad"), flt("summa_nul"), text("kontra_nul", 250)}});
+                 headerCols() +
+                     Cols{integer("id_sklad_Out"), integer("id_sklad_In"), flt("summa_nul"), text("kontra_nul", 250)}});
+    t.push_back(
+        {"tDocSpisan", 0, 0, headerCols() + Cols{integer("id_sklad"), flt("summa_nul"), text("kontra_nul", 250)}});
     t.push_back({"tDocRaschod", 0, 0,
                  headerCols() + pricedCols() +
                      Cols{integer("id_kontra"), integer("id_sklad"), integer("id_DocOsn"), text("NumDiskCard", 50),
                           flt("ProcentSk"), flt("SummSk"), flt("SumOplata"), integer("id_kassa"),
                           text("KA_DiskCard", 50).added(9), integer0("typeDocOsn").added(9),
-                          integer0("id_sklad_gp").added(10), text("NumDocSF", 30).added(11),
-                          dt("DateDocSF").added(11), text("OsnovREAL", 50).added(11), integer0("ModeSF").added(11),
-                          text("PrDOC", 30).added(11)}});
+                          integer0("id_sklad_gp").added(10), text("NumDocSF", 30).added(11), dt("DateDocSF").added(11),
+                          text("OsnovREAL", 50).added(11), integer0("ModeSF").added(11), text("PrDOC", 30).added(11)}});
     t.push_back({"tDocReserv", 0, 0,
                  headerCols() + pricedCols() +
                      Cols{integer("id_kontra"), integer("id_sklad"), integer("id_DocReal"), dt("dt_Rascheta")}});
-    t.push_back({"tDocVipBank", 0, 0,
-                 headerCols() + Cols{flt("summadoc"), integer("typeDoc"), integer("id_kontra")}});
-    t.push_back({"tDocKasOrder", 0, 0,
-                 headerCols() + Cols{flt("summadoc"), integer("typeDoc"), integer("id_kontra"), integer("id_kassa"),
-                                     text("istpol", 250), text("osnov", 250), text("prilog", 250),
-                                     text("document", 250)}});
+    t.push_back({"tDocVipBank", 0, 0, headerCols() + Cols{flt("summadoc"), integer("typeDoc"), integer("id_kontra")}});
+    t.push_back(
+        {"tDocKasOrder", 0, 0,
+         headerCols() + Cols{flt("summadoc"), integer("typeDoc"), integer("id_kontra"), integer("id_kassa"),
+                             text("istpol", 250), text("osnov", 250), text("prilog", 250), text("document", 250)}});
     t.push_back({"tDocVzrPost", 0, 0,
                  headerCols() + pricedCols() +
                      Cols{integer("id_kontra"), integer("id_sklad"), integer("id_DocOsn"), flt("SumOplata"),
                           integer("id_kassa")}});
-    t.push_back({"tDocPP", 0, 0,
-                 headerCols() +
-                     Cols{flt("summadoc"), text("sumPropis", 250), integer("id_kontra"), integer("id_rs_firma"),
-                          integer("id_rs_ka"), integer("vid_plat"), memo("naznachenie"), text("kod_8", 50),
-                          text("kod_10", 50), text("kod_13", 50), text("kod_16", 50), text("kod_18", 50),
-                          text("kod_19", 50), text("kod_20", 50), text("kod_21", 50), text("kod_22", 50),
-                          text("kod_23", 50), text("kod_101", 50), text("kod_104", 50), text("kod_105", 50),
-                          text("kod_106", 50), text("kod_107", 50), text("kod_108", 50), text("kod_109", 50),
-                          text("kod_110", 50), logical("NoDuoPopis"), text("dt_post_bank", 50),
-                          text("dt_spis_bank", 50), text("nds_procent", 50)}});
+    t.push_back(
+        {"tDocPP", 0, 0, headerCols() + Cols{flt("summadoc"),          text("sumPropis", 250), integer("id_kontra"),
+                                             integer("id_rs_firma"),   integer("id_rs_ka"),    integer("vid_plat"),
+                                             memo("naznachenie"),      text("kod_8", 50),      text("kod_10", 50),
+                                             text("kod_13", 50),       text("kod_16", 50),     text("kod_18", 50),
+                                             text("kod_19", 50),       text("kod_20", 50),     text("kod_21", 50),
+                                             text("kod_22", 50),       text("kod_23", 50),     text("kod_101", 50),
+                                             text("kod_104", 50),      text("kod_105", 50),    text("kod_106", 50),
+                                             text("kod_107", 50),      text("kod_108", 50),    text("kod_109", 50),
+                                             text("kod_110", 50),      logical("NoDuoPopis"),  text("dt_post_bank", 50),
+                                             text("dt_spis_bank", 50), text("nds_procent", 50)}});
 
     // ---- document lines shipped with the database ----
     t.push_back({"tTabPrichod", 0, 0, Cols{id(), integer("id_doc")} + pricedLineCols()});
@@ -185,20 +280,28 @@ std::vector<Table> buildTables() {
 
     // ---- registers shipped with the database ----
     t.push_back({"tRegDvigTMC", 0, 0, goodsMoveCols()});
-    t.push_back({"tRegRealTov", 0, 0,
+    t.push_back({"tRegRealTov",
+                 0,
+                 0,
                  {id(), dt("dt_record"), integer("id_doc"), integer("id_KA"), integer("num_part"), integer("id_sklad"),
                   integer("id_tovar"), flt("kolvo"), flt("cena_P"), flt("NDS_summa_P"), byte("NDSinSumma_P"),
                   flt("cena_R"), flt("NDS_summa_R"), byte("NDSinSumma_R"), integer0("kod_vid_doc").added(18)}});
-    t.push_back({"tRegReservTov", 0, 0,
+    t.push_back({"tRegReservTov",
+                 0,
+                 0,
                  {id(), dt("dt_record"), integer("id_doc"), integer("id_KA"), integer("num_part").dropped(7),
                   integer("id_sklad"), integer("id_tovar"), flt("kolvo"), flt("cena_P").dropped(7),
                   flt("NDS_summa_P").dropped(7), byte("NDSinSumma_P").dropped(7), flt("cena_R"), flt("NDS_summa_R"),
                   byte("NDSinSumma_R")}});
-    t.push_back({"tRegUslug", 0, 0,
-                 {id(), dt("dt_record"), integer("kod_vid_doc"), integer("id_doc"), integer("id_KA"),
-                  integer("id_tovar"), flt("kolvo"), flt("cena"), flt("NDS_summa"), byte("NDSinSumma"),
-                  integer0("id_Proect").added(10)}});
-    t.push_back({"tRegDvigBabos", 0, 0,
+    t.push_back(
+        {"tRegUslug",
+         0,
+         0,
+         {id(), dt("dt_record"), integer("kod_vid_doc"), integer("id_doc"), integer("id_KA"), integer("id_tovar"),
+          flt("kolvo"), flt("cena"), flt("NDS_summa"), byte("NDSinSumma"), integer0("id_Proect").added(10)}});
+    t.push_back({"tRegDvigBabos",
+                 0,
+                 0,
                  {id(), dt("dt_record"), integer("type_mhd"), integer("id_ka"), integer("kod_vid_doc"),
                   integer("id_doc"), flt("summa"), integer("id_user_doc"), integer("id_proj_doc").added(1)}});
 
@@ -206,18 +309,24 @@ std::vector<Table> buildTables() {
     t.push_back({"t_PIn1DUTabZnach", 0, 0, {id(), integer("id_tab"), flt("znach_right"), flt("rezult")}});
 
     // ---- tables of older structures that the upgrade removes ----
-    t.push_back({"tRegOstSkl", 0, 7,
+    t.push_back({"tRegOstSkl",
+                 0,
+                 7,
                  {id(), dt("dt_record"), integer("num_part"), integer("id_sklad"), integer("id_tovar"), flt("kolvo")}});
     t.push_back({"tRegOstBabos", 0, 7, {id(), dt("dt_record"), integer("id_ka"), flt("summa")}});
     t.push_back({"tMessageSys", 0, 20, {id(), dt("dt_create"), text("txt", 250)}});
 
     // ---- created by the upgrade, in step order ----
-    t.push_back({"tValuta", 6, 0,
+    t.push_back({"tValuta",
+                 6,
+                 0,
                  {id(), integer0("Kod"), text("wNameKurc", 20), text("wSokrKopName", 20), integer0("wRod"),
                   text("wIP", 20), text("wRP", 20), text("wMC", 20), text("wKopIP", 20), text("wKopRP", 20),
                   text("wKopMC", 20), text("engName", 5)}});
     t.push_back({"tRegDvigToROL", 8, 0, goodsMoveCols()});
-    t.push_back({"tDocSchet", 9, 0,
+    t.push_back({"tDocSchet",
+                 9,
+                 0,
                  {id(), integer0("numdoc"), dt("dt_doc"), flt("summadoc"), flt("ndsSummaDoc"), integer0("kod_vid_doc"),
                   integer0("id_kontra"), integer0("id_sklad"), integer0("id_proect"), text("koment", 50),
                   integer0("id_user_creater"), integer0("id_user"), logical("fl_proved"), logical("fl_actual"),
@@ -226,78 +335,124 @@ std::vector<Table> buildTables() {
     t.push_back({"tTabSchet", 9, 0,
                  Cols{id(), integer0("id_doc"), integer0("id_tovar"), flt("kolvo"), flt("cena"), flt("summa"),
                       flt("ndsStavka"), flt("ndsSumma"), integer0("vid_tov").added(16)}});
-    t.push_back({"tTabSchetTMP", 9, 0,
+    t.push_back({"tTabSchetTMP",
+                 9,
+                 0,
                  {id(), integer0("ID_Str_tab"), integer0("id_doc"), integer0("id_tovar"), flt("kolvo"), flt("cena"),
                   flt("summa"), flt("ndsStavka"), flt("ndsSumma"), byte("Modific").def(QStringLiteral("0")),
                   integer0("vid_tov").added(16)}});
-    t.push_back({"tPRMProdTab", 10, 0,
+    t.push_back({"tPRMProdTab",
+                 10,
+                 0,
                  {id(), integer0("id_product_bas"), integer0("numPP"), integer0("id_tovar"), text("bukva", 10),
                   text("kolvoSTR", 250), integer0("tochnost")}});
     t.push_back({"tPRMGroupA", 10, 0, {id(), text("name", 50)}});
     t.push_back({"tPRMperemA", 10, 0, {id(), integer0("id_group"), text("name", 50), text("bukva", 50)}});
     t.push_back({"tPRMGroupB", 10, 0, {id(), text("name", 50)}});
     t.push_back({"tPRMNameBB", 10, 0, {id(), integer0("id_group"), text("name", 50)}});
-    t.push_back({"tPRMperemBB", 10, 0,
-                 {id(), integer0("id_group"), integer0("id_Name"), text("name", 50), text("bukva", 50)}});
+    t.push_back(
+        {"tPRMperemBB", 10, 0, {id(), integer0("id_group"), integer0("id_Name"), text("name", 50), text("bukva", 50)}});
     t.push_back({"tPRMVarSelect", 10, 0, {id(), integer0("id_group"), integer0("id_Name"), text("name", 50)}});
-    t.push_back({"tPRMVarZnachB", 10, 0,
+    t.push_back({"tPRMVarZnachB",
+                 10,
+                 0,
                  {id(), integer0("id_group"), integer0("id_Name"), integer0("id_VarSel"), integer0("id_perem"),
                   text("znach_perem", 250)}});
-    t.push_back({"tPRMDocSakaz", 10, 0,
-                 {id(), integer0("numdoc"), dt("dt_doc"), flt("summadoc"), integer0("kod_vid_doc"), integer0("id_sklad"),
-                  integer0("id_sklad_gp"), integer0("id_proect"), text("koment", 100), integer0("id_user_creater"),
-                  integer0("id_user"), logical("fl_proved"), logical("fl_actual"), integer0("id_ka"),
-                  text("pometka", 150), flt("predoplata"), integer0("state").added(17), flt("skidka").added(19)}});
-    t.push_back({"tPRMDocSakTab", 10, 0,
+    t.push_back(
+        {"tPRMDocSakaz",
+         10,
+         0,
+         {id(), integer0("numdoc"), dt("dt_doc"), flt("summadoc"), integer0("kod_vid_doc"), integer0("id_sklad"),
+          integer0("id_sklad_gp"), integer0("id_proect"), text("koment", 100), integer0("id_user_creater"),
+          integer0("id_user"), logical("fl_proved"), logical("fl_actual"), integer0("id_ka"), text("pometka", 150),
+          flt("predoplata"), integer0("state").added(17), flt("skidka").added(19)}});
+    t.push_back({"tPRMDocSakTab",
+                 10,
+                 0,
                  {id(), integer0("id_doc"), integer0("id_product_bas"), text("name_prod", 100), flt("kolvo"),
-                  flt("cena"), flt("summa"), integer0("fl_auto"), text("str_dop_info", 100),
-                  integer0("id_type_cena"), text("shtrich", 50)}});
+                  flt("cena"), flt("summa"), integer0("fl_auto"), text("str_dop_info", 100), integer0("id_type_cena"),
+                  text("shtrich", 50)}});
     t.push_back({"tZnPerAADoc", 10, 0, {id(), integer0("id_produkt"), integer0("id_perem"), flt("znach")}});
-    t.push_back({"tZnPerBBDoc", 10, 0,
-                 {id(), integer0("id_produkt"), integer0("id_NameBB"), integer0("id_VarSelect")}});
-    t.push_back({"tPRMDocSakMat", 10, 0,
+    t.push_back(
+        {"tZnPerBBDoc", 10, 0, {id(), integer0("id_produkt"), integer0("id_NameBB"), integer0("id_VarSelect")}});
+    t.push_back({"tPRMDocSakMat",
+                 10,
+                 0,
                  {id(), integer0("id_doc"), integer0("id_product"), integer0("id_tovar"), flt("kolvo"),
                   integer0("type_calc")}});
-    t.push_back({"tPRMDocSakTZ", 10, 0,
+    t.push_back({"tPRMDocSakTZ",
+                 10,
+                 0,
                  {id(), integer0("id_doc"), integer0("id_product"), integer0("id_mat_old"), integer0("id_mat_new")}});
     t.push_back({"tPRMRegDvigProd", 10, 0, prodMoveCols()});
     t.push_back({"tPRMRegDvigToROL", 10, 0, prodMoveCols()});
-    t.push_back({"tPRMRegRealProd", 10, 0,
+    t.push_back({"tPRMRegRealProd",
+                 10,
+                 0,
                  {id(), dt("dt_record"), integer0("id_doc"), integer0("id_KA"), integer0("id_sklad"),
                   integer0("id_produkt"), flt("kolvo"), flt("cena_sebest"), flt("cena_realiz"), flt("NDS_summa_R"),
                   byte("NDSinSumma_R"), integer0("kod_vid_doc").added(18)}});
-    t.push_back({"tListCeniks", 10, 0,
-                 {id(), integer0("id_tovar"), integer0("vid_tov"), integer0("kolvo"), flt("cena")}});
+    t.push_back(
+        {"tListCeniks", 10, 0, {id(), integer0("id_tovar"), integer0("vid_tov"), integer0("kolvo"), flt("cena")}});
     t.push_back({"tPRMZnPerDocAA", 10, 13, {id(), integer0("id_doc"), integer0("id_perem"), flt("znach")}});
-    t.push_back({"tTmpSELECT", 11, 0,
+    t.push_back({"tTmpSELECT",
+                 11,
+                 0,
                  {id(), integer0("kod"), integer0("id_element"), flt("kolvo"), flt("cena"), flt("summa"),
                   flt("ndsStavka"), flt("ndsSumma"), integer0("vid_tov"), flt("DopFields")}});
     t.push_back({"tStrFQ", 11, 0, {id(), text("name", 50), memo("WorkStr")}});
-    t.push_back({"tParFQ", 11, 0,
-                 {id(), integer0("id_str"), text("name", 30), text("koment", 50), integer0("TypePar"),
-                  text("SnachPar", 150)}});
-    t.push_back({"tDocVozwrat", 18, 0,
-                 {id(), integer0("numdoc"), dt("dt_doc"), flt("summadoc"), flt("ndsSummaDoc"),
-                  integer("kod_vid_doc").def(QString::number(kind::Vozwrat)), integer0("id_kontra"), integer0("id_sklad"),
-                  integer0("id_proect"), text("koment", 150), integer0("id_user_creater"), integer0("id_user"),
-                  logical("fl_proved"), logical("fl_actual"), integer0("id_typeCena"), byte("ndsInSumma"),
-                  integer0("id_kassa"), flt("SumOplata"), integer0("id_doc_real"), dt("dt_doc_real")}});
-    t.push_back({"tTabVozwrat", 18, 0,
+    t.push_back(
+        {"tParFQ",
+         11,
+         0,
+         {id(), integer0("id_str"), text("name", 30), text("koment", 50), integer0("TypePar"), text("SnachPar", 150)}});
+    t.push_back({"tDocVozwrat",
+                 18,
+                 0,
+                 {id(),
+                  integer0("numdoc"),
+                  dt("dt_doc"),
+                  flt("summadoc"),
+                  flt("ndsSummaDoc"),
+                  integer("kod_vid_doc").def(QString::number(kind::Vozwrat)),
+                  integer0("id_kontra"),
+                  integer0("id_sklad"),
+                  integer0("id_proect"),
+                  text("koment", 150),
+                  integer0("id_user_creater"),
+                  integer0("id_user"),
+                  logical("fl_proved"),
+                  logical("fl_actual"),
+                  integer0("id_typeCena"),
+                  byte("ndsInSumma"),
+                  integer0("id_kassa"),
+                  flt("SumOplata"),
+                  integer0("id_doc_real"),
+                  dt("dt_doc_real")}});
+    t.push_back({"tTabVozwrat",
+                 18,
+                 0,
                  {id(), integer0("id_doc"), integer0("id_tovar"), flt("kolvo"), flt("cena"), flt("summa"),
                   flt("ndsStavka"), flt("ndsSumma"), integer0("vid_tov")}});
-    t.push_back({"tTabVozwratTMP", 18, 0,
+    t.push_back({"tTabVozwratTMP",
+                 18,
+                 0,
                  {id(), integer0("ID_Str_tab"), integer0("id_doc"), integer0("id_tovar"), flt("kolvo"), flt("cena"),
                   flt("summa"), flt("ndsStavka"), flt("ndsSumma"), byte("Modific").def(QStringLiteral("0")),
                   integer0("vid_tov")}});
-    t.push_back({"tDocSakPost", 20, 0,
+    t.push_back({"tDocSakPost",
+                 20,
+                 0,
                  {id(), integer0("numdoc"), dt("dt_doc"), integer("kod_vid_doc").def(QString::number(kind::SakPost)),
                   integer0("id_kontra"), integer0("id_proect"), text("koment", 150), integer0("id_user_creater"),
                   integer0("id_user"), logical("fl_proved"), logical("fl_actual")}});
-    t.push_back({"tTabSakPost", 20, 0,
-                 {id(), integer0("id_doc"), integer0("id_tovar"), integer0("id_okei"), flt("kolvo")}});
+    t.push_back(
+        {"tTabSakPost", 20, 0, {id(), integer0("id_doc"), integer0("id_tovar"), integer0("id_okei"), flt("kolvo")}});
     t.push_back({"tSezon", 20, 0, {id(), text("name", 50), text("koment", 100)}});
     t.push_back({"tSezonList", 20, 0, {id(), integer0("id_sezon"), integer0("num_mount")}});
-    t.push_back({"tMyMessage", 20, 0,
+    t.push_back({"tMyMessage",
+                 20,
+                 0,
                  {id(), dt("date_create"), integer0("user_create"), dt("date_work"), integer0("user_close"),
                   text("mini_txt", 50), text("data_txt", 250), integer("count_day").def(QStringLiteral("1")),
                   text("font_name", 50), integer("font_size").def(QStringLiteral("8")), integer0("font_color"),
@@ -306,10 +461,14 @@ std::vector<Table> buildTables() {
     // its checksum and the document's table and ID in it. Made by this
     // structure's own step, and at an exclusive start for a database of this
     // structure that an earlier build made.
-    t.push_back({"tImportDoc", 21, 0,
+    t.push_back({"tImportDoc",
+                 21,
+                 0,
                  {id(), text("file_hash", 64), integer0("kod_vid_doc"), integer0("id_doc_file"), integer0("id_doc"),
                   dt("dt_import"), integer0("id_user")}});
-    t.push_back({"tDocDisasPRM", 20, 0,
+    t.push_back({"tDocDisasPRM",
+                 20,
+                 0,
                  {id(), integer0("numdoc"), dt("dt_doc"), integer("kod_vid_doc").def(QString::number(kind::DisasPRM)),
                   integer0("id_proect"), text("koment", 150), integer0("id_user_creater"), integer0("id_user"),
                   logical("fl_proved"), logical("fl_actual")}});
@@ -353,8 +512,8 @@ std::vector<Index> buildIndexes() {
         // The batches of one goods item in one warehouse are read for every
         // line a posting takes out: from this index alone, already in batch
         // order, so that summing them needs no sort.
-        ix("tRegDvigToROL", {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma", "dt_record", "kolvo", "summa",
-                             "NDS_summa"}),
+        ix("tRegDvigToROL",
+           {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma", "dt_record", "kolvo", "summa", "NDS_summa"}),
         // The sales register is read by its writing document (unposting) and
         // by the sales reports over a period, which read the table. An index
         // by goods would cost every sale line a page of its own at random in
@@ -405,16 +564,16 @@ std::vector<Index> buildIndexes() {
     };
     // Document headers by date (journals) and number (numbering); lines and
     // working copies by their document.
-    for (const char* h : {"tDocPrichod", "tDocPerem", "tDocSpisan", "tDocRaschod", "tDocReserv", "tDocVipBank",
-                          "tDocKasOrder", "tDocVzrPost", "tDocPP", "tDocVozwrat", "tDocSchet", "tPRMDocSakaz",
-                          "tDocSakPost", "tDocDisasPRM"}) {
+    for (const char* h :
+         {"tDocPrichod", "tDocPerem", "tDocSpisan", "tDocRaschod", "tDocReserv", "tDocVipBank", "tDocKasOrder",
+          "tDocVzrPost", "tDocPP", "tDocVozwrat", "tDocSchet", "tPRMDocSakaz", "tDocSakPost", "tDocDisasPRM"}) {
         v.push_back(ix(h, {"dt_doc"}));
         v.push_back(ix(h, {"numdoc"}));
     }
-    for (const char* l : {"tTabPrichod", "tTabPerem", "tTabSpisanie", "tTabRaschod", "tTabReserv", "tTabVzrPost",
-                          "tTabVozwrat", "tTabSchet", "tPRMDocSakTab", "tTabSakPost", "tTabDisasPRM",
-                          "tTabPrichodTMP", "tTabPeremTMP", "tTabSpisanieTMP", "tTabRaschodTMP", "tTabReservTMP",
-                          "tTabVzrPostTMP", "tTabVozwratTMP", "tTabSchetTMP"})
+    for (const char* l :
+         {"tTabPrichod", "tTabPerem", "tTabSpisanie", "tTabRaschod", "tTabReserv", "tTabVzrPost", "tTabVozwrat",
+          "tTabSchet", "tPRMDocSakTab", "tTabSakPost", "tTabDisasPRM", "tTabPrichodTMP", "tTabPeremTMP",
+          "tTabSpisanieTMP", "tTabRaschodTMP", "tTabReservTMP", "tTabVzrPostTMP", "tTabVozwratTMP", "tTabSchetTMP"})
         v.push_back(ix(l, {"id_doc"}));
     return v;
 }
@@ -504,73 +663,49 @@ QString Index::name() const {
     return QStringLiteral("ix_%1_%2").arg(table, parts.join(QLatin1Char('_')));
 }
 
-QString sqlType(const Column& c, Engine engine) {
-    const bool server = engine == Engine::PostgreSQL;
-    QString s;
-    switch (c.type) {
-    case Type::AutoInc:
-        return server ? QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
-                      : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case Type::Int:
-    case Type::Byte:
-    case Type::Logical:
-        s = server ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER");
-        break;
-    case Type::Float:
-        s = server ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
-        break;
-    case Type::DateTime:
-    case Type::Text:
-    case Type::Memo:
-        s = QStringLiteral("TEXT");
-        break;
-    }
+QString sqlType(const Column& c, const Connection& on) {
+    QString s = on.dialect().columnType(c.type);
     if (!c.defaultValue.isEmpty())
         s += QStringLiteral(" DEFAULT ") + c.defaultValue;
     return s;
 }
 
-QString createTableSql(const Table& t, int version, Engine engine) {
+QString createTableSql(const Table& t, int version, const Connection& on) {
     QStringList cols;
     for (const Column& c : t.columnsAt(version))
-        cols << c.name + QLatin1Char(' ') + sqlType(c, engine);
+        cols << c.name + QLatin1Char(' ') + sqlType(c, on);
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
 }
 
-QString addColumnSql(const Table& t, const Column& c, Engine engine) {
-    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t.name, c.name, sqlType(c, engine));
+QString addColumnSql(const Table& t, const Column& c, const Connection& on) {
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t.name, c.name, sqlType(c, on));
 }
 
 namespace {
-// The server keeps 63 bytes of a name and cuts the rest: two long names that
-// begin alike would be one. A long name keeps its start and ends in a hash of
-// the whole.
-QString indexName(const Index& i, Engine engine) {
+// An engine that keeps only so many bytes of a name cuts the rest: two long
+// names that begin alike would be one. A long name keeps its start and ends
+// in a hash of the whole.
+QString indexName(const Index& i, const Connection& on) {
     const QString name = i.name();
-    if (engine != Engine::PostgreSQL || name.toUtf8().size() <= 63)
+    const int most = on.dialect().longestName();
+    if (most == 0 || name.toUtf8().size() <= most)
         return name;
     const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return name.left(54) + QLatin1Char('_') + QString::fromLatin1(hash);
+    return name.left(most - 9) + QLatin1Char('_') + QString::fromLatin1(hash);
 }
 } // namespace
 
-QString createIndexSql(const Index& i, Engine engine) {
+QString createIndexSql(const Index& i, const Connection& on) {
     QStringList cols;
-    for (const QString& c : i.columns) {
-        if (!i.folded.contains(c))
-            cols << c;
-        else if (engine == Engine::PostgreSQL)
-            cols << QStringLiteral("(lower(%1) COLLATE \"C\")").arg(c); // as db::ci writes it
-        else
-            cols << c + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
-    }
+    for (const QString& c : i.columns)
+        cols << (i.folded.contains(c) ? on.dialect().ci(c) : c); // as ci() compares it
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexName(i, engine), i.table,
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), indexName(i, on), i.table,
              cols.join(QStringLiteral(", ")));
 }
 
-QString dropIndexSql(const Index& i, Engine engine) {
-    return QStringLiteral("DROP INDEX IF EXISTS %1").arg(indexName(i, engine));
+QString dropIndexSql(const Index& i, const Connection& on) {
+    return QStringLiteral("DROP INDEX IF EXISTS %1").arg(indexName(i, on));
 }
 
 QStringList serverFunctionsSql() {

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+namespace lv::db {
+class Connection;
+}
+
 namespace lv::db::schema {
 
 // The structure version this program is written for.
@@ -19,20 +23,29 @@ enum class Type { AutoInc, Int, Float, DateTime, Byte, Logical, Text, Memo };
 struct Column {
     QString name;
     Type type = Type::Int;
-    int width = 0;           // text width (informative: SQLite keeps any length)
-    QString defaultValue;    // "0", or empty for no default
-    int addedAt = -1;        // upgrade step that adds the column; -1: with its table
-    int droppedAt = 0;       // upgrade step that drops it; 0: kept
+    int width = 0;        // text width (informative: SQLite keeps any length)
+    QString defaultValue; // "0", or empty for no default
+    int addedAt = -1;     // upgrade step that adds the column; -1: with its table
+    int droppedAt = 0;    // upgrade step that drops it; 0: kept
 
-    Column& added(int step) { addedAt = step; return *this; }
-    Column& dropped(int step) { droppedAt = step; return *this; }
-    Column& def(const QString& v) { defaultValue = v; return *this; }
+    Column& added(int step) {
+        addedAt = step;
+        return *this;
+    }
+    Column& dropped(int step) {
+        droppedAt = step;
+        return *this;
+    }
+    Column& def(const QString& v) {
+        defaultValue = v;
+        return *this;
+    }
 };
 
 struct Table {
     QString name;
-    int createdAt = 0;       // 0: shipped with the database; N: created by upgrade step N
-    int droppedAt = 0;       // upgrade step that drops the table; 0: kept
+    int createdAt = 0; // 0: shipped with the database; N: created by upgrade step N
+    int droppedAt = 0; // upgrade step that drops the table; 0: kept
     std::vector<Column> columns;
 
     // Columns present at a structure version.
@@ -73,13 +86,13 @@ QString spelledColumn(const QString& table, const QString& column);
 // The server keeps what the file keeps: every integer in 64 bits (BIGINT),
 // reals as double precision, texts and date-times as TEXT of any length (date-times
 // in the stored form, so that comparisons, MAX and the day's cut read alike).
-QString sqlType(const Column& c, Engine engine = Engine::SQLite);
+QString sqlType(const Column& c, const Connection& on);
 // CREATE TABLE statement of a table as it stands at a structure version.
-QString createTableSql(const Table& t, int version = kVersion, Engine engine = Engine::SQLite);
+QString createTableSql(const Table& t, int version, const Connection& on);
 // "ALTER TABLE ... ADD ..." for one column.
-QString addColumnSql(const Table& t, const Column& c, Engine engine = Engine::SQLite);
-QString createIndexSql(const Index& ix, Engine engine = Engine::SQLite);
-QString dropIndexSql(const Index& ix, Engine engine = Engine::SQLite);
+QString addColumnSql(const Table& t, const Column& c, const Connection& on);
+QString createIndexSql(const Index& ix, const Connection& on);
+QString dropIndexSql(const Index& ix, const Connection& on);
 // What a server database needs beside its tables: the functions the
 // statements call that the server lacks (ROUND of a real number to a number
 // of places, halves to even as roundTo rounds).

@@ -1,10 +1,8 @@
 #include "core/db/Statement.h"
 
-#include "core/db/PgStatement.h"
 #include "core/db/Query.h"
-#include "core/db/SqliteExtensions.h"
 
-#include <sqlite3.h>
+#include <QSqlField>
 
 namespace lv::db {
 
@@ -22,8 +20,7 @@ const QByteArray& storedDateTime(const QDateTime& dt) {
     return lastText;
 }
 
-// What the general query class binds as NULL: nothing, a null text or bytes,
-// an invalid date.
+// What is bound as NULL: nothing, a null text or bytes, an invalid date.
 bool boundAsNull(const QVariant& v) {
     if (v.isNull())
         return true;
@@ -41,126 +38,81 @@ bool boundAsNull(const QVariant& v) {
     }
 }
 
-int bindText(sqlite3_stmt* s, int pos, const QByteArray& utf8) {
-    return sqlite3_bind_text64(s, pos, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
-                               SQLITE_UTF8);
-}
-
 } // namespace
 
-Statement::Statement(Connection& c, const QString& sql) : m_sql(sql) {
-    if (c.isServer()) {
-        m_pg = std::make_unique<PgStatement>(c, sql, true);
-        return;
-    }
-    m_db = sqliteHandle(c.qdb());
-    const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, text.constData(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &m_stmt, nullptr);
-    if (rc != SQLITE_OK || !m_stmt) {
-        const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw DbError(DbError::Kind::Statement, error.isEmpty() ? QStringLiteral("Пустой текст запроса") : error, sql);
-    }
-    m_bound.assign(static_cast<size_t>(sqlite3_bind_parameter_count(m_stmt)), false);
+Statement::Statement(Connection& c, const QString& sql, bool persistent) : m_b(c.prepare(sql, persistent)), m_sql(sql) {
+    m_bound.assign(static_cast<size_t>(m_b->parameterCount()), false);
 }
 
-Statement::~Statement() {
-    sqlite3_finalize(m_stmt);
-}
-
-void Statement::fail(int rc) {
-    QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (text.isEmpty())
-        text = QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_reset(m_stmt);
-    m_pendingRow = m_onRow = false;
-    throw DbError(DbError::Kind::Statement, text, m_sql);
-}
+Statement::~Statement() = default;
 
 void Statement::bindAt(int pos, const QVariant& v) {
-    if (m_pg) {
-        if (pos < 1 || pos > m_pg->parameterCount())
-            throw DbError(DbError::Kind::Statement, QStringLiteral("Лишний параметр запроса"), m_sql);
-        m_pg->bindAt(pos, v);
-        return;
-    }
-    int rc = SQLITE_OK;
+    if (pos < 1 || pos > int(m_bound.size()))
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Лишний параметр запроса"), m_sql);
+    StatementBackend& b = *m_b;
     if (boundAsNull(v)) {
-        rc = sqlite3_bind_null(m_stmt, pos);
+        b.bindNull(pos);
     } else {
         switch (v.metaType().id()) {
         case QMetaType::Bool:
         case QMetaType::Int:
-            rc = sqlite3_bind_int(m_stmt, pos, v.toInt());
-            break;
         case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
         case QMetaType::Long:
+        case QMetaType::ULong:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
-            rc = sqlite3_bind_int64(m_stmt, pos, v.toLongLong());
+            b.bindInt(pos, v.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, pos, v.toDouble());
+            b.bindReal(pos, v.toDouble());
             break;
         case QMetaType::QDateTime:
-            rc = bindText(m_stmt, pos, storedDateTime(*static_cast<const QDateTime*>(v.constData())));
+            b.bindText(pos, storedDateTime(*static_cast<const QDateTime*>(v.constData())));
             break;
         case QMetaType::QDate:
-            rc = bindText(m_stmt, pos, storedDateTime(dayStart(v.toDate())));
+            b.bindText(pos, storedDateTime(dayStart(v.toDate())));
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray* b = static_cast<const QByteArray*>(v.constData());
-            rc = sqlite3_bind_blob64(m_stmt, pos, b->constData(), static_cast<sqlite3_uint64>(b->size()),
-                                     SQLITE_TRANSIENT);
+        case QMetaType::QByteArray:
+            b.bindBytes(pos, *static_cast<const QByteArray*>(v.constData()));
             break;
-        }
         default: {
+            // Neither engine keeps a NUL in a text the same way (the server
+            // none at all): refused, naming the field.
             const QString text = v.toString();
-            const char* name = sqlite3_bind_parameter_name(m_stmt, pos);
-            refuseNulText(text, m_sql, name ? QString::fromUtf8(name) : QString::number(pos));
-            rc = bindText(m_stmt, pos, text.toUtf8());
+            if (text.contains(QChar(0))) {
+                const QString name = b.parameterName(pos);
+                refuseNulText(text, m_sql, name.isEmpty() ? QString::number(pos) : name);
+            }
+            b.bindText(pos, text.toUtf8());
             break;
         }
         }
     }
-    if (rc != SQLITE_OK)
-        fail(rc);
     m_bound[static_cast<size_t>(pos - 1)] = true;
+}
+
+int Statement::indexOf(const char* name) const {
+    // The names are mostly literals of the callers: looked up as they stand.
+    if (name[0] == ':')
+        return m_b->parameterIndex(name);
+    return m_b->parameterIndex((QByteArray(":") + name).constData());
 }
 
 Statement& Statement::bind(const QString& name, const QVariant& value) {
     finish();
-    QByteArray key = name.toUtf8();
-    if (!key.startsWith(':'))
-        key.prepend(':');
-    if (m_pg) {
-        if (const int pos = m_pg->parameterIndex(key))
-            m_pg->bindAt(pos, value);
-        return *this;
-    }
-    if (const int pos = sqlite3_bind_parameter_index(m_stmt, key.constData()))
+    if (const int pos = indexOf(name.toUtf8().constData()))
         bindAt(pos, value);
     return *this;
 }
 
 Statement& Statement::bind(Params params) {
     finish();
-    if (m_pg) {
-        for (const auto& [name, value] : params)
-            bind(QString::fromLatin1(name), value);
-        return *this;
-    }
-    for (const auto& [name, value] : params) {
-        // The names are literals of the callers: looked up as they stand.
-        int pos = name[0] == ':' ? sqlite3_bind_parameter_index(m_stmt, name) : 0;
-        if (pos == 0 && name[0] != ':')
-            pos = sqlite3_bind_parameter_index(m_stmt, (QByteArray(":") + name).constData());
-        if (pos)
+    for (const auto& [name, value] : params)
+        if (const int pos = indexOf(name))
             bindAt(pos, value);
-    }
     return *this;
 }
 
@@ -172,28 +124,16 @@ Statement& Statement::bind(const ParamList& params) {
 
 Statement& Statement::exec() {
     finish();
-    if (m_pg) {
-        m_pg->exec();
-        m_changes = m_pg->numRowsAffected();
-        return *this;
-    }
     for (size_t i = 0; i < m_bound.size(); ++i)
-        if (!m_bound[i])
-            throw DbError(DbError::Kind::Statement,
-                          QStringLiteral("Не задан параметр %1 запроса")
-                              .arg(QString::fromUtf8(sqlite3_bind_parameter_name(m_stmt, static_cast<int>(i) + 1))),
-                          m_sql);
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) {
-        m_pendingRow = true;
-        m_changes = sqlite3_changes(m_db);
-        return *this;
-    }
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    m_changes = sqlite3_changes(m_db);
-    // Nothing more to read: the statement lets go of the database at once.
-    sqlite3_reset(m_stmt);
+        if (!m_bound[i]) {
+            const QString name = m_b->parameterName(int(i) + 1);
+            throw DbError(
+                DbError::Kind::Statement,
+                QStringLiteral("Не задан параметр %1 запроса").arg(name.isEmpty() ? QString::number(i + 1) : name),
+                m_sql);
+        }
+    m_b->exec();
+    m_changes = m_b->changes();
     return *this;
 }
 
@@ -219,91 +159,54 @@ Statement& Statement::execValues(std::span<const QVariant> values) {
 }
 
 bool Statement::next() {
-    if (m_pg)
-        return m_pg->next();
-    if (m_pendingRow) {
-        m_pendingRow = false;
-        m_onRow = true;
-        return true;
-    }
-    if (!m_onRow)
-        return false;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    m_onRow = false;
-    if (rc != SQLITE_DONE)
-        fail(rc);
-    sqlite3_reset(m_stmt);
-    return false;
+    return m_b->next();
 }
 
 QVariant Statement::value(int i) const {
-    if (m_pg)
-        return m_pg->value(i);
-    if (!m_onRow || i < 0 || i >= sqlite3_column_count(m_stmt))
-        return {};
-    switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-        return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, i));
-    }
-    }
+    return m_b->value(i);
 }
 
 QVariant Statement::value(const QString& name) const {
-    for (int i = 0; i < columnCount(); ++i)
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
         if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
             return value(i);
     throw DbError(DbError::Kind::Statement, QStringLiteral("Нет поля %1 в результате запроса").arg(name), m_sql);
 }
 
 qint64 Statement::intAt(int i) const {
-    if (m_pg)
-        return m_pg->intAt(i);
-    return m_onRow ? sqlite3_column_int64(m_stmt, i) : 0;
+    return m_b->intAt(i);
 }
 
 double Statement::doubleAt(int i) const {
-    if (m_pg)
-        return m_pg->doubleAt(i);
-    return m_onRow ? sqlite3_column_double(m_stmt, i) : 0.0;
+    return m_b->doubleAt(i);
 }
 
 int Statement::columnCount() const {
-    if (m_pg)
-        return m_pg->columnCount();
-    return sqlite3_column_count(m_stmt);
+    return m_b->columnCount();
 }
 
 QString Statement::columnName(int i) const {
-    if (m_pg)
-        return m_pg->columnName(i);
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+    return QString::fromUtf8(m_b->columnNameUtf8(i));
 }
 
 const char* Statement::columnNameUtf8(int i) const {
-    if (m_pg)
-        return m_pg->columnNameUtf8(i);
-    return sqlite3_column_name(m_stmt, i);
+    return m_b->columnNameUtf8(i);
+}
+
+QSqlRecord Statement::record() const {
+    QSqlRecord rec;
+    for (int i = 0; i < columnCount(); ++i) {
+        const QVariant v = value(i);
+        QSqlField f(columnName(i), v.isValid() ? v.metaType() : QMetaType::fromType<QString>());
+        f.setValue(v);
+        rec.append(f);
+    }
+    return rec;
 }
 
 void Statement::finish() {
-    if (m_pg) {
-        m_pg->finish();
-        return;
-    }
-    if (m_pendingRow || m_onRow)
-        sqlite3_reset(m_stmt);
-    m_pendingRow = m_onRow = false;
+    m_b->finish();
 }
 
 } // namespace lv::db

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/db/Backend.h"
 #include "core/db/Database.h"
 
 #include <QByteArray>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -12,31 +14,29 @@
 #include <utility>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace lv::db {
-
-class PgStatement;
 
 // Named parameters of a statement: {{":pDateDoc", date}, {":pName", name}}.
 using Params = std::initializer_list<std::pair<const char*, QVariant>>;
 // The same, kept for later (a list window re-runs its query on refresh).
 using ParamList = std::vector<std::pair<QString, QVariant>>;
 
-// A statement prepared once on a connection and run again and again (the
-// posting engine's reads and writes, the transaction statements, the event
-// log), stepped on the engine's own handle: binding, stepping and reading a
-// value cost what the engine costs, without the row copies and the name
-// look-ups of the general query class, which a posting would pay a dozen
-// times per line. It behaves as Query does: values bound by name (or by
-// position) stay bound until bound again, exec() runs the statement up to its
-// first row, next() moves to each row in turn, and a failure throws DbError
-// with the engine's text. Obtained through Connection::cachedQuery. On a
-// server the same runs through PgStatement.
+// A statement on a connection, on whichever engine it is: the one way every
+// statement of the programs runs. Values are converted here, once, into what
+// the database keeps (a QDate as the start of its day, a QDateTime in the
+// stored form, true/false as 1/0, a null text or an invalid date as NULL,
+// a text holding a NUL refused naming its field); the engine's wing binds,
+// steps and reads. Values bound by name (or by position) stay bound until
+// bound again, exec() runs the statement up to its first row, next() moves
+// to each row in turn, and a failure throws DbError with the engine's text.
+// A statement run again and again (the posting engine's reads and writes,
+// the transaction statements, the event log) is kept prepared by the
+// connection: Connection::cachedQuery, used through CachedQuery.
 class Statement {
 public:
-    Statement(Connection& c, const QString& sql);
+    // `persistent`: prepared to be run again and again while the connection
+    // lasts; else for the one use of a Query.
+    Statement(Connection& c, const QString& sql, bool persistent = true);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -78,6 +78,11 @@ public:
     const char* columnNameUtf8(int i) const;
     // Rows the last exec() changed.
     int numRowsAffected() const { return m_changes; }
+    // The current row: its columns' names and values (the names alone
+    // before the first row).
+    QSqlRecord record() const;
+    // See Query::setStreamed.
+    void setStreamed(bool on, bool cancellable) { m_b->setStreamed(on, cancellable); }
     const QString& sql() const { return m_sql; }
 
     // Ends the current use: the statement lets go of its rows and of the read
@@ -86,15 +91,11 @@ public:
 
 private:
     void bindAt(int pos, const QVariant& value);
-    [[noreturn]] void fail(int rc);
+    int indexOf(const char* name) const;
 
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-    std::unique_ptr<PgStatement> m_pg; // on a server, in place of the two above
+    std::unique_ptr<StatementBackend> m_b;
     QString m_sql;
     std::vector<bool> m_bound; // per parameter: bound at least once
-    bool m_pendingRow = false; // exec() stepped onto the first row, next() not yet called
-    bool m_onRow = false;      // a row is current
     int m_changes = 0;
 };
 

@@ -1,22 +1,10 @@
 #include "core/db/Transaction.h"
 
-#include "core/db/PgConnection.h"
-#include "core/db/Query.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
+#include "core/db/Backend.h"
 
 namespace lv::db {
 
 namespace {
-// Begin, commit and savepoint statements run at every posting: each is
-// prepared once per connection.
-void run(Connection& c, const QString& sql) {
-    if (c.isServer())
-        pgExec(c, sql.toUtf8());
-    else
-        c.cachedQuery(sql).exec();
-}
 QString savepoint(int level) {
     return QStringLiteral("lv_sp%1").arg(level);
 }
@@ -30,15 +18,10 @@ void setTransactionBeginHook(std::function<void()> hook) {
 Transaction::Transaction(Connection& c) : m_conn(&c), m_level(c.m_depth) {
     if (m_level == 0 && g_beginHook)
         g_beginHook();
-    // IMMEDIATE takes the write lock at once: a deferred transaction that
-    // reads first and writes later could fail at once on a busy database
-    // instead of waiting its turn.
-    if (m_level == 0 && c.isServer())
-        c.pgBeginWrite();
-    else if (m_level == 0)
-        run(c, QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_level == 0)
+        c.backend().begin();
     else
-        run(c, QStringLiteral("SAVEPOINT ") + savepoint(m_level));
+        c.backend().run(QStringLiteral("SAVEPOINT ") + savepoint(m_level));
     ++c.m_depth;
 }
 
@@ -58,12 +41,10 @@ void Transaction::commit() {
         return;
     if (m_conn->m_depth != m_level + 1)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Нарушен порядок транзакций"));
-    if (m_level == 0 && m_conn->isServer())
-        m_conn->pgEndWrite(true);
-    else if (m_level == 0)
-        run(*m_conn, QStringLiteral("COMMIT"));
+    if (m_level == 0)
+        m_conn->backend().commit();
     else
-        run(*m_conn, QStringLiteral("RELEASE ") + savepoint(m_level));
+        m_conn->backend().run(QStringLiteral("RELEASE ") + savepoint(m_level));
     m_conn->m_depth = m_level;
     m_active = false;
 }
@@ -75,13 +56,11 @@ void Transaction::rollback() {
     if (m_conn->m_depth <= m_level) // an outer rollback already ended it
         return;
     m_conn->m_depth = m_level;
-    if (m_level == 0 && m_conn->isServer()) {
-        m_conn->pgEndWrite(false);
-    } else if (m_level == 0) {
-        run(*m_conn, QStringLiteral("ROLLBACK"));
+    if (m_level == 0) {
+        m_conn->backend().rollback();
     } else {
-        run(*m_conn, QStringLiteral("ROLLBACK TO ") + savepoint(m_level));
-        run(*m_conn, QStringLiteral("RELEASE ") + savepoint(m_level));
+        m_conn->backend().run(QStringLiteral("ROLLBACK TO ") + savepoint(m_level));
+        m_conn->backend().run(QStringLiteral("RELEASE ") + savepoint(m_level));
     }
 }
 

@@ -51,7 +51,7 @@ std::vector<ExchangeTable> buildTables() {
 
 // The table as the file declares it: the database's column types, and IDs
 // the export gives explicitly (0 for a made-up document among them).
-QString createSql(const ExchangeTable& t) {
+QString createSql(const ExchangeTable& t, const db::Connection& on) {
     const db::schema::Table* source = db::schema::table(t.name);
     QStringList defs;
     for (const QString& c : t.columns) {
@@ -60,7 +60,7 @@ QString createSql(const ExchangeTable& t) {
             continue;
         }
         const db::schema::Column* col = source ? source->column(c) : nullptr;
-        defs << c + QLatin1Char(' ') + (col ? db::schema::sqlType(*col) : QStringLiteral("INTEGER"));
+        defs << c + QLatin1Char(' ') + (col ? db::schema::sqlType(*col, on) : QStringLiteral("INTEGER"));
     }
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, defs.join(QStringLiteral(", ")));
 }
@@ -138,7 +138,7 @@ void createExchangeFile(const QString& path) {
     auto c = db::openSeparate(path);
     db::Transaction tr(*c);
     for (const ExchangeTable& t : exchangeTables()) {
-        db::exec(createSql(t), {}, *c);
+        db::exec(createSql(t, *c), {}, *c);
         if (isLineTable(t.name))
             db::exec(QStringLiteral("CREATE INDEX ix%1_id_doc ON %1 (id_doc)").arg(t.name), {}, *c);
     }

@@ -114,10 +114,10 @@ std::optional<QSqlRecord> RefMapping::fileRow(const QString& table, int fileId) 
 
 // Asked once per reference row of the file: prepared once per run.
 int RefMapping::localByName(const QString& table, const QString& name, const QString& extra) {
-    const QVariant id =
-        db::cachedScalar(QStringLiteral("SELECT ID FROM %1 WHERE %2=%3%4 ORDER BY ID LIMIT 1")
-                             .arg(table, db::ci(QStringLiteral("name")), db::ci(QStringLiteral(":pName")), extra),
-                         {{":pName", name}}, m_base);
+    const QVariant id = db::cachedScalar(
+        QStringLiteral("SELECT ID FROM %1 WHERE %2=%3%4 ORDER BY ID LIMIT 1")
+            .arg(table, db::ci(QStringLiteral("name"), m_base), db::ci(QStringLiteral(":pName"), m_base), extra),
+        {{":pName", name}}, m_base);
     return id.isValid() ? id.toInt() : 0;
 }
 

@@ -119,7 +119,7 @@ const Guard& guardFor(const QString& table, bool header, db::Connection& c) {
             g.columns << col.name;
             if (std::find(g.uses.begin(), g.uses.end(), u) == g.uses.end())
                 g.uses.push_back(u);
-            const QString insane = db::notSaneNumber(QStringLiteral("T.") + col.name, limitParam(u));
+            const QString insane = db::notSaneNumber(QStringLiteral("T.") + col.name, limitParam(u), c);
             bad << (mustHaveValue(col.name) ? QStringLiteral("T.%1 IS NULL OR %2").arg(col.name, insane) : insane);
         }
     }

@@ -38,7 +38,8 @@ void rebuildBalanceRegister(const QString& history, const QString& balance, cons
                             "SUM(R.NDS_summa), R.NDSinSumma FROM %5 R "
                             "WHERE R.dt_record<:pDateDoc GROUP BY %4, R.cena, R.NDSinSumma")
                  .arg(balance, k, rest, rk, history, QString::number(kind::Opening),
-                      db::roundSql(QStringLiteral("SUM(R.kolvo)"), 4), db::roundSql(QStringLiteral("SUM(R.summa)"), 4)),
+                      db::roundSql(QStringLiteral("SUM(R.kolvo)"), 4, c),
+                      db::roundSql(QStringLiteral("SUM(R.summa)"), 4, c)),
              {{":pDateREC", closing}, {":pDateDoc", closing}}, c);
     db::exec(QStringLiteral("DELETE FROM %1 WHERE kolvo=0").arg(balance), {}, c);
     db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT dt_record, %2, %3 FROM %4 "

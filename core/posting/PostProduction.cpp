@@ -95,7 +95,7 @@ bool postProductionOrder(PostingRun& p) {
                  .arg(p.h.i("id_proect"))
                  .arg(priceAtSql(QStringLiteral("T1.id_tovar"), QStringLiteral("TPRD.id_type_cena"),
                                  QStringLiteral(":pDateDocForCena")))
-                 .arg(db::roundSql(QStringLiteral("T1.kolvo*TPRD.kolvo"), 4)),
+                 .arg(db::roundSql(QStringLiteral("T1.kolvo*TPRD.kolvo"), 4, p.c)),
              {{":pDateDoc", p.dtDoc}, {":pDateDocForCena", p.dtDoc}}, p.c);
     return true;
 }

@@ -165,8 +165,10 @@ QString CompactDatabase(const QString& sourcePath, const QString& targetPath, co
     }
 }
 
-void removeStaleCompactionFiles(const QString& databasePath) {
-    const QString copy = QDir(QFileInfo(databasePath).absolutePath()).filePath(kCompactTempName);
+void removeStaleCompactionFiles(const db::Location& database) {
+    if (database.isServer())
+        return;
+    const QString copy = QDir(QFileInfo(database.path).absolutePath()).filePath(kCompactTempName);
     if (db::isOpenInProcess(copy))
         return;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/Location.h"
+
 #include <QString>
 
 namespace lv {
@@ -21,7 +23,8 @@ QString CompactDatabase(const QString& sourcePath, const QString& targetPath = {
 
 // Removes what a compaction in place stopped half-way (the program killed)
 // left beside a database: "TMPfiles.db" and its journals. Only while nobody
-// else can be compacting it, i.e. with the database open exclusively.
-void removeStaleCompactionFiles(const QString& databasePath);
+// else can be compacting it, i.e. with the database open exclusively. A
+// server's database is never compacted here: nothing to remove.
+void removeStaleCompactionFiles(const db::Location& database);
 
 } // namespace lv

@@ -37,7 +37,7 @@ bool openSharedDiscountDb(db::Connection& main) {
     const db::Location where = db::Location::fromText(text);
     // A configured database that cannot be reached is said: the shop would
     // otherwise sell without the shared cards and not know it.
-    if (!where.isServer() && !QFileInfo(where.path).isFile()) {
+    if (where.missing()) {
         ShowMessage(sharedDiscountDbMessage());
         return false;
     }
@@ -87,8 +87,8 @@ void createSharedDiscountDb(const db::Location& where) {
         c = db::openSeparate(where, db::OpenMode::Shared);
     }
     db::Transaction tr(*c);
-    db::exec(db::schema::createTableSql(cards, db::schema::kVersion, c->engine()), {}, *c);
-    db::exec(db::schema::createIndexSql(byNumber, c->engine()), {}, *c);
+    db::exec(db::schema::createTableSql(cards, db::schema::kVersion, *c), {}, *c);
+    db::exec(db::schema::createIndexSql(byNumber, *c), {}, *c);
     tr.commit();
 }
 

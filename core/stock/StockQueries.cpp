@@ -73,9 +73,9 @@ int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c)
                        "NDSinSumma) SELECT %1, T1.num_part, T1.id_sklad, T1.id_tovar, %4, T1.cena, %5, %6, "
                        "T1.NDSinSumma FROM %2 WHERE (%3) GROUP BY T1.num_part, T1.id_sklad, T1.id_tovar, T1.cena, "
                        "T1.NDSinSumma HAVING %4<>0")
-            .arg(QString::number(code), from, where, db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4),
-                 db::roundSql(QStringLiteral("SUM(T1.summa)"), 4),
-                 db::roundSql(QStringLiteral("SUM(T1.NDS_summa)"), 4)),
+            .arg(QString::number(code), from, where, db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4, c),
+                 db::roundSql(QStringLiteral("SUM(T1.summa)"), 4, c),
+                 db::roundSql(QStringLiteral("SUM(T1.NDS_summa)"), 4, c)),
         c);
     ins.exec({{":pDateRec", before}});
     const int rows = ins.numRowsAffected();
@@ -143,7 +143,7 @@ void FindTovarByCode(const QString& text, int mode, TTovarLookup& r, const QDate
     } else if (mode == 1) {
         // Articles are typed by people: found whatever the letter case.
         q.emplace(QStringLiteral("SELECT ID, name FROM tTovar WHERE %1=%2 ORDER BY ID LIMIT 1")
-                      .arg(db::ci(QStringLiteral("artikul")), db::ci(QStringLiteral(":pArt"))),
+                      .arg(db::ci(QStringLiteral("artikul"), c), db::ci(QStringLiteral(":pArt"), c)),
                   c);
         (*q)->exec({{":pArt", key}});
     } else {

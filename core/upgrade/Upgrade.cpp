@@ -3,7 +3,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
-#include "core/db/ServerRoles.h"
+#include "core/db/pg/ServerRoles.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
 #include "core/services/Rights.h"
@@ -82,7 +82,7 @@ void runAction(UpgradeRun& r, int step, const UpgradeAction& a) {
     case UpgradeAction::Kind::CreateTable:
         if (!r.hasTable(a.table)) {
             // The table as this step made it; later steps add what came after.
-            r.run(db::schema::createTableSql(tableOf(a), step, c.engine()), a.label);
+            r.run(db::schema::createTableSql(tableOf(a), step, c), a.label);
             r.countChange();
         }
         return;
@@ -101,7 +101,7 @@ void runAction(UpgradeRun& r, int step, const UpgradeAction& a) {
         const db::schema::Column* col = t.column(a.column);
         if (!col)
             throw StepFailed(a.label);
-        r.run(db::schema::addColumnSql(t, *col, c.engine()), a.label);
+        r.run(db::schema::addColumnSql(t, *col, c), a.label);
         r.countChange();
         if (!a.followUpSql.isEmpty()) {
             r.run(a.followUpSql, a.followUpLabel);

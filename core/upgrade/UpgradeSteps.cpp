@@ -169,7 +169,7 @@ void widenParameterText(UpgradeRun& r) {
         db::exec(QStringLiteral("ALTER TABLE tParApl ADD COLUMN snachStrTMP TEXT"), {}, c);
         db::exec(QStringLiteral("UPDATE tParApl SET snachStrTMP=snachStr"), {}, c);
         db::exec(QStringLiteral("ALTER TABLE tParApl DROP COLUMN snachStr"), {}, c);
-        db::exec(db::schema::addColumnSql(*t, *col), {}, c);
+        db::exec(db::schema::addColumnSql(*t, *col, c), {}, c);
         db::exec(QStringLiteral("UPDATE tParApl SET snachStr=snachStrTMP"), {}, c);
         db::exec(QStringLiteral("ALTER TABLE tParApl DROP COLUMN snachStrTMP"), {}, c);
         tr.commit();
@@ -309,7 +309,7 @@ std::vector<UpgradeStep> buildSteps() {
 
 void bringIndexesUpToDate(UpgradeRun& r) {
     for (const db::schema::Index& ix : db::schema::supersededIndexes())
-        r.run(db::schema::dropIndexSql(ix, r.connection().engine()), QStringLiteral("21 (%1)").arg(ix.name()));
+        r.run(db::schema::dropIndexSql(ix, r.connection()), QStringLiteral("21 (%1)").arg(ix.name()));
     for (const db::schema::Index& ix : db::schema::indexes()) {
         if (!r.hasTable(ix.table))
             continue;
@@ -317,7 +317,7 @@ void bringIndexesUpToDate(UpgradeRun& r) {
         for (const QString& col : ix.columns)
             allThere = allThere && r.hasColumn(ix.table, col);
         if (allThere)
-            r.run(db::schema::createIndexSql(ix, r.connection().engine()), QStringLiteral("21 (%1)").arg(ix.name()));
+            r.run(db::schema::createIndexSql(ix, r.connection()), QStringLiteral("21 (%1)").arg(ix.name()));
     }
 }
 
@@ -325,7 +325,7 @@ void bringTablesUpToDate(UpgradeRun& r) {
     for (const db::schema::Table& t : db::schema::tables()) {
         if (t.droppedAt != 0 || t.createdAt > db::schema::kVersion || r.hasTable(t.name))
             continue;
-        r.run(db::schema::createTableSql(t, db::schema::kVersion, r.connection().engine()), QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
+        r.run(db::schema::createTableSql(t, db::schema::kVersion, r.connection()), QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
     }
 }
 

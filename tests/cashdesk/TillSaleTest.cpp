@@ -1,6 +1,6 @@
 #include "cashdesk/UnitPrintChek.h"
 #include "core/app/UserRights.h"
-#include "core/db/PgConnection.h"
+#include "core/db/pg/PgConnection.h"
 #include "core/db/Query.h"
 #include "core/documents/EditRules.h"
 #include "core/documents/SaleRecord.h"

@@ -1,10 +1,11 @@
 #include "core/db/DatabaseBuilder.h"
-#include "core/db/LogCheckpointer.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
-#include "core/db/SqliteExtensions.h"
 #include "core/db/Transaction.h"
-#include "core/db/WalWriteBuffer.h"
+#include "core/db/sqlite/LogCheckpointer.h"
+#include "core/db/sqlite/SqliteConnection.h"
+#include "core/db/sqlite/SqliteExtensions.h"
+#include "core/db/sqlite/WalWriteBuffer.h"
 #include "core/params/ParApl.h"
 #include "core/util/Rounding.h"
 #include "tests/fixtures/DbHolder.h"
@@ -489,8 +490,8 @@ TEST(DbLayer, OpenSettingsAreApplied) {
     // A new database has pages of 2 KB; the log is checkpointed once it holds
     // about 40 MB of pages.
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size")).toInt(), 2048);
-    ASSERT_NE(db::current().checkpointer(), nullptr);
-    EXPECT_EQ(db::current().checkpointer()->intervalFrames(), 20480);
+    ASSERT_NE(db::fileOf(db::current())->checkpointer(), nullptr);
+    EXPECT_EQ(db::fileOf(db::current())->checkpointer()->intervalFrames(), 20480);
 }
 
 // A commit a user was told about survives a power cut: the log reaches the
@@ -518,8 +519,8 @@ TEST(DbLayer, AnExistingDatabaseKeepsItsPages) {
     test::rewriteWithPageSize(path, 4096);
     auto c = db::openSeparate(path);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size"), {}, *c).toInt(), 4096);
-    ASSERT_NE(c->checkpointer(), nullptr);
-    EXPECT_EQ(c->checkpointer()->intervalFrames(), 10240);
+    ASSERT_NE(db::fileOf(*c)->checkpointer(), nullptr);
+    EXPECT_EQ(db::fileOf(*c)->checkpointer()->intervalFrames(), 10240);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1"), {}, *c).toString(),
               QStringLiteral("Admin"));
 }

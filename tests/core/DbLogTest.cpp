@@ -1,7 +1,7 @@
 // The write-ahead log: written a commit at a time, and copied into the file
 // beside the writer.
-#include "core/db/LogCheckpointer.h"
-#include "core/db/WalWriteBuffer.h"
+#include "core/db/sqlite/LogCheckpointer.h"
+#include "core/db/sqlite/WalWriteBuffer.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // texts and values as the programs expect them, the login's refusals, the
 // creation of a server database. The rest of the tests run on both engines.
 #include "core/db/DatabaseBuilder.h"
-#include "core/db/PgStatement.h"
+#include "core/db/pg/PgStatement.h"
 #include "core/db/Query.h"
 #include "core/db/Statement.h"
 #include "tests/fixtures/TestDb.h"

@@ -6,7 +6,7 @@
 #include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/RowWriter.h"
-#include "core/db/ServerRoles.h"
+#include "core/db/pg/ServerRoles.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QFile>

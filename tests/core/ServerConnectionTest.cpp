@@ -1,8 +1,8 @@
 // A server connection when the server goes away, stops answering or refuses
 // a commit, and what decides whether a statement writes; a NUL in a text on
 // both engines.
-#include "core/db/PgConnection.h"
-#include "core/db/PgStatement.h"
+#include "core/db/pg/PgConnection.h"
+#include "core/db/pg/PgStatement.h"
 #include "core/db/Query.h"
 #include "core/db/Statement.h"
 #include "core/db/StatementGuard.h"

@@ -244,7 +244,7 @@ TEST_F(UpgradeTest, CurrentOrNewerVersionRunsNothingAndSaysNothing) {
 TEST_F(UpgradeTest, CurrentVersionGetsTheIndexesOfThisBuildWhenExclusive) {
     const auto makeOld = [](Connection& c) {
         for (const db::schema::Index& ix : db::schema::supersededIndexes())
-            db::exec(db::schema::createIndexSql(ix), {}, c);
+            db::exec(db::schema::createIndexSql(ix, c), {}, c);
         db::exec(QStringLiteral("DROP INDEX ix_tRegDvigBabos_id_ka_dt_record_type_mhd_summa"), {}, c);
     };
     open(21, OpenMode::Shared, makeOld);
@@ -325,7 +325,7 @@ TEST_F(UpgradeTest, RoundingRepairOnlyWhenAsked) {
 
 TEST_F(UpgradeTest, CurrenciesAreSeededOnlyIntoAnEmptyTable) {
     open(5, OpenMode::Exclusive, [](Connection& c) {
-        db::exec(db::schema::createTableSql(*db::schema::table(QStringLiteral("tValuta")), 6), {}, c);
+        db::exec(db::schema::createTableSql(*db::schema::table(QStringLiteral("tValuta")), 6, c), {}, c);
         db::exec(QStringLiteral("INSERT INTO tValuta (Kod, wNameKurc) VALUES (0, :n)"), {{":n", QStringLiteral("грн")}},
                  c);
     });
@@ -374,7 +374,7 @@ TEST_F(UpgradeTest, WideningKeepsTheParameterTextsEvenWhenItFails) {
 
 TEST_F(UpgradeTest, TableWhoseNameIsPartOfAnotherIsStillCreated) {
     open(19, OpenMode::Exclusive, [](Connection& c) {
-        db::exec(db::schema::createTableSql(*db::schema::table(QStringLiteral("tSezonList")), 20), {}, c);
+        db::exec(db::schema::createTableSql(*db::schema::table(QStringLiteral("tSezonList")), 20, c), {}, c);
     });
     UpgradeDatabase();
     EXPECT_TRUE(db::tableNames().contains(QStringLiteral("tSezon")));

@@ -6,7 +6,7 @@
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostDocument.h"
-#include "core/services/ServerDump.h"
+#include "core/db/pg/ServerDump.h"
 #include "shell/HeardForm.h"
 #include "tests/fixtures/Builders.h"
 #include "tests/fixtures/DbHolder.h"

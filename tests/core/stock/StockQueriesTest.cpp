@@ -2,6 +2,7 @@
 #include "tests/fixtures/PostingFixture.h"
 
 #include "core/db/Query.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/services/EventLog.h"
 #include "core/stock/StockQueries.h"
 
@@ -186,7 +187,7 @@ public:
 
 private:
     static sqlite3* handle(db::Connection& c) {
-        const QVariant v = c.qdb().driver()->handle();
+        const QVariant v = db::fileOf(c)->qdb().driver()->handle();
         return *static_cast<sqlite3* const*>(v.data());
     }
     static int onStatement(unsigned, void* self, void* stmt, void*) {

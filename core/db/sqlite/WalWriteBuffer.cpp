@@ -1,7 +1,7 @@
-#include "core/db/WalWriteBuffer.h"
+#include "core/db/sqlite/WalWriteBuffer.h"
 
 #include "core/db/DbError.h"
-#include "core/db/LogCheckpointer.h"
+#include "core/db/sqlite/LogCheckpointer.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 // A program's presence on a server database, kept by a connection of its
 // own that holds an advisory lock.
-#include "core/db/PgPresence.h"
+#include "core/db/pg/PgPresence.h"
 
 #include "core/db/Database.h"
 

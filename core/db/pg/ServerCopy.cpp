@@ -1,14 +1,16 @@
 // A shop's database file copied onto a server: read straight from SQLite,
 // written through the server's COPY, checked before the transaction that
 // holds it all commits.
-#include "core/db/ServerCopy.h"
+#include "core/db/pg/ServerCopy.h"
+#include "core/db/pg/PgConnection.h"
+#include "core/db/sqlite/SqliteConnection.h"
 
 #include "core/db/DatabaseBuilder.h"
-#include "core/db/PgStatement.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
-#include "core/db/SqliteExtensions.h"
 #include "core/db/Transaction.h"
+#include "core/db/pg/PgStatement.h"
+#include "core/db/sqlite/SqliteExtensions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,9 +91,8 @@ class FileRows {
 public:
     FileRows(Connection& c, const QString& sql) {
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(sqliteHandle(c.qdb()), text.constData(), int(text.size()), &m_st, nullptr) !=
-            SQLITE_OK) {
-            const QString why = QString::fromUtf8(sqlite3_errmsg(sqliteHandle(c.qdb())));
+        if (sqlite3_prepare_v2(fileOf(c)->handle(), text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(fileOf(c)->handle()));
             sqlite3_finalize(m_st);
             throw DbError(DbError::Kind::Statement, why, sql);
         }
@@ -541,7 +542,7 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
         FileRows rows(src, QStringLiteral("SELECT %1 FROM %2%3")
                                .arg(names.join(QStringLiteral(", ")), plan.name,
                                     hasId ? QStringLiteral(" ORDER BY ID") : QString()));
-        CopyIn copy(dst.pgHandle(), plan.name, names);
+        CopyIn copy(serverOf(dst)->handle(), plan.name, names);
         while (rows.next()) {
             QByteArray& out = copy.buffer();
             const qint64 id = hasId ? sqlite3_column_int64(rows.st(), 0) : 0;
@@ -605,7 +606,7 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
     // The planner's figures of the new rows, at once rather than at the
     // server's next round.
     try {
-        pgExecSimple(dst.pgHandle(), "ANALYZE");
+        pgExecSimple(serverOf(dst)->handle(), "ANALYZE");
     } catch (const DbError&) {
         // the server's own rounds will make them
     }

@@ -6,11 +6,11 @@
 // advisory locks, prepared statements, temporary tables), so nothing a
 // statement did outlives it. The checks here come first, for a clear message:
 // the statement's words, and the tables of its plan.
-#include "core/db/PgConnection.h"
-#include "core/db/PgStatement.h"
 #include "core/db/Query.h"
-#include "core/db/ServerRoles.h"
 #include "core/db/StatementGuardState.h"
+#include "core/db/pg/PgConnection.h"
+#include "core/db/pg/PgStatement.h"
+#include "core/db/pg/ServerRoles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -318,7 +318,7 @@ void check(GuardedConnection::State* s, Connection& c, const QString& sql, const
     // The plan is asked without its expressions, so that it is no bigger
     // than the statement's shape; planning runs under the session's time
     // limit like the statement itself.
-    PGresult* r = c.pgRequest(
+    PGresult* r = serverOf(c)->request(
         [&](PGconn* pg) {
             return PQsendQueryParams(pg, ("EXPLAIN (FORMAT JSON) " + serverSql).constData(), int(values.size()),
                                      nullptr, values.data(), nullptr, nullptr, 0);
@@ -365,9 +365,31 @@ void guardServerConnection(Connection& c, GuardedConnection::State* state) {
     // Whatever a statement set, locked or prepared in its session goes with
     // it: the session is as it started before the next one.
     c.setAfterStatement([&c] {
-        if (c.pgHandle() && PQstatus(c.pgHandle()) == CONNECTION_OK && c.transactionDepth() == 0)
+        pg_conn* pg = serverOf(c)->handle();
+        if (pg && PQstatus(pg) == CONNECTION_OK && c.transactionDepth() == 0)
             pgExec(c, "DISCARD ALL");
     });
+}
+
+std::unique_ptr<Connection> openGuardedServer(const Location& where, OpenMode mode, GuardedConnection::State* state) {
+    // The statements run as the editor's own role, which the server itself
+    // bounds.
+    const Location editor = queryLocationOf(where);
+    std::unique_ptr<Connection> c;
+    try {
+        c = openSeparate(editor, mode, guardedServerSettings(state->rules));
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::Refused)
+            throw;
+        throw DbError(DbError::Kind::Refused,
+                      QStringLiteral("Редактор запросов работает на сервере под своим пользователем %1, и войти "
+                                     "под ним не удалось.\r%2\rАдминистратор сервера создает этого пользователя "
+                                     "один раз (createuser %1) и назначает ему права командой LorvaneDb grant; "
+                                     "пароль пользователя задается в файле паролей, как и пароль программ.")
+                          .arg(editor.user, e.text()));
+    }
+    guardServerConnection(*c, state);
+    return c;
 }
 
 } // namespace lv::db

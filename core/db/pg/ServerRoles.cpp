@@ -1,8 +1,8 @@
-#include "core/db/ServerRoles.h"
+#include "core/db/pg/ServerRoles.h"
 
-#include "core/db/PgConnection.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/pg/PgConnection.h"
 
 #include <QRegularExpression>
 
@@ -19,7 +19,7 @@ namespace {
 // that no name can be read as anything else.
 QByteArray quoted(Connection& c, const QString& name) {
     const QByteArray utf8 = name.toUtf8();
-    char* q = PQescapeIdentifier(c.pgHandle(), utf8.constData(), size_t(utf8.size()));
+    char* q = PQescapeIdentifier(serverOf(c)->handle(), utf8.constData(), size_t(utf8.size()));
     if (!q)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Недопустимое имя: %1").arg(name));
     QByteArray out(q);

@@ -1,14 +1,13 @@
-#include "core/db/PgStatement.h"
+#include "core/db/pg/PgStatement.h"
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
-#include "core/db/PgConnection.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/pg/PgConnection.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSqlField>
 
 #include <libpq-fe.h>
 
@@ -145,13 +144,13 @@ std::atomic<unsigned> g_statementCounter{0};
 // pg_class c) into the connection's catalog spellings: one round trip. False
 // when the server did not answer it: the names are then spelled as the
 // statement spells them, and a statement that ran is not failed over them.
-bool learnTables(Connection& conn, const QByteArray& filter) {
+bool learnTables(PgConnection& conn, const QByteArray& filter) {
     const QByteArray sql = "SELECT a.attrelid, c.relname, a.attnum, a.attname FROM pg_attribute a JOIN pg_class c "
                            "ON c.oid = a.attrelid WHERE a.attnum > 0 AND NOT a.attisdropped AND " +
                            filter;
     PGresult* r = nullptr;
     try {
-        r = conn.pgRequest([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+        r = conn.request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
     } catch (const DbError&) {
         return false;
     }
@@ -170,7 +169,7 @@ bool learnTables(Connection& conn, const QByteArray& filter) {
             schema::spelledColumn(QString::fromUtf8(PQgetvalue(r, row, 1)), QString::fromUtf8(PQgetvalue(r, row, 3)));
     }
     PQclear(r);
-    Connection::PgColumnSpellings& known = conn.pgColumnSpellings();
+    PgConnection::ColumnSpellings& known = conn.columnSpellings();
     for (auto& [table, columns] : learnt)
         known.tables[table] = std::move(columns);
     return true;
@@ -179,11 +178,11 @@ bool learnTables(Connection& conn, const QByteArray& filter) {
 // The schema's spelling of a result column that is a column of a table,
 // from what the session knows: "" when it is none, or the schema has none, or
 // it is not known yet (`unknown` then says so).
-QString knownSpelling(Connection& conn, Oid table, int number, bool& unknown) {
+QString knownSpelling(PgConnection& conn, Oid table, int number, bool& unknown) {
     unknown = false;
     if (table == InvalidOid || number <= 0)
         return {};
-    const Connection::PgColumnSpellings& known = conn.pgColumnSpellings();
+    const PgConnection::ColumnSpellings& known = conn.columnSpellings();
     const auto it = known.tables.find(table);
     if (it == known.tables.end() || it->second.size() < size_t(number)) {
         unknown = true;
@@ -310,110 +309,62 @@ void pgExecSimple(pg_conn* pg, const QByteArray& sql) {
     PQclear(r);
 }
 
-PgStatement::PgStatement(Connection& c, const QString& sql, bool persistent)
-    : m_conn(&c), m_sql(sql), m_text(toServerText(sql)), m_persistent(persistent), m_writes(statementWrites(sql)),
-      m_givesIdOf(tableGivenItsId(sql)) {
+PgStatement::PgStatement(Connection& c, PgConnection& server, const QString& sql, bool persistent)
+    : m_conn(&c), m_server(&server), m_sql(sql), m_text(toServerText(sql)), m_persistent(persistent),
+      m_writes(statementWrites(sql)), m_givesIdOf(tableGivenItsId(sql)) {
     if (sql.trimmed().isEmpty())
         throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"), sql);
     const size_t n = m_text.names.size();
     m_values.resize(n);
     m_null.assign(n, true);
-    m_bound.assign(n, false);
 }
 
 PgStatement::~PgStatement() {
     try {
         finish();
-        if (!m_name.isEmpty() && m_conn->isOpen() && m_preparedIn == m_conn->pgSession())
+        if (!m_name.isEmpty() && m_conn->isOpen() && m_preparedIn == m_server->session())
             pgExec(*m_conn, "DEALLOCATE " + m_name);
     } catch (const DbError&) {
         // gone with its session
     }
 }
 
-int PgStatement::parameterIndex(const QByteArray& name) const {
+int PgStatement::parameterIndex(const char* name) const {
     for (size_t i = 0; i < m_text.names.size(); ++i)
         if (m_text.names[i] == name)
             return int(i + 1);
     return 0;
 }
 
-void PgStatement::bindAt(int pos, const QVariant& v) {
-    const size_t i = size_t(pos - 1);
-    m_bound[i] = true;
-    QByteArray& out = m_values[i];
-    m_null[i] = false;
-    if (v.isNull()) {
-        m_null[i] = true;
-        return;
-    }
-    switch (v.metaType().id()) {
-    case QMetaType::Bool:
-        out = v.toBool() ? "1" : "0";
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        out = QByteArray::number(v.toLongLong());
-        break;
-    case QMetaType::ULongLong:
-        out = QByteArray::number(v.toULongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (std::isnan(d))
-            out = "NaN";
-        else if (std::isinf(d))
-            out = d > 0 ? "Infinity" : "-Infinity";
-        else
-            out = QByteArray::number(d, 'g', 17);
-        break;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (!dt.isValid())
-            m_null[i] = true;
-        else
-            out = toDbDateTime(dt).toLatin1();
-        break;
-    }
-    case QMetaType::QDate: {
-        const QDate d = v.toDate();
-        if (!d.isValid())
-            m_null[i] = true;
-        else
-            out = toDbDateTime(dayStart(d)).toLatin1();
-        break;
-    }
-    case QMetaType::QByteArray: {
-        // bytea's hex form
-        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
-        if (b->isNull())
-            m_null[i] = true;
-        else
-            out = "\\x" + b->toHex();
-        break;
-    }
-    case QMetaType::QString: {
-        const QString* s = static_cast<const QString*>(v.constData());
-        if (s->isNull()) {
-            m_null[i] = true;
-        } else {
-            // Sent as a C string, a text would end at its first NUL.
-            const QString name = parameterName(pos);
-            refuseNulText(*s, m_sql, name.isEmpty() ? QString::number(pos) : name);
-            out = s->toUtf8();
-        }
-        break;
-    }
-    default:
-        out = v.toString().toUtf8();
-        break;
-    }
+void PgStatement::bindNull(int pos) {
+    m_null[size_t(pos - 1)] = true;
+}
+
+void PgStatement::bindInt(int pos, qint64 v) {
+    m_null[size_t(pos - 1)] = false;
+    m_values[size_t(pos - 1)] = QByteArray::number(v);
+}
+
+void PgStatement::bindReal(int pos, double v) {
+    m_null[size_t(pos - 1)] = false;
+    QByteArray& out = m_values[size_t(pos - 1)];
+    if (std::isnan(v))
+        out = "NaN";
+    else if (std::isinf(v))
+        out = v > 0 ? "Infinity" : "-Infinity";
+    else
+        out = QByteArray::number(v, 'g', 17);
+}
+
+void PgStatement::bindText(int pos, const QByteArray& utf8) {
+    m_null[size_t(pos - 1)] = false;
+    m_values[size_t(pos - 1)] = utf8;
+}
+
+void PgStatement::bindBytes(int pos, const QByteArray& bytes) {
+    // bytea's hex form
+    m_null[size_t(pos - 1)] = false;
+    m_values[size_t(pos - 1)] = "\\x" + bytes.toHex();
 }
 
 void PgStatement::clearResult() {
@@ -432,11 +383,6 @@ void PgStatement::fail(const QByteArray& why) {
 
 void PgStatement::exec() {
     clearResult();
-    for (size_t i = 0; i < m_bound.size(); ++i)
-        if (!m_bound[i])
-            throw DbError(DbError::Kind::Statement,
-                          QStringLiteral("Не задан параметр %1 запроса").arg(QString::fromUtf8(m_text.names[i])),
-                          m_sql);
     const int n = int(m_values.size());
     std::vector<const char*> values(size_t(n), nullptr);
     for (int i = 0; i < n; ++i)
@@ -447,15 +393,15 @@ void PgStatement::exec() {
         check(m_sql, m_text.sql, values);
     const bool ownTransaction = m_writes && m_conn->transactionDepth() == 0;
     if (ownTransaction)
-        m_conn->pgBeginWrite();
+        m_server->begin();
     try {
         // A broken connection is made again first: what was prepared went
         // with its session.
-        m_conn->pgEnsureLive();
-        if (m_persistent && (m_name.isEmpty() || m_preparedIn != m_conn->pgSession())) {
+        m_server->ensureLive();
+        if (m_persistent && (m_name.isEmpty() || m_preparedIn != m_server->session())) {
             // Prepared once per session: a connection made again has none.
             const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
-            PGresult* p = m_conn->pgRequest(
+            PGresult* p = m_server->request(
                 [&](PGconn* pg) { return PQsendPrepare(pg, name.constData(), m_text.sql.constData(), n, nullptr); },
                 m_sql);
             const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
@@ -464,7 +410,7 @@ void PgStatement::exec() {
             if (!ok)
                 fail(why);
             m_name = name;
-            m_preparedIn = m_conn->pgSession();
+            m_preparedIn = m_server->session();
         }
         const auto send = [&](PGconn* pg) {
             return m_persistent
@@ -476,12 +422,12 @@ void PgStatement::exec() {
             // whose columns they may name are learnt before.
             if (m_columns.empty())
                 learnSchemaTables();
-            m_conn->pgBeginRows(send, m_sql, m_cancellable);
+            m_server->beginRows(send, m_sql, m_cancellable);
             m_streaming = true;
             m_changes = 0;
             // The first row is read at once: the columns are known and a
             // failure is the run's, as for a statement read whole.
-            m_result = m_conn->pgNextRow();
+            m_result = m_server->nextRow();
             if (!m_result) {
                 m_streaming = false;
                 statementDone();
@@ -492,7 +438,7 @@ void PgStatement::exec() {
             spellColumns();
             return;
         }
-        PGresult* r = m_conn->pgRequest(send, m_sql, m_cancellable);
+        PGresult* r = m_server->request(send, m_sql, m_cancellable);
         const ExecStatusType st = PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             QByteArray why = PQresultErrorMessage(r);
@@ -505,13 +451,13 @@ void PgStatement::exec() {
     } catch (const DbError& e) {
         m_streaming = false;
         if (ownTransaction && e.kind() != DbError::Kind::Lost)
-            m_conn->pgEndWrite(false);
+            m_server->rollback();
         statementDone();
         throw;
     }
     if (ownTransaction) {
         try {
-            m_conn->pgEndWrite(true);
+            m_server->commit();
         } catch (...) {
             clearResult();
             statementDone();
@@ -579,7 +525,7 @@ void PgStatement::spellColumns() {
         unknownTables.clear();
         for (int i = 0; i < n; ++i) {
             bool unknown = false;
-            ofTable[size_t(i)] = knownSpelling(*m_conn, PQftable(m_result, i), PQftablecol(m_result, i), unknown);
+            ofTable[size_t(i)] = knownSpelling(*m_server, PQftable(m_result, i), PQftablecol(m_result, i), unknown);
             if (unknown)
                 unknownTables.insert(PQftable(m_result, i));
         }
@@ -589,7 +535,7 @@ void PgStatement::spellColumns() {
         QByteArray oids;
         for (Oid t : unknownTables)
             oids += (oids.isEmpty() ? "" : ",") + QByteArray::number(t);
-        if (learnTables(*m_conn, "a.attrelid IN (" + oids + ")"))
+        if (learnTables(*m_server, "a.attrelid IN (" + oids + ")"))
             spellFromTables();
     }
     const auto spell = [&](int i) {
@@ -612,12 +558,12 @@ void PgStatement::spellColumns() {
 }
 
 void PgStatement::learnSchemaTables() {
-    if (m_conn->pgColumnSpellings().wholeSchema)
+    if (m_server->columnSpellings().wholeSchema)
         return;
-    if (!learnTables(*m_conn, "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relnamespace = (SELECT oid FROM "
-                              "pg_namespace WHERE nspname = current_schema())"))
+    if (!learnTables(*m_server, "c.relkind IN ('r', 'p', 'v', 'm', 'f') AND c.relnamespace = (SELECT oid FROM "
+                                "pg_namespace WHERE nspname = current_schema())"))
         return;
-    m_conn->pgColumnSpellings().wholeSchema = true;
+    m_server->columnSpellings().wholeSchema = true;
 }
 
 bool PgStatement::next() {
@@ -630,7 +576,7 @@ bool PgStatement::next() {
         clearResult();
         PGresult* r = nullptr;
         try {
-            r = m_conn->pgNextRow();
+            r = m_server->nextRow();
         } catch (...) {
             m_streaming = false;
             statementDone();
@@ -711,30 +657,15 @@ int PgStatement::columnCount() const {
     return int(m_columns.size());
 }
 
-QString PgStatement::columnName(int i) const {
-    return i >= 0 && i < columnCount() ? QString::fromUtf8(m_columns[size_t(i)]) : QString();
-}
-
 const char* PgStatement::columnNameUtf8(int i) const {
     return i >= 0 && i < columnCount() ? m_columns[size_t(i)].constData() : "";
-}
-
-QSqlRecord PgStatement::record() const {
-    QSqlRecord rec;
-    for (int i = 0; i < columnCount(); ++i) {
-        const QVariant v = value(i);
-        QSqlField f(columnName(i), v.isValid() ? v.metaType() : QMetaType::fromType<QString>());
-        f.setValue(v);
-        rec.append(f);
-    }
-    return rec;
 }
 
 void PgStatement::finish() {
     clearResult();
     if (m_streaming) {
         m_streaming = false;
-        m_conn->pgEndRows();
+        m_server->endRows();
         statementDone();
     }
 }

@@ -1,6 +1,6 @@
-#include "core/db/LogCheckpointer.h"
+#include "core/db/sqlite/LogCheckpointer.h"
 
-#include "core/db/WalWriteBuffer.h"
+#include "core/db/sqlite/WalWriteBuffer.h"
 
 #include <sqlite3.h>
 

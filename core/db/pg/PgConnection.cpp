@@ -3,11 +3,11 @@
 // waiting for the server's answers without freezing the program, a broken
 // connection made again, and the texts a user reads when the server cannot
 // be used.
-#include "core/db/PgConnection.h"
+#include "core/db/pg/PgConnection.h"
 
-#include "core/db/PgPresence.h"
-#include "core/db/PgStatement.h"
 #include "core/db/Schema.h"
+#include "core/db/pg/PgPresence.h"
+#include "core/db/pg/PgStatement.h"
 #include "core/util/Messages.h"
 
 #include <QCoreApplication>
@@ -269,8 +269,8 @@ QString notOursOnServer(const Location& where) {
 }
 
 // The first value of a request's result, as text; throws its failure.
-QString firstText(Connection& c, const QByteArray& sql) {
-    PGresult* r = c.pgRequest([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+QString firstText(PgConnection& c, const QByteArray& sql) {
+    PGresult* r = c.request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
     const QString v =
         ok && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
@@ -329,8 +329,38 @@ void loseNextCommitAnswerForTest() {
     g_loseNextCommitAnswer = true;
 }
 
+PgConnection::PgConnection(Connection& front) : m_front(front) {}
+
+PgConnection::~PgConnection() {
+    close();
+}
+
+std::unique_ptr<StatementBackend> PgConnection::prepare(const QString& sql, bool persistent) {
+    return std::make_unique<PgStatement>(m_front, *this, sql, persistent);
+}
+
+void PgConnection::commit() {
+    endWrite(true);
+}
+
+void PgConnection::rollback() {
+    endWrite(false);
+}
+
+void PgConnection::run(const QString& sql) {
+    exec(sql.toUtf8());
+}
+
+PgConnection* serverOf(Connection& c) {
+    return dynamic_cast<PgConnection*>(&c.backend());
+}
+
 void pgExec(Connection& c, const QByteArray& sql) {
-    PGresult* r = c.pgRequest([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+    serverOf(c)->exec(sql);
+}
+
+void PgConnection::exec(const QByteArray& sql) {
+    PGresult* r = request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
     const ExecStatusType st = PQresultStatus(r);
     const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     PQclear(r);
@@ -339,26 +369,30 @@ void pgExec(Connection& c, const QByteArray& sql) {
 }
 
 int liveServerConnections(Connection& c) {
+    return serverOf(c)->othersConnected();
+}
+
+int PgConnection::othersConnected() {
     // Every session of a role (server processes of their own have none) on
     // this database, but this program's own.
     const QByteArray sql = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                            "usesysid IS NOT NULL AND pid <> pg_backend_pid() AND pid NOT IN (" +
-                           ownBackends(c.location()) + ")";
-    return firstText(c, sql).toInt();
+                           ownBackends(m_front.location()) + ")";
+    return firstText(*this, sql).toInt();
 }
 
-void Connection::pgConnect() {
+void PgConnection::connectNow() {
     if (m_pgTag.isEmpty())
         m_pgTag = programTag() + QLatin1Char(':') + QString::number(g_connectionNumber.fetch_add(1));
-    m_pg = connectServer(m_loc, m_pgTag, m_pgSettings);
+    m_pg = connectServer(m_front.location(), m_pgTag, m_front.sessionSettings());
     ++m_pgSession;
     m_pgBusy = m_pgRows = false;
 }
 
-void Connection::openServer() {
+void PgConnection::open() {
     try {
-        pgConnect();
-        if (m_programDatabase) {
+        connectNow();
+        if (m_front.programDatabase()) {
             // The server's catalog lists every table, whoever may read it.
             const int tables = firstText(*this, "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() "
                                                 "AND tablename IN ('tuser', 'tparapl')")
@@ -369,49 +403,48 @@ void Connection::openServer() {
                 throw DbError(DbError::Kind::NotDatabase,
                               any == 0 ? QStringLiteral("База данных на сервере пуста:\r%1\rСоздайте в ней базу "
                                                         "программы командой LorvaneDb create.")
-                                             .arg(m_loc.display())
-                                       : notOursOnServer(m_loc));
+                                             .arg(m_front.location().display())
+                                       : notOursOnServer(m_front.location()));
             }
             refuseNewerStructure(firstText(*this, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble());
         }
-        if (m_mode != OpenMode::ReadOnly) {
-            const bool exclusive = m_mode == OpenMode::Exclusive;
-            acquirePresence(m_loc, exclusive);
+        if (m_front.mode() != OpenMode::ReadOnly) {
+            const bool exclusive = m_front.mode() == OpenMode::Exclusive;
+            acquirePresence(m_front.location(), exclusive);
             m_holdsPresence = true;
-            noteBackend(m_loc, PQbackendPID(m_pg), true);
+            noteBackend(m_front.location(), PQbackendPID(m_pg), true);
             // No program of ours holds it now; a connection of one that has
             // just closed may still be on its way out of the server's list.
-            int others = exclusive ? liveServerConnections(*this) : 0;
+            int others = exclusive ? othersConnected() : 0;
             for (int wait = 0; others > 0 && wait < 40; ++wait) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                others = liveServerConnections(*this);
+                others = othersConnected();
             }
             if (others > 0)
                 throw DbError(DbError::Kind::Locked, othersConnectedText(others));
         }
     } catch (...) {
-        closeServer();
+        close();
         throw;
     }
 }
 
-void Connection::closeServer() {
+void PgConnection::close() {
     const int backend = m_pg ? PQbackendPID(m_pg) : 0;
     if (m_pg) {
         // Whatever is open is rolled back by the server with the session.
         PQfinish(m_pg);
         m_pg = nullptr;
     }
-    m_depth = 0;
     if (m_holdsPresence) {
-        noteBackend(m_loc, backend, false);
-        releasePresence(m_loc);
+        noteBackend(m_front.location(), backend, false);
+        releasePresence(m_front.location());
         m_holdsPresence = false;
     }
 }
 
-bool Connection::pgAwait(bool cancellable, bool& cancelled) {
-    Waiting wait(m_loc, cancellable, QStringLiteral("Ожидание ответа сервера базы данных:\r%1"));
+bool PgConnection::awaitAnswer(bool cancellable, bool& cancelled) {
+    Waiting wait(m_front.location(), cancellable, QStringLiteral("Ожидание ответа сервера базы данных:\r%1"));
     while (PQisBusy(m_pg)) {
         if (!pollSocket(PQsocket(m_pg), POLLIN, wait.sliceMs()))
             return false;
@@ -429,41 +462,41 @@ bool Connection::pgAwait(bool cancellable, bool& cancelled) {
     return PQstatus(m_pg) == CONNECTION_OK;
 }
 
-void Connection::pgLost(const QString& why) {
+void PgConnection::lost(const QString& why) {
     m_pgBusy = m_pgRows = false;
     if (m_pg) {
         m_pgLostBackend = PQbackendPID(m_pg);
         PQfinish(m_pg);
         m_pg = nullptr;
     }
-    const bool inTransaction = m_depth > 0;
+    const bool inTransaction = m_front.transactionDepth() > 0;
     throw DbError(DbError::Kind::Lost,
                   QStringLiteral("Связь с сервером базы данных прервалась:\r%1\r%2Когда сервер снова будет доступен, "
                                  "повторите действие: программа подключится к нему сама.")
-                          .arg(m_loc.display(), inTransaction
-                                                    ? QStringLiteral("Начатое действие не сохранено: из него ничего не "
-                                                                     "записано.\r")
-                                                    : QString()) +
+                          .arg(m_front.location().display(),
+                               inTransaction ? QStringLiteral("Начатое действие не сохранено: из него ничего не "
+                                                              "записано.\r")
+                                             : QString()) +
                       QStringLiteral("\r\r") + serverText(why));
 }
 
-void Connection::pgEnsureLive() {
+void PgConnection::ensureLive() {
     if (m_pg && PQstatus(m_pg) == CONNECTION_OK)
         return;
-    if (m_depth > 0) // the transaction went with the connection
-        pgLost(m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)) : QString());
+    if (m_front.transactionDepth() > 0) // the transaction went with the connection
+        lost(m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)) : QString());
     if (m_pg) {
         m_pgLostBackend = PQbackendPID(m_pg);
         PQfinish(m_pg);
         m_pg = nullptr;
     }
     try {
-        pgConnect();
+        connectNow();
     } catch (const DbError& e) {
         throw DbError(DbError::Kind::Lost,
                       QStringLiteral("Нет связи с сервером базы данных:\r%1\rПроверьте, что сервер работает и сеть в "
                                      "порядке, и повторите действие.\r\r")
-                              .arg(m_loc.display()) +
+                              .arg(m_front.location().display()) +
                           e.text());
     }
     // The server process of the broken connection, if the server still has
@@ -475,7 +508,7 @@ void Connection::pgEnsureLive() {
         const QByteArray tag = m_pgTag.toUtf8();
         const QByteArray pid = QByteArray::number(old);
         const char* values[] = {tag.constData()};
-        PGresult* r = pgRequest(
+        PGresult* r = request(
             [&](PGconn* pg) {
                 return PQsendQueryParams(pg,
                                          ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = " + pid +
@@ -487,14 +520,14 @@ void Connection::pgEnsureLive() {
         PQclear(r);
     }
     if (m_holdsPresence) {
-        noteBackend(m_loc, PQbackendPID(m_pg), true);
-        renewPresence(m_loc);
+        noteBackend(m_front.location(), PQbackendPID(m_pg), true);
+        renewPresence(m_front.location());
     }
     if (m_pgDoubtXid != 0)
-        pgResolveDoubt(false);
+        resolveDoubt(false);
 }
 
-void Connection::pgSend(const std::function<int(pg_conn*)>& send, const QString& sql) {
+void PgConnection::sendRequest(const std::function<int(pg_conn*)>& send, const QString& sql) {
     // A request while another's answer is awaited (the program's windows
     // are painted meanwhile) would mix the two on one connection.
     if (m_pgBusy || m_pgRows)
@@ -502,24 +535,24 @@ void Connection::pgSend(const std::function<int(pg_conn*)>& send, const QString&
                       QStringLiteral("Программа ждет ответа сервера базы данных: повторите действие, когда он "
                                      "ответит."),
                       sql);
-    pgEnsureLive();
+    ensureLive();
     if (send(m_pg))
         return;
     const QString why = QString::fromUtf8(PQerrorMessage(m_pg));
     if (PQstatus(m_pg) != CONNECTION_OK)
-        pgLost(why);
+        lost(why);
     throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
 }
 
-pg_result* Connection::pgRequest(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
-    pgSend(send, sql);
+pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
+    sendRequest(send, sql);
     m_pgBusy = true;
     bool cancelled = false;
     PGresult* last = nullptr;
     for (;;) {
-        if (!pgAwait(cancellable, cancelled)) {
+        if (!awaitAnswer(cancellable, cancelled)) {
             PQclear(last);
-            pgLost(QString::fromUtf8(PQerrorMessage(m_pg)));
+            lost(QString::fromUtf8(PQerrorMessage(m_pg)));
         }
         PGresult* r = PQgetResult(m_pg);
         if (!r)
@@ -536,7 +569,7 @@ pg_result* Connection::pgRequest(const std::function<int(pg_conn*)>& send, const
     if (PQstatus(m_pg) != CONNECTION_OK || endsTheSession(last)) {
         const QString why = last ? QString::fromUtf8(PQresultErrorMessage(last)) : QString();
         PQclear(last);
-        pgLost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
+        lost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
     }
     if (!last)
         last = PQmakeEmptyPGresult(m_pg, PGRES_COMMAND_OK);
@@ -547,19 +580,19 @@ pg_result* Connection::pgRequest(const std::function<int(pg_conn*)>& send, const
     return last;
 }
 
-void Connection::pgBeginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
-    pgSend(send, sql);
+void PgConnection::beginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
+    sendRequest(send, sql);
     PQsetSingleRowMode(m_pg);
     m_pgRows = true;
     m_pgRowsCancellable = cancellable;
     m_pgRowsCancelled = false;
 }
 
-pg_result* Connection::pgNextRow() {
+pg_result* PgConnection::nextRow() {
     if (!m_pgRows)
         return nullptr;
-    if (!pgAwait(m_pgRowsCancellable, m_pgRowsCancelled))
-        pgLost(QString::fromUtf8(PQerrorMessage(m_pg)));
+    if (!awaitAnswer(m_pgRowsCancellable, m_pgRowsCancelled))
+        lost(QString::fromUtf8(PQerrorMessage(m_pg)));
     PGresult* r = PQgetResult(m_pg);
     if (!r) {
         m_pgRows = false;
@@ -571,13 +604,13 @@ pg_result* Connection::pgNextRow() {
     // The end of the rows (an empty result closes them) or a failure: the
     // request is over once libpq has nothing more of it.
     PGresult* rest;
-    while (pgAwait(false, m_pgRowsCancelled) && (rest = PQgetResult(m_pg)) != nullptr)
+    while (awaitAnswer(false, m_pgRowsCancelled) && (rest = PQgetResult(m_pg)) != nullptr)
         PQclear(rest);
     m_pgRows = false;
     if (PQstatus(m_pg) != CONNECTION_OK || endsTheSession(r)) {
         const QString why = QString::fromUtf8(PQresultErrorMessage(r));
         PQclear(r);
-        pgLost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
+        lost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
     }
     if (failedStatus(st)) {
         const QString why = m_pgRowsCancelled ? QStringLiteral("Запрос прерван пользователем.")
@@ -589,7 +622,7 @@ pg_result* Connection::pgNextRow() {
     return nullptr;
 }
 
-void Connection::pgEndRows() {
+void PgConnection::endRows() {
     if (!m_pgRows || !m_pg)
         return;
     if (PGcancel* cancel = PQgetCancel(m_pg)) {
@@ -599,18 +632,18 @@ void Connection::pgEndRows() {
     }
     bool cancelled = true;
     PGresult* r;
-    while (pgAwait(false, cancelled) && (r = PQgetResult(m_pg)) != nullptr)
+    while (awaitAnswer(false, cancelled) && (r = PQgetResult(m_pg)) != nullptr)
         PQclear(r);
     m_pgRows = false;
 }
 
-void Connection::pgBeginWrite() {
+void PgConnection::begin() {
     // The server transaction's number comes with the lock, in the same
     // answer: a commit whose answer is lost is looked up by it.
     PGresult* r = nullptr;
     const QByteArray sql =
         "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockKey) + "), txid_current()";
-    r = pgRequest([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+    r = request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
     const ExecStatusType st = PQresultStatus(r);
     if (st == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         m_pgXid = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
@@ -620,7 +653,7 @@ void Connection::pgBeginWrite() {
     const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     PQclear(r);
     try {
-        pgExec(*this, "ROLLBACK");
+        exec("ROLLBACK");
     } catch (const DbError&) {
     }
     if (why.contains(QLatin1String("lock timeout")))
@@ -630,7 +663,7 @@ void Connection::pgBeginWrite() {
     throw DbError(DbError::Kind::Statement, why, QString::fromUtf8(sql));
 }
 
-void Connection::pgEndWrite(bool commit) {
+void PgConnection::endWrite(bool commit) {
     const qint64 xid = std::exchange(m_pgXid, 0);
     if (!commit) {
         // A broken connection has already rolled back with its session.
@@ -644,7 +677,7 @@ void Connection::pgEndWrite(bool commit) {
     PGresult* r = nullptr;
     bool commitSent = false;
     try {
-        r = pgRequest(
+        r = request(
             [&](PGconn* pg) {
                 const int sent = PQsendQuery(pg, "COMMIT");
                 commitSent = sent != 0;
@@ -668,9 +701,9 @@ void Connection::pgEndWrite(bool commit) {
         if (e.kind() != DbError::Kind::Lost || xid == 0 || !commitSent)
             throw;
         // The transaction is over, one way or the other.
-        m_depth = 0;
+        m_front.transactionEnded();
         m_pgDoubtXid = xid;
-        if (pgResolveDoubt(true))
+        if (resolveDoubt(true))
             return;
         throw;
     }
@@ -689,37 +722,37 @@ void Connection::pgEndWrite(bool commit) {
                       QStringLiteral("COMMIT"));
 }
 
-Connection::PgColumnSpellings& Connection::pgColumnSpellings() {
-    if (m_pgSpellings.session != m_pgSession)
-        m_pgSpellings = PgColumnSpellings{m_pgSession, false, {}};
-    return m_pgSpellings;
+PgConnection::ColumnSpellings& PgConnection::columnSpellings() {
+    if (m_spellings.session != m_pgSession)
+        m_spellings = ColumnSpellings{m_pgSession, false, {}};
+    return m_spellings;
 }
 
-void Connection::settleDoubt() {
+void PgConnection::settleDoubt() {
     if (m_pgDoubtXid == 0)
         return;
     // A broken connection asks it as it is made again; a live one (the
     // server answered, the transaction was still being ended) asks it now.
     if (!m_pg || PQstatus(m_pg) != CONNECTION_OK)
-        pgEnsureLive();
+        ensureLive();
     else
-        pgResolveDoubt(false);
+        resolveDoubt(false);
 }
 
-bool Connection::pgResolveDoubt(bool waitForServer) {
+bool PgConnection::resolveDoubt(bool waitForServer) {
     // The connection broke between the commit and its answer: the server
     // knows whether that transaction was stored. Asked as soon as it answers
     // again; the first time, waited for a while (shown), so that the user
     // hears stored or not stored, not a doubt.
     const qint64 xid = m_pgDoubtXid;
-    Waiting wait(m_loc, false,
+    Waiting wait(m_front.location(), false,
                  QStringLiteral("Связь с сервером прервалась в момент сохранения. Ожидание сервера:\r%1"));
     QString state;
     for (;;) {
         try {
             if (!m_pg || PQstatus(m_pg) != CONNECTION_OK) {
                 m_pgDoubtXid = 0; // not asked again by the reconnection itself
-                pgEnsureLive();
+                ensureLive();
             }
             state = firstText(*this, "SELECT txid_status(" + QByteArray::number(xid) + ")");
             if (state != QLatin1String("in progress"))
@@ -734,7 +767,7 @@ bool Connection::pgResolveDoubt(bool waitForServer) {
                           QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r"
                                          "Сохранено ли действие, программа узнает, когда сервер снова ответит, и "
                                          "скажет об этом.")
-                              .arg(m_loc.display()));
+                              .arg(m_front.location().display()));
         }
         // Between two tries the wait stays on the screen.
         for (const qint64 until = wait.elapsed() + 500; wait.elapsed() < until;) {
@@ -747,7 +780,7 @@ bool Connection::pgResolveDoubt(bool waitForServer) {
     if (!waitForServer) {
         // Asked on a later action: the user hears it now.
         if (g_doubtHandler)
-            g_doubtHandler(m_loc, committed);
+            g_doubtHandler(m_front.location(), committed);
         else
             ShowMessage(committed ? QStringLiteral("Действие, при сохранении которого прервалась связь с сервером "
                                                    "базы данных, сохранено.")
@@ -759,7 +792,7 @@ bool Connection::pgResolveDoubt(bool waitForServer) {
         throw DbError(DbError::Kind::Lost,
                       QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r"
                                      "Действие не сохранено: повторите его.")
-                          .arg(m_loc.display()));
+                          .arg(m_front.location().display()));
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "core/db/SqliteExtensions.h"
+#include "core/db/sqlite/SqliteExtensions.h"
 
 #include "core/db/DbError.h"
 #include "core/util/Rounding.h"

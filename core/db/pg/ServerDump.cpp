@@ -1,4 +1,4 @@
-#include "core/services/ServerDump.h"
+#include "core/db/pg/ServerDump.h"
 
 #include "core/db/Query.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/db/Backend.h"
+
 #include <QByteArray>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -14,6 +15,7 @@ struct pg_result;
 namespace lv::db {
 
 class Connection;
+class PgConnection;
 
 // A statement's text as the server takes it: the programs' ":name" and "?"
 // placeholders become "$1", "$2", ... (one number per name, however often it
@@ -25,8 +27,8 @@ struct ServerText {
 };
 ServerText toServerText(const QString& sql);
 
-// A statement on a PostgreSQL connection, run through libpq on the handle of
-// the connection's driver: values go as text, each typed by the server from
+// A statement on a PostgreSQL connection, run through libpq on the
+// connection's handle: values go as text, each typed by the server from
 // where it stands (so an ID compares as the column's integer and its index
 // serves), and come back typed as the SQLite connection gives them: integers
 // as qlonglong, reals (numeric included) as double or, when whole, qlonglong,
@@ -43,42 +45,39 @@ ServerText toServerText(const QString& sql);
 // One writer at a time: a statement that writes, run outside a transaction,
 // runs in one of its own that first takes the database's write lock, as every
 // transaction of the programs does (Transaction).
-class PgStatement {
+class PgStatement final : public StatementBackend {
 public:
-    PgStatement(Connection& c, const QString& sql, bool persistent);
-    ~PgStatement();
+    PgStatement(Connection& c, PgConnection& server, const QString& sql, bool persistent);
+    ~PgStatement() override;
     PgStatement(const PgStatement&) = delete;
     PgStatement& operator=(const PgStatement&) = delete;
 
-    int parameterCount() const { return int(m_text.names.size()); }
-    // 1-based, as SQLite numbers them; 0 when the statement has no such name
-    // (given with its leading colon).
-    int parameterIndex(const QByteArray& name) const;
-    QString parameterName(int pos) const { return QString::fromUtf8(m_text.names[size_t(pos - 1)]); }
-    void bindAt(int pos, const QVariant& value);
-    bool isBound(int pos) const { return m_bound[size_t(pos - 1)]; }
+    int parameterCount() const override { return int(m_text.names.size()); }
+    int parameterIndex(const char* name) const override;
+    QString parameterName(int pos) const override { return QString::fromUtf8(m_text.names[size_t(pos - 1)]); }
+    void bindNull(int pos) override;
+    void bindInt(int pos, qint64 v) override;
+    void bindReal(int pos, double v) override;
+    void bindText(int pos, const QByteArray& utf8) override;
+    void bindBytes(int pos, const QByteArray& bytes) override;
 
-    void exec();
+    void exec() override;
     // The rows of the next runs are read from the server one at a time as
     // next() asks for them (a result of any size in bounded memory); the
     // connection serves nothing else until the last is read or finish().
-    // `cancellable`: the user may stop the wait for them.
-    void setStreamed(bool on, bool cancellable = false) {
+    void setStreamed(bool on, bool cancellable) override {
         m_streamed = on;
         m_cancellable = cancellable;
     }
-    bool next();
-    QVariant value(int i) const;
-    qint64 intAt(int i) const;
-    double doubleAt(int i) const;
-    bool onRow() const { return m_row >= 0 && m_row < m_rows; }
-    int columnCount() const;
-    QString columnName(int i) const;
-    const char* columnNameUtf8(int i) const;
-    // The current row as QSqlQuery::record() gives it: names and values.
-    QSqlRecord record() const;
-    int numRowsAffected() const { return m_changes; }
-    void finish();
+    bool next() override;
+    QVariant value(int i) const override;
+    qint64 intAt(int i) const override;
+    double doubleAt(int i) const override;
+    bool onRow() const override { return m_row >= 0 && m_row < m_rows; }
+    int columnCount() const override;
+    const char* columnNameUtf8(int i) const override;
+    int changes() const override { return m_changes; }
+    void finish() override;
 
 private:
     void clearResult();
@@ -93,6 +92,7 @@ private:
     [[noreturn]] void fail(const QByteArray& why);
 
     Connection* m_conn;
+    PgConnection* m_server;
     QString m_sql;
     ServerText m_text;
     bool m_persistent;
@@ -107,7 +107,6 @@ private:
     bool m_streaming = false; // rows of a streamed run are still to come
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
-    std::vector<bool> m_bound;
     pg_result* m_result = nullptr;
     int m_rows = 0;
     int m_row = -1;

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the front of the database layer (Connection, Statement, Query,
+// Transaction) asks of an engine. Each engine is a wing of its own
+// (core/db/sqlite, core/db/pg) implementing these; the front converts values
+// and keeps the rules, the wing only speaks to its engine.
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace lv::db {
+
+class Dialect;
+class StatementBackend;
+
+// One prepared statement on an engine. Values reach it already in the form
+// the database keeps (Statement converts them once): NULL, an integer, a
+// real, a text in UTF-8 or bytes. Parameters are numbered from 1, as they
+// stand in the text, one number per distinct name.
+class StatementBackend {
+public:
+    virtual ~StatementBackend() = default;
+
+    virtual int parameterCount() const = 0;
+    // The number of a parameter given by its name with its colon; 0 when
+    // the statement holds none such.
+    virtual int parameterIndex(const char* name) const = 0;
+    // Its name with the colon; empty for a "?".
+    virtual QString parameterName(int pos) const = 0;
+
+    virtual void bindNull(int pos) = 0;
+    virtual void bindInt(int pos, qint64 v) = 0;
+    virtual void bindReal(int pos, double v) = 0;
+    virtual void bindText(int pos, const QByteArray& utf8) = 0;
+    virtual void bindBytes(int pos, const QByteArray& bytes) = 0;
+
+    // Runs the statement up to its first row (the whole of it when it gives
+    // none); throws DbError. Every parameter has been bound.
+    virtual void exec() = 0;
+    // Moves onto the next row (the first one after exec()); false after the
+    // last.
+    virtual bool next() = 0;
+    virtual bool onRow() const = 0;
+    // A value of the current row: an integer as qlonglong, a real as double
+    // (a whole number the engine holds as exact may come as qlonglong), a
+    // text as QString, bytes as QByteArray, NULL as a null QString.
+    virtual QVariant value(int i) const = 0;
+    virtual qint64 intAt(int i) const = 0;
+    virtual double doubleAt(int i) const = 0;
+    virtual int columnCount() const = 0;
+    virtual const char* columnNameUtf8(int i) const = 0;
+    // Rows the last exec() changed.
+    virtual int changes() const = 0;
+    // Lets go of the rows and of the read snapshot they hold.
+    virtual void finish() = 0;
+    // The rows of the next runs are read one at a time from the engine as
+    // next() asks, whatever the size of the result; `cancellable`: the user
+    // may stop a long wait for them. A file's rows always come so.
+    virtual void setStreamed(bool on, bool cancellable) {
+        (void)on;
+        (void)cancellable;
+    }
+};
+
+// One connection's engine side: opening and closing it, its statements, and
+// the outermost transaction (begun taking the database's write lock, one
+// writer at a time on both engines). The front (Connection) keeps the
+// transaction depth, the statement cache and the rules.
+class ConnectionBackend {
+public:
+    virtual ~ConnectionBackend() = default;
+
+    // Throws DbError in the programs' words; leaves nothing open on failure.
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual std::unique_ptr<StatementBackend> prepare(const QString& sql, bool persistent) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // Transaction control inside the outermost transaction (savepoints).
+    virtual void run(const QString& sql) = 0;
+    // Everything the engine's log holds is in the database file (nothing to
+    // do where the engine keeps its own log).
+    virtual void copyLogIntoFile() {}
+    // A commit whose answer a broken connection lost (see Connection).
+    virtual bool inDoubt() const { return false; }
+    virtual void settleDoubt() {}
+};
+
+} // namespace lv::db

@@ -1,0 +1,64 @@
+#pragma once
+
+// What differs in the SQL text between the engines, asked of the connection
+// the statement runs on (Connection::dialect()). The programs' statements
+// are written once; the few words an engine spells its own way come from
+// here, so no code outside the layer asks which engine it runs on.
+#include "core/db/Location.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lv::db {
+
+class Connection;
+namespace schema {
+enum class Type;
+}
+
+// The day of a stored date-time as text in SQL: "yyyy-MM-dd" (Iso) or
+// "dd.MM.yyyy" (Short), for lists that show or sort by the day.
+enum class DayText { Iso, Short };
+
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    // Case-insensitive (any alphabet) comparison or ordering of a text
+    // expression; a comparison takes it on both sides.
+    virtual QString ci(const QString& expr) const = 0;
+    // "expr LIKE param", case-insensitive in every alphabet, with '\' as the
+    // escape of the pattern.
+    virtual QString like(const QString& expr, const QString& param) const = 0;
+    // `expr` rounded to `digits` places, an exact half to the even neighbour.
+    virtual QString round(const QString& expr, int digits) const = 0;
+    // Holds when a number column's expression holds what no number may: not
+    // a number, or one beyond ±limitParam; NULL passes.
+    virtual QString notSaneNumber(const QString& expr, const QString& limitParam) const = 0;
+    // "An ordering expression holds nothing", in the terms its index holds.
+    virtual QString isNullInOrder(const QString& expr) const = 0;
+    // An ORDER BY that sorts the few rows another index found instead of
+    // walking the ordering's own index until they come.
+    virtual QString sortFoundRows(const QString& orderBy) const = 0;
+    // How many savepoints one transaction of many small units should hold.
+    virtual int savepointsPerTransaction() const = 0;
+    // A statement giving the engine's clock, local time, in the stored form.
+    virtual QString nowSql() const = 0;
+    // A column type's declaration (without its default).
+    virtual QString columnType(schema::Type t) const = 0;
+    // The most bytes of a name the engine keeps; 0: any.
+    virtual int longestName() const = 0;
+    // The tables of the open database, and a table's columns, as the
+    // programs spell them (for the upgrade and checks).
+    virtual QStringList tableNames(Connection& c) const = 0;
+    virtual QStringList columnNames(const QString& table, Connection& c) const = 0;
+    // The engine the dialect is of: what Schema writes types and indexes for.
+    virtual Engine engine() const = 0;
+};
+
+// The dialect of each engine, one each for the program's life.
+const Dialect& fileDialect();
+const Dialect& serverDialect();
+const Dialect& dialectOf(Engine engine);
+
+} // namespace lv::db

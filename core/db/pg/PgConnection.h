@@ -1,0 +1,159 @@
+#pragma once
+
+// The server side of a connection: waiting for the server's answers, the
+// wait a user is shown, and what a broken connection does.
+#include "core/db/Backend.h"
+#include "core/db/Database.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace lv::db {
+
+// The server's side of a connection: its own libpq handle (Qt's driver is not
+// used), a request at a time, its answer waited for without freezing the
+// program, a broken connection made again, and one writer at a time.
+class PgConnection final : public ConnectionBackend {
+public:
+    explicit PgConnection(Connection& front);
+    ~PgConnection() override;
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override { return m_pg != nullptr; }
+    std::unique_ptr<StatementBackend> prepare(const QString& sql, bool persistent) override;
+    // A writing transaction, begun and ended: the first statement of every
+    // one takes the database's write lock (one writer at a time, as on the
+    // file), held to its end.
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    void run(const QString& sql) override;
+    bool inDoubt() const override { return m_pgDoubtXid != 0; }
+    void settleDoubt() override;
+
+    // The libpq handle. It changes when a broken connection is made again:
+    // never keep it.
+    pg_conn* handle() const { return m_pg; }
+    // The server session the connection has now: 1 at the open, one more at
+    // every reconnection. What was prepared in an earlier session is gone.
+    quint64 session() const { return m_pgSession; }
+    // One request to the server: `send` hands it to libpq (libpq's PQsend...
+    // calls; 0 when it could not), and the answer is waited for without
+    // freezing the program (ServerWaitNotice). Returns the result of the last
+    // statement of the request, or its first failure, for the caller to
+    // PQclear. A broken connection throws DbError Lost; the next request
+    // outside a transaction connects again.
+    pg_result* request(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable = false);
+    // Runs a statement without parameters and rows (several may stand in it).
+    void exec(const QByteArray& sql);
+    // A request whose rows are read one at a time (a statement typed by the
+    // user, whatever the size of its result): nextRow gives each row's
+    // result (PQclear it), null after the last; endRows cancels what is not
+    // read and makes the connection ready for the next request.
+    void beginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable);
+    pg_result* nextRow();
+    void endRows();
+    // Before a request: a broken connection is made again when no
+    // transaction was open on it (else DbError Lost).
+    void ensureLive();
+    // What the server's catalog said, this session, of the tables whose
+    // columns results named: each table's columns (by OID, in order) as the
+    // schema spells them, "" where it has no such column. Forgotten when the
+    // connection is made again (PgStatement).
+    struct ColumnSpellings {
+        quint64 session = 0;
+        bool wholeSchema = false; // every table of the schema is known
+        std::map<unsigned, std::vector<QString>> tables;
+    };
+    ColumnSpellings& columnSpellings();
+    // The connections to the database that are not this program's own.
+    int othersConnected();
+
+private:
+    // The server connection, (re)made; throws DbError.
+    void connectNow();
+    // Waits for libpq to hold a whole answer; false when the connection broke.
+    bool awaitAnswer(bool cancellable, bool& cancelled);
+    [[noreturn]] void lost(const QString& why);
+    // Hands a request to libpq on a live connection that awaits no other.
+    void sendRequest(const std::function<int(pg_conn*)>& send, const QString& sql);
+    void endWrite(bool commit);
+    // A commit whose answer the broken connection lost: its outcome asked
+    // of the server once it answers again. True when it was committed.
+    bool resolveDoubt(bool waitForServer);
+
+    Connection& m_front;
+    pg_conn* m_pg = nullptr;
+    quint64 m_pgSession = 0;
+    bool m_pgBusy = false; // a request's answer is awaited
+    bool m_pgRows = false; // rows of a request are being read one at a time
+    bool m_pgRowsCancellable = false;
+    bool m_pgRowsCancelled = false;
+    qint64 m_pgXid = 0;      // the server transaction of the open writing transaction
+    qint64 m_pgDoubtXid = 0; // a commit whose answer was lost
+    int m_pgLostBackend = 0; // the server process of the broken connection
+    QString m_pgTag;         // the connection's application name, unique
+    bool m_holdsPresence = false;
+    ColumnSpellings m_spellings;
+};
+
+// The server's side of a connection; null when it is a file's.
+PgConnection* serverOf(Connection& c);
+
+// How long a request waits for the server's answer before the program shows
+// that it waits (2 s; tests shorten it).
+int serverWaitShownAfterMs();
+void setServerWaitShownAfterMs(int ms);
+// How long a commit whose answer a broken connection lost waits for the
+// server to say whether it was stored before its user hears it is in doubt
+// (20 s; tests shorten it).
+int serverDoubtWaitMs();
+void setServerDoubtWaitMs(int ms);
+
+// What a program shows while its main thread waits for a server that does not
+// answer at once: a till must not look frozen. Installed by the programs
+// (platform's window); without one nothing is shown.
+class ServerWaitNotice {
+public:
+    virtual ~ServerWaitNotice() = default;
+    // Called about ten times a second on the main thread while a request has
+    // waited serverWaitShownAfterMs() or more. `text` says what waits for
+    // whom; `cancellable`: the request may be stopped (a statement typed by
+    // the user). Returns true when the user asked to stop it.
+    virtual bool waiting(const QString& text, int waitedMs, bool cancellable) = 0;
+    // The wait is over (answered, failed or stopped).
+    virtual void finished() = 0;
+};
+void setServerWaitNotice(ServerWaitNotice* notice);
+// The installed one (null when none); also what a long statement typed by the
+// user on the file is shown with.
+ServerWaitNotice* serverWaitNotice();
+
+// What the program is told when a commit whose answer a broken connection lost
+// turns out, once the server answers again, to have been stored or not. The
+// default tells the user through the message service.
+using DoubtResolvedHandler = std::function<void(const Location& where, bool committed)>;
+void setDoubtResolvedHandler(DoubtResolvedHandler handler);
+
+// Runs a statement without parameters and rows on the connection (several
+// statements may stand in it), waiting as every request waits; throws DbError.
+void pgExec(Connection& c, const QByteArray& sql);
+
+// The number of connections to the connection's database on its server that
+// are not this program's own.
+int liveServerConnections(Connection& c);
+
+// For tests: the next commit's answer is lost after the server has committed
+// (the connection breaks at that moment), as when the network fails there.
+void loseNextCommitAnswerForTest();
+
+} // namespace lv::db

@@ -1,0 +1,82 @@
+#include "core/db/Dialect.h"
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/sqlite/SqliteExtensions.h"
+
+namespace lv::db {
+
+namespace {
+
+class SqliteDialect final : public Dialect {
+public:
+    QString ci(const QString& expr) const override {
+        return expr + QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation);
+    }
+    QString like(const QString& expr, const QString& param) const override {
+        // like() is replaced by one that folds every alphabet (SqliteExtensions).
+        return expr + QStringLiteral(" LIKE ") + param + QStringLiteral(" ESCAPE '\\'");
+    }
+    QString round(const QString& expr, int digits) const override {
+        // The connection's ROUND is replaced by one that rounds halves to even.
+        return QStringLiteral("ROUND(%1, %2)").arg(expr, QString::number(digits));
+    }
+    QString notSaneNumber(const QString& expr, const QString& limitParam) const override {
+        // SQLite keeps whatever is written into a REAL column: a text that
+        // does not read as a number stays a text (insane_number).
+        return QStringLiteral("insane_number(%1, %2)").arg(expr, limitParam);
+    }
+    QString isNullInOrder(const QString& expr) const override { return expr + QStringLiteral(" IS NULL"); }
+    // A unary "+" keeps the planner off the ordering's index.
+    QString sortFoundRows(const QString& orderBy) const override { return QLatin1Char('+') + orderBy; }
+    int savepointsPerTransaction() const override { return 200; }
+    QString nowSql() const override {
+        return QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')");
+    }
+    QString columnType(schema::Type t) const override {
+        switch (t) {
+        case schema::Type::AutoInc:
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case schema::Type::Float:
+            return QStringLiteral("REAL");
+        case schema::Type::DateTime:
+        case schema::Type::Text:
+        case schema::Type::Memo:
+            return QStringLiteral("TEXT");
+        case schema::Type::Int:
+        case schema::Type::Byte:
+        case schema::Type::Logical:
+            break;
+        }
+        return QStringLiteral("INTEGER");
+    }
+    int longestName() const override { return 0; }
+    QStringList tableNames(Connection& c) const override {
+        return column(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                           "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"),
+                            c),
+                      {});
+    }
+    QStringList columnNames(const QString& table, Connection& c) const override {
+        return column(Query(QStringLiteral("SELECT name FROM pragma_table_info(:pTable) ORDER BY cid"), c),
+                      {{":pTable", table}});
+    }
+    Engine engine() const override { return Engine::SQLite; }
+
+private:
+    static QStringList column(Query&& q, Params params) {
+        QStringList out;
+        q.exec(params);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+};
+
+} // namespace
+
+const Dialect& fileDialect() {
+    static const SqliteDialect d;
+    return d;
+}
+
+} // namespace lv::db
