@@ -12,7 +12,7 @@
 #include "bench/TillSellers.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/exchange/ExchangeFile.h"
@@ -86,7 +86,7 @@ std::unique_ptr<db::Connection> freshTarget(const QString& name) {
 
 void prepare() {
     g_empty = path(QStringLiteral("empty.db"));
-    db::createDeliveredDatabase(g_empty);
+    content::createDeliveredDatabase(g_empty);
     g_source = path(QStringLiteral("source.db"));
     QFile::copy(g_empty, g_source);
     auto c = db::openSeparate(g_source);

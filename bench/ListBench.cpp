@@ -14,7 +14,6 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"

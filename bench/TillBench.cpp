@@ -37,7 +37,6 @@
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
-#include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/db/WalWriteBuffer.h"

@@ -3,10 +3,10 @@
 // holds it all commits.
 #include "core/db/ServerCopy.h"
 
-#include "core/db/DatabaseBuilder.h"
 #include "core/db/PgStatement.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/db/SqliteExtensions.h"
 #include "core/db/Transaction.h"
 
