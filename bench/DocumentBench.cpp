@@ -12,7 +12,7 @@
 #include "core/db/Transaction.h"
 #include "core/documents/ReceiptRecord.h"
 #include "core/util/TimeZone.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

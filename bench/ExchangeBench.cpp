@@ -8,7 +8,6 @@
 //   build/bench/lv_exchange_bench [--lines=10000] [--per-doc=100] [--till-seconds=10]
 //                                 [--pace-ms=20] [--once] [Google Benchmark flags]
 #include "bench/Engines.h"
-#include "bench/SyntheticData.h"
 #include "bench/TillSellers.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
@@ -23,7 +22,8 @@
 #include "core/services/Barcodes.h"
 #include "core/services/Rights.h"
 #include "core/util/TimeZone.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
+#include "datakit/SyntheticData.h"
 #include "tests/fixtures/Users.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #include "core/production/ProdOrderWriter.h"
 #include "core/services/Prices.h"
 #include "core/util/TimeZone.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

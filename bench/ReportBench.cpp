@@ -14,8 +14,8 @@
 // file's measure of a covering index.
 #include "bench/Engines.h"
 #include "bench/ReportBenchSupport.h"
-#include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"

@@ -48,9 +48,9 @@
 #include "core/services/Numbering.h"
 #include "core/services/Prices.h"
 #include "core/services/Rights.h"
+#include "datakit/Builders.h"
 #include "platform/Application.h"
 #include "platform/DataGrid.h"
-#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/Users.h"
 
 #include <QApplication>

@@ -14,6 +14,7 @@
 #include "core/posting/PostDocument.h"
 #include "core/production/ProdCalc.h"
 #include "core/services/Rights.h"
+#include "datakit/Builders.h"
 #include "documents/DocumentsWindows.h"
 #include "exchange/UnitExpImp.h"
 #include "platform/Application.h"
@@ -24,7 +25,6 @@
 #include "shell/Dispatch.h"
 #include "shell/HeardForm.h"
 #include "shell/ShellMessages.h"
-#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/Users.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "core/services/Rights.h"
 #include "core/services/ServerDump.h"
 #include "core/upgrade/Upgrade.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 

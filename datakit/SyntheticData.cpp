@@ -1,4 +1,4 @@
-#include "bench/SyntheticData.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
 #include "core/content/DatabaseBuilder.h"
@@ -7,7 +7,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostDocument.h"
 #include "core/util/Rounding.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 
 #include <QRandomGenerator>
 
