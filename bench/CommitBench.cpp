@@ -15,8 +15,8 @@
 // the program hands to the kernel (wchar of /proc/self/io), so they do not
 // depend on the page cache or the file system.
 #include "bench/Engines.h"
-#include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"

@@ -7,12 +7,12 @@
 #include "bench/Engines.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/documents/ReceiptRecord.h"
 #include "core/util/TimeZone.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,7 +43,7 @@ double best(double sofar, double now) {
 
 void prepareDatabase() {
     const QString path = g_dir->path() + QStringLiteral("/bench.db");
-    db::createDeliveredDatabase(path);
+    content::createDeliveredDatabase(path);
     db::openShared(path);
     db::Transaction tr;
     test::Builder b;

@@ -1,6 +1,6 @@
 #include "bench/Engines.h"
 
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/SqliteConnection.h"
 
@@ -225,7 +225,7 @@ db::Location BenchDatabases::create(Engine e, const QString& name) {
             m_folder + QLatin1Char('/') + (QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".db") : name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         remove(db::Location::file(path));
-        db::createDeliveredDatabase(path);
+        content::createDeliveredDatabase(path);
         return db::Location::file(path);
     }
     if (m_template.isEmpty()) {
@@ -233,7 +233,7 @@ db::Location BenchDatabases::create(Engine e, const QString& name) {
         serverExec("DROP DATABASE IF EXISTS " + t.toUtf8() + " WITH (FORCE)");
         serverExec("CREATE DATABASE " + t.toUtf8());
         m_made << t;
-        db::createServerDatabase(db::Location::server(serverSocket(), 0, t, QStringLiteral("postgres")));
+        content::createServerDatabase(db::Location::server(serverSocket(), 0, t, QStringLiteral("postgres")));
         m_template = t;
     }
     return copy(db::Location::server(serverSocket(), 0, m_template, QStringLiteral("postgres")), name);

@@ -8,11 +8,10 @@
 //   build/bench/lv_exchange_bench [--lines=10000] [--per-doc=100] [--till-seconds=10]
 //                                 [--pace-ms=20] [--once] [Google Benchmark flags]
 #include "bench/Engines.h"
-#include "bench/SyntheticData.h"
 #include "bench/TillSellers.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/exchange/ExchangeFile.h"
@@ -23,7 +22,8 @@
 #include "core/services/Barcodes.h"
 #include "core/services/Rights.h"
 #include "core/util/TimeZone.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
+#include "datakit/SyntheticData.h"
 #include "tests/fixtures/Users.h"
 
 #include <QCoreApplication>
@@ -86,7 +86,7 @@ std::unique_ptr<db::Connection> freshTarget(const QString& name) {
 
 void prepare() {
     g_empty = path(QStringLiteral("empty.db"));
-    db::createDeliveredDatabase(g_empty);
+    content::createDeliveredDatabase(g_empty);
     g_source = path(QStringLiteral("source.db"));
     QFile::copy(g_empty, g_source);
     auto c = db::openSeparate(g_source);

@@ -4,8 +4,8 @@
 //
 //   build/bench/lv_journal_bench [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_journal_bench   # keeps the generated databases
-#include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"

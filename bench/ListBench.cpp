@@ -9,12 +9,11 @@
 // side by side and gives the plan each engine chose for the list's first page
 // and for the search's statements.
 #include "bench/Engines.h"
-#include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"

@@ -12,9 +12,9 @@
 // Size 7 gives about a million register rows.
 #include "bench/Engines.h"
 #include "bench/ReportBenchSupport.h"
-#include "bench/SyntheticData.h"
 #include "core/db/sqlite/SqliteConnection.h"
 #include "core/util/TimeZone.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"

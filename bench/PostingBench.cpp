@@ -11,8 +11,8 @@
 // engines side by side. Each engine posts the same year (generated from the
 // same seed) and is measured against its own floor.
 #include "bench/Engines.h"
-#include "bench/SyntheticData.h"
 #include "core/util/TimeZone.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"

@@ -5,14 +5,14 @@
 //
 //   build/bench/lv_prodcalc_bench [--lines=200] [--materials=20] [--once] [Google Benchmark flags]
 #include "bench/Engines.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/production/ProdCalc.h"
 #include "core/production/ProdOrderWriter.h"
 #include "core/services/Prices.h"
 #include "core/util/TimeZone.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +44,7 @@ double best(double sofar, double now) {
 
 void prepareDatabase() {
     const QString path = g_dir->path() + QStringLiteral("/bench.db");
-    db::createDeliveredDatabase(path);
+    content::createDeliveredDatabase(path);
     db::openShared(path);
     db::Transaction tr;
     test::Builder b;

@@ -14,9 +14,9 @@
 // file's measure of a covering index.
 #include "bench/Engines.h"
 #include "bench/ReportBenchSupport.h"
-#include "bench/SyntheticData.h"
 #include "core/db/sqlite/SqliteConnection.h"
 #include "core/util/TimeZone.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/SyntheticData.h"
+#include "datakit/SyntheticData.h"
 #include "platform/report/RenderedReport.h"
 #include "platform/report/ReportProject.h"
 

@@ -8,7 +8,7 @@
 // scripts/pg-test-server.sh), else a throwaway one the benchmark starts and
 // stops itself.
 #include "bench/Engines.h"
-#include "bench/SyntheticData.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/db/Query.h"
 #include "core/db/pg/ServerCopy.h"

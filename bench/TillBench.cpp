@@ -37,7 +37,6 @@
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
-#include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/db/sqlite/WalWriteBuffer.h"
@@ -49,9 +48,9 @@
 #include "core/services/Numbering.h"
 #include "core/services/Prices.h"
 #include "core/services/Rights.h"
+#include "datakit/Builders.h"
 #include "platform/Application.h"
 #include "platform/DataGrid.h"
-#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/Users.h"
 
 #include <QApplication>

@@ -48,6 +48,14 @@ public:
     virtual QString columnType(schema::Type t) const = 0;
     // The most bytes of a name the engine keeps; 0: any.
     virtual int longestName() const = 0;
+    // What a new database is made with beyond its tables: the engine's own
+    // functions the statements call (none where each connection registers
+    // its own, as on the file).
+    virtual QStringList functionsSql() const = 0;
+    // A statement that moves a table's ID counter past its largest ID after
+    // rows came with their IDs; empty where the engine takes the largest ID
+    // by itself.
+    virtual QString idCounterSql(const QString& table) const = 0;
     // The tables of the open database, and a table's columns, as the
     // programs spell them (for the upgrade and checks).
     virtual QStringList tableNames(Connection& c) const = 0;

@@ -6,7 +6,7 @@
 
 #include "core/posting/PostingRun.h"
 
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/documents/DocKinds.h"
@@ -277,7 +277,7 @@ namespace {
 QString notPostedDocument(PostingRun& p) {
     QString name = db::scalar(QStringLiteral("SELECT name FROM tVidDoc WHERE kod=%1").arg(p.kind), {}, p.c).toString();
     if (name.trimmed().isEmpty())
-        name = db::builtInDocKindName(p.kind);
+        name = content::builtInDocKindName(p.kind);
     return p.notPosted(name + QStringLiteral(" №"));
 }
 

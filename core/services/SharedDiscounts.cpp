@@ -1,9 +1,9 @@
 #include "core/services/SharedDiscounts.h"
 
 #include "core/app/StartValues.h"
-#include "core/db/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
 #include "core/util/Messages.h"

@@ -1,6 +1,6 @@
 #include "core/upgrade/Upgrade.h"
 
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/pg/ServerRoles.h"
@@ -127,7 +127,7 @@ void runAction(UpgradeRun& r, int step, const UpgradeAction& a) {
             return;
         try {
             db::exec(QStringLiteral("INSERT INTO tVidDoc (kod, name) VALUES (%1, :pName)").arg(a.docKind),
-                     {{":pName", db::builtInDocKindName(a.docKind)}}, c);
+                     {{":pName", content::builtInDocKindName(a.docKind)}}, c);
         } catch (const db::DbError&) {
             throw StepFailed(a.label);
         }

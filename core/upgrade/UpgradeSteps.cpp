@@ -1,10 +1,10 @@
 #include "core/upgrade/UpgradeSteps.h"
 
-#include "core/db/DatabaseBuilder.h"
-#include "core/kinds/Kinds.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
+#include "core/kinds/Kinds.h"
 #include "core/services/EventLog.h"
 #include "core/upgrade/Upgrade.h"
 #include "core/util/Messages.h"
@@ -144,7 +144,7 @@ void seedCurrencies(UpgradeRun& r) {
     for (const auto& [kod, name] : currencies) {
         try {
             db::Transaction tr(c);
-            db::insertBuiltInCurrency(kod, c);
+            content::insertBuiltInCurrency(kod, c);
             tr.commit();
             any = true;
         } catch (const db::DbError&) {
@@ -295,8 +295,9 @@ std::vector<UpgradeStep> buildSteps() {
           add("tTovar", "id_sezon", "20_6"),
           addThen("tTovar", "no_auto_sakaz", "20_7", "UPDATE tTovar SET no_auto_sakaz=0 WHERE no_auto_sakaz IS NULL",
                   "20_7_1", false),
-          docKind(kind::SakPost, "20_8"), docKind(kind::DisasPRM, "20_8_1"), dropTable("tMessageSys", "20_9"), create("tMyMessage", "20_10"),
-          create("tDocDisasPRM", "20_11"), create("tTabDisasPRM", "20_12"), custom(addVersionReminder)}});
+          docKind(kind::SakPost, "20_8"), docKind(kind::DisasPRM, "20_8_1"), dropTable("tMessageSys", "20_9"),
+          create("tMyMessage", "20_10"), create("tDocDisasPRM", "20_11"), create("tTabDisasPRM", "20_12"),
+          custom(addVersionReminder)}});
     s.push_back({21,
                  {add("tTabRaschodTMP", "sum_skd", "21_1"),
                   addThen("tTabRaschod", "sum_skd", "21_2", "UPDATE tTabRaschod SET sum_skd=0 WHERE sum_skd IS NULL",
@@ -325,7 +326,8 @@ void bringTablesUpToDate(UpgradeRun& r) {
     for (const db::schema::Table& t : db::schema::tables()) {
         if (t.droppedAt != 0 || t.createdAt > db::schema::kVersion || r.hasTable(t.name))
             continue;
-        r.run(db::schema::createTableSql(t, db::schema::kVersion, r.connection()), QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
+        r.run(db::schema::createTableSql(t, db::schema::kVersion, r.connection()),
+              QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
     }
 }
 

@@ -9,11 +9,12 @@
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Database.h"
-#include "core/db/DatabaseBuilder.h"
 #include "core/posting/PostDocument.h"
 #include "core/production/ProdCalc.h"
 #include "core/services/Rights.h"
+#include "datakit/Builders.h"
 #include "documents/DocumentsWindows.h"
 #include "exchange/UnitExpImp.h"
 #include "platform/Application.h"
@@ -24,7 +25,6 @@
 #include "shell/Dispatch.h"
 #include "shell/HeardForm.h"
 #include "shell/ShellMessages.h"
-#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/Users.h"
 
 #include <QApplication>
@@ -209,7 +209,7 @@ int main(int argc, char* argv[]) {
     PathApl = folder.path() + QLatin1Char('/');
     const QString dbFile = PathApl + QStringLiteral("Base/basesklad.db");
     QDir().mkpath(PathApl + QStringLiteral("Base"));
-    db::createDeliveredDatabase(dbFile);
+    content::createDeliveredDatabase(dbFile);
     db::openShared(dbFile, db::OpenMode::Shared);
     gUser = TUser{}; // the built-in administrator
     gRightsPost = gRightsReal = gRightsSakaz = TRights{true, true, true, true, true, true};

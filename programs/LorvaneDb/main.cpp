@@ -22,7 +22,7 @@
 // password comes from libpq's password file.
 #include "core/app/Globals.h"
 #include "core/app/LorvaneDbCall.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/pg/ServerCopy.h"
@@ -258,7 +258,7 @@ int main(int argc, char* argv[]) {
         if (discounts)
             createSharedDiscountDb(where);
         else
-            db::createServerDatabase(where);
+            content::createServerDatabase(where);
     } catch (const db::DbError& e) {
         say(stderr, e.text());
         return 1;

@@ -1,7 +1,7 @@
 // Build tool: writes the delivered empty database, or (--exchange) the empty
 // exchange file the export fills.
 //   lv_makedb [--if-missing] [--exchange] <path>
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/exchange/ExchangeFile.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
         if (exchangeFile) {
             lv::exchange::ensureTemplate(path);
         } else {
-            lv::db::createDeliveredDatabase(path);
+            lv::content::createDeliveredDatabase(path);
         }
     } catch (const lv::db::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));

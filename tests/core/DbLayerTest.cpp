@@ -1,6 +1,7 @@
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/db/sqlite/LogCheckpointer.h"
 #include "core/db/sqlite/SqliteConnection.h"
@@ -515,7 +516,7 @@ TEST(DbLayer, AnExistingDatabaseKeepsItsPages) {
     LV_FILE_ONLY();
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/old.db");
-    db::createDeliveredDatabase(path);
+    content::createDeliveredDatabase(path);
     test::rewriteWithPageSize(path, 4096);
     auto c = db::openSeparate(path);
     EXPECT_EQ(db::scalar(QStringLiteral("PRAGMA page_size"), {}, *c).toInt(), 4096);

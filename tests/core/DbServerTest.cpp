@@ -1,10 +1,10 @@
 // What the database layer does on a PostgreSQL server alone: statements'
 // texts and values as the programs expect them, the login's refusals, the
 // creation of a server database. The rest of the tests run on both engines.
-#include "core/db/DatabaseBuilder.h"
-#include "core/db/pg/PgStatement.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Statement.h"
+#include "core/db/pg/PgStatement.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QFile>
@@ -193,13 +193,13 @@ TEST(DbServer, CreatingRefusesADatabaseThatIsNotEmpty) {
     LV_SERVER_ONLY();
     const test::ServerTestDatabase ours;
     try {
-        db::createServerDatabase(ours.location());
+        content::createServerDatabase(ours.location());
         FAIL() << "created over a database of the programs";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("База данных на сервере не пуста"))) << e.text().toStdString();
     }
     const test::EmptyServerDatabase empty;
-    db::createServerDatabase(empty.location());
+    content::createServerDatabase(empty.location());
     db::openShared(empty.location());
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=100")).toInt(), 21);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1")).toString(), QStringLiteral("Admin"));

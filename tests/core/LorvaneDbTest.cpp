@@ -3,7 +3,7 @@
 // creates there.
 #include "core/app/AplConf.h"
 #include "core/app/LorvaneDbCall.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/RowWriter.h"
 #include "core/db/pg/ServerRoles.h"
@@ -41,7 +41,7 @@ int serverTables(const db::Location& where) {
 
 QString createError(const db::Location& where) {
     try {
-        db::createServerDatabase(where);
+        content::createServerDatabase(where);
     } catch (const db::DbError& e) {
         return e.text();
     }
@@ -174,7 +174,7 @@ TEST(LorvaneDbCreate, AUserThatMayNotCreateTablesIsToldToOwnTheDatabase) {
     EXPECT_EQ(serverTables(empty.location()), 0);
 
     test::serverAdminExec(QStringLiteral("ALTER DATABASE %1 OWNER TO lv_create_clerk").arg(name));
-    db::createServerDatabase(asClerk);
+    content::createServerDatabase(asClerk);
     auto c = db::openSeparate(asClerk);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1"), {}, *c).toString(),
               QStringLiteral("Admin"));
@@ -207,7 +207,7 @@ TEST(LorvaneDbCreate, AFailureLeavesTheDatabaseEmpty) {
         auto c = db::openSeparate(empty.location(), db::OpenMode::ReadOnly);
         db::exec(QStringLiteral("DROP EVENT TRIGGER lv_spoil_tills"), {}, *c);
     }
-    db::createServerDatabase(empty.location());
+    content::createServerDatabase(empty.location());
     auto c = db::openSeparate(empty.location());
     EXPECT_EQ(test::rowCount("tKassa", {}, *c), 1);
 }

@@ -2,10 +2,10 @@
 // refused, and that nothing half-copied is ever kept.
 #include "core/db/pg/ServerCopy.h"
 
-#include "bench/SyntheticData.h"
 #include "core/db/Query.h"
 #include "core/stock/StockQueries.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
+#include "datakit/SyntheticData.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/TestDb.h"
 

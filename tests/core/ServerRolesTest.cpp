@@ -2,16 +2,16 @@
 // the programs' role works with rows only, the query editor's role reads and
 // changes the rows of the tables it shows; each bounded by the server itself.
 #include "core/db/pg/ServerRoles.h"
-#include "core/db/DatabaseBuilder.h"
-#include "core/db/pg/PgConnection.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/StatementGuard.h"
 #include "core/db/Transaction.h"
+#include "core/db/pg/PgConnection.h"
+#include "core/db/pg/ServerDump.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/Rights.h"
-#include "core/db/pg/ServerDump.h"
 #include "core/upgrade/Upgrade.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 
@@ -42,7 +42,7 @@ public:
             test::serverAdminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r));
         test::serverAdminExec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(db, owner));
         const db::Location asOwner = test::serverLocation(db, owner);
-        db::createServerDatabase(asOwner);
+        content::createServerDatabase(asOwner);
         auto c = db::openSeparate(asOwner, db::OpenMode::ReadOnly);
         const QStringList notDone = db::grantServerRoles(*c, {programs, query, queryEditorHiddenTables()});
         EXPECT_TRUE(notDone.isEmpty()) << notDone.join(QLatin1Char('\n')).toStdString();
@@ -220,7 +220,7 @@ TEST(ServerRoles, AnOlderDatabaseGivesTheEditorsRoleItsRightsAtAnExclusiveStart)
         test::serverAdminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r));
     test::serverAdminExec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(dbName, app));
     const db::Location where = test::serverLocation(dbName, app);
-    db::createServerDatabase(where);
+    content::createServerDatabase(where);
     {
         db::Connection& c = db::openShared(where);
         const db::DbError e = test::dbErrorOf([&] {

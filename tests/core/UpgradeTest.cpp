@@ -1,8 +1,9 @@
 #include "core/upgrade/Upgrade.h"
 #include "core/app/Globals.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/params/ParApl.h"
 #include "core/upgrade/UpgradeSteps.h"
 #include "tests/fixtures/MessageHook.h"
@@ -92,10 +93,10 @@ protected:
                 kinds = 14;
             for (int k = 1; k <= kinds; ++k)
                 db::exec(QStringLiteral("INSERT INTO tVidDoc (kod, name) VALUES (%1, :n)").arg(k),
-                         {{":n", db::builtInDocKindName(k)}}, *c);
+                         {{":n", content::builtInDocKindName(k)}}, *c);
             if (structure >= 6)
                 for (int kod = 0; kod <= 2; ++kod)
-                    db::insertBuiltInCurrency(kod, *c);
+                    content::insertBuiltInCurrency(kod, *c);
             if (structure > 0)
                 SetParApl(par::DbVersion, structure, *c);
             if (prepare)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/params/ParApl.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 
 #include <QString>
 

@@ -13,7 +13,7 @@
 #include "core/exchange/ExportDocs.h"
 #include "core/exchange/ImportDocs.h"
 #include "core/services/Rights.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/TestDb.h"
 #include "tests/fixtures/Users.h"
 

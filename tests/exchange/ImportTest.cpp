@@ -9,12 +9,12 @@
 #include "core/params/ParApl.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"
+#include "datakit/Builders.h"
 #include "exchange/ImportData.h"
 #include "exchange/ImportGrid.h"
 #include "exchange/ImportJob.h"
 #include "exchange/ImportWizard.h"
 #include "exchange/UnitImport.h"
-#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 

@@ -4,7 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/ReportHook.h"
 #include "tests/fixtures/TestDb.h"
 

@@ -5,8 +5,8 @@
 #include "core/db/Query.h"
 #include "core/services/Locks.h"
 #include "core/services/Rights.h"
+#include "datakit/Builders.h"
 #include "shell/Dispatch.h"
-#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/TestDb.h"
 #include "tests/fixtures/Users.h"
 

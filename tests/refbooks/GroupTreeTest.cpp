@@ -2,11 +2,11 @@
 // subtrees, deletion of empty subtrees only; and the group editor and list.
 #include "refbooks/GroupTree.h"
 #include "core/db/Query.h"
+#include "datakit/Builders.h"
 #include "platform/ModalRun.h"
 #include "refbooks/UnitGROUP.h"
 #include "refbooks/UnitGroupEdit.h"
 #include "shell/Dispatch.h"
-#include "tests/fixtures/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 #include "tests/fixtures/Users.h"

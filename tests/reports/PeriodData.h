@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/SyntheticData.h"
+#include "datakit/SyntheticData.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,8 +2,8 @@
 
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostDocument.h"
+#include "datakit/Builders.h"
 #include "platform/report/Ean13.h"
-#include "tests/fixtures/Builders.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/util/Rounding.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 
 #include <QRandomGenerator>
 

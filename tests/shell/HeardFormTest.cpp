@@ -4,7 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
 #include "core/app/UserRights.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
 #include "core/plugins/PlugIn.h"
@@ -175,7 +175,7 @@ TEST_F(HeardFormTest, SharedDiscountDatabase) {
     const QString good = folder.path() + "skd.db";
     createSharedDiscountDb(good);
     const QString other = folder.path() + "other.db";
-    db::createDeliveredDatabase(other);
+    content::createDeliveredDatabase(other);
     QFile junk(folder.path() + "junk.db");
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'z'));

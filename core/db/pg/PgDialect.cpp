@@ -60,6 +60,13 @@ public:
         return QStringLiteral("BIGINT");
     }
     int longestName() const override { return 63; }
+    QStringList functionsSql() const override { return schema::serverFunctionsSql(); }
+    // The next ID follows the largest one stored (1 for an empty table).
+    QString idCounterSql(const QString& table) const override {
+        return QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), COALESCE(MAX(ID), 0) + 1, false) "
+                              "FROM %1")
+            .arg(table.toLower());
+    }
     // The catalog keeps names folded to lower case: given back as the
     // programs spell them.
     QStringList tableNames(Connection& c) const override {

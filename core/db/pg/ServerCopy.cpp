@@ -5,9 +5,10 @@
 #include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/SqliteConnection.h"
 
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/db/pg/PgStatement.h"
 #include "core/db/sqlite/SqliteExtensions.h"

@@ -50,6 +50,10 @@ public:
         return QStringLiteral("INTEGER");
     }
     int longestName() const override { return 0; }
+    // like, round and insane_number are registered on every connection
+    // (SqliteExtensions).
+    QStringList functionsSql() const override { return {}; }
+    QString idCounterSql(const QString&) const override { return {}; }
     QStringList tableNames(Connection& c) const override {
         return column(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
                                            "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"),

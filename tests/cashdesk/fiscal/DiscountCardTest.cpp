@@ -1,7 +1,7 @@
 #include "cashdesk/fiscal/DiscountCard.h"
 #include "core/db/Query.h"
 #include "core/services/SharedDiscounts.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/DbTest.h"
 
 #include <gtest/gtest.h>

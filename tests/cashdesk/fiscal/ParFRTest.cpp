@@ -7,7 +7,7 @@
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/DialogHook.h"
 #include "tests/fixtures/MessageHook.h"

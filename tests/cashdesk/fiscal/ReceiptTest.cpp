@@ -1,7 +1,7 @@
 #include "cashdesk/fiscal/FiscalReceipt.h"
 #include "cashdesk/fiscal/RecordingDrivers.h"
 #include "cashdesk/fiscal/VirtualRegister.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/DbTest.h"
 
 #include <gtest/gtest.h>

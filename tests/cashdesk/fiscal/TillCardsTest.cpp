@@ -9,7 +9,7 @@
 #include "core/services/Rights.h"
 #include "core/services/SharedDiscounts.h"
 #include "core/util/Password.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/PtyPair.h"

@@ -13,7 +13,7 @@
 #include "core/posting/PostDocument.h"
 #include "core/services/Locks.h"
 #include "core/services/Rights.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"

@@ -8,7 +8,7 @@
 #include "core/params/ParApl.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"

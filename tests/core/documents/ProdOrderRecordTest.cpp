@@ -8,7 +8,7 @@
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/Barcodes.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 

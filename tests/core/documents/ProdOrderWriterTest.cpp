@@ -4,7 +4,7 @@
 #include "core/production/ProdOrderWriter.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
 #include "core/services/Prices.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"

@@ -14,7 +14,7 @@
 #include "core/services/RecordLock.h"
 #include "core/services/Selection.h"
 #include "core/util/Format.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 

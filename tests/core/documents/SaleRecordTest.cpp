@@ -12,7 +12,7 @@
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/Rights.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 #include "tests/fixtures/Users.h"

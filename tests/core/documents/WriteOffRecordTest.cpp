@@ -6,7 +6,7 @@
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestDb.h"

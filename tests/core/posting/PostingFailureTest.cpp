@@ -2,7 +2,7 @@
 // is in the last-error text and the connection is left outside a transaction.
 #include "tests/fixtures/PostingFixture.h"
 
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/util/Format.h"
 
@@ -234,7 +234,7 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
                        c())
                 .toInt();
         EXPECT_TRUE(lastError().endsWith(QStringLiteral("\r%1 №%2 от %3 не проведен!")
-                                             .arg(db::builtInDocKindName(cs.kind))
+                                             .arg(content::builtInDocKindName(cs.kind))
                                              .arg(number)
                                              .arg(formatDate(day(5)))))
             << lastError().toStdString();

@@ -2,7 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/MessageHook.h"
 

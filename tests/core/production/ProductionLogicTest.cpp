@@ -4,7 +4,7 @@
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Locks.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/DbTest.h"
 
 #include <gtest/gtest.h>

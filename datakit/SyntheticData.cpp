@@ -1,13 +1,13 @@
-#include "bench/SyntheticData.h"
+#include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
-#include "core/db/DatabaseBuilder.h"
+#include "core/content/DatabaseBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/documents/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostDocument.h"
 #include "core/util/Rounding.h"
-#include "tests/fixtures/Builders.h"
+#include "datakit/Builders.h"
 
 #include <QRandomGenerator>
 
@@ -216,7 +216,7 @@ int otherDocuments(test::Builder& b, EveryKind& every, const QDate& date, const 
 } // namespace
 
 SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticShape& shape) {
-    db::createDeliveredDatabase(path);
+    content::createDeliveredDatabase(path);
     auto conn = db::openSeparate(path);
     const SyntheticStats stats = generateSyntheticData(*conn, shape);
     db::copyLogIntoFile(*conn);
@@ -388,7 +388,7 @@ bool postSyntheticData(db::Connection& c, QString* error) {
 }
 
 void generateSettlementDatabase(const QString& path, const SettlementShape& shape) {
-    db::createDeliveredDatabase(path);
+    content::createDeliveredDatabase(path);
     auto conn = db::openSeparate(path);
     db::Connection& c = *conn;
     QRandomGenerator rnd(shape.seed);
