@@ -103,6 +103,23 @@ TEST(DbLayer, TheDayOfAStoredDateReadsAsText) {
     EXPECT_EQ(day(db::DayText::Short), QStringLiteral("09.03.2026"));
 }
 
+// One statement a text, on both engines: what follows it is refused, never
+// dropped unseen (a kept statement once ran its first statement alone).
+TEST(DbLayer, ATextHoldsOneStatementAndItsRestIsNeverDropped) {
+    test::TestProgramFolder folder;
+    const QString two = QStringLiteral("INSERT INTO tSklad (name) VALUES ('Первый'); "
+                                       "INSERT INTO tSklad (name) VALUES ('Второй')");
+    EXPECT_THROW(db::exec(two), db::DbError);
+    EXPECT_THROW(db::CachedQuery(two)->exec(), db::DbError);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tSklad WHERE name IN ('Первый', 'Второй')")).toInt(), 0);
+    for (const char* fine : {"SELECT 1;", "SELECT 1 -- the one", "SELECT 1; /* a note */ ;"}) {
+        db::Query q{QString::fromUtf8(fine)};
+        q.exec();
+        ASSERT_TRUE(q.next()) << fine;
+        EXPECT_EQ(q.value(0).toInt(), 1) << fine;
+    }
+}
+
 TEST(DbLayer, LikeAndCollationIgnoreCaseInEveryAlphabet) {
     test::TestProgramFolder folder;
     for (const char* n : {"Молоко 3,2%", "МОЛОКО топлёное", "Кефир", "Milk", "Ёжик"})

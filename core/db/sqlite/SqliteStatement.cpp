@@ -4,7 +4,35 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstring>
+
 namespace lv::db {
+
+namespace {
+
+// Blanks, comments and ";" only: what may follow the one statement of a
+// text. Read, not prepared, so that the rest never reaches the engine.
+bool onlyBlanks(const char* p) {
+    while (*p) {
+        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            if (!end)
+                return true; // an unclosed comment runs to the end
+            p = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, bool persistent) : m_db(db), m_sql(sql) {
     const QByteArray text = sql.toUtf8();
@@ -14,15 +42,10 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, bool persisten
     QString error;
     if (rc != SQLITE_OK || !m_stmt)
         error = QString::fromUtf8(sqlite3_errmsg(m_db));
-    else if (tail && *tail) {
+    else if (tail && !onlyBlanks(tail))
         // The rest would be dropped unseen: one statement at a time, as the
-        // server takes a statement with parameters. Blanks, comments and a
-        // closing ";" prepare to nothing.
-        sqlite3_stmt* rest = nullptr;
-        if (sqlite3_prepare_v2(m_db, tail, -1, &rest, nullptr) != SQLITE_OK || rest)
-            error = QStringLiteral("В тексте запроса больше одного оператора");
-        sqlite3_finalize(rest);
-    }
+        // server takes a statement with parameters.
+        error = QStringLiteral("В тексте запроса больше одного оператора");
     if (!error.isEmpty() || !m_stmt) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
