@@ -4,6 +4,9 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace lv::db {
@@ -82,6 +85,19 @@ void requireEmptyServerDatabase(Connection& c) {
                            "ее пользователю командой\rALTER DATABASE %4 OWNER TO %3")
                 .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()));
     }
+}
+
+std::unique_ptr<Connection> openEmptyDatabase(const Location& where) {
+    if (where.isServer()) {
+        auto c = openSeparate(where, OpenMode::Exclusive);
+        requireEmptyServerDatabase(*c);
+        return c;
+    }
+    if (QFileInfo::exists(where.path))
+        throw DbError(DbError::Kind::Statement,
+                      QStringLiteral("Файл уже существует:\r%1").arg(QDir::toNativeSeparators(where.path)));
+    createEmptyFile(where.path);
+    return openSeparate(where, OpenMode::Shared);
 }
 
 } // namespace lv::db

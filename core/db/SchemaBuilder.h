@@ -23,4 +23,9 @@ void syncIdCounters(Connection& c);
 // server user may not create tables (one the user does not own).
 void requireEmptyServerDatabase(Connection& c);
 
+// A connection on a database of nothing yet, to build one in: a new file
+// (refused when one is there already), or a server's database that
+// requireEmptyServerDatabase accepts, held exclusively. Throws DbError.
+std::unique_ptr<Connection> openEmptyDatabase(const Location& where);
+
 } // namespace lv::db

@@ -8,7 +8,6 @@
 #include "core/params/ParApl.h"
 #include "core/util/Messages.h"
 
-#include <QFileInfo>
 
 namespace lv {
 
@@ -74,18 +73,9 @@ void createSharedDiscountDb(const db::Location& where) {
     byNumber.table = cards.name;
     byNumber.columns = QStringList{QStringLiteral("NumCard")};
 
-    std::unique_ptr<db::Connection> c;
-    if (where.isServer()) {
-        // Only in an empty database: the cards of several shops are nobody's
-        // tables but their own.
-        c = db::openSeparate(where, db::OpenMode::Exclusive);
-        db::requireEmptyServerDatabase(*c);
-    } else {
-        if (QFileInfo::exists(where.path))
-            throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("Файл уже существует:\r%1").arg(where.path));
-        db::createEmptyFile(where.path);
-        c = db::openSeparate(where, db::OpenMode::Shared);
-    }
+    // Only in an empty database: the cards of several shops are nobody's
+    // tables but their own.
+    const std::unique_ptr<db::Connection> c = db::openEmptyDatabase(where);
     db::Transaction tr(*c);
     db::exec(db::schema::createTableSql(cards, db::schema::kVersion, *c), {}, *c);
     db::exec(db::schema::createIndexSql(byNumber, *c), {}, *c);
