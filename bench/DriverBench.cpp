@@ -162,7 +162,6 @@ void BM_ReadLayer(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         db::Query q;
-        q.setForwardOnly(true);
         q.prepare(kRead);
         q.exec();
         benchmark::DoNotOptimize(readAll(q));

@@ -168,7 +168,6 @@ void BM_BareFirstPage(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         db::Query q(sql);
-        q.setForwardOnly(true);
         q.exec();
         int n = 0;
         while (q.next())

@@ -261,7 +261,6 @@ void stepBare(sqlite3* handle, const Statement& s) {
 // of every row read.
 void stepLayer(const Statement& s) {
     db::Query q;
-    q.setForwardOnly(true);
     q.prepare(s.sql);
     reports::execWith(q, s.params);
     const int cols = q.record().count();

@@ -365,7 +365,6 @@ void BM_GroupByFloor(benchmark::State& state, Engine e) {
         state, e, &Measured::groupBySeconds,
         [&](Measured& m) {
             db::Query q;
-            q.setForwardOnly(true);
             q.prepare(QStringLiteral("SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, SUM(kolvo), SUM(summa), "
                                      "SUM(NDS_summa) FROM tRegDvigTMC WHERE dt_record<=:pDateRec "
                                      "GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma"));

@@ -31,6 +31,7 @@
 //                             [--reader-ms=0] [--reader-pause-ms=0] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
 #include "bench/Engines.h"
+#include "bench/LogReader.h"
 #include "bench/TillSellers.h"
 #include "cashdesk/UnitKassa.h"
 #include "core/app/AplConf.h"
@@ -499,64 +500,6 @@ std::vector<QString> cashiers(int first, int n) {
     return logins;
 }
 
-// The reading program (this one, started again with "read-log"): read
-// transactions of `ms` each, `pauseMs` apart, for `seconds`, through the
-// programs' own connection. Says the log's size every 15 s ("log <s> <bytes>"),
-// then its reads and the longest a read took to begin ("reads <n> <ms>").
-int readLog(const QString& path, int ms, int pauseMs, double seconds) {
-    auto c = db::openSeparate(db::Location::file(path));
-    const QString count = QStringLiteral("SELECT count(*) FROM tRegDvigTMC");
-    QElapsedTimer clock;
-    clock.start();
-    qint64 nextSay = 15000;
-    int reads = 0;
-    double slowestBegin = 0;
-    while (clock.elapsed() < seconds * 1000) {
-        QElapsedTimer t;
-        t.start();
-        db::exec(QStringLiteral("BEGIN"), {}, *c);
-        db::scalar(count, {}, *c);
-        slowestBegin = std::max(slowestBegin, t.nsecsElapsed() / 1e6);
-        while (t.elapsed() < ms)
-            db::scalar(count, {}, *c);
-        db::exec(QStringLiteral("COMMIT"), {}, *c);
-        ++reads;
-        if (clock.elapsed() >= nextSay) {
-            std::printf("log %lld %lld\n", nextSay / 1000, QFileInfo(path + QStringLiteral("-wal")).size());
-            std::fflush(stdout);
-            nextSay += 15000;
-        }
-        if (pauseMs > 0)
-            QThread::msleep(pauseMs);
-    }
-    std::printf("reads %d %.1f\n", reads, slowestBegin);
-    return 0;
-}
-
-std::unique_ptr<QProcess> startReader() {
-    if (g_readerMs <= 0 || g_loc.isServer())
-        return nullptr;
-    auto p = std::make_unique<QProcess>();
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QCoreApplication::applicationFilePath(),
-             {QStringLiteral("read-log"), g_loc.path, QString::number(g_readerMs), QString::number(g_readerPauseMs),
-              QString::number(g_tillSeconds)});
-    return p;
-}
-
-void printReader(QProcess& p) {
-    p.waitForFinished(-1);
-    std::printf("a program reading beside them, read transactions of %d ms %d ms apart:", g_readerMs, g_readerPauseMs);
-    for (const QByteArray& raw : p.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> w = raw.split(' ');
-        if (w.value(0) == "log")
-            std::printf(" the log at %s s %.1f MB;", w.value(1).constData(), w.value(2).toLongLong() / 1048576.0);
-        else if (w.value(0) == "reads")
-            std::printf(" %s reads, the slowest to begin %s ms", w.value(1).constData(), w.value(2).constData());
-    }
-    std::printf("\n");
-}
-
 // `n` tills and the back office at once, each till a cashier not seen
 // before (from kassir<first> on), the log of the file watched meanwhile.
 TillsFigures tillsWithOffice(int n, int first) {
@@ -575,7 +518,8 @@ TillsFigures tillsWithOffice(int n, int first) {
                         {},
                         {},
                         {}});
-    const std::unique_ptr<QProcess> reader = startReader();
+    const std::unique_ptr<QProcess> reader =
+        g_loc.isServer() ? nullptr : startLogReader(g_loc.path, g_readerMs, g_readerPauseMs, g_tillSeconds);
     std::vector<int> officeSales;
     out.officeRefused = backOffice(g_tillSeconds, officeSales);
     out.officeSales = int(officeSales.size());
@@ -611,7 +555,7 @@ TillsFigures tillsWithOffice(int n, int first) {
     if (out.largestLog >= 0)
         std::printf("the largest write-ahead log seen: %.1f MB\n", out.largestLog / 1048576.0);
     if (reader)
-        printReader(*reader);
+        printLogReader(*reader, g_readerMs, g_readerPauseMs);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 
 #include <QDate>
 #include <QString>
@@ -104,13 +105,11 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
 // kind, then ID), as a batch posting takes them.
 std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c);
 
-// How many postings an untimed set-up commits at once: a thousand on the
-// file; on a server fifty, as each posting is a savepoint and the server
-// slows down past 64 of them in one transaction (its cache of a
-// transaction's subtransactions overflows, and every row version they wrote
-// is then looked up on disk-backed pages).
+// How many postings an untimed set-up commits at once: each posting is a
+// savepoint, and an engine may slow down past so many of them in one
+// transaction (a server's cache of a transaction's subtransactions).
 inline size_t setupBatch(db::Connection& c) {
-    return c.isServer() ? 50 : 1000;
+    return size_t(db::savepointsPerTransaction(c));
 }
 
 // Posts every stored document of a posting kind in date order, in

@@ -93,8 +93,7 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
                         db::ci(order, *m_conn) + QLatin1Char(' ') + strict + QLatin1Char(' ') +
                         db::ci(QStringLiteral(":pListName2"), *m_conn) + QStringLiteral(" OR ") + key +
                         QLatin1Char(' ') + keyCmp + QStringLiteral(" :pListKey)");
-        orderBy =
-            db::ci(order, *m_conn) + (fwd ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", ") + key;
+        orderBy = db::ci(order, *m_conn) + (fwd ? QString() : QStringLiteral(" DESC")) + QStringLiteral(", ") + key;
     }
     if (!fwd)
         orderBy += QStringLiteral(" DESC");
@@ -103,7 +102,6 @@ std::vector<KeysetList::Row> KeysetList::read(const Section& s, const Row* from,
     if (sortFound)
         orderBy = db::sortFoundRowsSql(orderBy, *m_conn);
     db::Query q(*m_conn);
-    q.setForwardOnly(true);
     q.prepare(selectSql(s.part) + QStringLiteral(" WHERE ") + cond.join(QStringLiteral(" AND ")) +
               QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ") + QString::number(n));
     bindBase(q, s.part);

@@ -18,7 +18,6 @@ std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QStri
     if (!query || sql != text || connection != connectionName) {
         query.reset();
         auto prepared = std::make_unique<db::Query>(c);
-        prepared->setForwardOnly(true);
         prepared->prepare(text);
         query = std::move(prepared);
         sql = text;

@@ -68,9 +68,7 @@ void execWith(db::Query& q, const db::ParamList& params) {
 }
 
 void bindRows(ui::ReportProject& rep, const QString& connection, const QString& sql, const db::ParamList& params) {
-    // Read once from start to end: the driver need not keep the rows it gave.
     db::Query q;
-    q.setForwardOnly(true);
     q.prepare(sql);
     execWith(q, params);
     rep.bindQuery(connection, q);

@@ -56,7 +56,7 @@ void clearScratchTables(db::Connection& c) {
     // A product costed when a program stopped left its order behind.
     removeCostOrders(c);
     tr.commit();
-    removeStaleCompactionFiles(c.location());
+    removeStaleCompactionFiles(c);
 }
 
 void endProgramSession(int sessionId, const QString& logText) {

@@ -12,9 +12,6 @@
 namespace lv::db {
 
 class Connection;
-namespace schema {
-enum class Type;
-}
 
 // The day of a stored date-time as text in SQL: "yyyy-MM-dd" (Iso) or
 // "dd.MM.yyyy" (Short), for lists that show or sort by the day.
@@ -44,10 +41,17 @@ public:
     virtual int savepointsPerTransaction() const = 0;
     // A statement giving the engine's clock, local time, in the stored form.
     virtual QString nowSql() const = 0;
-    // A column type's declaration (without its default).
-    virtual QString columnType(schema::Type t) const = 0;
+    // The declarations of the column types: an integer (every integer kept
+    // in 64 bits), a real, and the ID that numbers a table's rows. Texts and
+    // date-times are TEXT on every engine.
+    virtual QString integerType() const = 0;
+    virtual QString realType() const = 0;
+    virtual QString rowIdType() const = 0;
     // The most bytes of a name the engine keeps; 0: any.
     virtual int longestName() const = 0;
+    // The engine reclaims the space of deleted rows by itself: the program
+    // never compacts the database, and no compaction leaves files behind.
+    virtual bool compactsItself() const = 0;
     // What a new database is made with beyond its tables: the engine's own
     // functions the statements call (none where each connection registers
     // its own, as on the file).

@@ -260,10 +260,6 @@ void Query::setStreamed(bool on, bool cancellable) {
         m_st->setStreamed(on, cancellable);
 }
 
-void Query::setForwardOnly(bool) {
-    // Rows are always read front to back, once.
-}
-
 void exec(const QString& sql, Params params, Connection& c) {
     Query q(sql, c);
     q.exec(params);

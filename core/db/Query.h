@@ -91,8 +91,6 @@ public:
     QSqlRecord record() const;
     // Lets go of the rows read and of the read snapshot they hold.
     void finish();
-    // Rows are read once, front to back (spares the engine's copies).
-    void setForwardOnly(bool on);
     // Rows are read from the engine one at a time as next() asks, whatever
     // the size of the result (a statement typed by the user); `cancellable`:
     // the user may stop a long wait for them. Until the last row is read or

@@ -664,7 +664,25 @@ QString Index::name() const {
 }
 
 QString sqlType(const Column& c, const Connection& on) {
-    QString s = on.dialect().columnType(c.type);
+    const Dialect& d = on.dialect();
+    QString s;
+    switch (c.type) {
+    case Type::AutoInc:
+        return d.rowIdType();
+    case Type::Int:
+    case Type::Byte:
+    case Type::Logical:
+        s = d.integerType();
+        break;
+    case Type::Float:
+        s = d.realType();
+        break;
+    case Type::DateTime:
+    case Type::Text:
+    case Type::Memo:
+        s = QStringLiteral("TEXT");
+        break;
+    }
     if (!c.defaultValue.isEmpty())
         s += QStringLiteral(" DEFAULT ") + c.defaultValue;
     return s;

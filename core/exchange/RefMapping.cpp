@@ -89,7 +89,6 @@ std::optional<QSqlRecord> RefMapping::fileRow(const QString& table, int fileId) 
     if (t == m_fileTables.end()) {
         FileTable read;
         db::Query q(m_file);
-        q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT * FROM %1").arg(table)).exec();
         read.columns = q.record();
         const int idColumn = read.columns.indexOf(QStringLiteral("ID"));

@@ -351,7 +351,6 @@ std::vector<PartRow> OpenPartsOnDate(int sklad, int tovar, int order, const QDat
 
 std::vector<ProductStockRow> OpenProductOnDate(int sklad, int produkt, const QDateTime& date, db::Connection& c) {
     db::Query q(c);
-    q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT id_produkt, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma "
                              "FROM tPRMRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
                              "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_produkt=:pProdID)) "

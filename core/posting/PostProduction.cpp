@@ -173,7 +173,6 @@ bool postDisassembly(PostingRun& p) {
     }
 
     db::Query stock(p.c);
-    stock.setForwardOnly(true);
     stock.prepare(QStringLiteral("SELECT id_sklad, cena, NDSinSumma, SUM(kolvo), SUM(NDS_summa) FROM tPRMRegDvigToROL "
                                  "WHERE ((id_produkt=:pProdID) AND (dt_record<=:pDataDOC)) "
                                  "GROUP BY id_sklad, cena, NDSinSumma ORDER BY id_sklad, cena, NDSinSumma"));
@@ -194,7 +193,6 @@ bool postDisassembly(PostingRun& p) {
         p.c);
     mats.exec();
     db::Query taken(p.c);
-    taken.setForwardOnly(true);
     taken.prepare(QStringLiteral("SELECT T1.num_part, T1.id_sklad, T1.cena, T1.NDSinSumma FROM tRegDvigTMC T1 WHERE "
                                  "((T1.kod_vid_doc=%1) AND (T1.id_doc=:pSakazID) AND (T1.id_tovar=:pTovarID)) "
                                  "ORDER BY T1.ID LIMIT 1")

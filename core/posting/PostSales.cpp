@@ -143,7 +143,6 @@ bool returnProducts(PostingRun& p, const std::vector<PricedLine>& lines, const Q
     if (lines.empty())
         return true;
     db::Query cost(p.c);
-    cost.setForwardOnly(true);
     cost.prepare(QStringLiteral("SELECT cena_sebest FROM tPRMRegRealProd WHERE ((id_produkt=:pProductID) AND "
                                 "(dt_record<=:pDateREC)) ORDER BY dt_record DESC, ID DESC LIMIT 1"));
     const int sklad = p.h.i("id_sklad");

@@ -1,6 +1,7 @@
 #include "core/services/Compaction.h"
 
 #include "core/app/Globals.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 
 #include <QDir>
@@ -165,10 +166,10 @@ QString CompactDatabase(const QString& sourcePath, const QString& targetPath, co
     }
 }
 
-void removeStaleCompactionFiles(const db::Location& database) {
-    if (database.isServer())
+void removeStaleCompactionFiles(db::Connection& c) {
+    if (c.dialect().compactsItself())
         return;
-    const QString copy = QDir(QFileInfo(database.path).absolutePath()).filePath(kCompactTempName);
+    const QString copy = QDir(QFileInfo(c.path()).absolutePath()).filePath(kCompactTempName);
     if (db::isOpenInProcess(copy))
         return;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})

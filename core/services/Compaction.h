@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/Location.h"
+#include "core/db/Database.h"
 
 #include <QString>
 
@@ -23,8 +23,8 @@ QString CompactDatabase(const QString& sourcePath, const QString& targetPath = {
 
 // Removes what a compaction in place stopped half-way (the program killed)
 // left beside a database: "TMPfiles.db" and its journals. Only while nobody
-// else can be compacting it, i.e. with the database open exclusively. A
-// server's database is never compacted here: nothing to remove.
-void removeStaleCompactionFiles(const db::Location& database);
+// else can be compacting it, i.e. with the database open exclusively. An
+// engine that compacts its database itself leaves nothing to remove.
+void removeStaleCompactionFiles(db::Connection& c);
 
 } // namespace lv

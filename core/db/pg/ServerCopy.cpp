@@ -396,7 +396,6 @@ Totals totals(Connection& c, const RegisterTotals& r) {
         sql += QStringLiteral(", ") + QLatin1String(v);
     sql += QStringLiteral(" FROM %1 ORDER BY ID").arg(QLatin1String(r.table));
     Query q(c);
-    q.setForwardOnly(true);
     q.prepare(sql).exec();
     Totals out;
     while (q.next()) {

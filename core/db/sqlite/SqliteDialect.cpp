@@ -1,6 +1,5 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
-#include "core/db/Schema.h"
 #include "core/db/sqlite/SqliteExtensions.h"
 
 namespace lv::db {
@@ -32,23 +31,10 @@ public:
     QString nowSql() const override {
         return QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')");
     }
-    QString columnType(schema::Type t) const override {
-        switch (t) {
-        case schema::Type::AutoInc:
-            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-        case schema::Type::Float:
-            return QStringLiteral("REAL");
-        case schema::Type::DateTime:
-        case schema::Type::Text:
-        case schema::Type::Memo:
-            return QStringLiteral("TEXT");
-        case schema::Type::Int:
-        case schema::Type::Byte:
-        case schema::Type::Logical:
-            break;
-        }
-        return QStringLiteral("INTEGER");
-    }
+    QString integerType() const override { return QStringLiteral("INTEGER"); }
+    QString realType() const override { return QStringLiteral("REAL"); }
+    QString rowIdType() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+    bool compactsItself() const override { return false; }
     int longestName() const override { return 0; }
     // like, round and insane_number are registered on every connection
     // (SqliteExtensions).
