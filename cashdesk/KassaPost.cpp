@@ -9,6 +9,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/documents/EditRules.h"
+#include "core/params/ParApl.h"
 #include "core/services/Rights.h"
 #include "core/util/Messages.h"
 #include "documents/SalePrint.h"
@@ -66,6 +67,9 @@ void TfrmKassa::btnKassaClick() {
 
 void TfrmKassa::TimerProvDocTimer() {
     m_timerProvDoc->stop();
+    // One payment sees one set of parameters, from the save to the posted
+    // sale shown again: none is asked of the database twice.
+    const ParAplHeld held;
     // A sale is paid now: it is dated now, saved and posted under one write
     // lock, so another till posting meanwhile never puts a later sale before
     // it and the cashier is not asked about the order of documents.

@@ -4,6 +4,8 @@
 // Transaction) asks of an engine. Each engine is a wing of its own
 // (core/db/sqlite, core/db/pg) implementing these; the front converts values
 // and keeps the rules, the wing only speaks to its engine.
+#include "core/db/DbError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -39,6 +41,20 @@ public:
     // Runs the statement up to its first row (the whole of it when it gives
     // none); throws DbError. Every parameter has been bound.
     virtual void exec() = 0;
+    // Runs the statement where its answer need not be awaited: an engine
+    // that can go on without it (a server, inside a transaction) sends it
+    // with the next statement that waits, which throws its failure. No rows,
+    // no count of changed rows. `failureText`, when given, heads the text
+    // of its failure, found now or later. By default, exec().
+    virtual void send(const QString& failureText) {
+        try {
+            exec();
+        } catch (const DbError& e) {
+            if (failureText.isEmpty())
+                throw;
+            throw DbError(e.kind(), failureText + QLatin1Char('\r') + e.text(), e.sql());
+        }
+    }
     // Moves onto the next row (the first one after exec()); false after the
     // last.
     virtual bool next() = 0;

@@ -210,6 +210,13 @@ Query& Query::exec() {
     return *this;
 }
 
+Query& Query::send() {
+    if (!m_st)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Пустой текст запроса"));
+    m_st->send();
+    return *this;
+}
+
 Query& Query::exec(Params params) {
     bind(params);
     return exec();
@@ -263,6 +270,12 @@ void Query::setStreamed(bool on, bool cancellable) {
 void exec(const QString& sql, Params params, Connection& c) {
     Query q(sql, c);
     q.exec(params);
+}
+
+void send(const QString& sql, Params params, Connection& c) {
+    Query q(sql, c);
+    q.bind(params);
+    q.send();
 }
 
 QVariant scalar(const QString& sql, Params params, Connection& c) {

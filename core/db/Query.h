@@ -75,6 +75,8 @@ public:
     // where looking placeholders up by name costs more than the insert.
     Query& execValues(std::initializer_list<QVariant> values);
     Query& execValues(std::span<const QVariant> values);
+    // As exec(), for a write whose answer is not looked at (Statement::send).
+    Query& send();
 
     bool next();
     QVariant value(int i) const;
@@ -126,6 +128,9 @@ private:
 
 // Convenience one-liners.
 void exec(const QString& sql, Params params = {}, Connection& c = current());
+// A write whose answer is not looked at: on a server, inside a transaction, it
+// goes with the next statement that waits (Statement::send).
+void send(const QString& sql, Params params = {}, Connection& c = current());
 // First column of the first row; an invalid QVariant when there is no row.
 QVariant scalar(const QString& sql, Params params = {}, Connection& c = current());
 // scalar() of a statement run again and again (a lookup per scanned code, per

@@ -122,8 +122,7 @@ Statement& Statement::bind(const ParamList& params) {
     return *this;
 }
 
-Statement& Statement::exec() {
-    finish();
+void Statement::checkBound() const {
     for (size_t i = 0; i < m_bound.size(); ++i)
         if (!m_bound[i]) {
             const QString name = m_b->parameterName(int(i) + 1);
@@ -132,9 +131,38 @@ Statement& Statement::exec() {
                 QStringLiteral("Не задан параметр %1 запроса").arg(name.isEmpty() ? QString::number(i + 1) : name),
                 m_sql);
         }
+}
+
+Statement& Statement::exec() {
+    finish();
+    checkBound();
     m_b->exec();
     m_changes = m_b->changes();
     return *this;
+}
+
+Statement& Statement::send(const QString& failureText) {
+    finish();
+    checkBound();
+    m_b->send(failureText);
+    m_changes = 0;
+    return *this;
+}
+
+Statement& Statement::sendValues(std::initializer_list<QVariant> values) {
+    return sendValues(std::span<const QVariant>(values.begin(), values.size()));
+}
+
+Statement& Statement::sendValues(std::span<const QVariant> values) {
+    finish();
+    bindValues(values);
+    return send();
+}
+
+void Statement::bindValues(std::span<const QVariant> values) {
+    int pos = 1;
+    for (const QVariant& v : values)
+        bindAt(pos++, v);
 }
 
 Statement& Statement::exec(Params params) {
@@ -152,9 +180,7 @@ Statement& Statement::execValues(const QVariantList& values) {
 
 Statement& Statement::execValues(std::span<const QVariant> values) {
     finish();
-    int pos = 1;
-    for (const QVariant& v : values)
-        bindAt(pos++, v);
+    bindValues(values);
     return exec();
 }
 

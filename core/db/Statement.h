@@ -58,6 +58,17 @@ public:
     Statement& execValues(const QVariantList& values);
     Statement& execValues(std::span<const QVariant> values);
 
+    // As exec(), for a write whose rows and count of changed rows are not
+    // looked at: where the engine can go on without its answer (a server,
+    // inside a transaction) it goes with the next statement that waits, many
+    // in one round trip, and its failure is thrown there: at the latest by
+    // the end of the enclosing savepoint or by the commit, so nothing after
+    // a failed write is stored.
+    // `failureText`, when given, heads the text of a failure found later.
+    Statement& send(const QString& failureText = {});
+    Statement& sendValues(std::initializer_list<QVariant> values);
+    Statement& sendValues(std::span<const QVariant> values);
+
     // Moves to the next row (the first one after exec()); false after the last.
     bool next();
     // A value of the current row: an integer as qlonglong, a real as double,
@@ -91,6 +102,9 @@ public:
 
 private:
     void bindAt(int pos, const QVariant& value);
+    // Throws when a parameter was never bound.
+    void checkBound() const;
+    void bindValues(std::span<const QVariant> values);
     int indexOf(const char* name) const;
 
     std::unique_ptr<StatementBackend> m_b;

@@ -176,21 +176,31 @@ bool DocumentRecord::load(int id) {
     m_userId = row.value(QStringLiteral("id_user")).toInt();
     m_posted = row.value(QStringLiteral("fl_proved")).toInt() != 0;
     m_actual = row.value(QStringLiteral("fl_actual")).toInt() != 0;
+    // The names of the references, all in one statement (one round trip to
+    // a server, not one per name).
+    QStringList nameColumns, nameReads;
+    const auto nameOf = [&](const QString& column, const QString& table, int refId) {
+        nameColumns << column;
+        nameReads << QStringLiteral("(SELECT name FROM %1 WHERE ID=%2)").arg(table).arg(refId);
+    };
     for (const RefField& r : m_spec.refs) {
         const QString table = refTable(r.refKind);
         const int refId = m_values.value(r.column).toInt();
         if (!table.isEmpty() && refId > 0)
-            m_refNames.insert(
-                r.column, db::scalar(QStringLiteral("SELECT name FROM %1 WHERE ID=%2").arg(table).arg(refId), {}, m_c)
-                              .toString());
+            nameOf(r.column, table, refId);
     }
     if (m_spec.priced) {
         const int type = m_values.value(QStringLiteral("id_typeCena")).toInt();
         if (type > 0)
-            m_refNames.insert(
-                QStringLiteral("id_typeCena"),
-                db::scalar(QStringLiteral("SELECT name FROM tTypeCena WHERE ID=%1").arg(type), {}, m_c).toString());
+            nameOf(QStringLiteral("id_typeCena"), QStringLiteral("tTypeCena"), type);
         m_vatMode = m_values.value(QStringLiteral("ndsSummaDoc")).toDouble() > 0 ? 1 : 0;
+    }
+    if (!nameReads.isEmpty()) {
+        db::Query names(QStringLiteral("SELECT ") + nameReads.join(QStringLiteral(", ")), m_c);
+        names.exec();
+        const bool found = names.next();
+        for (int i = 0; i < nameColumns.size(); ++i)
+            m_refNames.insert(nameColumns[i], found ? names.value(i).toString() : QString());
     }
     loaded(row);
 
@@ -481,7 +491,7 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
             QStringList ids;
             for (int d : m_deleted)
                 ids << QString::number(d);
-            db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2 AND ID IN (%3)")
+            db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2 AND ID IN (%3)")
                          .arg(lines)
                          .arg(id)
                          .arg(ids.join(QLatin1Char(','))),
@@ -490,7 +500,7 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
         QStringList w;
         for (const QString& c : m_spec.lineColumns)
             w << QStringLiteral("W.") + c;
-        db::exec(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 W WHERE W.ID_Str_tab=%1.ID AND W.id_doc=%5 "
+        db::send(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 W WHERE W.ID_Str_tab=%1.ID AND W.id_doc=%5 "
                                 "AND W.Modific<>0) WHERE id_doc=%5 AND ID IN (SELECT ID_Str_tab FROM %4 WHERE "
                                 "id_doc=%5 AND ID_Str_tab>0 AND Modific<>0)")
                      .arg(lines, cols, w.join(QStringLiteral(", ")), work)
@@ -500,7 +510,7 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
     // New lines, in the order they were entered. Then the working copy is
     // built again from the stored lines, so that every working row knows the
     // line it became and the next save writes over it instead of adding it.
-    db::exec(QStringLiteral("INSERT INTO %1 (id_doc, %2) SELECT %3, %2 FROM %4 WHERE id_doc=%5 AND ID_Str_tab<=0 "
+    db::send(QStringLiteral("INSERT INTO %1 (id_doc, %2) SELECT %3, %2 FROM %4 WHERE id_doc=%5 AND ID_Str_tab<=0 "
                             "ORDER BY ID")
                  .arg(lines, cols)
                  .arg(id)
@@ -508,7 +518,7 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
                  .arg(fromId),
              {}, m_c);
     if (fromId != id)
-        db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
+        db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
     if (!m_linesAtOnce)
         rebuildWorkingCopy();
 }

@@ -5,6 +5,8 @@
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
 
+#include <map>
+
 namespace lv {
 
 std::atomic<int> gParAplMissing{0};
@@ -39,24 +41,70 @@ ParAplColumn parAplColumn(int code) {
     }
 }
 
-QVariant GetParApl(int code, db::Connection& c) {
+namespace {
+
+// The values held by ParAplHeld, per connection: every code's, read at once.
+thread_local int t_heldDepth = 0;
+thread_local std::map<const db::Connection*, std::map<int, QVariant>> t_held;
+
+QVariant typedValue(int code, const QVariant& i, const QVariant& dt, const QVariant& str) {
+    switch (parAplColumn(code)) {
+    case ParAplColumn::Int:
+        return QVariant(i.toDouble());
+    case ParAplColumn::DateTime:
+        return QVariant(db::fromDbDateTime(dt));
+    case ParAplColumn::Str:
+        return QVariant(str.toString());
+    }
+    return {};
+}
+
+QVariant readParApl(int code, db::Connection& c, bool& missing) {
     // Read at every posting: prepared once per connection.
     db::CachedQuery q(QStringLiteral("SELECT snachInt, snachDT, snachStr FROM tParApl WHERE ParKod=%1").arg(code), c);
     q->exec();
-    if (!q->next()) {
-        gParAplMissing = 1;
+    missing = !q->next();
+    if (missing)
         return QVariant(0);
+    return typedValue(code, q->value(0), q->value(1), q->value(2));
+}
+
+// Every parameter of the connection's database, in one statement.
+std::map<int, QVariant> readAll(db::Connection& c) {
+    std::map<int, QVariant> all;
+    db::CachedQuery q(QStringLiteral("SELECT ParKod, snachInt, snachDT, snachStr FROM tParApl"), c);
+    q->exec();
+    while (q->next()) {
+        const int code = q->value(0).toInt();
+        all.emplace(code, typedValue(code, q->value(1), q->value(2), q->value(3)));
     }
-    gParAplMissing = 0;
-    switch (parAplColumn(code)) {
-    case ParAplColumn::Int:
-        return QVariant(q->value(0).toDouble());
-    case ParAplColumn::DateTime:
-        return QVariant(db::fromDbDateTime(q->value(1)));
-    case ParAplColumn::Str:
-        return QVariant(q->value(2).toString());
+    return all;
+}
+
+} // namespace
+
+ParAplHeld::ParAplHeld() {
+    ++t_heldDepth;
+}
+
+ParAplHeld::~ParAplHeld() {
+    if (--t_heldDepth == 0)
+        t_held.clear();
+}
+
+QVariant GetParApl(int code, db::Connection& c) {
+    if (t_heldDepth > 0) {
+        auto held = t_held.find(&c);
+        if (held == t_held.end())
+            held = t_held.emplace(&c, readAll(c)).first;
+        const auto it = held->second.find(code);
+        gParAplMissing = it == held->second.end() ? 1 : 0;
+        return it == held->second.end() ? QVariant(0) : it->second;
     }
-    return {};
+    bool missing = false;
+    QVariant v = readParApl(code, c, missing);
+    gParAplMissing = missing ? 1 : 0;
+    return v;
 }
 
 namespace {
@@ -119,6 +167,7 @@ QString parAplText(int code, db::Connection& c) {
 
 void SetParApl(int code, const QVariant& value, db::Connection& c) {
     const QVariant v = convertFor(code, value);
+    t_held.erase(&c); // read again, whole, when next asked
     QString column;
     QString param;
     switch (parAplColumn(code)) {

@@ -87,6 +87,19 @@ QVariant GetParApl(int code, db::Connection& c = db::current());
 // "0" a missing row reads as) or holds the "0" that stands for nothing.
 QString parAplText(int code, db::Connection& c = db::current());
 
+// While one lives on a thread, each application parameter is read from the
+// database once and then given from memory: one action of a user (a till's
+// F9 from the save to the posted sale shown again, a posting) sees one set of
+// parameters and does not ask a server for the same value again and again.
+// SetParApl forgets the value it stores. They nest.
+class ParAplHeld {
+public:
+    ParAplHeld();
+    ~ParAplHeld();
+    ParAplHeld(const ParAplHeld&) = delete;
+    ParAplHeld& operator=(const ParAplHeld&) = delete;
+};
+
 // Stores an application parameter, inserting its row when missing. The value
 // is converted to the code's type first; a value that does not convert throws
 // db::DbError (Kind::Value) and writes nothing.

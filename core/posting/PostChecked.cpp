@@ -95,6 +95,7 @@ bool movesBanned(const QDateTime& date, QString& message, db::Connection& c) {
 } // namespace
 
 bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date, db::Connection& c) {
+    const ParAplHeld held; // the closing date, asked by the checks and the posting alike
     message.clear();
     if (movesBanned(date, message, c))
         return false;
@@ -139,6 +140,7 @@ bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QD
 }
 
 std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, const QDateTime& date, db::Connection& c) {
+    const ParAplHeld held; // the closing date, asked by the checks and the posting alike
     message.clear();
     if (movesBanned(date, message, c))
         return false;

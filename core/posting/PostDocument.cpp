@@ -3,6 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Transaction.h"
 #include "core/documents/DocKinds.h"
+#include "core/params/ParApl.h"
 #include "core/posting/PostingRun.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
@@ -300,6 +301,8 @@ bool unpostMode(int kind, int id, LaterMoves later, db::Connection& c) {
 } // namespace
 
 bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c) {
+    // The closing date and the write-off order are read once per posting.
+    const ParAplHeld held;
     if (!isPostingKind(kind)) {
         setLastError(QStringLiteral("Документы этого вида не проводятся!"));
         return false;

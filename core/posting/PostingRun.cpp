@@ -125,8 +125,11 @@ int PostingRun::batchOrder() {
 }
 
 void PostingRun::exec(const QString& sql, db::Params params) {
+    // A posting's writes are not looked at again: on a server they go with
+    // the next statement that waits.
     db::CachedQuery q(sql, c);
-    q->exec(params);
+    q->bind(params);
+    q->send();
 }
 
 bool PostingRun::fail(const QString& text) {
@@ -268,8 +271,9 @@ bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double 
 
 bool PostingRun::settle(int typeMhd, int idKa, double summa, const QString& okText, const QString& failText) {
     QString error;
-    if (!WriteRegBabos(kind, id, typeMhd, idKa, summa, dtDoc, h.i("id_user_creater"), h.i("id_proect"), c, &error))
-        return fail(failText + QLatin1Char('\r') + error);
+    if (!WriteRegBabos(kind, id, typeMhd, idKa, summa, dtDoc, h.i("id_user_creater"), h.i("id_proect"), c, &error,
+                       failText))
+        return fail(error);
     setLastError(okText);
     return true;
 }

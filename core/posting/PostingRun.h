@@ -147,7 +147,8 @@ public:
     // "Документ <what> № <numdoc> от <date> проведен" and, when given, " (<sum>)".
     QString postedText(const QString& what, const double* sum = nullptr) const;
 
-    // Runs a statement of the connection's cache (prepared once).
+    // Runs a write of the connection's cache (prepared once) whose answer
+    // is not looked at (db::Statement::send).
     void exec(const QString& sql, db::Params params);
 
     // Sets lastError() and returns false, for `return p.fail(...)`.

@@ -30,7 +30,7 @@ void RegisterWriters::WriteRegDvigTMC(bool toROL, const RegDvigTMCRow& r) {
         SetRegDvigTMCParams();
     // The values in the order of the statement's parameters.
     (toROL ? *m_tmcRol : *m_tmc)
-        .execValues({r.dt_record, r.num_part, r.id_sklad, r.id_tovar, r.kod_vid_doc, r.id_doc, r.kolvo, r.cena, r.summa,
+        .sendValues({r.dt_record, r.num_part, r.id_sklad, r.id_tovar, r.kod_vid_doc, r.id_doc, r.kolvo, r.cena, r.summa,
                      r.NDS_summa, r.NDSinSumma});
 }
 
@@ -60,7 +60,7 @@ void RegisterWriters::SetRegRealTovParams() {
 void RegisterWriters::WriteRegRealTov(const RegRealTovRow& r) {
     if (!m_realTov)
         SetRegRealTovParams();
-    m_realTov->execValues({r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo, r.cena_P,
+    m_realTov->sendValues({r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo, r.cena_P,
                            r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
 }
 
@@ -80,13 +80,13 @@ void RegisterWriters::WriteRegRealProd(const RegRealProdRow& r) {
 }
 
 bool WriteRegBabos(int kind, int docId, int typeMhd, int idKa, double summa, const QDateTime& date, int userId,
-                   int projectId, db::Connection& c, QString* error) {
+                   int projectId, db::Connection& c, QString* error, const QString& failureText) {
     try {
         db::CachedQuery q(QStringLiteral("INSERT INTO tRegDvigBabos (dt_record, type_mhd, id_ka, kod_vid_doc, id_doc, "
                                          "summa, id_user_doc, id_proj_doc) VALUES (:pDT_rec, :pTypeMhd, :pIdKA, "
                                          ":pKodVidDoc, :pIdDoc, :pSum, :pIdUser, :pIdProj)"),
                           c);
-        q->exec({{":pDT_rec", date},
+        q->bind({{":pDT_rec", date},
                  {":pTypeMhd", typeMhd},
                  {":pIdKA", idKa},
                  {":pKodVidDoc", kind},
@@ -94,6 +94,9 @@ bool WriteRegBabos(int kind, int docId, int typeMhd, int idKa, double summa, con
                  {":pSum", summa},
                  {":pIdUser", userId},
                  {":pIdProj", projectId}});
+        // Its answer comes with the posting's next statement that waits,
+        // and a failure found there is named as the caller names it here.
+        q->send(failureText);
         return true;
     } catch (const db::DbError& e) {
         if (error)

@@ -72,8 +72,11 @@ struct RegRealProdRow {
 // The register writers of one posting. Each insert is prepared once per
 // connection (the Set...Params step, taken on first use when not called) and
 // then executed once per row, so posting pays for parsing a statement only
-// once. A failing insert throws db::DbError: the posting it belongs to
-// rolls back as a whole.
+// once. The goods rows are sent without awaiting each answer (on a server
+// they go with the posting's next statement that waits, many in one round
+// trip); the produced-item rows are awaited, their failure named by the
+// posting. A failing insert throws db::DbError, at the latest at the end of
+// the posting's savepoint: the posting it belongs to rolls back as a whole.
 class RegisterWriters {
 public:
     explicit RegisterWriters(db::Connection& c) : m_c(c) {}
@@ -117,8 +120,11 @@ private:
 // Inserts one settlement row into tRegDvigBabos: money owed or paid (summa
 // above 0: the firm owes the counterparty more) at a place (type_mhd: 0 a
 // document's debt, -1 the bank, above 0 a cash desk). Returns false when the
-// insert fails; the database's text then goes to *error when given.
+// insert fails; its text, headed by `failureText`, then goes to *error when
+// given. On a server inside a transaction the row goes with the next
+// statement that waits, and its failure is thrown there, headed so.
 bool WriteRegBabos(int kind, int docId, int typeMhd, int idKa, double summa, const QDateTime& date, int userId,
-                   int projectId, db::Connection& c = db::current(), QString* error = nullptr);
+                   int projectId, db::Connection& c = db::current(), QString* error = nullptr,
+                   const QString& failureText = {});
 
 } // namespace lv

@@ -12,12 +12,13 @@ void LogAction(int kodAction, int kodInt, const QString& actionStr, const QStrin
                                      "kod_STR) VALUES (:pDTAction, :pID_user, :pKodAction, :pActionStr, :pKodINT, "
                                      ":pKodSTR)"),
                       c);
-    q->exec({{":pDTAction", QDateTime::currentDateTime()},
+    q->bind({{":pDTAction", QDateTime::currentDateTime()},
              {":pID_user", gUser.ID},
              {":pKodAction", kodAction},
              {":pActionStr", actionStr.left(250)},
              {":pKodINT", kodInt},
              {":pKodSTR", kodStr.left(250)}});
+    q->send();
 }
 
 int AddMyMessage(int dayCount, const QString& miniText, const QString& text, const MessageFont& font,

@@ -3,6 +3,7 @@
 #include "core/db/Schema.h"
 #include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
+#include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/LogCheckpointer.h"
 #include "core/db/sqlite/SqliteConnection.h"
 #include "core/db/sqlite/SqliteExtensions.h"
@@ -393,6 +394,76 @@ TEST(DbLayer, TransactionRollsBackUnlessCommittedAndNestsAsSavepoints) {
     }
     EXPECT_EQ(c.transactionDepth(), 0);
     EXPECT_EQ(test::rowCount("tSklad"), 2);
+}
+
+// Writes sent without awaiting their answers (on a server they go with the
+// next statement that waits): a failure among them is still the failure of
+// their transaction or savepoint, named as the writer names it, and nothing
+// after it is stored.
+TEST(DbLayer, AWriteSentWithoutItsAnswerFailsWhatItBelongsTo) {
+    test::TestProgramFolder folder;
+    auto& c = db::shared();
+    const QString twin = QStringLiteral("INSERT INTO tParApl (ParKod, snachInt) VALUES (100, 1)");
+    const QString store = QStringLiteral("INSERT INTO tSklad (name) VALUES (:n)");
+    const auto names = [] {
+        db::Query q(QStringLiteral("SELECT name FROM tSklad ORDER BY name"));
+        q.exec();
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+
+    // The failure is thrown by the send itself or by the next statement that
+    // waits, headed by the writer's text; the transaction stores nothing.
+    try {
+        db::Transaction tr(c);
+        db::send(store, {{":n", "A"}});
+        c.cachedQuery(twin).send(QStringLiteral("Сбой записи параметра"));
+        db::send(store, {{":n", "B"}});
+        db::scalar(QStringLiteral("SELECT COUNT(*) FROM tSklad"));
+        tr.commit();
+        ADD_FAILURE() << "a twin of a unique key was stored";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Сбой записи параметра\r"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(c.transactionDepth(), 0);
+    EXPECT_EQ(names(), QStringList());
+
+    // A failure inside a savepoint is the savepoint's, at the latest at its
+    // end: it is rolled back alone and the rest of the transaction stands.
+    {
+        db::Transaction outer(c);
+        db::send(store, {{":n", "C"}});
+        try {
+            db::Transaction inner(c);
+            db::send(store, {{":n", "D"}});
+            c.cachedQuery(twin).send();
+            inner.commit();
+            ADD_FAILURE() << "the savepoint's failure was not thrown";
+        } catch (const db::DbError&) {
+        }
+        db::send(store, {{":n", "E"}});
+        outer.commit();
+    }
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("C"), QStringLiteral("E")}));
+
+    // Many writes and their commit: on a server, one round trip for all.
+    db::PgConnection* server = db::serverOf(c);
+    const quint64 before = server ? server->roundTrips() : 0;
+    {
+        db::Transaction tr(c);
+        for (int i = 0; i < 300; ++i)
+            c.cachedQuery(store).sendValues({QStringLiteral("Склад %1").arg(i, 3, 10, QLatin1Char('0'))});
+        tr.commit();
+    }
+    if (server) {
+        EXPECT_LE(server->roundTrips() - before, 2u) << "the lock, then the writes with the commit";
+    }
+    EXPECT_EQ(test::rowCount("tSklad"), 302);
+    // A statement sent outside a transaction runs at once, in one of its own.
+    c.cachedQuery(store).sendValues({QStringLiteral("Я")});
+    EXPECT_EQ(names().constLast(), QStringLiteral("Я"));
 }
 
 TEST(DbLayer, InsertReturnsTheNewRowsId) {

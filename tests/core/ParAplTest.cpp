@@ -83,3 +83,34 @@ TEST(ParApl, AFormPrintsNothingForATextThatIsNotSet) {
         EXPECT_EQ(parAplText(par::Director), c.printed);
     }
 }
+
+// Held for one action, the parameters are read once, all of them: another
+// program's change is seen by the next action, this program's own at once.
+TEST(ParApl, HeldForAnActionTheyAreReadOnceAndOwnChangesAreSeen) {
+    test::TestProgramFolder folder;
+    SetParApl(par::CardDigits, 8);
+    SetParApl(par::OrgName, QStringLiteral("ООО Ромашка"));
+    const auto changeElsewhere = [](int digits) {
+        // Written past the program's own parameter routine, as another
+        // workstation writes it.
+        db::exec(QStringLiteral("UPDATE tParApl SET snachInt=%1 WHERE ParKod=%2").arg(digits).arg(par::CardDigits));
+    };
+    {
+        const ParAplHeld held;
+        EXPECT_EQ(GetParApl(par::CardDigits).toInt(), 8);
+        changeElsewhere(10);
+        EXPECT_EQ(GetParApl(par::CardDigits).toInt(), 8) << "one action sees one set";
+        EXPECT_EQ(GetParApl(par::OrgName).toString(), QStringLiteral("ООО Ромашка"));
+        EXPECT_EQ(gParAplMissing.load(), 0);
+        EXPECT_EQ(GetParApl(par::Director).toInt(), 0);
+        EXPECT_EQ(gParAplMissing.load(), 1) << "a code without a row reads as when not held";
+        {
+            const ParAplHeld nested;
+            SetParApl(par::CardDigits, 12);
+            EXPECT_EQ(GetParApl(par::CardDigits).toInt(), 12) << "the program's own change";
+        }
+        EXPECT_EQ(GetParApl(par::CardDigits).toInt(), 12);
+        changeElsewhere(13);
+    }
+    EXPECT_EQ(GetParApl(par::CardDigits).toInt(), 13) << "the next action reads again";
+}

@@ -281,6 +281,14 @@ QString firstText(PgConnection& c, const QByteArray& sql) {
     return v;
 }
 
+// A request while another's answer is awaited (the program's windows are
+// painted meanwhile) would mix the two on one connection.
+DbError busyNow(const QString& sql) {
+    return DbError(DbError::Kind::Statement,
+                   QStringLiteral("Программа ждет ответа сервера базы данных: повторите действие, когда он ответит."),
+                   sql);
+}
+
 bool failedStatus(ExecStatusType st) {
     return st == PGRES_BAD_RESPONSE || st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR;
 }
@@ -348,7 +356,39 @@ void PgConnection::rollback() {
 }
 
 void PgConnection::run(const QString& sql) {
-    exec(sql.toUtf8());
+    // A savepoint's statements ride with the next request that waits: a
+    // savepoint is set for nothing but a failure, which no statement of it
+    // can have until something is sent after it.
+    const QByteArray text = sql.toUtf8();
+    const auto send = [&](PGconn* pg) {
+        return PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    if (sql.startsWith(QLatin1String("SAVEPOINT "))) {
+        queue(send, sql, true);
+        return;
+    }
+    if (sql.startsWith(QLatin1String("RELEASE "))) {
+        // Released, the savepoint's statements can no longer be undone
+        // alone: their answers are awaited first, and a failure among them
+        // is the savepoint's, thrown while it can still be rolled back to.
+        // (A failed statement stops the server at it, so the release is
+        // skipped and the savepoint stays.)
+        const bool writesAwaited = m_writesQueued > 0;
+        queue(send, sql, true);
+        if (writesAwaited)
+            syncQueue();
+        return;
+    }
+    // ROLLBACK TO: what was queued is undone with it, failed or not; a
+    // rollback the server skipped after such a failure is run again.
+    if (!m_queue.empty()) {
+        QString failure, failedSql;
+        queue(send, sql, true);
+        PQclear(pipelineRound(nullptr, {}, false, failure, failedSql));
+        if (failure.isEmpty() || failedSql == sql)
+            return;
+    }
+    exec(text);
 }
 
 PgConnection* serverOf(Connection& c) {
@@ -386,7 +426,9 @@ void PgConnection::connectNow() {
         m_pgTag = programTag() + QLatin1Char(':') + QString::number(g_connectionNumber.fetch_add(1));
     m_pg = connectServer(m_front.location(), m_pgTag, m_front.sessionSettings());
     ++m_pgSession;
+    ++m_preparedEpoch;
     m_pgBusy = m_pgRows = false;
+    dropQueue();
 }
 
 void PgConnection::open() {
@@ -464,6 +506,7 @@ bool PgConnection::awaitAnswer(bool cancellable, bool& cancelled) {
 
 void PgConnection::lost(const QString& why) {
     m_pgBusy = m_pgRows = false;
+    dropQueue();
     if (m_pg) {
         m_pgLostBackend = PQbackendPID(m_pg);
         PQfinish(m_pg);
@@ -528,14 +571,12 @@ void PgConnection::ensureLive() {
 }
 
 void PgConnection::sendRequest(const std::function<int(pg_conn*)>& send, const QString& sql) {
-    // A request while another's answer is awaited (the program's windows
-    // are painted meanwhile) would mix the two on one connection.
     if (m_pgBusy || m_pgRows)
-        throw DbError(DbError::Kind::Statement,
-                      QStringLiteral("Программа ждет ответа сервера базы данных: повторите действие, когда он "
-                                     "ответит."),
-                      sql);
+        throw busyNow(sql);
     ensureLive();
+    ++m_roundTrips;
+    if (m_requestLog)
+        m_requestLog(sql);
     if (send(m_pg))
         return;
     const QString why = QString::fromUtf8(PQerrorMessage(m_pg));
@@ -544,10 +585,7 @@ void PgConnection::sendRequest(const std::function<int(pg_conn*)>& send, const Q
     throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
 }
 
-pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
-    sendRequest(send, sql);
-    m_pgBusy = true;
-    bool cancelled = false;
+pg_result* PgConnection::readCommand(bool cancellable, bool& cancelled) {
     PGresult* last = nullptr;
     for (;;) {
         if (!awaitAnswer(cancellable, cancelled)) {
@@ -556,7 +594,7 @@ pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const
         }
         PGresult* r = PQgetResult(m_pg);
         if (!r)
-            break;
+            return last;
         // The first failure stands; otherwise the last statement's result.
         if (last && failedStatus(PQresultStatus(last))) {
             PQclear(r);
@@ -565,6 +603,149 @@ pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const
         PQclear(last);
         last = r;
     }
+}
+
+void PgConnection::dropQueue() {
+    m_queue.clear();
+    m_writesQueued = 0;
+}
+
+void PgConnection::queue(const std::function<int(pg_conn*)>& send, const QString& sql, bool control,
+                         const QString& failureText) {
+    if (m_pgBusy || m_pgRows)
+        throw busyNow(sql);
+    if (m_queue.empty()) {
+        ensureLive();
+        if (!PQenterPipelineMode(m_pg))
+            throw DbError(DbError::Kind::Statement, pgErrorText(m_pg), sql);
+    }
+    if (!send(m_pg)) {
+        const QString why = QString::fromUtf8(PQerrorMessage(m_pg));
+        if (PQstatus(m_pg) != CONNECTION_OK)
+            lost(why);
+        if (m_queue.empty())
+            PQexitPipelineMode(m_pg);
+        throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
+    }
+    m_queue.push_back({sql, control, failureText});
+    if (!control)
+        ++m_writesQueued;
+    if (m_requestLog)
+        m_requestLog(QStringLiteral("(queued) ") + sql);
+    // Answers the program does not read fill the server's side of the
+    // connection: past a thousand they are read, so that neither side
+    // waits for the other to read.
+    if (m_queue.size() >= 1000)
+        syncQueue();
+}
+
+void PgConnection::syncQueue() {
+    if (m_queue.empty())
+        return;
+    QString failure, failedSql;
+    PQclear(pipelineRound(nullptr, {}, false, failure, failedSql));
+    if (!failure.isEmpty())
+        throw DbError(DbError::Kind::Statement, failure, failedSql);
+}
+
+pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, const QString& ownSql,
+                                       bool cancellable, QString& failure, QString& failedSql) {
+    if (m_pgBusy || m_pgRows)
+        throw busyNow(ownSql);
+    // The queue went on this very connection: a broken one lost it.
+    if (!m_pg || PQstatus(m_pg) != CONNECTION_OK)
+        lost(m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)) : QString());
+    ++m_roundTrips;
+    if (m_requestLog)
+        m_requestLog(own ? ownSql : QStringLiteral("(the queued ones awaited)"));
+    QString ownRefused;
+    if (own && !(*own)(m_pg)) {
+        ownRefused = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+        own = nullptr;
+    }
+    if (!PQpipelineSync(m_pg))
+        lost(QString::fromUtf8(PQerrorMessage(m_pg)));
+    const std::vector<Queued> queued = std::move(m_queue);
+    dropQueue();
+    m_pgBusy = true;
+    bool cancelled = false;
+    bool endsSession = false;
+    QString endsWhy;
+    for (const Queued& q : queued) {
+        PGresult* r = readCommand(cancellable, cancelled);
+        if (r && failedStatus(PQresultStatus(r)) && failure.isEmpty()) {
+            failure = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            if (!q.failureText.isEmpty())
+                failure = q.failureText + QLatin1Char('\r') + failure;
+            failedSql = q.sql;
+            if (endsTheSession(r)) {
+                endsSession = true;
+                endsWhy = failure;
+            }
+        }
+        PQclear(r);
+    }
+    PGresult* mine = own ? readCommand(cancellable, cancelled) : nullptr;
+    // The sync's own answer ends the round.
+    for (int nulls = 0; nulls < 4;) {
+        if (!awaitAnswer(false, cancelled)) {
+            PQclear(mine);
+            lost(QString::fromUtf8(PQerrorMessage(m_pg)));
+        }
+        PGresult* r = PQgetResult(m_pg);
+        if (!r) {
+            ++nulls;
+            continue;
+        }
+        const bool synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (synced)
+            break;
+    }
+    PQexitPipelineMode(m_pg);
+    m_pgBusy = false;
+    if (PQstatus(m_pg) != CONNECTION_OK || endsSession || endsTheSession(mine)) {
+        const QString why = mine ? QString::fromUtf8(PQresultErrorMessage(mine)) : endsWhy;
+        PQclear(mine);
+        lost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
+    }
+    if (!failure.isEmpty())
+        ++m_preparedEpoch; // a preparation among the skipped ones is not there
+    if (!ownRefused.isEmpty()) {
+        if (failure.isEmpty()) {
+            failure = ownRefused;
+            failedSql = ownSql;
+        }
+        return nullptr;
+    }
+    if (own && !mine)
+        mine = PQmakeEmptyPGresult(m_pg, PGRES_COMMAND_OK);
+    if (mine && cancelled && failedStatus(PQresultStatus(mine))) {
+        PQclear(mine);
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Запрос прерван пользователем."), ownSql);
+    }
+    return mine;
+}
+
+pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable,
+                                 bool pipelinable) {
+    if (!m_queue.empty()) {
+        if (!pipelinable) {
+            syncQueue();
+        } else {
+            QString failure, failedSql;
+            PGresult* r = pipelineRound(&send, sql, cancellable, failure, failedSql);
+            if (!failure.isEmpty()) {
+                PQclear(r);
+                throw DbError(DbError::Kind::Statement, failure, failedSql);
+            }
+            return r;
+        }
+    }
+    sendRequest(send, sql);
+    m_pgBusy = true;
+    bool cancelled = false;
+    PGresult* last = readCommand(cancellable, cancelled);
     m_pgBusy = false;
     if (PQstatus(m_pg) != CONNECTION_OK || endsTheSession(last)) {
         const QString why = last ? QString::fromUtf8(PQresultErrorMessage(last)) : QString();
@@ -581,6 +762,7 @@ pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const
 }
 
 void PgConnection::beginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
+    syncQueue();
     sendRequest(send, sql);
     PQsetSingleRowMode(m_pg);
     m_pgRows = true;
@@ -666,20 +848,35 @@ void PgConnection::begin() {
 void PgConnection::endWrite(bool commit) {
     const qint64 xid = std::exchange(m_pgXid, 0);
     if (!commit) {
+        // What was queued is undone with the rest, failed or not.
+        if (!m_queue.empty()) {
+            try {
+                QString failure, failedSql;
+                PQclear(pipelineRound(nullptr, {}, false, failure, failedSql));
+            } catch (const DbError&) {
+            }
+        }
         // A broken connection has already rolled back with its session.
         if (m_pg && PQstatus(m_pg) == CONNECTION_OK && !m_pgBusy && !m_pgRows) {
+            ++m_roundTrips;
+            if (m_requestLog)
+                m_requestLog(QStringLiteral("ROLLBACK"));
             PGresult* r = PQexec(m_pg, "ROLLBACK");
             PQclear(r);
         }
         return;
     }
     const bool loseAnswer = g_loseNextCommitAnswer.exchange(false);
+    if (loseAnswer) // the commit alone on the wire, its answer the one lost
+        syncQueue();
     PGresult* r = nullptr;
     bool commitSent = false;
     try {
         r = request(
             [&](PGconn* pg) {
-                const int sent = PQsendQuery(pg, "COMMIT");
+                // With whatever was queued: the transaction's last writes
+                // and its commit go in one round trip.
+                const int sent = PQsendQueryParams(pg, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
                 commitSent = sent != 0;
                 if (sent && loseAnswer) {
                     // As a network that fails just then: the server has the
@@ -696,7 +893,7 @@ void PgConnection::endWrite(bool commit) {
                 }
                 return sent;
             },
-            QStringLiteral("COMMIT"));
+            QStringLiteral("COMMIT"), false, true);
     } catch (const DbError& e) {
         if (e.kind() != DbError::Kind::Lost || xid == 0 || !commitSent)
             throw;

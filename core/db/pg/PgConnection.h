@@ -52,7 +52,27 @@ public:
     // statement of the request, or its first failure, for the caller to
     // PQclear. A broken connection throws DbError Lost; the next request
     // outside a transaction connects again.
-    pg_result* request(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable = false);
+    // `pipelinable`: `send` uses the extended protocol (PQsendQueryParams,
+    // PQsendPrepare, PQsendQueryPrepared), so the request rides in the same
+    // round trip as whatever was queued before it.
+    pg_result* request(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable = false,
+                       bool pipelinable = false);
+    // Sends a request without awaiting its answer (libpq's pipeline mode):
+    // queued requests go to the server with the next request that waits,
+    // in one round trip, and their first failure is thrown there (the
+    // server skips the rest up to that point, so nothing after a failure
+    // is stored). Only extended-protocol sends; a transaction must be open
+    // for writes. `control`: a savepoint's own statement, no write.
+    // `failureText`, when given, heads the text of the request's failure.
+    void queue(const std::function<int(pg_conn*)>& send, const QString& sql, bool control = false,
+               const QString& failureText = {});
+    // Awaits the answers of what was queued; throws the first failure.
+    void syncQueue();
+    bool hasQueued() const { return !m_queue.empty(); }
+    // Statements prepared on the server stay prepared for one epoch: a new
+    // session, or a round trip in which a queued request failed (a queued
+    // preparation may have been skipped), starts another.
+    quint64 preparedEpoch() const { return m_preparedEpoch; }
     // Runs a statement without parameters and rows (several may stand in it).
     void exec(const QByteArray& sql);
     // A request whose rows are read one at a time (a statement typed by the
@@ -77,6 +97,12 @@ public:
     ColumnSpellings& columnSpellings();
     // The connections to the database that are not this program's own.
     int othersConnected();
+    // Round trips made: the times the program waited for the server's
+    // answer. Each costs the network's latency, whatever the work.
+    quint64 roundTrips() const { return m_roundTrips; }
+    // For tests and benchmarks: told the text of every request as it is sent
+    // (empty: nothing told).
+    void setRequestLog(std::function<void(const QString&)> log) { m_requestLog = std::move(log); }
 
 private:
     // The server connection, (re)made; throws DbError.
@@ -87,6 +113,17 @@ private:
     // Hands a request to libpq on a live connection that awaits no other.
     void sendRequest(const std::function<int(pg_conn*)>& send, const QString& sql);
     void endWrite(bool commit);
+    // One round trip for everything queued and, when given, one request of
+    // its own after it: the sync is sent and every answer read. Returns the
+    // own request's result (null without one); the first failure of a
+    // queued request goes to `failure` and its text to `failedSql`.
+    pg_result* pipelineRound(const std::function<int(pg_conn*)>* own, const QString& ownSql, bool cancellable,
+                             QString& failure, QString& failedSql);
+    // One command's results, up to the null that closes them: its first
+    // failure, else its last result (null when it gave none).
+    pg_result* readCommand(bool cancellable, bool& cancelled);
+    // Forgets what was queued (the connection broke or was made again).
+    void dropQueue();
     // A commit whose answer the broken connection lost: its outcome asked
     // of the server once it answers again. True when it was committed.
     bool resolveDoubt(bool waitForServer);
@@ -104,6 +141,16 @@ private:
     QString m_pgTag;         // the connection's application name, unique
     bool m_holdsPresence = false;
     ColumnSpellings m_spellings;
+    quint64 m_roundTrips = 0;
+    quint64 m_preparedEpoch = 0;
+    struct Queued {
+        QString sql;
+        bool control;
+        QString failureText;
+    };
+    std::vector<Queued> m_queue; // sent, their answers not read yet
+    int m_writesQueued = 0;      // of them, not a savepoint's own statement
+    std::function<void(const QString&)> m_requestLog;
 };
 
 // The server's side of a connection; null when it is a file's.

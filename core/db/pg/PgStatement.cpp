@@ -322,7 +322,7 @@ PgStatement::PgStatement(Connection& c, PgConnection& server, const QString& sql
 PgStatement::~PgStatement() {
     try {
         finish();
-        if (!m_name.isEmpty() && m_conn->isOpen() && m_preparedIn == m_server->session())
+        if (!m_name.isEmpty() && m_conn->isOpen() && m_preparedIn == m_server->preparedEpoch())
             pgExec(*m_conn, "DEALLOCATE " + m_name);
     } catch (const DbError&) {
         // gone with its session
@@ -383,14 +383,7 @@ void PgStatement::fail(const QByteArray& why) {
 
 void PgStatement::exec() {
     clearResult();
-    const int n = int(m_values.size());
-    std::vector<const char*> values(size_t(n), nullptr);
-    for (int i = 0; i < n; ++i)
-        if (!m_null[size_t(i)])
-            values[size_t(i)] = m_values[size_t(i)].constData();
-
-    if (const auto& check = m_conn->statementCheck())
-        check(m_sql, m_text.sql, values);
+    const std::vector<const char*> values = boundValues();
     const bool ownTransaction = m_writes && m_conn->transactionDepth() == 0;
     if (ownTransaction)
         m_server->begin();
@@ -398,30 +391,16 @@ void PgStatement::exec() {
         // A broken connection is made again first: what was prepared went
         // with its session.
         m_server->ensureLive();
-        if (m_persistent && (m_name.isEmpty() || m_preparedIn != m_server->session())) {
-            // Prepared once per session: a connection made again has none.
-            const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
-            PGresult* p = m_server->request(
-                [&](PGconn* pg) { return PQsendPrepare(pg, name.constData(), m_text.sql.constData(), n, nullptr); },
-                m_sql);
-            const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
-            const QByteArray why = ok ? QByteArray() : QByteArray(PQresultErrorMessage(p));
-            PQclear(p);
-            if (!ok)
-                fail(why);
-            m_name = name;
-            m_preparedIn = m_server->session();
-        }
-        const auto send = [&](PGconn* pg) {
-            return m_persistent
-                       ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
-                       : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
-        };
+        if (!(m_streamed && !ownTransaction))
+            prepareWithNextRequest();
+        const auto send = [&](PGconn* pg) { return sendRun(pg, values); };
         if (m_streamed && !ownTransaction) {
             // The connection asks nothing while the rows come: the tables
             // whose columns they may name are learnt before.
             if (m_columns.empty())
                 learnSchemaTables();
+            prepareWithNextRequest();
+            m_server->syncQueue();
             m_server->beginRows(send, m_sql, m_cancellable);
             m_streaming = true;
             m_changes = 0;
@@ -438,7 +417,7 @@ void PgStatement::exec() {
             spellColumns();
             return;
         }
-        PGresult* r = m_server->request(send, m_sql, m_cancellable);
+        PGresult* r = m_server->request(send, m_sql, m_cancellable, true);
         const ExecStatusType st = PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             QByteArray why = PQresultErrorMessage(r);
@@ -469,6 +448,57 @@ void PgStatement::exec() {
     m_row = -1;
     if (m_columns.empty() && PQnfields(m_result) > 0)
         spellColumns();
+    statementDone();
+}
+
+std::vector<const char*> PgStatement::boundValues() const {
+    std::vector<const char*> values(m_values.size(), nullptr);
+    for (size_t i = 0; i < m_values.size(); ++i)
+        if (!m_null[i])
+            values[i] = m_values[i].constData();
+    if (const auto& check = m_conn->statementCheck())
+        check(m_sql, m_text.sql, values);
+    return values;
+}
+
+void PgStatement::prepareWithNextRequest() {
+    // Prepared once per epoch (a connection made again has none), in the
+    // same round trip as its first run.
+    if (!m_persistent || (!m_name.isEmpty() && m_preparedIn == m_server->preparedEpoch()))
+        return;
+    const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
+    const int n = int(m_values.size());
+    m_server->queue(
+        [&](PGconn* pg) { return PQsendPrepare(pg, name.constData(), m_text.sql.constData(), n, nullptr); }, m_sql,
+        true);
+    m_name = name;
+    m_preparedIn = m_server->preparedEpoch();
+}
+
+int PgStatement::sendRun(pg_conn* pg, const std::vector<const char*>& values) const {
+    const int n = int(values.size());
+    return m_persistent
+               ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
+               : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
+}
+
+void PgStatement::send(const QString& failureText) {
+    // Outside a transaction a write runs in one of its own, and a statement
+    // that gives an ID moves its counter after it: both await the answer.
+    if (m_conn->transactionDepth() == 0 || m_streamed || !m_givesIdOf.isEmpty()) {
+        StatementBackend::send(failureText);
+        return;
+    }
+    clearResult();
+    const std::vector<const char*> values = boundValues();
+    try {
+        prepareWithNextRequest();
+        m_server->queue([&](PGconn* pg) { return sendRun(pg, values); }, m_sql, false, failureText);
+    } catch (const DbError&) {
+        statementDone();
+        throw;
+    }
+    m_changes = 0;
     statementDone();
 }
 

@@ -62,6 +62,9 @@ public:
     void bindBytes(int pos, const QByteArray& bytes) override;
 
     void exec() override;
+    // Queued on the connection without awaiting the answer, inside a
+    // transaction (PgConnection::queue); elsewhere as exec().
+    void send(const QString& failureText) override;
     // The rows of the next runs are read from the server one at a time as
     // next() asks for them (a result of any size in bounded memory); the
     // connection serves nothing else until the last is read or finish().
@@ -81,6 +84,14 @@ public:
 
 private:
     void clearResult();
+    // Queues the statement's preparation when this epoch has none of it:
+    // it reaches the server with its first run.
+    void prepareWithNextRequest();
+    // The bound values as libpq takes them (null for NULL), shown to the
+    // connection's statement check first.
+    std::vector<const char*> boundValues() const;
+    // Hands one run to libpq (prepared, or text and values).
+    int sendRun(pg_conn* pg, const std::vector<const char*>& values) const;
     void raiseIdCounter();
     void spellColumns();
     // Learns the columns of every table of the schema, once per session: a
@@ -101,7 +112,7 @@ private:
     // pass it (as SQLite's does by itself); empty otherwise.
     QByteArray m_givesIdOf;
     QByteArray m_name;        // of the prepared statement, once prepared
-    quint64 m_preparedIn = 0; // the connection's session it was prepared in
+    quint64 m_preparedIn = 0; // the connection's prepared epoch it was prepared in
     bool m_streamed = false;
     bool m_cancellable = false;
     bool m_streaming = false; // rows of a streamed run are still to come
