@@ -349,14 +349,16 @@ void DocumentRecord::rebuildWorkingCopy() {
         values << QStringLiteral("L.") + c;
     db::ParamList params;
     workingCopyColumns(columns, values, params);
-    db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    // Neither answer is looked at: on a server both go with the next
+    // statement that waits.
+    db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
     db::Query q(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT L.ID, L.id_doc, %3 FROM %4 L WHERE "
                                "L.id_doc=%5 ORDER BY L.ID")
                     .arg(m_spec.workTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
                          m_spec.lineTable)
                     .arg(m_id),
                 m_c);
-    q.bind(params).exec();
+    q.bind(params).send();
     workingCopyFilled();
 }
 

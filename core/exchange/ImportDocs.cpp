@@ -16,8 +16,10 @@
 #include "core/upgrade/Upgrade.h"
 #include "core/util/Format.h"
 
+#include <QElapsedTimer>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <set>
@@ -205,12 +207,44 @@ private:
             m_progress.stage(s.caption, static_cast<int>(headers.size()));
         int done = 0;
         for (const QSqlRecord& h : headers) {
+            if (!m_group) {
+                m_group.emplace(m_base);
+                m_groupOpen.start();
+                m_groupDocs = 0;
+            }
             importDocument(s, h);
+            if (++m_groupDocs >= std::max(1, m_progress.groupDocuments) || m_groupOpen.elapsed() > kGroupMs)
+                endGroup();
             if (m_r.stopped)
-                return;
+                break;
             if (m_progress.position)
                 m_progress.position(++done);
         }
+        endGroup();
+    }
+
+    // Documents share transactions, each document a savepoint of its own
+    // (whole or not at all, its place in tImportDoc with it): the import pays
+    // for one synced commit per group, not one per document. A group ends
+    // after ImportProgress::groupDocuments documents or half a second, so that the other programs are
+    // not kept from writing for longer; a killed import loses its open
+    // group, which the next run of the file loads, no document twice.
+    void endGroup() {
+        if (!m_group)
+            return;
+        try {
+            m_group->commit();
+        } catch (const db::DbError& e) {
+            m_group.reset();
+            // The group's documents are not stored: they are not counted,
+            // and the mapping learnt with them may name rows that are gone.
+            m_r.sales -= m_groupStored[1];
+            m_r.receipts -= m_groupStored[0];
+            error(QString(), e.text());
+            m_r.stopped = true;
+        }
+        m_group.reset();
+        m_groupStored = {0, 0};
     }
 
     // "Поступление № 3 от 01.03.2026": the document as the file numbers it.
@@ -423,6 +457,7 @@ private:
         if (cleaned)
             m_cleanedDocs << QStringLiteral("документ ") + name;
         ++(s.sale ? m_r.sales : m_r.receipts);
+        ++m_groupStored[s.sale ? 1 : 0];
     }
 
     db::Connection& m_file;
@@ -434,6 +469,11 @@ private:
     std::set<std::pair<int, int>> m_earlier; // kind and ID in the file
     std::optional<db::RowInserter> m_originInsert;
     QStringList m_cleanedDocs;
+    static constexpr int kGroupMs = 500;
+    std::optional<db::Transaction> m_group; // the open group of documents
+    QElapsedTimer m_groupOpen;
+    int m_groupDocs = 0;
+    std::array<int, 2> m_groupStored{0, 0}; // receipts and sales stored in it
 };
 
 QString listed(const QStringList& items, int shown, const QString& separator) {

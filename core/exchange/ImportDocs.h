@@ -34,6 +34,9 @@ struct ImportResult {
 struct ImportProgress {
     std::function<void(const QString& caption, int size)> stage;
     std::function<void(int position)> position;
+    // Documents that share one transaction at the most (each one whole or
+    // not at all within it); a group also ends after half a second.
+    int groupDocuments = 200;
 };
 
 // Turns every receipt of an exchange file, then every sale, into a new
@@ -44,8 +47,9 @@ struct ImportProgress {
 // make: a document with a number no window takes, a reference row without a
 // name, or no lines is not stored and is named with its reason; texts are
 // cut to their columns and cleaned of control characters. Each document is
-// one transaction with the references made for it and the record of where it
-// came from (the file's `checksum` and its place in the file): a document an
+// one savepoint with the references made for it and the record of where it
+// came from (the file's `checksum` and its place in the file), and documents
+// share transactions (ImportProgress::groupDocuments): a document an
 // earlier import of the same file stored is not stored again, so that a file
 // imported twice, or again after an import that was killed, never doubles a
 // document. Nothing is written to the file. The user's rights to create

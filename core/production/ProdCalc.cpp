@@ -10,6 +10,10 @@
 #include "core/services/Prices.h"
 #include "core/util/Rounding.h"
 
+#include <QElapsedTimer>
+
+#include <optional>
+
 namespace lv::production {
 
 namespace {
@@ -277,12 +281,33 @@ double LineCalc::materialsCost() {
 CalcOutcome calculateLines(const QList<int>& lineIds, db::Connection& c, const CalcProgress& progress) {
     CalcOutcome o;
     LineCalc calc(c, progress);
+    // The lines share transactions, each line a savepoint of its own: the
+    // order's calculation pays for one synced commit, not one per line. A
+    // transaction is ended after half a second, so that a large order does not
+    // keep the other programs from writing for longer than that.
+    std::optional<db::Transaction> shared;
+    QElapsedTimer open;
+    int pending = 0; // lines calculated in the open transaction
+    const auto commitShared = [&] {
+        if (shared)
+            shared->commit();
+        shared.reset();
+        pending = 0;
+    };
     for (int line : lineIds) {
+        if (shared && open.elapsed() > 500)
+            commitShared();
+        if (!shared) {
+            shared.emplace(c);
+            open.start();
+        }
         try {
-            if (calc.run(line))
+            if (calc.run(line)) {
                 ++o.calculated;
-            else
+                ++pending;
+            } else {
                 ++o.missing;
+            }
         } catch (const Cancelled&) {
             o.cancelled = true;
             break;
@@ -290,6 +315,15 @@ CalcOutcome calculateLines(const QList<int>& lineIds, db::Connection& c, const C
             o.dbError = e.text();
             break;
         }
+    }
+    // What was calculated before a failure or a stop stays, as each line's own.
+    try {
+        commitShared();
+    } catch (const db::DbError& e) {
+        if (o.dbError.isEmpty())
+            o.dbError = e.text();
+        o.calculated -= pending;
+        shared.reset();
     }
     return o;
 }

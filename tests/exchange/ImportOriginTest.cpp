@@ -73,11 +73,13 @@ TEST_F(ImportOrigin, AFileImportedAgainStoresOnlyWhatItDidNotStoreBefore) {
     EXPECT_FALSE(loadedBefore(checksum));
 
     // An import that ends after its second document, as a program killed
-    // there does: each document is its own unit, with its origin.
+    // there does: each document is its own unit, with its origin (here each
+    // its own transaction).
     struct Stop {};
     {
         auto file = openForImport(exported());
         ImportProgress p;
+        p.groupDocuments = 1;
         p.position = [](int done) {
             if (done == 2)
                 throw Stop{};
@@ -119,8 +121,8 @@ TEST_F(ImportOrigin, AFileImportedAgainStoresOnlyWhatItDidNotStoreBefore) {
 }
 
 // A second program imports the file and is killed at some moment after its
-// second document: whatever it left, importing the file again completes it,
-// each document once.
+// fourth document (its documents in groups of three): whatever it left,
+// importing the file again completes it, each document once.
 TEST_F(ImportOrigin, AKilledImportImportedAgainCompletesTheFile) {
     constexpr int kDocs = 40;
     exportTransfers(kDocs, 30);
@@ -130,12 +132,13 @@ TEST_F(ImportOrigin, AKilledImportImportedAgainCompletesTheFile) {
     QString line;
     do
         line = other.nextLine();
-    while (!line.isEmpty() && line != QLatin1String("stored 2"));
-    ASSERT_EQ(line, "stored 2");
+    while (!line.isEmpty() && line != QLatin1String("stored 4"));
+    ASSERT_EQ(line, "stored 4");
     other.kill();
 
+    // Its documents go in groups of three: the first group at least is in.
     const int left = rowCount("tDocPrichod");
-    EXPECT_GE(left, 2);
+    EXPECT_GE(left, 3);
     EXPECT_EQ(rowCount("tImportDoc"), left); // a document and its origin, or neither
     const ImportResult r = importFile(exported());
     EXPECT_EQ(r.errors, 0) << r.firstError.toStdString();

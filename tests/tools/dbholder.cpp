@@ -58,6 +58,7 @@ void importFile() {
     auto file = lv::exchange::openForImport(path);
     lv::exchange::ImportProgress progress;
     progress.position = [](int done) { say(("stored " + std::to_string(done)).c_str()); };
+    progress.groupDocuments = 3; // killed between groups and inside one
     lv::exchange::importDocuments(*file, lv::exchange::fileChecksum(path), lv::db::current(), progress);
     say("imported");
 }

@@ -204,8 +204,13 @@ QByteArray conninfoFor(const Location& where, const QString& tag, const QStringL
 // lock as long as a writer waits for the file (then says the database is
 // busy); the server notices a workstation whose network broke within seconds,
 // so a transaction it left open (and the write lock) does not wait for hours.
+// A statement kept prepared is planned for the values of each run: a plan
+// made once for any values walks a whole register where the values at hand
+// would take its index (the posting's read of a document's batches took 3 ms
+// a run so, where planning afresh costs a few dozen microseconds).
 QStringList sessionSettings(bool withZone) {
-    QStringList s{QStringLiteral("lock_timeout=10s"), QStringLiteral("tcp_keepalives_idle=10"),
+    QStringList s{QStringLiteral("lock_timeout=10s"), QStringLiteral("plan_cache_mode=force_custom_plan"),
+                  QStringLiteral("tcp_keepalives_idle=10"),
                   QStringLiteral("tcp_keepalives_interval=3"), QStringLiteral("tcp_keepalives_count=3")};
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (withZone && !zone.isEmpty())
