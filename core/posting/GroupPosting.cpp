@@ -39,13 +39,35 @@ QDateTime afterBanDay(db::Connection& c) {
 
 } // namespace
 
-bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::Connection& c) {
+namespace {
+
+// Per posted header table, its posted documents on one side of :pDate and
+// after :pOpen: current ones after it (later), or not current before it.
+QStringList beyondDateSelects(bool later, const QString& columns) {
     QStringList selects;
     for (const QString& t : postedHeaderTables())
-        selects << QStringLiteral("SELECT dt_doc, ID, kod_vid_doc, numdoc FROM %1 WHERE dt_doc %2 :pDate AND "
-                                  "dt_doc >= :pOpen AND fl_proved=1 AND fl_actual=%3")
+        selects << QStringLiteral("SELECT %4 FROM %1 WHERE dt_doc %2 :pDate AND dt_doc >= :pOpen AND fl_proved=1 AND "
+                                  "fl_actual=%3")
                        .arg(t, later ? QStringLiteral(">") : QStringLiteral("<"),
-                            later ? QStringLiteral("1") : QStringLiteral("0"));
+                            later ? QStringLiteral("1") : QStringLiteral("0"), columns);
+    return selects;
+}
+
+} // namespace
+
+bool AnyDocBeyondDate(const QDateTime& date, db::Connection& c) {
+    static const QString sql = [] {
+        const QString one = QStringLiteral("1");
+        return (beyondDateSelects(true, one) + beyondDateSelects(false, one)).join(QStringLiteral(" UNION ALL ")) +
+               QStringLiteral(" LIMIT 1");
+    }();
+    db::CachedQuery q(sql, c);
+    q->exec({{":pDate", date}, {":pOpen", afterBanDay(c)}});
+    return q->next();
+}
+
+bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::Connection& c) {
+    const QStringList selects = beyondDateSelects(later, QStringLiteral("dt_doc, ID, kod_vid_doc, numdoc"));
     db::Query q(selects.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY dt_doc") +
                     (later ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT 1"),
                 c);

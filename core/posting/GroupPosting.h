@@ -16,6 +16,9 @@ const QStringList& postedHeaderTables();
 // Documents on or before the editing-ban day never count: they cannot be
 // re-posted.
 bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::Connection& c = db::current());
+// Whether either kind of document FindDocBeyondDate looks for lies there: one
+// statement, kept prepared (a till asks it at every F9).
+bool AnyDocBeyondDate(const QDateTime& date, db::Connection& c = db::current());
 
 // Marks every document dated within [from, to] of every kind current or not.
 void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to, db::Connection& c = db::current());

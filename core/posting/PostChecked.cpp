@@ -144,7 +144,7 @@ std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, cons
     message.clear();
     if (movesBanned(date, message, c))
         return false;
-    if (QDateTime found; FindDocBeyondDate(true, found, date, c) || FindDocBeyondDate(false, found, date, c))
+    if (AnyDocBeyondDate(date, c))
         return std::nullopt;
     try {
         db::Transaction tr(c);

@@ -64,10 +64,10 @@ TEST_F(TillCostTest, AThirtyLineF9WaitsForTheServerFewTimesAndSyncsTheFileOnce) 
     pay(w);
     if (server) {
         server->setRequestLog({});
-        // 136 before the writes went without awaiting each answer: 29 now
+        // 136 before the writes went without awaiting each answer: 26 now
         // (the reads that decide the sale, the savepoints' ends, the commit,
         // and the posted sale read back to be shown).
-        EXPECT_LE(server->roundTrips() - trips, 29u) << log.join('\n').toStdString();
+        EXPECT_LE(server->roundTrips() - trips, 26u) << log.join('\n').toStdString();
     } else {
         EXPECT_EQ(db::logSyncCount() - syncs, 1);
     }
