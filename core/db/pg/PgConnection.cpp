@@ -208,20 +208,26 @@ QByteArray conninfoFor(const Location& where, const QString& tag, const QStringL
 // made once for any values walks a whole register where the values at hand
 // would take its index (the posting's read of a document's batches took 3 ms
 // a run so, where planning afresh costs a few dozen microseconds).
-QStringList sessionSettings(bool withZone) {
-    QStringList s{QStringLiteral("lock_timeout=10s"), QStringLiteral("plan_cache_mode=force_custom_plan"),
-                  QStringLiteral("tcp_keepalives_idle=10"),
+// Settings a server may refuse and still be used without: a zone it does not
+// know (it keeps its own), a version before 12 (no plan_cache_mode).
+const char* const kOptionalSettings[] = {"TimeZone", "plan_cache_mode"};
+
+QStringList sessionSettings(const QStringList& leftOut) {
+    QStringList s{QStringLiteral("lock_timeout=10s"), QStringLiteral("tcp_keepalives_idle=10"),
                   QStringLiteral("tcp_keepalives_interval=3"), QStringLiteral("tcp_keepalives_count=3")};
+    if (!leftOut.contains(QLatin1String("plan_cache_mode")))
+        s << QStringLiteral("plan_cache_mode=force_custom_plan");
     const QByteArray zone = QTimeZone::systemTimeZoneId();
-    if (withZone && !zone.isEmpty())
+    if (!leftOut.contains(QLatin1String("TimeZone")) && !zone.isEmpty())
         s << QStringLiteral("TimeZone=") + QString::fromUtf8(zone);
     return s;
 }
 
 // Connects without blocking the program for longer than it shows: the
-// connection is made step by step, its socket waited on in slices.
-PGconn* connectWaiting(const Location& where, const QByteArray& info, bool& brokeOnZone) {
-    brokeOnZone = false;
+// connection is made step by step, its socket waited on in slices. Null when
+// the server refused one of the optional settings, named in `refused`.
+PGconn* connectWaiting(const Location& where, const QByteArray& info, QString& refused) {
+    refused.clear();
     PGconn* c = PQconnectStart(info.constData());
     if (!c)
         throw DbError(DbError::Kind::Missing, QStringLiteral("Нет памяти для соединения с сервером"));
@@ -243,8 +249,10 @@ PGconn* connectWaiting(const Location& where, const QByteArray& info, bool& brok
             why = QStringLiteral("timeout expired");
         const QString user = QString::fromUtf8(PQuser(c));
         PQfinish(c);
-        brokeOnZone = why.contains(QLatin1String("\"TimeZone\""));
-        if (brokeOnZone)
+        for (const char* name : kOptionalSettings)
+            if (why.contains(QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"')))
+                refused = QLatin1String(name);
+        if (!refused.isEmpty())
             return nullptr;
         throw openFailure(where, why, user.isEmpty() ? where.user : user);
     }
@@ -255,11 +263,15 @@ PGconn* connectWaiting(const Location& where, const QByteArray& info, bool& brok
 } // namespace
 
 PGconn* connectServer(const Location& where, const QString& tag, const QStringList& extra) {
-    bool zoneRefused = false;
-    PGconn* c = connectWaiting(where, conninfoFor(where, tag, sessionSettings(true) + extra), zoneRefused);
-    if (!c) // a zone the server does not know leaves its own
-        c = connectWaiting(where, conninfoFor(where, tag, sessionSettings(false) + extra), zoneRefused);
-    return c;
+    QStringList leftOut;
+    for (;;) {
+        QString refused;
+        if (PGconn* c = connectWaiting(where, conninfoFor(where, tag, sessionSettings(leftOut) + extra), refused))
+            return c;
+        if (leftOut.contains(refused))
+            throw openFailure(where, refused, where.user);
+        leftOut << refused;
+    }
 }
 
 QString programTag() {
@@ -390,8 +402,10 @@ void PgConnection::run(const QString& sql) {
         QString failure, failedSql;
         queue(send, sql, true);
         PQclear(pipelineRound(nullptr, {}, false, failure, failedSql));
-        if (failure.isEmpty() || failedSql == sql)
+        if (failure.isEmpty())
             return;
+        if (failedSql == sql) // the rollback itself failed, not what it undoes
+            throw DbError(DbError::Kind::Statement, failure, sql);
     }
     exec(text);
 }
