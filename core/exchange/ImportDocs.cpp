@@ -5,6 +5,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/TransactionGroup.h"
 #include "core/documents/EditRules.h"
 #include "core/documents/LineCheck.h"
 #include "core/documents/ReceiptRecord.h"
@@ -16,7 +17,6 @@
 #include "core/upgrade/Upgrade.h"
 #include "core/util/Format.h"
 
-#include <QElapsedTimer>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -134,6 +134,7 @@ class Importer {
 public:
     Importer(db::Connection& file, const QString& checksum, db::Connection& base, const ImportProgress& progress)
         : m_file(file), m_checksum(checksum), m_base(base), m_progress(progress),
+          m_group(base, std::max(1, progress.groupDocuments), 500),
           m_map(file, base, gUser.ID, gDefKassa) {}
 
     ImportResult run() {
@@ -206,45 +207,38 @@ private:
         if (m_progress.stage)
             m_progress.stage(s.caption, static_cast<int>(headers.size()));
         int done = 0;
+        int& stored = s.sale ? m_r.sales : m_r.receipts;
         for (const QSqlRecord& h : headers) {
-            if (!m_group) {
-                m_group.emplace(m_base);
-                m_groupOpen.start();
-                m_groupDocs = 0;
-            }
+            m_group.open();
+            const int before = stored;
             importDocument(s, h);
-            if (++m_groupDocs >= std::max(1, m_progress.groupDocuments) || m_groupOpen.elapsed() > kGroupMs)
-                endGroup();
+            m_group.unitDone(stored > before);
+            if (m_group.full())
+                endGroup(stored);
             if (m_r.stopped)
                 break;
             if (m_progress.position)
                 m_progress.position(++done);
         }
-        endGroup();
+        endGroup(stored);
     }
 
     // Documents share transactions, each document a savepoint of its own
     // (whole or not at all, its place in tImportDoc with it): the import pays
     // for one synced commit per group, not one per document. A group ends
-    // after ImportProgress::groupDocuments documents or half a second, so that the other programs are
-    // not kept from writing for longer; a killed import loses its open
-    // group, which the next run of the file loads, no document twice.
-    void endGroup() {
-        if (!m_group)
-            return;
+    // after ImportProgress::groupDocuments documents or half a second; a
+    // killed import loses its open group, which the next run of the file
+    // loads, no document twice. `stored`: the stage's count of documents.
+    void endGroup(int& stored) {
         try {
-            m_group->commit();
+            m_group.commit();
         } catch (const db::DbError& e) {
-            m_group.reset();
             // The group's documents are not stored: they are not counted,
             // and the mapping learnt with them may name rows that are gone.
-            m_r.sales -= m_groupStored[1];
-            m_r.receipts -= m_groupStored[0];
+            stored -= m_group.stored();
             error(QString(), e.text());
             m_r.stopped = true;
         }
-        m_group.reset();
-        m_groupStored = {0, 0};
     }
 
     // "Поступление № 3 от 01.03.2026": the document as the file numbers it.
@@ -457,23 +451,18 @@ private:
         if (cleaned)
             m_cleanedDocs << QStringLiteral("документ ") + name;
         ++(s.sale ? m_r.sales : m_r.receipts);
-        ++m_groupStored[s.sale ? 1 : 0];
     }
 
     db::Connection& m_file;
     QString m_checksum;
     db::Connection& m_base;
     const ImportProgress& m_progress;
+    db::TransactionGroup m_group; // the documents' shared transactions
     RefMapping m_map;
     ImportResult m_r;
     std::set<std::pair<int, int>> m_earlier; // kind and ID in the file
     std::optional<db::RowInserter> m_originInsert;
     QStringList m_cleanedDocs;
-    static constexpr int kGroupMs = 500;
-    std::optional<db::Transaction> m_group; // the open group of documents
-    QElapsedTimer m_groupOpen;
-    int m_groupDocs = 0;
-    std::array<int, 2> m_groupStored{0, 0}; // receipts and sales stored in it
 };
 
 QString listed(const QStringList& items, int shown, const QString& separator) {

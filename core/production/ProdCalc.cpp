@@ -3,6 +3,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/TransactionGroup.h"
 #include "core/params/ParApl.h"
 #include "core/production/NumberText.h"
 #include "core/production/ProdOrderWriter.h"
@@ -10,9 +11,7 @@
 #include "core/services/Prices.h"
 #include "core/util/Rounding.h"
 
-#include <QElapsedTimer>
-
-#include <optional>
+#include <limits>
 
 namespace lv::production {
 
@@ -282,32 +281,26 @@ CalcOutcome calculateLines(const QList<int>& lineIds, db::Connection& c, const C
     CalcOutcome o;
     LineCalc calc(c, progress);
     // The lines share transactions, each line a savepoint of its own: the
-    // order's calculation pays for one synced commit, not one per line. A
-    // transaction is ended after half a second, so that a large order does not
-    // keep the other programs from writing for longer than that.
-    std::optional<db::Transaction> shared;
-    QElapsedTimer open;
-    int pending = 0; // lines calculated in the open transaction
-    const auto commitShared = [&] {
-        if (shared)
-            shared->commit();
-        shared.reset();
-        pending = 0;
+    // order's calculation pays for one synced commit, not one per line.
+    db::TransactionGroup group(c, std::numeric_limits<int>::max(), 500);
+    // What was calculated before a failure or a stop stays, as each line's own.
+    const auto commitGroup = [&] {
+        try {
+            group.commit();
+            return true;
+        } catch (const db::DbError& e) {
+            if (o.dbError.isEmpty())
+                o.dbError = e.text();
+            o.calculated -= group.stored();
+            return false;
+        }
     };
     for (int line : lineIds) {
-        if (shared && open.elapsed() > 500)
-            commitShared();
-        if (!shared) {
-            shared.emplace(c);
-            open.start();
-        }
+        group.open();
         try {
-            if (calc.run(line)) {
-                ++o.calculated;
-                ++pending;
-            } else {
-                ++o.missing;
-            }
+            const bool found = calc.run(line);
+            ++(found ? o.calculated : o.missing);
+            group.unitDone(found);
         } catch (const Cancelled&) {
             o.cancelled = true;
             break;
@@ -315,16 +308,10 @@ CalcOutcome calculateLines(const QList<int>& lineIds, db::Connection& c, const C
             o.dbError = e.text();
             break;
         }
+        if (group.full() && !commitGroup())
+            return o;
     }
-    // What was calculated before a failure or a stop stays, as each line's own.
-    try {
-        commitShared();
-    } catch (const db::DbError& e) {
-        if (o.dbError.isEmpty())
-            o.dbError = e.text();
-        o.calculated -= pending;
-        shared.reset();
-    }
+    commitGroup();
     return o;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/db/Schema.h"
 #include "core/db/pg/PgPresence.h"
+#include "core/db/pg/PgResults.h"
 #include "core/db/pg/PgStatement.h"
 #include "core/util/Messages.h"
 
@@ -298,28 +299,6 @@ QString firstText(PgConnection& c, const QByteArray& sql) {
     return v;
 }
 
-// A request while another's answer is awaited (the program's windows are
-// painted meanwhile) would mix the two on one connection.
-DbError busyNow(const QString& sql) {
-    return DbError(DbError::Kind::Statement,
-                   QStringLiteral("Программа ждет ответа сервера базы данных: повторите действие, когда он ответит."),
-                   sql);
-}
-
-bool failedStatus(ExecStatusType st) {
-    return st == PGRES_BAD_RESPONSE || st == PGRES_FATAL_ERROR || st == PGRES_NONFATAL_ERROR;
-}
-
-// A failure that ends the session with it: the server is shutting down or
-// restarting, or an administrator ended the session (its connection closes
-// right after).
-bool endsTheSession(const PGresult* r) {
-    if (!r || !failedStatus(PQresultStatus(r)))
-        return false;
-    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-    return state && (qstrncmp(state, "08", 2) == 0 || qstrncmp(state, "57P0", 4) == 0);
-}
-
 } // namespace
 
 int serverDoubtWaitMs() {
@@ -370,52 +349,6 @@ void PgConnection::commit() {
 
 void PgConnection::rollback() {
     endWrite(false);
-}
-
-void PgConnection::run(const QString& sql) {
-    // A savepoint's statements ride with the next request that waits: a
-    // savepoint is set for nothing but a failure, which no statement of it
-    // can have until something is sent after it.
-    const QByteArray text = sql.toUtf8();
-    const auto send = [&](PGconn* pg) {
-        return PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    };
-    if (sql.startsWith(QLatin1String("SAVEPOINT "))) {
-        queue(send, sql, true);
-        return;
-    }
-    if (sql.startsWith(QLatin1String("RELEASE "))) {
-        // Released, the savepoint's statements can no longer be undone
-        // alone: their answers are awaited first, and a failure among them
-        // is the savepoint's, thrown while it can still be rolled back to.
-        // (A failed statement stops the server at it, so the release is
-        // skipped and the savepoint stays.)
-        const bool writesAwaited = m_writesQueued > 0;
-        queue(send, sql, true);
-        if (writesAwaited)
-            syncQueue();
-        return;
-    }
-    // ROLLBACK TO: what was queued is undone with it, failed or not; a
-    // rollback the server skipped after such a failure is run again.
-    if (!m_queue.empty()) {
-        QString failure, failedSql;
-        queue(send, sql, true);
-        PQclear(pipelineRound(nullptr, {}, false, failure, failedSql));
-        if (failure.isEmpty())
-            return;
-        if (failedSql == sql) // the rollback itself failed, not what it undoes
-            throw DbError(DbError::Kind::Statement, failure, sql);
-    }
-    exec(text);
-}
-
-PgConnection* serverOf(Connection& c) {
-    return dynamic_cast<PgConnection*>(&c.backend());
-}
-
-void pgExec(Connection& c, const QByteArray& sql) {
-    serverOf(c)->exec(sql);
 }
 
 void PgConnection::exec(const QByteArray& sql) {
@@ -624,128 +557,6 @@ pg_result* PgConnection::readCommand(bool cancellable, bool& cancelled) {
     }
 }
 
-void PgConnection::dropQueue() {
-    m_queue.clear();
-    m_writesQueued = 0;
-}
-
-void PgConnection::queue(const std::function<int(pg_conn*)>& send, const QString& sql, bool control,
-                         const QString& failureText) {
-    if (m_pgBusy || m_pgRows)
-        throw busyNow(sql);
-    if (m_queue.empty()) {
-        ensureLive();
-        if (!PQenterPipelineMode(m_pg))
-            throw DbError(DbError::Kind::Statement, pgErrorText(m_pg), sql);
-    }
-    if (!send(m_pg)) {
-        const QString why = QString::fromUtf8(PQerrorMessage(m_pg));
-        if (PQstatus(m_pg) != CONNECTION_OK)
-            lost(why);
-        if (m_queue.empty())
-            PQexitPipelineMode(m_pg);
-        throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
-    }
-    m_queue.push_back({sql, control, failureText});
-    if (!control)
-        ++m_writesQueued;
-    if (m_requestLog)
-        m_requestLog(QStringLiteral("(queued) ") + sql);
-    // Answers the program does not read fill the server's side of the
-    // connection: past a thousand they are read, so that neither side
-    // waits for the other to read.
-    if (m_queue.size() >= 1000)
-        syncQueue();
-}
-
-void PgConnection::syncQueue() {
-    if (m_queue.empty())
-        return;
-    QString failure, failedSql;
-    PQclear(pipelineRound(nullptr, {}, false, failure, failedSql));
-    if (!failure.isEmpty())
-        throw DbError(DbError::Kind::Statement, failure, failedSql);
-}
-
-pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, const QString& ownSql,
-                                       bool cancellable, QString& failure, QString& failedSql) {
-    if (m_pgBusy || m_pgRows)
-        throw busyNow(ownSql);
-    // The queue went on this very connection: a broken one lost it.
-    if (!m_pg || PQstatus(m_pg) != CONNECTION_OK)
-        lost(m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)) : QString());
-    ++m_roundTrips;
-    if (m_requestLog)
-        m_requestLog(own ? ownSql : QStringLiteral("(the queued ones awaited)"));
-    QString ownRefused;
-    if (own && !(*own)(m_pg)) {
-        ownRefused = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
-        own = nullptr;
-    }
-    if (!PQpipelineSync(m_pg))
-        lost(QString::fromUtf8(PQerrorMessage(m_pg)));
-    const std::vector<Queued> queued = std::move(m_queue);
-    dropQueue();
-    m_pgBusy = true;
-    bool cancelled = false;
-    bool endsSession = false;
-    QString endsWhy;
-    for (const Queued& q : queued) {
-        PGresult* r = readCommand(cancellable, cancelled);
-        if (r && failedStatus(PQresultStatus(r)) && failure.isEmpty()) {
-            failure = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            if (!q.failureText.isEmpty())
-                failure = q.failureText + QLatin1Char('\r') + failure;
-            failedSql = q.sql;
-            if (endsTheSession(r)) {
-                endsSession = true;
-                endsWhy = failure;
-            }
-        }
-        PQclear(r);
-    }
-    PGresult* mine = own ? readCommand(cancellable, cancelled) : nullptr;
-    // The sync's own answer ends the round.
-    for (int nulls = 0; nulls < 4;) {
-        if (!awaitAnswer(false, cancelled)) {
-            PQclear(mine);
-            lost(QString::fromUtf8(PQerrorMessage(m_pg)));
-        }
-        PGresult* r = PQgetResult(m_pg);
-        if (!r) {
-            ++nulls;
-            continue;
-        }
-        const bool synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-        PQclear(r);
-        if (synced)
-            break;
-    }
-    PQexitPipelineMode(m_pg);
-    m_pgBusy = false;
-    if (PQstatus(m_pg) != CONNECTION_OK || endsSession || endsTheSession(mine)) {
-        const QString why = mine ? QString::fromUtf8(PQresultErrorMessage(mine)) : endsWhy;
-        PQclear(mine);
-        lost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
-    }
-    if (!failure.isEmpty())
-        ++m_preparedEpoch; // a preparation among the skipped ones is not there
-    if (!ownRefused.isEmpty()) {
-        if (failure.isEmpty()) {
-            failure = ownRefused;
-            failedSql = ownSql;
-        }
-        return nullptr;
-    }
-    if (own && !mine)
-        mine = PQmakeEmptyPGresult(m_pg, PGRES_COMMAND_OK);
-    if (mine && cancelled && failedStatus(PQresultStatus(mine))) {
-        PQclear(mine);
-        throw DbError(DbError::Kind::Statement, QStringLiteral("Запрос прерван пользователем."), ownSql);
-    }
-    return mine;
-}
-
 pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable,
                                  bool pipelinable) {
     if (!m_queue.empty()) {
@@ -778,64 +589,6 @@ pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const
         throw DbError(DbError::Kind::Statement, QStringLiteral("Запрос прерван пользователем."), sql);
     }
     return last;
-}
-
-void PgConnection::beginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable) {
-    syncQueue();
-    sendRequest(send, sql);
-    PQsetSingleRowMode(m_pg);
-    m_pgRows = true;
-    m_pgRowsCancellable = cancellable;
-    m_pgRowsCancelled = false;
-}
-
-pg_result* PgConnection::nextRow() {
-    if (!m_pgRows)
-        return nullptr;
-    if (!awaitAnswer(m_pgRowsCancellable, m_pgRowsCancelled))
-        lost(QString::fromUtf8(PQerrorMessage(m_pg)));
-    PGresult* r = PQgetResult(m_pg);
-    if (!r) {
-        m_pgRows = false;
-        return nullptr;
-    }
-    const ExecStatusType st = PQresultStatus(r);
-    if (st == PGRES_SINGLE_TUPLE)
-        return r;
-    // The end of the rows (an empty result closes them) or a failure: the
-    // request is over once libpq has nothing more of it.
-    PGresult* rest;
-    while (awaitAnswer(false, m_pgRowsCancelled) && (rest = PQgetResult(m_pg)) != nullptr)
-        PQclear(rest);
-    m_pgRows = false;
-    if (PQstatus(m_pg) != CONNECTION_OK || endsTheSession(r)) {
-        const QString why = QString::fromUtf8(PQresultErrorMessage(r));
-        PQclear(r);
-        lost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
-    }
-    if (failedStatus(st)) {
-        const QString why = m_pgRowsCancelled ? QStringLiteral("Запрос прерван пользователем.")
-                                              : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        PQclear(r);
-        throw DbError(DbError::Kind::Statement, why);
-    }
-    PQclear(r);
-    return nullptr;
-}
-
-void PgConnection::endRows() {
-    if (!m_pgRows || !m_pg)
-        return;
-    if (PGcancel* cancel = PQgetCancel(m_pg)) {
-        char err[256];
-        PQcancel(cancel, err, sizeof err);
-        PQfreeCancel(cancel);
-    }
-    bool cancelled = true;
-    PGresult* r;
-    while (awaitAnswer(false, cancelled) && (r = PQgetResult(m_pg)) != nullptr)
-        PQclear(r);
-    m_pgRows = false;
 }
 
 void PgConnection::begin() {
