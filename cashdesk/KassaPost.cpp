@@ -69,7 +69,7 @@ void TfrmKassa::TimerProvDocTimer() {
     m_timerProvDoc->stop();
     // One payment sees one set of parameters, from the save to the posted
     // sale shown again: none is asked of the database twice.
-    const ParAplHeld held;
+    const ParAplHeld held(m_sale->connection());
     // A sale is paid now: it is dated now, saved and posted under one write
     // lock, so another till posting meanwhile never puts a later sale before
     // it and the cashier is not asked about the order of documents.
@@ -145,8 +145,11 @@ void TfrmKassa::TimerProvDocTimer() {
         ui::execDialog(calc);
         setWindowOpacity(1.0);
     }
-    // The posted sale is shown as it stands now: read-only.
+    // The posted sale is shown as it stands now: read-only. Its header is
+    // read with the list of sales.
     const int id = m_sale->id();
+    db::ReadAhead ahead;
+    m_sale->sendLoadAhead(ahead, id);
     RefreshDocList();
     LoadDoc(id);
     m_listFollows = true;

@@ -143,13 +143,14 @@ bool TfrmKassa::SaveDoc() {
 bool TfrmKassa::readyToSave() {
     if (!m_hasSale || m_readOnly)
         return false;
-    if (m_sale->isNew() && m_sale->lineCount() == 0) {
+    const LineTotals t = m_sale->totals();
+    if (m_sale->isNew() && t.lines == 0) {
         ShowMessage(kNoLines);
         return false;
     }
     // A card that discounted nothing (goods that take no discount) leaves
     // no holder on the sale: the holder goes with the discount sum.
-    if (roundTo(m_sale->totals().sumSkd, 2) == 0)
+    if (roundTo(t.sumSkd, 2) == 0)
         m_sale->setValue(QStringLiteral("KA_DiskCard"), QString());
     return true;
 }
@@ -202,6 +203,9 @@ bool TfrmKassa::LoadDoc(int id) {
         m_panBTNTop->setEnabled(true);
     else if (receiptOwed())
         m_btnKassa->setEnabled(true); // it prints the receipt owed
+    // The totals are read with the lines shown: one round trip to a server.
+    db::ReadAhead ahead;
+    m_sale->sendTotalsAhead(ahead);
     openLines();
     RefreshSum();
     SetDocSaved(true);
@@ -234,7 +238,19 @@ void TfrmKassa::LoadDocList() {
     const int rows = m_listDoc->rows()->rowCount();
     if (rows > 0)
         m_listDoc->selectRow(rows - 1);
-    m_statPanels[1]->setText(QStringLiteral(" СУММА: ") + money(GetUserSalesSum()));
+    m_statPanels[1]->setText(QStringLiteral(" СУММА: ") + money(listedSalesSum()));
+}
+
+double TfrmKassa::listedSalesSum() const {
+    // The list holds every sale of the period the sum is of: added up from
+    // it, not asked of the database again.
+    const ui::QueryRowsModel* rows = m_listDoc->rows();
+    if (rows->isPaged() || rows->isFiltered())
+        return GetUserSalesSum();
+    double sum = 0;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        sum += rows->value(r, QStringLiteral("summadoc")).toDouble();
+    return roundTo(sum, 2);
 }
 
 void TfrmKassa::RefreshDocList() {

@@ -99,6 +99,8 @@ public:
     void btnPeriodClick();
     void btnSelProectClick();
     double GetUserSalesSum() const;
+    // The same, from the list of the period's sales shown.
+    double listedSalesSum() const;
 
     void applySearchMode(int mode); // btnKodSearch / btnArtSearch / btnShtrihSearch
     void SearchTovar();

@@ -17,6 +17,14 @@ namespace lv::db {
 class Dialect;
 class StatementBackend;
 
+// A read sent ahead of its run (StatementBackend::prefetch): its answer comes
+// with the next round trip, and the statement's next run with the same values
+// takes it instead of asking again. Dropped, it is not taken (ReadAhead).
+struct ReadAheadTicket {
+    virtual ~ReadAheadTicket() = default;
+    bool dropped = false;
+};
+
 // One prepared statement on an engine. Values reach it already in the form
 // the database keeps (Statement converts them once): NULL, an integer, a
 // real, a text in UTF-8 or bytes. Parameters are numbered from 1, as they
@@ -55,6 +63,11 @@ public:
             throw DbError(e.kind(), failureText + QLatin1Char('\r') + e.text(), e.sql());
         }
     }
+    // Sends the read with the values bound now, its answer not awaited: an
+    // engine that waits for each answer (a server) takes it along with the
+    // next request that waits. Null where the read is as cheap at its run
+    // (the file) or cannot go ahead (a write, rows read one at a time).
+    virtual std::shared_ptr<ReadAheadTicket> prefetch() { return nullptr; }
     // Moves onto the next row (the first one after exec()); false after the
     // last.
     virtual bool next() = 0;

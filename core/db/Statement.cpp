@@ -149,6 +149,17 @@ Statement& Statement::send(const QString& failureText) {
     return *this;
 }
 
+std::shared_ptr<ReadAheadTicket> Statement::prefetch() {
+    finish();
+    checkBound();
+    return m_b->prefetch();
+}
+
+std::shared_ptr<ReadAheadTicket> Statement::prefetch(Params params) {
+    bind(params);
+    return prefetch();
+}
+
 Statement& Statement::sendValues(std::initializer_list<QVariant> values) {
     return sendValues(std::span<const QVariant>(values.begin(), values.size()));
 }

@@ -69,6 +69,15 @@ public:
     Statement& sendValues(std::initializer_list<QVariant> values);
     Statement& sendValues(std::span<const QVariant> values);
 
+    // Sends the read with the values bound now, without awaiting its answer:
+    // on a server it rides with the next request that waits, and the next
+    // exec() with the same values takes that answer instead of asking again
+    // (a round trip saved). The answer is the database as it stood then:
+    // for reads that nothing the program writes meanwhile changes. Held by a
+    // ReadAhead, which drops it if it is not taken. Null on the file.
+    std::shared_ptr<ReadAheadTicket> prefetch();
+    std::shared_ptr<ReadAheadTicket> prefetch(Params params);
+
     // Moves to the next row (the first one after exec()); false after the last.
     bool next();
     // A value of the current row: an integer as qlonglong, a real as double,

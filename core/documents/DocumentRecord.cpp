@@ -4,6 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/Transaction.h"
 #include "core/documents/LineCheck.h"
 #include "core/documents/SaleDiscount.h"
@@ -47,6 +48,18 @@ QString canonicalColumn(const QString& c) {
         if (n.compare(c, Qt::CaseInsensitive) == 0)
             return n;
     return c;
+}
+
+// Whether the kind's header names a till (id_kassa): its name is then read
+// with the header.
+bool headerHasCashDesk(const DocSpec& spec) {
+    const db::schema::Table* t = db::schema::table(spec.headerTable);
+    if (!t)
+        return false;
+    for (const db::schema::Column& c : t->columnsAt(db::schema::kVersion))
+        if (c.name.compare(QLatin1String("id_kassa"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 DocumentRecord::RandomSource& randomSource() {
@@ -151,6 +164,31 @@ void DocumentRecord::startNew() {
     m_changed = false;
 }
 
+QString DocumentRecord::loadSql(QStringList& nameColumns) const {
+    // The header, the names of its references, the till's name and the day
+    // of the last movement (what may still be edited), in one statement: one
+    // round trip to a server.
+    QStringList reads{QStringLiteral("H.*")};
+    const auto nameOf = [&](const QString& column, const QString& table) {
+        nameColumns << column;
+        reads << QStringLiteral("(SELECT name FROM %1 WHERE ID=H.%2)").arg(table, column);
+    };
+    for (const RefField& r : m_spec.refs)
+        if (const QString table = refTable(r.refKind); !table.isEmpty())
+            nameOf(r.column, table);
+    if (m_spec.priced)
+        nameOf(QStringLiteral("id_typeCena"), QStringLiteral("tTypeCena"));
+    if (headerHasCashDesk(m_spec))
+        nameOf(QStringLiteral("id_kassa"), QStringLiteral("tKassa"));
+    reads << kLastMoveRead;
+    return QStringLiteral("SELECT %1 FROM %2 H WHERE H.ID=:pID").arg(reads.join(QStringLiteral(", ")), m_spec.headerTable);
+}
+
+void DocumentRecord::sendLoadAhead(db::ReadAhead& ahead, int id) const {
+    QStringList nameColumns;
+    ahead.add(m_c.cachedQuery(loadSql(nameColumns)), {{":pID", id}});
+}
+
 bool DocumentRecord::load(int id) {
     releaseLock();
     m_values.clear();
@@ -160,14 +198,22 @@ bool DocumentRecord::load(int id) {
     m_needsRepost = false;
     m_changed = false;
     m_storedLinesOnly = false;
-    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(id), m_c);
-    q.exec();
-    if (!q.next()) {
+    QStringList nameColumns;
+    db::CachedQuery q(loadSql(nameColumns), m_c);
+    q->exec({{":pID", id}});
+    if (!q->next()) {
         m_reason = ReadOnlyReason::Missing;
         return false;
     }
-    const QSqlRecord row = q.record();
-    q.finish();
+    QSqlRecord row = q->record();
+    q->finish();
+    const int own = row.count() - int(nameColumns.size()) - 1;
+    const QDateTime lastMove = lastMoveDate(row.value(row.count() - 1));
+    QMap<QString, QString> names;
+    for (int i = 0; i < nameColumns.size(); ++i)
+        names.insert(nameColumns[i], row.value(own + i).toString());
+    for (int i = row.count() - 1; i >= own; --i)
+        row.remove(i);
     for (int i = 0; i < row.count(); ++i)
         if (!isOwnColumn(row.fieldName(i)))
             m_values.insert(canonicalColumn(row.fieldName(i)), row.value(i));
@@ -176,38 +222,22 @@ bool DocumentRecord::load(int id) {
     m_userId = row.value(QStringLiteral("id_user")).toInt();
     m_posted = row.value(QStringLiteral("fl_proved")).toInt() != 0;
     m_actual = row.value(QStringLiteral("fl_actual")).toInt() != 0;
-    // The names of the references, all in one statement (one round trip to
-    // a server, not one per name).
-    QStringList nameColumns, nameReads;
-    const auto nameOf = [&](const QString& column, const QString& table, int refId) {
-        nameColumns << column;
-        nameReads << QStringLiteral("(SELECT name FROM %1 WHERE ID=%2)").arg(table).arg(refId);
-    };
-    for (const RefField& r : m_spec.refs) {
-        const QString table = refTable(r.refKind);
-        const int refId = m_values.value(r.column).toInt();
-        if (!table.isEmpty() && refId > 0)
-            nameOf(r.column, table, refId);
-    }
-    if (m_spec.priced) {
-        const int type = m_values.value(QStringLiteral("id_typeCena")).toInt();
-        if (type > 0)
-            nameOf(QStringLiteral("id_typeCena"), QStringLiteral("tTypeCena"), type);
+    // A name only for a reference the document names (as each were read
+    // alone); the till's is given to setCashDesk, which the kind calls.
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        if (m_values.value(it.key()).toInt() > 0 && it.key() != QLatin1String("id_kassa"))
+            m_refNames.insert(it.key(), it.value());
+    if (m_spec.priced)
         m_vatMode = m_values.value(QStringLiteral("ndsSummaDoc")).toDouble() > 0 ? 1 : 0;
-    }
-    if (!nameReads.isEmpty()) {
-        db::Query names(QStringLiteral("SELECT ") + nameReads.join(QStringLiteral(", ")), m_c);
-        names.exec();
-        const bool found = names.next();
-        for (int i = 0; i < nameColumns.size(); ++i)
-            m_refNames.insert(nameColumns[i], found ? names.value(i).toString() : QString());
-    }
+    if (names.contains(QStringLiteral("id_kassa")))
+        m_cashDeskRead = {m_values.value(QStringLiteral("id_kassa")).toInt(), names.value(QStringLiteral("id_kassa"))};
     loaded(row);
+    m_cashDeskRead.reset();
 
     EditFacts f;
     f.docDate = m_date;
     f.banDate = GetDateZapret(m_c);
-    f.lastMove = GetLastMoveDate(m_c);
+    f.lastMove = lastMove;
     f.userLevel = gUser.Level;
     f.banOnPastMovements = GetParApl(par::BanDeleteDocs, m_c).toInt() == 1;
     f.posted = m_posted;
@@ -275,6 +305,11 @@ double DocumentRecord::vatOf(double summa, double rate) const {
 void DocumentRecord::setCashDesk(int id) {
     if (id < 1)
         id = gDefKassa;
+    // Loading the document read the name of the till it names.
+    if (m_cashDeskRead && m_cashDeskRead->first == id) {
+        setRef(QStringLiteral("id_kassa"), id, m_cashDeskRead->second);
+        return;
+    }
     setRef(QStringLiteral("id_kassa"), id,
            db::scalar(QStringLiteral("SELECT name FROM tKassa WHERE ID=%1").arg(id), {}, m_c).toString());
 }
@@ -339,6 +374,15 @@ SaveOutcome DocumentRecord::save() {
         return refused(lacking);
     if (isReadOnly())
         return refused(QString());
+    // Under the caller's write lock the write's own reads (the new number,
+    // the totals) go with the checks' to a server.
+    db::ReadAhead ahead;
+    if (m_inCallersUnit) {
+        if (isNew())
+            sendNewDocNumberAhead(ahead, m_spec.kind, m_c);
+        if (m_spec.lines == LineStore::WorkingCopy && !m_copying)
+            sendTotalsAhead(ahead);
+    }
     if (const QString problem = checkSave(); !problem.isEmpty()) {
         if (problem == doctext::kBanDate)
             m_changed = true;
@@ -398,7 +442,13 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     int id = m_id;
     int number = m_number;
 
-    db::Transaction tr(m_c);
+    // Inside a unit of the caller's that fails whole with it (a payment's
+    // save and posting), the write needs no savepoint of its own: on a server
+    // its writes then go on with the posting's first read instead of being
+    // awaited at the savepoint's end.
+    std::optional<db::Transaction> tr;
+    if (!m_inCallersUnit)
+        tr.emplace(m_c);
     if (created)
         // Taken inside the transaction, which holds the write lock: no other
         // workstation takes the same number meanwhile.
@@ -443,7 +493,8 @@ SaveOutcome DocumentRecord::write(bool unposted) {
             db::updateRow(m_spec.headerTable, id, toColumns(header), m_c);
         }
         LogAction(action::saved(m_spec.kind), number, saveLogText(created), QString(), m_c);
-        tr.commit();
+        if (tr)
+            tr->commit();
     } catch (...) {
         m_number = oldNumber;
         m_date = oldDate;
@@ -478,8 +529,16 @@ void DocumentRecord::completeHeader(QVariantMap& header, const QDateTime& date, 
         header.insert(QStringLiteral("summadoc"), t.summa);
         if (m_spec.lineColumns.contains(QStringLiteral("ndsSumma")))
             header.insert(QStringLiteral("ndsSummaDoc"), t.ndsSumma);
+        // The kind's completion asks them again: given, not read again.
+        m_writingTotals = t;
     }
-    beforeWrite(header, date, created);
+    try {
+        beforeWrite(header, date, created);
+    } catch (...) {
+        m_writingTotals.reset();
+        throw;
+    }
+    m_writingTotals.reset();
 }
 
 void DocumentRecord::writeLines(int fromId, int id, bool created) {
@@ -620,7 +679,15 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
     try {
         db::Transaction tr(m_c);
         setDate(QDateTime::currentDateTime());
-        saved = save();
+        // A failed save fails the whole unit: nothing of it is committed.
+        m_inCallersUnit = true;
+        try {
+            saved = save();
+        } catch (...) {
+            m_inCallersUnit = false;
+            throw;
+        }
+        m_inCallersUnit = false;
         if (!saved.ok()) {
             PostOutcome o;
             o.refused = true;

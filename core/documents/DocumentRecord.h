@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/db/RowWriter.h"
 #include "core/documents/DocSpec.h"
 #include "core/documents/EditRules.h"
@@ -43,6 +44,7 @@ struct LineTotals {
     double summa = 0;
     double ndsSumma = 0;
     double sumSkd = 0;
+    int lines = 0; // of a priced document
 };
 
 // ---------------------------------------------------------------------------
@@ -182,6 +184,10 @@ public:
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
     LineTotals totals() const;
+    // Their read sent ahead (db::ReadAhead).
+    void sendTotalsAhead(db::ReadAhead& ahead) const;
+    // The read of load(id) sent ahead.
+    void sendLoadAhead(db::ReadAhead& ahead, int id) const;
     // What the document asks to be paid: the lines' sum, and their VAT where
     // it is counted on top of the prices (the total under the grid, the
     // payment proposed, the debt its posting writes).
@@ -302,6 +308,10 @@ private:
     int writeWorkLine(const db::ColumnValues& values);
     void changeDirectLines(const std::function<void()>& write);
     SaveOutcome write(bool unposted);
+    QString totalsSql() const;
+    // The statement load() reads the header with; `nameColumns` gets the
+    // columns whose names follow the header's own.
+    QString loadSql(QStringList& nameColumns) const;
     void completeHeader(QVariantMap& header, const QDateTime& date, bool created);
     void writeLines(int fromId, int id, bool created);
     QString storeLinesAtOnce(int id);
@@ -318,6 +328,7 @@ private:
     bool m_changed = false;
     bool m_ownLines = false; // this new document wrote lines under its temporary ID
     bool m_copying = false;  // saveCopyOf is writing the source's values as they stand
+    bool m_inCallersUnit = false; // write() runs in a unit that fails whole with it
     // The lines saveWithLines is storing; afterwards the record reads the
     // stored lines (it keeps no working copy).
     const std::vector<db::ColumnValues>* m_linesAtOnce = nullptr;
@@ -326,6 +337,11 @@ private:
     ReadOnlyReason m_reason = ReadOnlyReason::None;
     QVariantMap m_values;
     QMap<QString, QString> m_refNames;
+    // While a load hands the row to the kind: the till the header names and
+    // its name, read with it.
+    std::optional<std::pair<int, QString>> m_cashDeskRead;
+    // While the header is completed for a write: the totals it was given.
+    std::optional<LineTotals> m_writingTotals;
     QList<int> m_deleted;
     RecordLock m_lock;
 };

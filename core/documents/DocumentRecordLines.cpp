@@ -1,12 +1,13 @@
 // The lines of a document record: the working copy or the line table, the
 // entry of goods, the totals.
 #include "core/documents/DocumentRecord.h"
-#include "core/posting/NumberGuard.h"
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/db/Transaction.h"
 #include "core/documents/LineCheck.h"
+#include "core/posting/NumberGuard.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/Rights.h"
 #include "core/services/Selection.h"
@@ -318,21 +319,32 @@ std::optional<QSqlRecord> DocumentRecord::line(int key) const {
     return r;
 }
 
+QString DocumentRecord::totalsSql() const {
+    const bool skd = m_spec.lineColumns.contains(QStringLiteral("sum_skd"));
+    return QStringLiteral("SELECT SUM(summa), SUM(ndsSumma), %1, COUNT(*) FROM %2 WHERE id_doc=:pID")
+        .arg(skd ? QStringLiteral("SUM(sum_skd)") : QStringLiteral("0"), linesTable());
+}
+
+void DocumentRecord::sendTotalsAhead(db::ReadAhead& ahead) const {
+    if (m_spec.hasLines() && m_spec.priced)
+        ahead.add(m_c.cachedQuery(totalsSql()), {{":pID", m_id}});
+}
+
 LineTotals DocumentRecord::totals() const {
     LineTotals t;
     if (!m_spec.hasLines() || !m_spec.priced)
         return t;
-    const bool skd = m_spec.lineColumns.contains(QStringLiteral("sum_skd"));
+    if (m_writingTotals)
+        return *m_writingTotals;
     // Read after every line a till scans: prepared once per connection and
     // table, the document bound.
-    db::CachedQuery q(QStringLiteral("SELECT SUM(summa), SUM(ndsSumma), %1 FROM %2 WHERE id_doc=:pID")
-                          .arg(skd ? QStringLiteral("SUM(sum_skd)") : QStringLiteral("0"), linesTable()),
-                      m_c);
+    db::CachedQuery q(totalsSql(), m_c);
     q->exec({{":pID", m_id}});
     if (q->next()) {
         t.summa = q->value(0).toDouble();
         t.ndsSumma = q->value(1).toDouble();
         t.sumSkd = q->value(2).toDouble();
+        t.lines = q->value(3).toInt();
     }
     return t;
 }

@@ -1,6 +1,7 @@
 #include "core/documents/LineCheck.h"
 
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/documents/EditRules.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/NumberGuard.h"
@@ -55,6 +56,9 @@ LineItems lineItemsOf(const DocSpec& entry) {
 }
 
 QString firstLineFault(const QString& table, int docId, const LineItems& items, db::Connection& c) {
+    // Both checks' reads in one round trip to a server.
+    db::ReadAhead ahead;
+    posting::sendNumberFaultAhead(ahead, table, docId, c);
     if (!items.column.isEmpty()) {
         // Every save asks it: prepared once per connection.
         db::CachedQuery q(QStringLiteral("SELECT T.%1, %2, %3, G.ID, G.name, P.ID, P.name_prod FROM %4 T "

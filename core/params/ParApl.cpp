@@ -1,6 +1,7 @@
 #include "core/params/ParApl.h"
 
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/db/Transaction.h"
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
@@ -46,6 +47,10 @@ namespace {
 // The values held by ParAplHeld, per connection: every code's, read at once.
 thread_local int t_heldDepth = 0;
 thread_local std::map<const db::Connection*, std::map<int, QVariant>> t_held;
+// The outermost one's read, sent ahead; dropped by a change of a parameter.
+thread_local std::unique_ptr<db::ReadAhead> t_ahead;
+
+const QString kReadAll = QStringLiteral("SELECT ParKod, snachInt, snachDT, snachStr FROM tParApl");
 
 QVariant typedValue(int code, const QVariant& i, const QVariant& dt, const QVariant& str) {
     switch (parAplColumn(code)) {
@@ -72,7 +77,7 @@ QVariant readParApl(int code, db::Connection& c, bool& missing) {
 // Every parameter of the connection's database, in one statement.
 std::map<int, QVariant> readAll(db::Connection& c) {
     std::map<int, QVariant> all;
-    db::CachedQuery q(QStringLiteral("SELECT ParKod, snachInt, snachDT, snachStr FROM tParApl"), c);
+    db::CachedQuery q(kReadAll, c);
     q->exec();
     while (q->next()) {
         const int code = q->value(0).toInt();
@@ -87,9 +92,23 @@ ParAplHeld::ParAplHeld() {
     ++t_heldDepth;
 }
 
+ParAplHeld::ParAplHeld(db::Connection& c) {
+    if (t_heldDepth++ > 0)
+        return;
+    t_ahead = std::make_unique<db::ReadAhead>();
+    try {
+        t_ahead->add(c.cachedQuery(kReadAll));
+    } catch (const db::DbError&) {
+        // Nothing sent ahead: the first need reads, and says what fails.
+        t_ahead.reset();
+    }
+}
+
 ParAplHeld::~ParAplHeld() {
-    if (--t_heldDepth == 0)
+    if (--t_heldDepth == 0) {
         t_held.clear();
+        t_ahead.reset();
+    }
 }
 
 QVariant GetParApl(int code, db::Connection& c) {
@@ -168,6 +187,7 @@ QString parAplText(int code, db::Connection& c) {
 void SetParApl(int code, const QVariant& value, db::Connection& c) {
     const QVariant v = convertFor(code, value);
     t_held.erase(&c); // read again, whole, when next asked
+    t_ahead.reset();  // and not from an answer read before this change
     QString column;
     QString param;
     switch (parAplColumn(code)) {

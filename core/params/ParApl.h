@@ -91,10 +91,13 @@ QString parAplText(int code, db::Connection& c = db::current());
 // database once and then given from memory: one action of a user (a till's
 // F9 from the save to the posted sale shown again, a posting) sees one set of
 // parameters and does not ask a server for the same value again and again.
-// SetParApl forgets the value it stores. They nest.
+// SetParApl forgets the value it stores. They nest. Given the connection, the
+// outermost sends its read ahead: on a server it rides with the action's
+// first request instead of costing a round trip of its own.
 class ParAplHeld {
 public:
     ParAplHeld();
+    explicit ParAplHeld(db::Connection& c);
     ~ParAplHeld();
     ParAplHeld(const ParAplHeld&) = delete;
     ParAplHeld& operator=(const ParAplHeld&) = delete;

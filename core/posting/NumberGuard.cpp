@@ -8,6 +8,7 @@
 
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/db/Schema.h"
 #include "core/documents/DocKinds.h"
 #include "core/util/Format.h"
@@ -220,14 +221,29 @@ const QString kHeaderPlace = QStringLiteral("Недопустимое значе
 
 } // namespace
 
+namespace {
+void bindGuard(db::Statement& q, const Guard& g, int id) {
+    q.bind(":pID", id);
+    for (Use u : g.uses)
+        q.bind(limitParam(u), limitOf(u));
+}
+} // namespace
+
+void sendNumberFaultAhead(db::ReadAhead& ahead, const QString& table, int id, db::Connection& c) {
+    const Guard& g = guardFor(table, false, c);
+    if (g.sql.isEmpty())
+        return;
+    db::Statement& q = c.cachedQuery(g.sql);
+    bindGuard(q, g, id);
+    ahead.add(q);
+}
+
 QString numberFault(const QString& table, int id, bool header, db::Connection& c) {
     const Guard& g = guardFor(table, header, c);
     if (g.sql.isEmpty())
         return {};
     db::CachedQuery q(g.sql, c);
-    q->bind(":pID", id);
-    for (Use u : g.uses)
-        q->bind(limitParam(u), limitOf(u));
+    bindGuard(*q, g, id);
     q->exec();
     if (!q->next())
         return {};
@@ -287,19 +303,25 @@ bool refuse(PostingRun& p, const QString& fault) {
 
 } // namespace
 
-bool checkNumbers(PostingRun& p) {
-    QStringList lines{GetDocTabTableName(p.kind)};
-    if (p.kind == kind::ZakPro)
+QStringList numberedLineTables(int kind) {
+    QStringList lines;
+    if (const QString t = GetDocTabTableName(kind); !t.isEmpty())
+        lines << t;
+    if (kind == kind::ZakPro)
         lines << QStringLiteral("tPRMDocSakMat");
+    return lines;
+}
+
+bool checkNumbers(PostingRun& p) {
+    const QStringList lines = numberedLineTables(p.kind);
     // The header was read whole before: its values are checked as they were read.
     const QString fault = headerNumberFault(
         GetDocTableName(p.kind), [&](const QString& col) { return p.h.field(col); }, p.c);
     if (!fault.isEmpty())
         return refuse(p, fault);
     for (const QString& t : lines)
-        if (!t.isEmpty())
-            if (const QString lineFault = numberFault(t, p.id, false, p.c); !lineFault.isEmpty())
-                return refuse(p, lineFault);
+        if (const QString lineFault = numberFault(t, p.id, false, p.c); !lineFault.isEmpty())
+            return refuse(p, lineFault);
     return true;
 }
 

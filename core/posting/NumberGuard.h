@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace lv::db {
+class ReadAhead;
+}
+
 namespace lv::posting {
 
 // The largest magnitude a number column of a document holds: a quantity
@@ -21,6 +25,9 @@ double numberLimit(const QString& column);
 // id_doc is `id`), "Недопустимое значение в документе (...)" for the header
 // (`table`'s row `id`). "" when every value fits.
 QString numberFault(const QString& table, int id, bool header, db::Connection& c);
+// The read of numberFault for the lines of `table` whose id_doc is `id`,
+// sent ahead (db::ReadAhead).
+void sendNumberFaultAhead(db::ReadAhead& ahead, const QString& table, int id, db::Connection& c);
 
 // The same for a header row already read, its values given by column name.
 QString headerNumberFault(const QString& table, const std::function<QVariant(const QString&)>& field,

@@ -95,7 +95,7 @@ bool movesBanned(const QDateTime& date, QString& message, db::Connection& c) {
 } // namespace
 
 bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date, db::Connection& c) {
-    const ParAplHeld held; // the closing date, asked by the checks and the posting alike
+    const ParAplHeld held(c); // the closing date, asked by the checks and the posting alike
     message.clear();
     if (movesBanned(date, message, c))
         return false;
@@ -140,7 +140,11 @@ bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QD
 }
 
 std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, const QDateTime& date, db::Connection& c) {
-    const ParAplHeld held; // the closing date, asked by the checks and the posting alike
+    const ParAplHeld held(c); // the closing date, asked by the checks and the posting alike
+    // Nothing is written before the posting: its first reads go with the
+    // checks'.
+    db::ReadAhead ahead;
+    posting::sendPostingReadsAhead(ahead, kind, id, c);
     message.clear();
     if (movesBanned(date, message, c))
         return false;

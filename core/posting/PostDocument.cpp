@@ -4,6 +4,7 @@
 #include "core/db/Transaction.h"
 #include "core/documents/DocKinds.h"
 #include "core/params/ParApl.h"
+#include "core/posting/NumberGuard.h"
 #include "core/posting/PostingRun.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
@@ -234,6 +235,11 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
     try {
         const QDateTime ban = GetDateZapret(c);
         db::Transaction tr(c);
+        // The reads every posting of the kind makes of its lines go with the
+        // header's: one round trip to a server for the three (none when the
+        // caller sent them ahead already).
+        db::ReadAhead ahead;
+        sendPostingReadsAhead(ahead, kind, id, c);
         DocHeader h;
         if (!h.read(table, id, c)) {
             setLastError(notFoundText(id));
@@ -300,9 +306,20 @@ bool unpostMode(int kind, int id, LaterMoves later, db::Connection& c) {
 
 } // namespace
 
+void posting::sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c) {
+    const QString table = GetDocTableName(kind);
+    if (table.isEmpty())
+        return;
+    DocHeader::sendAhead(ahead, table, id, c);
+    for (const QString& t : numberedLineTables(kind))
+        sendNumberFaultAhead(ahead, t, id, c);
+    if (kind == kind::Raschod || kind == kind::Vozwrat)
+        sendSaleLinesAhead(ahead, GetDocTabTableName(kind), id, c);
+}
+
 bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c) {
     // The closing date and the write-off order are read once per posting.
-    const ParAplHeld held;
+    const ParAplHeld held(c);
     if (!isPostingKind(kind)) {
         setLastError(QStringLiteral("Документы этого вида не проводятся!"));
         return false;

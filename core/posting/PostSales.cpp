@@ -2,6 +2,7 @@
 #include "core/posting/PostingRun.h"
 
 #include "core/app/Globals.h"
+#include "core/db/ReadAhead.h"
 #include "core/documents/DocKinds.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
@@ -74,14 +75,17 @@ struct SaleLines {
     bool services = false;
 };
 
+QString saleLinesSql(const QString& lineTable) {
+    return QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.ndsSumma, COALESCE(T.vid_tov,0), "
+                          "tTovar.vid_nom, tTovar.name, TZP.name_prod FROM %1 T "
+                          "LEFT JOIN tTovar ON ((COALESCE(T.vid_tov,0)=0) AND (T.id_tovar=tTovar.ID)) "
+                          "LEFT JOIN tPRMDocSakTab TZP ON ((T.vid_tov=1) AND (T.id_tovar=TZP.ID)) "
+                          "WHERE T.id_doc=:pDocID ORDER BY T.ID")
+        .arg(lineTable);
+}
+
 SaleLines readSaleLines(PostingRun& p, const QString& lineTable) {
-    db::CachedQuery q(QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.ndsSumma, COALESCE(T.vid_tov,0), "
-                                     "tTovar.vid_nom, tTovar.name, TZP.name_prod FROM %1 T "
-                                     "LEFT JOIN tTovar ON ((COALESCE(T.vid_tov,0)=0) AND (T.id_tovar=tTovar.ID)) "
-                                     "LEFT JOIN tPRMDocSakTab TZP ON ((T.vid_tov=1) AND (T.id_tovar=TZP.ID)) "
-                                     "WHERE T.id_doc=:pDocID ORDER BY T.ID")
-                          .arg(lineTable),
-                      p.c);
+    db::CachedQuery q(saleLinesSql(lineTable), p.c);
     q->exec({{":pDocID", p.id}});
     SaleLines lines;
     while (q->next()) {
@@ -262,6 +266,10 @@ bool postReturnFromBuyer(PostingRun& p) {
                                       QStringLiteral("Обшибка при зачислении долга по документу возврат от покупателя"),
                                       QStringLiteral("Оплата по документу зачислена"),
                                       QStringLiteral("Обшибка при зачислении оплаты")});
+}
+
+void sendSaleLinesAhead(db::ReadAhead& ahead, const QString& lineTable, int id, db::Connection& c) {
+    ahead.add(c.cachedQuery(saleLinesSql(lineTable)), {{":pDocID", id}});
 }
 
 } // namespace lv::posting

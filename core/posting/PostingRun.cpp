@@ -23,8 +23,18 @@ QString fixed2(double v) {
     return formatFloat(QStringLiteral("0.00"), v);
 }
 
+namespace {
+QString headerSql(const QString& table) {
+    return QStringLiteral("SELECT * FROM %1 WHERE ID=:pID").arg(table);
+}
+} // namespace
+
+void DocHeader::sendAhead(db::ReadAhead& ahead, const QString& table, int id, db::Connection& c) {
+    ahead.add(c.cachedQuery(headerSql(table)), {{":pID", id}});
+}
+
 bool DocHeader::read(const QString& table, int id, db::Connection& c) {
-    db::CachedQuery q(QStringLiteral("SELECT * FROM %1 WHERE ID=:pID").arg(table), c);
+    db::CachedQuery q(headerSql(table), c);
     q->exec({{":pID", id}});
     if (!q->next())
         return false;

@@ -3,6 +3,7 @@
 // Shared machinery of the posting branches (internal to core/posting).
 
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/posting/PostDocument.h"
 #include "core/posting/Registers.h"
 
@@ -24,6 +25,10 @@ namespace lv::posting {
 // user about the later documents and marks them to be posted again.
 enum class LaterMoves { Refused, Allowed };
 bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c);
+// The reads a posting of the document starts with (its header, the checks of
+// its lines' numbers, a sale's or a return's lines), sent ahead: for a caller
+// that writes none of them before it posts.
+void sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c);
 
 // A warehouse as a message names it; one that is gone, by its number.
 QString warehouseName(int sklad, db::Connection& c);
@@ -34,6 +39,8 @@ class DocHeader {
 public:
     // False when the table has no row with that ID.
     bool read(const QString& table, int id, db::Connection& c);
+    // That read sent ahead (db::ReadAhead).
+    static void sendAhead(db::ReadAhead& ahead, const QString& table, int id, db::Connection& c);
 
     int i(const char* col) const { return value(col).toInt(); }
     double f(const char* col) const { return value(col).toDouble(); }
@@ -173,6 +180,12 @@ void insertServiceLines(PostingRun& p, const QString& lineTable, const QString& 
 // Every number of the document (header and lines) finite and within what its
 // column keeps; false with the offending line named in lastError().
 bool checkNumbers(PostingRun& p);
+// The line tables checkNumbers reads for a document of `kind`.
+QStringList numberedLineTables(int kind);
+
+// The lines of a sale or a return (tTabRaschod, tTabVozwrat) as their posting
+// reads them, that read sent ahead (db::ReadAhead).
+void sendSaleLinesAhead(db::ReadAhead& ahead, const QString& lineTable, int id, db::Connection& c);
 
 // The branches by kind; each returns false with its reason in lastError().
 bool postReceipt(PostingRun& p);          // 1

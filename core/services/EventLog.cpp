@@ -46,13 +46,19 @@ int AddMyMessage(int dayCount, const QString& miniText, const QString& text, con
 
 QDateTime zeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 
+const QString kLastMoveRead = QStringLiteral("(SELECT MAX(dt_record) FROM tRegDvigTMC)");
+
+QDateTime lastMoveDate(const QVariant& latest) {
+    const QDateTime dt = db::fromDbDateTime(latest);
+    return dt.isValid() ? dt : zeroDateTime();
+}
+
 QDateTime GetLastMoveDate(db::Connection& c) {
-    db::Query q(QStringLiteral("SELECT MAX(dt_record) FROM tRegDvigTMC"), c);
+    db::Query q(QStringLiteral("SELECT ") + kLastMoveRead, c);
     q.exec();
     if (!q.next())
         return QDateTime::currentDateTime();
-    const QDateTime dt = db::fromDbDateTime(q.value(0));
-    return dt.isValid() ? dt : zeroDateTime();
+    return lastMoveDate(q.value(0));
 }
 
 QDateTime GetDateZapret(db::Connection& c) {

@@ -35,6 +35,10 @@ QDateTime zeroDateTime();
 // Moment of the last goods movement (the latest dt_record of the goods
 // register); zeroDateTime() when the register is empty.
 QDateTime GetLastMoveDate(db::Connection& c = db::current());
+// The same as a column of another statement, and that column's value read
+// as GetLastMoveDate gives it.
+extern const QString kLastMoveRead;
+QDateTime lastMoveDate(const QVariant& latest);
 
 // The editing-ban date (application parameter 4). A database without it gets
 // 01.01.1980 00:00 stored and returned.

@@ -1,6 +1,7 @@
 #include "core/services/Numbering.h"
 
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/documents/DocKinds.h"
 #include "core/params/ParApl.h"
 
@@ -21,6 +22,15 @@ int maxPlusOne(const QString& table, const QString& column, const QString& where
 }
 
 } // namespace
+
+void sendNewDocNumberAhead(db::ReadAhead& ahead, int kind, db::Connection& c) {
+    const QString table = GetDocTableName(kind);
+    // A production order numbered within its year binds the year's start:
+    // read when asked.
+    if (table.isEmpty() || (kind == kind::ZakPro && GetParApl(par::ProdOrderNumbering, c).toInt() == 1))
+        return;
+    ahead.add(c.cachedQuery(QStringLiteral("SELECT MAX(numdoc) FROM ") + table));
+}
 
 int GetNewDocNumber(int kind, db::Connection& c) {
     const QString table = GetDocTableName(kind);

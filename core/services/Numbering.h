@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace lv::db {
+class ReadAhead;
+}
+
 namespace lv {
 
 // Next numbers and codes: the largest value in the table plus one (1 when the
@@ -16,6 +20,9 @@ namespace lv {
 // from 1 January of the current year when application parameter 43 is 1.
 // Throws db::DbError for a kind outside 1..14.
 int GetNewDocNumber(int kind, db::Connection& c = db::current());
+// Its read sent ahead (db::ReadAhead), for a caller that already holds the
+// write lock: nobody numbers a document meanwhile.
+void sendNewDocNumberAhead(db::ReadAhead& ahead, int kind, db::Connection& c);
 
 // Invoice number (NumDocSF) proposed for a sale: the number of the latest sale
 // of the year (0: this year) whose number is neither empty nor "0", with its

@@ -595,16 +595,28 @@ void PgConnection::begin() {
     // The server transaction's number comes with the lock, in the same
     // answer: a commit whose answer is lost is looked up by it.
     PGresult* r = nullptr;
-    const QByteArray sql =
-        "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockKey) + "), txid_current()";
-    r = request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
-    const ExecStatusType st = PQresultStatus(r);
-    if (st == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+    const QByteArray lock =
+        "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockKey) + "), txid_current()";
+    const QByteArray sql = "BEGIN; " + lock;
+    QString failure, failedSql;
+    if (m_queue.empty()) {
+        r = request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
+    } else {
+        // Reads sent ahead of the transaction go in the same round trip.
+        queue([](PGconn* pg) { return PQsendQueryParams(pg, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0); },
+              QStringLiteral("BEGIN"), true);
+        const std::function<int(PGconn*)> send = [&](PGconn* pg) {
+            return PQsendQueryParams(pg, lock.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        };
+        r = pipelineRound(&send, QString::fromUtf8(sql), false, failure, failedSql);
+    }
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (failure.isEmpty() && st == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         m_pgXid = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
         PQclear(r);
         return;
     }
-    const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    const QString why = !failure.isEmpty() ? failure : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     PQclear(r);
     try {
         exec("ROLLBACK");

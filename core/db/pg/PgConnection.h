@@ -16,6 +16,16 @@ struct pg_result;
 
 namespace lv::db {
 
+// A read sent ahead on a server (PgStatement::prefetch): the values it went
+// with, and its answer once the round trip it rode in is over.
+struct PgReadAhead final : ReadAheadTicket {
+    ~PgReadAhead() override;
+    std::vector<QByteArray> values;
+    std::vector<bool> nulls;
+    pg_result* result = nullptr;
+    bool answered = false;
+};
+
 // The server's side of a connection: its own libpq handle (Qt's driver is not
 // used), a request at a time, its answer waited for without freezing the
 // program, a broken connection made again, and one writer at a time.
@@ -64,8 +74,10 @@ public:
     // is stored). Only extended-protocol sends; a transaction must be open
     // for writes. `control`: a savepoint's own statement, no write.
     // `failureText`, when given, heads the text of the request's failure.
+    // `keep`: a read sent ahead, whose answer is kept for it; its failure is
+    // thrown like any other.
     void queue(const std::function<int(pg_conn*)>& send, const QString& sql, bool control = false,
-               const QString& failureText = {});
+               const QString& failureText = {}, std::shared_ptr<PgReadAhead> keep = nullptr);
     // Awaits the answers of what was queued; throws the first failure.
     void syncQueue();
     bool hasQueued() const { return !m_queue.empty(); }
@@ -147,6 +159,7 @@ private:
         QString sql;
         bool control;
         QString failureText;
+        std::shared_ptr<PgReadAhead> keep;
     };
     std::vector<Queued> m_queue; // sent, their answers not read yet
     int m_writesQueued = 0;      // of them, not a savepoint's own statement

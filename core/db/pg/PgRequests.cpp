@@ -61,8 +61,12 @@ void PgConnection::dropQueue() {
     m_writesQueued = 0;
 }
 
+PgReadAhead::~PgReadAhead() {
+    PQclear(result);
+}
+
 void PgConnection::queue(const std::function<int(pg_conn*)>& send, const QString& sql, bool control,
-                         const QString& failureText) {
+                         const QString& failureText, std::shared_ptr<PgReadAhead> keep) {
     if (m_pgBusy || m_pgRows)
         throw busyNow(sql);
     if (m_queue.empty()) {
@@ -78,7 +82,7 @@ void PgConnection::queue(const std::function<int(pg_conn*)>& send, const QString
             PQexitPipelineMode(m_pg);
         throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
     }
-    m_queue.push_back({sql, control, failureText});
+    m_queue.push_back({sql, control, failureText, std::move(keep)});
     if (!control)
         ++m_writesQueued;
     if (m_requestLog)
@@ -134,7 +138,12 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
                 endsWhy = failure;
             }
         }
-        PQclear(r);
+        if (q.keep) {
+            q.keep->result = r;
+            q.keep->answered = true;
+        } else {
+            PQclear(r);
+        }
     }
     PGresult* mine = own ? readCommand(cancellable, cancelled) : nullptr;
     // The sync's own answer ends the round.

@@ -417,7 +417,9 @@ void PgStatement::exec() {
             spellColumns();
             return;
         }
-        PGresult* r = m_server->request(send, m_sql, m_cancellable, true);
+        PGresult* r = takeAhead();
+        if (!r)
+            r = m_server->request(send, m_sql, m_cancellable, true);
         const ExecStatusType st = PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             QByteArray why = PQresultErrorMessage(r);
@@ -480,6 +482,45 @@ int PgStatement::sendRun(pg_conn* pg, const std::vector<const char*>& values) co
     return m_persistent
                ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
                : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
+}
+
+std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
+    // A write runs in a transaction of its own outside one, and streamed
+    // rows come one at a time: neither goes ahead.
+    if (m_writes || m_streamed)
+        return nullptr;
+    clearResult();
+    // Sent ahead already with these values, its answer still to be taken:
+    // not sent twice.
+    if (m_ahead && !m_ahead->dropped && m_ahead->values == m_values && m_ahead->nulls == m_null &&
+        !(m_ahead->answered &&
+          (!m_ahead->result || PQresultStatus(m_ahead->result) == PGRES_PIPELINE_ABORTED)))
+        return m_ahead;
+    const std::vector<const char*> values = boundValues();
+    auto ahead = std::make_shared<PgReadAhead>();
+    ahead->values = m_values;
+    ahead->nulls = m_null;
+    try {
+        prepareWithNextRequest();
+        m_server->queue([&](PGconn* pg) { return sendRun(pg, values); }, m_sql, true, {}, ahead);
+    } catch (const DbError&) {
+        statementDone();
+        throw;
+    }
+    m_ahead = ahead;
+    return ahead;
+}
+
+pg_result* PgStatement::takeAhead() {
+    const std::shared_ptr<PgReadAhead> ahead = std::move(m_ahead);
+    if (!ahead || ahead->dropped || m_streamed || ahead->values != m_values || ahead->nulls != m_null)
+        return nullptr;
+    if (!ahead->answered)
+        m_server->syncQueue(); // throws the failure of anything that went before
+    // Skipped after an earlier failure, or lost with its connection: asked again.
+    if (!ahead->answered || !ahead->result || PQresultStatus(ahead->result) == PGRES_PIPELINE_ABORTED)
+        return nullptr;
+    return std::exchange(ahead->result, nullptr);
 }
 
 void PgStatement::send(const QString& failureText) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace lv::db {
 
 class Connection;
 class PgConnection;
+struct PgReadAhead;
 
 // A statement's text as the server takes it: the programs' ":name" and "?"
 // placeholders become "$1", "$2", ... (one number per name, however often it
@@ -65,6 +67,9 @@ public:
     // Queued on the connection without awaiting the answer, inside a
     // transaction (PgConnection::queue); elsewhere as exec().
     void send(const QString& failureText) override;
+    // A read queued on the connection with its values (PgConnection::queue),
+    // its answer kept for the next run with the same values.
+    std::shared_ptr<ReadAheadTicket> prefetch() override;
     // The rows of the next runs are read from the server one at a time as
     // next() asks for them (a result of any size in bounded memory); the
     // connection serves nothing else until the last is read or finish().
@@ -93,6 +98,10 @@ private:
     // Hands one run to libpq (prepared, or text and values).
     int sendRun(pg_conn* pg, const std::vector<const char*>& values) const;
     void raiseIdCounter();
+    // The answer of the read sent ahead with the values bound now (the round
+    // trip it rides in made first, when still to come); null when there is
+    // none to take.
+    pg_result* takeAhead();
     void spellColumns();
     // Learns the columns of every table of the schema, once per session: a
     // streamed run's columns are named while the connection can ask nothing.
@@ -118,6 +127,7 @@ private:
     bool m_streaming = false; // rows of a streamed run are still to come
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
+    std::shared_ptr<PgReadAhead> m_ahead; // sent ahead, not taken yet
     pg_result* m_result = nullptr;
     int m_rows = 0;
     int m_row = -1;
