@@ -1,5 +1,6 @@
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/db/Schema.h"
 #include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
@@ -464,6 +465,102 @@ TEST(DbLayer, AWriteSentWithoutItsAnswerFailsWhatItBelongsTo) {
     // A statement sent outside a transaction runs at once, in one of its own.
     c.cachedQuery(store).sendValues({QStringLiteral("Я")});
     EXPECT_EQ(names().constLast(), QStringLiteral("Я"));
+}
+
+// Reads sent ahead (on a server they ride with the next request that waits):
+// taken by their statement's next run with the same values, never by a run
+// with other values or after their scope, and never past a failure of what
+// went before them.
+TEST(DbLayer, AReadSentAheadIsTakenOnceByItsOwnRun) {
+    test::TestProgramFolder folder;
+    auto& c = db::shared();
+    for (const char* n : {"Север", "Юг", "Запад"})
+        db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES (:n)"), {{":n", QString::fromUtf8(n)}});
+    db::Statement& byName = c.cachedQuery(QStringLiteral("SELECT ID, name FROM tSklad WHERE name=:n"));
+    db::Statement& count = c.cachedQuery(QStringLiteral("SELECT COUNT(*) FROM tSklad"));
+    const auto nameOf = [](db::Statement& s) { return s.next() ? s.value(1).toString() : QStringLiteral("-"); };
+    db::PgConnection* server = db::serverOf(c);
+    const auto trips = [&] { return server ? server->roundTrips() : 0; };
+
+    // Once before, as an action's statements have run before: what the
+    // server says of their columns is known.
+    nameOf(byName.exec({{":n", QStringLiteral("Север")}}));
+    count.exec();
+    count.finish();
+
+    // Two reads ahead and a third that waits: one round trip for the three.
+    {
+        db::ReadAhead ahead;
+        ahead.add(byName, {{":n", QStringLiteral("Юг")}});
+        ahead.add(byName, {{":n", QStringLiteral("Юг")}}); // the same again: sent once
+        ahead.add(count);
+        const quint64 before = trips();
+        EXPECT_EQ(db::scalar(QStringLiteral("SELECT MAX(ID) FROM tSklad")).toInt(), 3);
+        EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 3);
+        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Юг")}})), QStringLiteral("Юг"));
+        if (server) {
+            EXPECT_EQ(trips() - before, 1u);
+        }
+        // Taken once: the next run asks again.
+        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Юг")}})), QStringLiteral("Юг"));
+    }
+
+    // A run with other values asks for its own.
+    {
+        db::ReadAhead ahead;
+        ahead.add(byName, {{":n", QStringLiteral("Север")}});
+        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Запад")}})), QStringLiteral("Запад"));
+    }
+
+    // Dropped with its scope: a run after a change sees the change.
+    {
+        db::ReadAhead ahead;
+        ahead.add(count);
+        db::scalar(QStringLiteral("SELECT 1")); // the answer arrives
+    }
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Восток')"));
+    EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+
+    // Ahead of a transaction: they go with its beginning, in one round trip.
+    {
+        db::ReadAhead ahead;
+        ahead.add(count);
+        const quint64 before = trips();
+        db::Transaction tr(c);
+        EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+        if (server) {
+            EXPECT_EQ(trips() - before, 1u);
+        }
+        tr.commit();
+    }
+
+    // A write sent before the read fails: the read's run throws that failure
+    // and the transaction stores nothing.
+    try {
+        db::Transaction tr(c);
+        db::send(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Пятый')"));
+        c.cachedQuery(QStringLiteral("INSERT INTO tParApl (ParKod, snachInt) VALUES (100, 1)"))
+            .send(QStringLiteral("Сбой записи параметра"));
+        db::ReadAhead ahead;
+        ahead.add(byName, {{":n", QStringLiteral("Пятый")}});
+        byName.exec({{":n", QStringLiteral("Пятый")}});
+        tr.commit();
+        ADD_FAILURE() << "a twin of a unique key was stored";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Сбой записи параметра\r"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(c.transactionDepth(), 0);
+    EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+    // The connection serves the next reads as before.
+    EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Восток")}})), QStringLiteral("Восток"));
+
+    // The parameters held for an action are read ahead, and a change the
+    // action makes is seen, not the answer read before it.
+    {
+        const ParAplHeld held(c);
+        SetParApl(par::CardDigits, 9, c);
+        EXPECT_EQ(GetParApl(par::CardDigits, c).toInt(), 9);
+    }
 }
 
 TEST(DbLayer, InsertReturnsTheNewRowsId) {
