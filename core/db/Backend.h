@@ -87,6 +87,10 @@ public:
     // The rows of the next runs are read one at a time from the engine as
     // next() asks, whatever the size of the result; `cancellable`: the user
     // may stop a long wait for them. A file's rows always come so.
+    // Each run is planned for its own values (a server's plan made once for
+    // any values may walk a whole table where the values at hand would take
+    // an index). The file's engine plans each statement once, well.
+    virtual void setPlannedEachRun(bool on) { (void)on; }
     virtual void setStreamed(bool on, bool cancellable) {
         (void)on;
         (void)cancellable;
@@ -111,6 +115,11 @@ public:
     virtual void rollback() = 0;
     // Transaction control inside the outermost transaction (savepoints).
     virtual void run(const QString& sql) = 0;
+    // The end of a savepoint whose failure fails its caller's unit with it:
+    // a server need not await the writes sent inside it now (they go with
+    // the next request that waits, which throws their failure). By default,
+    // run(sql).
+    virtual void releaseJoined(const QString& sql) { run(sql); }
     // Everything the engine's log holds is in the database file (nothing to
     // do where the engine keeps its own log).
     virtual void copyLogIntoFile() {}

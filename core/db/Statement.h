@@ -101,6 +101,10 @@ public:
     // The current row: its columns' names and values (the names alone
     // before the first row).
     QSqlRecord record() const;
+    // Planned for the values of each run, where the best plan depends on
+    // them (a range of dates, a set read from another table): see
+    // StatementBackend::setPlannedEachRun.
+    void setPlannedEachRun(bool on) { m_b->setPlannedEachRun(on); }
     // See Query::setStreamed.
     void setStreamed(bool on, bool cancellable) { m_b->setStreamed(on, cancellable); }
     const QString& sql() const { return m_sql; }

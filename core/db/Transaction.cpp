@@ -37,14 +37,24 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    end(true);
+}
+
+void Transaction::commitJoined() {
+    end(false);
+}
+
+void Transaction::end(bool awaited) {
     if (!m_active)
         return;
     if (m_conn->m_depth != m_level + 1)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Нарушен порядок транзакций"));
     if (m_level == 0)
         m_conn->backend().commit();
-    else
+    else if (awaited)
         m_conn->backend().run(QStringLiteral("RELEASE ") + savepoint(m_level));
+    else
+        m_conn->backend().releaseJoined(QStringLiteral("RELEASE ") + savepoint(m_level));
     m_conn->m_depth = m_level;
     m_active = false;
 }

@@ -17,11 +17,18 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     void commit();
+    // Ends a savepoint whose failure its caller never survives alone (the
+    // caller's unit fails whole with it): on a server the writes sent inside
+    // it are not awaited here but with the next request that waits, whose
+    // failure then fails the caller's unit. An outermost one commits.
+    void commitJoined();
     void rollback();
     bool isActive() const { return m_active; }
     Connection& connection() { return *m_conn; }
 
 private:
+    void end(bool awaited);
+
     Connection* m_conn;
     int m_level;
     bool m_active = true;

@@ -130,6 +130,8 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     // still a savepoint of its own that fails alone, and what was done before
     // a failure or a cancel is committed and kept.
     const int documentsPerCommit = db::savepointsPerTransaction(c);
+    // One run of the group posting sees one set of parameters.
+    const ParAplHeld held(c);
     std::optional<db::Transaction> chunk;
     chunk.emplace(c);
     int sinceCommit = 0;

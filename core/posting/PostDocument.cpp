@@ -256,8 +256,10 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
         if (checkNumbers(p)) {
             const bool keepOrder = later == LaterMoves::Refused;
             const StockHeld before = keepOrder && wasPosted ? heldBefore(kind, id, c) : StockHeld();
+            // A failed unposting fails the posting: its writes need not be
+            // awaited before the posting's own.
             if (wasPosted)
-                UnpostDocument(kind, id, c);
+                unpostRows(kind, id, c, true);
             if (postBranch(p)) {
                 if (keepOrder && refusedForLaterMoves(before, true, kind, id, c))
                     return false;
@@ -332,10 +334,17 @@ bool PostDocument(int kind, int id, bool mode, db::Connection& c) {
 }
 
 bool UnpostDocument(int kind, int id, db::Connection& c) {
+    return posting::unpostRows(kind, id, c, false);
+}
+
+bool posting::unpostRows(int kind, int id, db::Connection& c, bool joined) {
     const QString table = GetDocTableName(kind);
+    // No count of deleted rows is looked at: on a server the deletes go
+    // together with what waits next.
     const auto run = [&](const QString& sql, db::Params params) {
         db::CachedQuery q(sql, c);
-        q->exec(params);
+        q->bind(params);
+        q->send();
     };
     const auto drop = [&](const char* reg) {
         run(QStringLiteral("DELETE FROM %1 WHERE ((kod_vid_doc=:pKind) AND (id_doc=:pID))").arg(QLatin1String(reg)),
@@ -361,7 +370,10 @@ bool UnpostDocument(int kind, int id, db::Connection& c) {
     }
     if (kind == kind::Reserv) // reserve rows carry no kind
         run(QStringLiteral("DELETE FROM tRegReservTov WHERE id_doc=:pID"), {{":pID", id}});
-    tr.commit();
+    if (joined)
+        tr.commitJoined();
+    else
+        tr.commit();
     return true;
 }
 

@@ -178,6 +178,8 @@ void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const
                                      "ORDER BY id_tovar, num_part, cena, NDSinSumma")
                           .arg(lineTable),
                       c);
+    // A plan made once for any date and document walks the whole register.
+    q->setPlannedEachRun(true);
     q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pDocID", docId}});
     PartRow* last = nullptr;
     while (q->next()) {

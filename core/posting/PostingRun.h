@@ -29,6 +29,9 @@ bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection&
 // its lines' numbers, a sale's or a return's lines), sent ahead: for a caller
 // that writes none of them before it posts.
 void sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c);
+// UnpostDocument; `joined`: inside a unit of the caller's that fails whole
+// with it (a re-posting), its end does not await its writes.
+bool unpostRows(int kind, int id, db::Connection& c, bool joined);
 
 // A warehouse as a message names it; one that is gone, by its number.
 QString warehouseName(int sklad, db::Connection& c);

@@ -449,6 +449,42 @@ TEST(DbLayer, AWriteSentWithoutItsAnswerFailsWhatItBelongsTo) {
     }
     EXPECT_EQ(names(), (QStringList{QStringLiteral("C"), QStringLiteral("E")}));
 
+    // A savepoint ended joined to its caller's unit: its failure is thrown
+    // by what waits next, and fails the caller's unit with it; the rest of
+    // the transaction stands.
+    {
+        db::Transaction outer(c);
+        try {
+            db::Transaction caller(c);
+            db::send(store, {{":n", "F"}});
+            {
+                db::Transaction joined(c);
+                c.cachedQuery(twin).send();
+                joined.commitJoined();
+            }
+            db::scalar(QStringLiteral("SELECT COUNT(*) FROM tSklad"));
+            caller.commit();
+            ADD_FAILURE() << "the joined savepoint's failure was not thrown";
+        } catch (const db::DbError&) {
+        }
+        db::send(store, {{":n", "G"}});
+        outer.commit();
+    }
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("G")}));
+    // Its end costs no round trip of its own.
+    if (db::PgConnection* pg = db::serverOf(c)) {
+        db::Transaction tr(c);
+        db::send(store, {{":n", "H"}});
+        const quint64 before = pg->roundTrips();
+        {
+            db::Transaction joined(c);
+            db::send(store, {{":n", "I"}});
+            joined.commitJoined();
+        }
+        EXPECT_EQ(pg->roundTrips(), before);
+        tr.rollback();
+    }
+
     // Many writes and their commit: on a server, one round trip for all.
     db::PgConnection* server = db::serverOf(c);
     const quint64 before = server ? server->roundTrips() : 0;
@@ -461,7 +497,7 @@ TEST(DbLayer, AWriteSentWithoutItsAnswerFailsWhatItBelongsTo) {
     if (server) {
         EXPECT_LE(server->roundTrips() - before, 2u) << "the lock, then the writes with the commit";
     }
-    EXPECT_EQ(test::rowCount("tSklad"), 302);
+    EXPECT_EQ(test::rowCount("tSklad"), 303);
     // A statement sent outside a transaction runs at once, in one of its own.
     c.cachedQuery(store).sendValues({QStringLiteral("Я")});
     EXPECT_EQ(names().constLast(), QStringLiteral("Я"));

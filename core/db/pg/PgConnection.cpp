@@ -205,19 +205,17 @@ QByteArray conninfoFor(const Location& where, const QString& tag, const QStringL
 // lock as long as a writer waits for the file (then says the database is
 // busy); the server notices a workstation whose network broke within seconds,
 // so a transaction it left open (and the write lock) does not wait for hours.
-// A statement kept prepared is planned for the values of each run: a plan
-// made once for any values walks a whole register where the values at hand
-// would take its index (the posting's read of a document's batches took 3 ms
-// a run so, where planning afresh costs a few dozen microseconds).
-// Settings a server may refuse and still be used without: a zone it does not
-// know (it keeps its own), a version before 12 (no plan_cache_mode).
-const char* const kOptionalSettings[] = {"TimeZone", "plan_cache_mode"};
+// A statement kept prepared keeps the server's choice of plan: planned anew
+// for each run's values only where its best plan depends on them
+// (Statement::setPlannedEachRun), as planning a long statement afresh costs
+// more than running it.
+// A setting a server may refuse and still be used without: a zone it does
+// not know (it keeps its own).
+const char* const kOptionalSettings[] = {"TimeZone"};
 
 QStringList sessionSettings(const QStringList& leftOut) {
     QStringList s{QStringLiteral("lock_timeout=10s"), QStringLiteral("tcp_keepalives_idle=10"),
                   QStringLiteral("tcp_keepalives_interval=3"), QStringLiteral("tcp_keepalives_count=3")};
-    if (!leftOut.contains(QLatin1String("plan_cache_mode")))
-        s << QStringLiteral("plan_cache_mode=force_custom_plan");
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!leftOut.contains(QLatin1String("TimeZone")) && !zone.isEmpty())
         s << QStringLiteral("TimeZone=") + QString::fromUtf8(zone);

@@ -47,6 +47,7 @@ public:
     void commit() override;
     void rollback() override;
     void run(const QString& sql) override;
+    void releaseJoined(const QString& sql) override;
     bool inDoubt() const override { return m_pgDoubtXid != 0; }
     void settleDoubt() override;
 

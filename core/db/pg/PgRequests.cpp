@@ -48,6 +48,14 @@ void PgConnection::run(const QString& sql) {
     exec(text);
 }
 
+void PgConnection::releaseJoined(const QString& sql) {
+    queue(
+        [text = sql.toUtf8()](PGconn* pg) {
+            return PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        },
+        sql, true);
+}
+
 PgConnection* serverOf(Connection& c) {
     return dynamic_cast<PgConnection*>(&c.backend());
 }

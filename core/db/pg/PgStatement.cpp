@@ -466,7 +466,7 @@ std::vector<const char*> PgStatement::boundValues() const {
 void PgStatement::prepareWithNextRequest() {
     // Prepared once per epoch (a connection made again has none), in the
     // same round trip as its first run.
-    if (!m_persistent || (!m_name.isEmpty() && m_preparedIn == m_server->preparedEpoch()))
+    if (!m_persistent || m_planEachRun || (!m_name.isEmpty() && m_preparedIn == m_server->preparedEpoch()))
         return;
     const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
     const int n = int(m_values.size());
@@ -479,7 +479,7 @@ void PgStatement::prepareWithNextRequest() {
 
 int PgStatement::sendRun(pg_conn* pg, const std::vector<const char*>& values) const {
     const int n = int(values.size());
-    return m_persistent
+    return m_persistent && !m_planEachRun
                ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
                : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
 }

@@ -77,6 +77,9 @@ public:
         m_streamed = on;
         m_cancellable = cancellable;
     }
+    // Run unnamed, text and values together: the server plans each run for
+    // its values.
+    void setPlannedEachRun(bool on) override { m_planEachRun = on; }
     bool next() override;
     QVariant value(int i) const override;
     qint64 intAt(int i) const override;
@@ -124,6 +127,7 @@ private:
     quint64 m_preparedIn = 0; // the connection's prepared epoch it was prepared in
     bool m_streamed = false;
     bool m_cancellable = false;
+    bool m_planEachRun = false;
     bool m_streaming = false; // rows of a streamed run are still to come
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
