@@ -1,10 +1,11 @@
 // What one F9 costs the database: the round trips a server is waited for,
 // the syncs of the file's log.
 #include "core/db/Query.h"
-#include <QElapsedTimer>
 #include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/WalWriteBuffer.h"
 #include "tests/cashdesk/TillTestKit.h"
+
+#include <QElapsedTimer>
 
 using namespace lv;
 using namespace lv::test;
@@ -59,7 +60,8 @@ TEST_F(TillCostTest, AThirtyLineF9WaitsForTheServerFewTimesAndSyncsTheFileOnce) 
     clock.start();
     if (server)
         server->setRequestLog([&](const QString& sql) {
-            if (!sql.startsWith(QLatin1String("(queued)")) || qEnvironmentVariableIsSet("LV_LOG_ALL"))
+            // Each request with the microseconds since the payment began.
+            if (!sql.startsWith(QLatin1String("(queued)")))
                 log << QString::number(clock.nsecsElapsed() / 1000) + QLatin1Char(' ') + sql.left(100);
         });
     const quint64 trips = server ? server->roundTrips() : 0;
@@ -73,7 +75,7 @@ TEST_F(TillCostTest, AThirtyLineF9WaitsForTheServerFewTimesAndSyncsTheFileOnce) 
         // the totals, the header's ID, the posting's first reads, its
         // batches, its savepoint's end, the commit, the list with the sale's
         // header, the lines with their totals).
-        EXPECT_LE(server->roundTrips() - trips, qEnvironmentVariableIsSet("LV_LOG_ALL") ? 0u : 10u) << log.join('\n').toStdString();
+        EXPECT_LE(server->roundTrips() - trips, 10u) << log.join('\n').toStdString();
     } else {
         EXPECT_EQ(db::logSyncCount() - syncs, 1);
     }
