@@ -70,6 +70,7 @@ struct Measured {
     double syncsPerDocument = -1; // the log's syncs of the posting one by one (SQLite)
     double floorSeconds = 0;
     double floorCpu = 0;
+    double syncedFloorSeconds = 0; // the same rows, each document's committed alone
     double snapshotSeconds = 0;
     double groupBySeconds = 0;
     double saldoSeconds = 0;
@@ -258,26 +259,39 @@ void BM_PostYearBatched(benchmark::State& state, Engine e) {
 }
 
 // The register rows of the posted year, inserted into the unposted database
-// in one transaction through prepared statements.
+// through statements kept prepared, sent as the register writers send them
+// (on a server, without awaiting each answer): in one transaction (the
+// floor of a batched posting), and each document's rows in a synced
+// transaction of their own (the floor of posting one by one).
 void BM_InsertFloor(benchmark::State& state, Engine e) {
     const int scale = static_cast<int>(state.range(0));
     const db::Location posted = postedDatabase(e, scale);
     Measured& m = measured(e, scale);
     struct TableRows {
         QString insert;
-        QStringList params;
         std::vector<std::vector<QVariant>> rows;
     };
     std::vector<TableRows> tables;
+    // Each document's rows, as (table, row) places.
+    std::map<std::pair<int, int>, std::vector<std::pair<size_t, size_t>>> byDocument;
     openCopy(e, posted);
     for (const char* reg : kRegisters) {
         QStringList cols = db::columnNames(QLatin1String(reg));
         cols.removeAll(QStringLiteral("ID"));
-        TableRows t;
+        QStringList params;
         for (const QString& col : cols)
-            t.params << QLatin1Char(':') + col;
+            params << QLatin1Char(':') + col;
+        TableRows t;
         t.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(QLatin1String(reg), cols.join(QStringLiteral(", ")), t.params.join(QStringLiteral(", ")));
+                       .arg(QLatin1String(reg), cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+        const auto at = [&](const char* name) {
+            for (qsizetype i = 0; i < cols.size(); ++i)
+                if (cols[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype kindAt = at("kod_vid_doc");
+        const qsizetype docAt = at("id_doc");
         db::Query q(
             QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(cols.join(QStringLiteral(", ")), QLatin1String(reg)));
         q.exec();
@@ -285,10 +299,17 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
             std::vector<QVariant> row;
             for (int i = 0; i < cols.size(); ++i)
                 row.push_back(q.value(i));
+            const std::pair<int, int> doc{kindAt >= 0 ? row[size_t(kindAt)].toInt() : -1,
+                                          docAt >= 0 ? row[size_t(docAt)].toInt() : -1};
+            byDocument[doc].emplace_back(tables.size(), t.rows.size());
             t.rows.push_back(std::move(row));
         }
         tables.push_back(std::move(t));
     }
+    const auto send = [&](size_t table, size_t row) {
+        const std::vector<QVariant>& values = tables[table].rows[row];
+        db::current().cachedQuery(tables[table].insert).sendValues(std::span<const QVariant>(values.data(), values.size()));
+    };
     for (auto _ : state) {
         openCopy(e, m.unposted);
         const double cpu0 = cpuSeconds();
@@ -296,22 +317,9 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
         t.start();
         {
             db::Transaction tr;
-            for (const TableRows& table : tables) {
-                // Bound by position, as the engine's register writers bind.
-                if (e == Engine::Server) {
-                    // Prepared once on the server, as the register writers'
-                    // kept statements are: a statement of its own would be
-                    // parsed and planned again for every row.
-                    db::CachedQuery ins(table.insert);
-                    for (const std::vector<QVariant>& row : table.rows)
-                        ins->execValues(std::span<const QVariant>(row.data(), row.size()));
-                    continue;
-                }
-                db::Query ins;
-                ins.prepare(table.insert);
-                for (const std::vector<QVariant>& row : table.rows)
-                    ins.execValues(std::span<const QVariant>(row.data(), row.size()));
-            }
+            for (size_t table = 0; table < tables.size(); ++table)
+                for (size_t row = 0; row < tables[table].rows.size(); ++row)
+                    send(table, row);
             tr.commit();
         }
         const double seconds = t.nsecsElapsed() / 1e9;
@@ -320,6 +328,18 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
             m.floorCpu = cpuSeconds() - cpu0;
         }
         state.SetIterationTime(seconds);
+
+        openCopy(e, m.unposted);
+        t.restart();
+        for (const auto& [doc, places] : byDocument) {
+            db::Transaction tr;
+            for (const auto& [table, row] : places)
+                send(table, row);
+            tr.commit();
+        }
+        const double synced = t.nsecsElapsed() / 1e9;
+        if (m.syncedFloorSeconds <= 0 || synced < m.syncedFloorSeconds)
+            m.syncedFloorSeconds = synced;
     }
     db::closeShared();
     state.counters["register_rows"] = static_cast<double>(m.registerRows);
@@ -491,6 +511,9 @@ void printSummary() {
                         m.stats.lines / m.floorSeconds);
         posting(qPrintable(QStringLiteral("posting, batches of %1").arg(g_batch)), m.batched);
         posting("posting, one by one", m.single);
+        if (m.syncedFloorSeconds > 0 && m.single.seconds > 0)
+            std::printf("  %-26s %8.3f s  posting one by one / synced floor = %.2f (target <= 1.2)\n",
+                        "synced floor", m.syncedFloorSeconds, m.single.seconds / m.syncedFloorSeconds);
         if (m.snapshotSeconds > 0 && m.groupBySeconds > 0)
             std::printf("  FillOstTMP     %8.1f ms  GROUP BY %.1f ms  snapshot / GROUP BY = %.2f (target <= 1.5)\n",
                         1e3 * m.snapshotSeconds, 1e3 * m.groupBySeconds, m.snapshotSeconds / m.groupBySeconds);
@@ -555,6 +578,15 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
         row(QStringLiteral("one by one: a document's posting and commit"), [](const Measured& m) {
             return m.single.seconds > 0 ? timeText(m.single.seconds / (m.stats.receipts + m.stats.sales)) : QString();
         });
+        row(QStringLiteral("one by one: the synced floor (each document's rows, committed alone)"),
+            [](const Measured& m) {
+                if (m.syncedFloorSeconds <= 0)
+                    return QString();
+                QString text = timeText(m.syncedFloorSeconds);
+                if (m.single.seconds > 0)
+                    text += QStringLiteral(", posting %1× it").arg(m.single.seconds / m.syncedFloorSeconds, 0, 'f', 2);
+                return text;
+            });
         row(QStringLiteral("one by one: log syncs a document"), [](const Measured& m) {
             if (m.engine == Engine::Server)
                 return QString::fromUtf8(kServersOwn);

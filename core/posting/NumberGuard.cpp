@@ -146,7 +146,10 @@ const Guard& guardFor(const QString& table, bool header, db::Connection& c) {
         const QString place =
             header ? QStringLiteral("0")
                    : QStringLiteral("(SELECT COUNT(*) FROM %1 X WHERE X.id_doc=T.id_doc AND X.ID<=T.ID)").arg(table);
-        g.sql = QStringLiteral("SELECT %1, %2, T.%3 FROM %4 T WHERE T.%5=:pID AND (%6) ORDER BY T.ID LIMIT 1")
+        // The first bad row is the first read: without a LIMIT, which would
+        // let a server's plan made without statistics (a table just filled)
+        // walk the whole table in ID order to find none.
+        g.sql = QStringLiteral("SELECT %1, %2, T.%3 FROM %4 T WHERE T.%5=:pID AND (%6) ORDER BY T.ID")
                     .arg(place, name, g.columns.join(QStringLiteral(", T.")), table,
                          header ? QStringLiteral("ID") : QStringLiteral("id_doc"), bad.join(QStringLiteral(" OR ")));
     }
