@@ -269,6 +269,19 @@ void BenchDatabases::remove(const db::Location& where) {
 
 // ---------------------------------------------------------------------------
 
+void gatherStatistics(db::Connection& c, bool registers) {
+    if (!c.isServer())
+        return;
+    QStringList tables;
+    db::Query q(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"), c);
+    q.exec();
+    while (q.next())
+        tables << q.value(0).toString();
+    for (const QString& t : tables)
+        if (registers || !(t.startsWith(QLatin1String("treg")) || t.startsWith(QLatin1String("tprmreg"))))
+            db::exec(QStringLiteral("ANALYZE ") + t, {}, c);
+}
+
 db::Connection& openShared(Engine e, const db::Location& where) {
     db::Connection& c = db::openShared(where);
     applyEngineSetting(e, c);

@@ -96,6 +96,12 @@ private:
 
 // Opens the shared connection on `where` for engine `e`.
 db::Connection& openShared(Engine e, const db::Location& where);
+// On a server, gathers the statistics its planner works from, as a shop's
+// server holds them (the move onto it gathers them, the server keeps them
+// since); `registers`: the registers' too (not while they are still empty
+// and about to be filled, which would keep their reads planned as for no
+// rows). Nothing on the file.
+void gatherStatistics(db::Connection& c, bool registers);
 // The engine's setting on a connection opened on its database: on
 // SQLiteNormal the log is no longer synced at every commit.
 void applyEngineSetting(Engine e, db::Connection& c);

@@ -170,6 +170,7 @@ const Generated& generated(Engine e, int scale) {
             // engine: the year is written through it.
             g.unposted = g_dbs->create(e, QStringLiteral("unposted-%1").arg(scale));
             g.stats = generateSyntheticData(db::openShared(g.unposted), shape);
+            gatherStatistics(db::current(), false); // the registers are empty yet
             db::closeShared();
         } else {
             g.unposted = db::Location::file(g_dir->path() + QStringLiteral("/unposted-%1.db").arg(scale));
@@ -209,6 +210,7 @@ const db::Location& postedDatabase(Engine e, int scale) {
         if (!postEverything(int(setupBatch(db::current())), seconds, cpu, error))
             qFatal("posting failed: %s", qPrintable(error));
         m.registerRows = registerRows();
+        gatherStatistics(db::current(), true);
         m.posted = keepWorkAs(postedName(m));
         m.isPosted = true;
     }
@@ -237,6 +239,7 @@ void postYear(benchmark::State& state, Engine e, int batch) {
             timing = {seconds, cpu};
         m.registerRows = registerRows();
         if (!m.isPosted) {
+            gatherStatistics(db::current(), true);
             m.posted = keepWorkAs(postedName(m));
             m.isPosted = true;
         }

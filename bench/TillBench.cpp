@@ -198,6 +198,7 @@ void prepareDatabase() {
     if (!PostDocument(kind::Prichod, receipt, true))
         qFatal("the opening receipt did not post: %s", qPrintable(lastError()));
     gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
+    gatherStatistics(db::current(), true);
     std::fprintf(stderr, "%s: the shop of %d goods built in %.1f s (%s)\n", engineName(g_engine), g_goods,
                  clock.elapsed() / 1e3, qPrintable(g_loc.display()));
 }
