@@ -442,13 +442,7 @@ SaveOutcome DocumentRecord::write(bool unposted) {
     int id = m_id;
     int number = m_number;
 
-    // Inside a unit of the caller's that fails whole with it (a payment's
-    // save and posting), the write needs no savepoint of its own: on a server
-    // its writes then go on with the posting's first read instead of being
-    // awaited at the savepoint's end.
-    std::optional<db::Transaction> tr;
-    if (!m_inCallersUnit)
-        tr.emplace(m_c);
+    db::Transaction tr(m_c);
     if (created)
         // Taken inside the transaction, which holds the write lock: no other
         // workstation takes the same number meanwhile.
@@ -493,8 +487,13 @@ SaveOutcome DocumentRecord::write(bool unposted) {
             db::updateRow(m_spec.headerTable, id, toColumns(header), m_c);
         }
         LogAction(action::saved(m_spec.kind), number, saveLogText(created), QString(), m_c);
-        if (tr)
-            tr->commit();
+        // Inside a unit of the caller's that fails whole with it (a payment's
+        // save and posting), the end of the write's savepoint does not wait
+        // for the server: its writes go on with the posting's first read.
+        if (m_inCallersUnit)
+            tr.commitJoined();
+        else
+            tr.commit();
     } catch (...) {
         m_number = oldNumber;
         m_date = oldDate;
