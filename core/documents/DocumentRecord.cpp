@@ -52,8 +52,8 @@ QString canonicalColumn(const QString& c) {
 
 // Whether the kind's header names a till (id_kassa): its name is then read
 // with the header.
-bool headerHasCashDesk(const DocSpec& spec) {
-    const db::schema::Table* t = db::schema::table(spec.headerTable);
+bool headerHasCashDesk(const QString& headerTable) {
+    const db::schema::Table* t = db::schema::table(headerTable);
     if (!t)
         return false;
     for (const db::schema::Column& c : t->columnsAt(db::schema::kVersion))
@@ -178,7 +178,7 @@ QString DocumentRecord::loadSql(QStringList& nameColumns) const {
             nameOf(r.column, table);
     if (m_spec.priced)
         nameOf(QStringLiteral("id_typeCena"), QStringLiteral("tTypeCena"));
-    if (headerHasCashDesk(m_spec))
+    if (headerHasCashDesk(m_spec.headerTable))
         nameOf(QStringLiteral("id_kassa"), QStringLiteral("tKassa"));
     reads << kLastMoveRead;
     return QStringLiteral("SELECT %1 FROM %2 H WHERE H.ID=:pID").arg(reads.join(QStringLiteral(", ")), m_spec.headerTable);

@@ -11,9 +11,13 @@ namespace {
 
 // MAX(column)+1 of a table, 1 when it holds no value.
 // Asked for every new document, code and group: prepared once per connection.
+QString maxSql(const QString& table, const QString& column, const QString& where = {}) {
+    return QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table) + where;
+}
+
 int maxPlusOne(const QString& table, const QString& column, const QString& where = {}, db::Params params = {},
                db::Connection& c = db::current()) {
-    const QVariant v = db::cachedScalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table) + where, params, c);
+    const QVariant v = db::cachedScalar(maxSql(table, column, where), params, c);
     return (v.isValid() && !v.isNull() ? v.toInt() : 0) + 1;
 }
 
@@ -29,7 +33,7 @@ void sendNewDocNumberAhead(db::ReadAhead& ahead, int kind, db::Connection& c) {
     // read when asked.
     if (table.isEmpty() || (kind == kind::ZakPro && GetParApl(par::ProdOrderNumbering, c).toInt() == 1))
         return;
-    ahead.add(c.cachedQuery(QStringLiteral("SELECT MAX(numdoc) FROM ") + table));
+    ahead.add(c.cachedQuery(maxSql(table, QStringLiteral("numdoc"))));
 }
 
 int GetNewDocNumber(int kind, db::Connection& c) {

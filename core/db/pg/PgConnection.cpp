@@ -601,8 +601,7 @@ void PgConnection::begin() {
         r = request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
     } else {
         // Reads sent ahead of the transaction go in the same round trip.
-        queue([](PGconn* pg) { return PQsendQueryParams(pg, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0); },
-              QStringLiteral("BEGIN"), true);
+        queueControl(QStringLiteral("BEGIN"));
         const std::function<int(PGconn*)> send = [&](PGconn* pg) {
             return PQsendQueryParams(pg, lock.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         };

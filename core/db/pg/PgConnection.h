@@ -135,6 +135,9 @@ private:
     // One command's results, up to the null that closes them: its first
     // failure, else its last result (null when it gave none).
     pg_result* readCommand(bool cancellable, bool& cancelled);
+    // Queues a statement without parameters or rows: a transaction's or a
+    // savepoint's own.
+    void queueControl(const QString& sql);
     // Forgets what was queued (the connection broke or was made again).
     void dropQueue();
     // A commit whose answer the broken connection lost: its outcome asked

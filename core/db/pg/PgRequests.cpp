@@ -10,16 +10,18 @@
 
 namespace lv::db {
 
+void PgConnection::queueControl(const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    queue([&](PGconn* pg) { return PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0); },
+          sql, true);
+}
+
 void PgConnection::run(const QString& sql) {
     // A savepoint's statements ride with the next request that waits: a
     // savepoint is set for nothing but a failure, which no statement of it
     // can have until something is sent after it.
-    const QByteArray text = sql.toUtf8();
-    const auto send = [&](PGconn* pg) {
-        return PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    };
     if (sql.startsWith(QLatin1String("SAVEPOINT "))) {
-        queue(send, sql, true);
+        queueControl(sql);
         return;
     }
     if (sql.startsWith(QLatin1String("RELEASE "))) {
@@ -29,7 +31,7 @@ void PgConnection::run(const QString& sql) {
         // (A failed statement stops the server at it, so the release is
         // skipped and the savepoint stays.)
         const bool writesAwaited = m_writesQueued > 0;
-        queue(send, sql, true);
+        queueControl(sql);
         if (writesAwaited)
             syncQueue();
         return;
@@ -38,22 +40,18 @@ void PgConnection::run(const QString& sql) {
     // rollback the server skipped after such a failure is run again.
     if (!m_queue.empty()) {
         QString failure, failedSql;
-        queue(send, sql, true);
+        queueControl(sql);
         PQclear(pipelineRound(nullptr, {}, false, failure, failedSql));
         if (failure.isEmpty())
             return;
         if (failedSql == sql) // the rollback itself failed, not what it undoes
             throw DbError(DbError::Kind::Statement, failure, sql);
     }
-    exec(text);
+    exec(sql.toUtf8());
 }
 
 void PgConnection::releaseJoined(const QString& sql) {
-    queue(
-        [text = sql.toUtf8()](PGconn* pg) {
-            return PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        },
-        sql, true);
+    queueControl(sql);
 }
 
 PgConnection* serverOf(Connection& c) {

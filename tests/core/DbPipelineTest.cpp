@@ -1,0 +1,217 @@
+// Statements that reach a server without each waiting for its answer: writes
+// sent, reads sent ahead. The same assertions hold on the file, which runs
+// each statement at once.
+#include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
+#include "core/db/Transaction.h"
+#include "core/db/pg/PgConnection.h"
+#include "core/params/ParApl.h"
+#include "tests/fixtures/TestDb.h"
+
+#include <gtest/gtest.h>
+
+using namespace lv;
+
+// Writes sent without awaiting their answers (on a server they go with the
+// next statement that waits): a failure among them is still the failure of
+// their transaction or savepoint, named as the writer names it, and nothing
+// after it is stored.
+TEST(DbLayer, AWriteSentWithoutItsAnswerFailsWhatItBelongsTo) {
+    test::TestProgramFolder folder;
+    auto& c = db::shared();
+    const QString twin = QStringLiteral("INSERT INTO tParApl (ParKod, snachInt) VALUES (100, 1)");
+    const QString store = QStringLiteral("INSERT INTO tSklad (name) VALUES (:n)");
+    const auto names = [] {
+        db::Query q(QStringLiteral("SELECT name FROM tSklad ORDER BY name"));
+        q.exec();
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+
+    // The failure is thrown by the send itself or by the next statement that
+    // waits, headed by the writer's text; the transaction stores nothing.
+    try {
+        db::Transaction tr(c);
+        db::send(store, {{":n", "A"}});
+        c.cachedQuery(twin).send(QStringLiteral("Сбой записи параметра"));
+        db::send(store, {{":n", "B"}});
+        db::scalar(QStringLiteral("SELECT COUNT(*) FROM tSklad"));
+        tr.commit();
+        ADD_FAILURE() << "a twin of a unique key was stored";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Сбой записи параметра\r"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(c.transactionDepth(), 0);
+    EXPECT_EQ(names(), QStringList());
+
+    // A failure inside a savepoint is the savepoint's, at the latest at its
+    // end: it is rolled back alone and the rest of the transaction stands.
+    {
+        db::Transaction outer(c);
+        db::send(store, {{":n", "C"}});
+        try {
+            db::Transaction inner(c);
+            db::send(store, {{":n", "D"}});
+            c.cachedQuery(twin).send();
+            inner.commit();
+            ADD_FAILURE() << "the savepoint's failure was not thrown";
+        } catch (const db::DbError&) {
+        }
+        db::send(store, {{":n", "E"}});
+        outer.commit();
+    }
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("C"), QStringLiteral("E")}));
+
+    // A savepoint ended joined to its caller's unit: its failure is thrown
+    // by what waits next, and fails the caller's unit with it; the rest of
+    // the transaction stands.
+    {
+        db::Transaction outer(c);
+        try {
+            db::Transaction caller(c);
+            db::send(store, {{":n", "F"}});
+            {
+                db::Transaction joined(c);
+                c.cachedQuery(twin).send();
+                joined.commitJoined();
+            }
+            db::scalar(QStringLiteral("SELECT COUNT(*) FROM tSklad"));
+            caller.commit();
+            ADD_FAILURE() << "the joined savepoint's failure was not thrown";
+        } catch (const db::DbError&) {
+        }
+        db::send(store, {{":n", "G"}});
+        outer.commit();
+    }
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("G")}));
+    // Its end costs no round trip of its own.
+    if (db::PgConnection* pg = db::serverOf(c)) {
+        db::Transaction tr(c);
+        db::send(store, {{":n", "H"}});
+        const quint64 before = pg->roundTrips();
+        {
+            db::Transaction joined(c);
+            db::send(store, {{":n", "I"}});
+            joined.commitJoined();
+        }
+        EXPECT_EQ(pg->roundTrips(), before);
+        tr.rollback();
+    }
+
+    // Many writes and their commit: on a server, one round trip for all.
+    db::PgConnection* server = db::serverOf(c);
+    const quint64 before = server ? server->roundTrips() : 0;
+    {
+        db::Transaction tr(c);
+        for (int i = 0; i < 300; ++i)
+            c.cachedQuery(store).sendValues({QStringLiteral("Склад %1").arg(i, 3, 10, QLatin1Char('0'))});
+        tr.commit();
+    }
+    if (server) {
+        EXPECT_LE(server->roundTrips() - before, 2u) << "the lock, then the writes with the commit";
+    }
+    EXPECT_EQ(test::rowCount("tSklad"), 303);
+    // A statement sent outside a transaction runs at once, in one of its own.
+    c.cachedQuery(store).sendValues({QStringLiteral("Я")});
+    EXPECT_EQ(names().constLast(), QStringLiteral("Я"));
+}
+
+// Reads sent ahead (on a server they ride with the next request that waits):
+// taken by their statement's next run with the same values, never by a run
+// with other values or after their scope, and never past a failure of what
+// went before them.
+TEST(DbLayer, AReadSentAheadIsTakenOnceByItsOwnRun) {
+    test::TestProgramFolder folder;
+    auto& c = db::shared();
+    for (const char* n : {"Север", "Юг", "Запад"})
+        db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES (:n)"), {{":n", QString::fromUtf8(n)}});
+    db::Statement& byName = c.cachedQuery(QStringLiteral("SELECT ID, name FROM tSklad WHERE name=:n"));
+    db::Statement& count = c.cachedQuery(QStringLiteral("SELECT COUNT(*) FROM tSklad"));
+    const auto nameOf = [](db::Statement& s) { return s.next() ? s.value(1).toString() : QStringLiteral("-"); };
+    db::PgConnection* server = db::serverOf(c);
+    const auto trips = [&] { return server ? server->roundTrips() : 0; };
+
+    // Once before, as an action's statements have run before: what the
+    // server says of their columns is known.
+    nameOf(byName.exec({{":n", QStringLiteral("Север")}}));
+    count.exec();
+    count.finish();
+
+    // Two reads ahead and a third that waits: one round trip for the three.
+    {
+        db::ReadAhead ahead;
+        ahead.add(byName, {{":n", QStringLiteral("Юг")}});
+        ahead.add(byName, {{":n", QStringLiteral("Юг")}}); // the same again: sent once
+        ahead.add(count);
+        const quint64 before = trips();
+        EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tSklad WHERE name=:n"), {{":n", QStringLiteral("Запад")}})
+                      .toString(),
+                  QStringLiteral("Запад"));
+        EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 3);
+        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Юг")}})), QStringLiteral("Юг"));
+        if (server) {
+            EXPECT_EQ(trips() - before, 1u);
+        }
+        // Taken once: the next run asks again.
+        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Юг")}})), QStringLiteral("Юг"));
+    }
+
+    // A run with other values asks for its own.
+    {
+        db::ReadAhead ahead;
+        ahead.add(byName, {{":n", QStringLiteral("Север")}});
+        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Запад")}})), QStringLiteral("Запад"));
+    }
+
+    // Dropped with its scope: a run after a change sees the change.
+    {
+        db::ReadAhead ahead;
+        ahead.add(count);
+        db::scalar(QStringLiteral("SELECT 1")); // the answer arrives
+    }
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Восток')"));
+    EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+
+    // Ahead of a transaction: they go with its beginning, in one round trip.
+    {
+        db::ReadAhead ahead;
+        ahead.add(count);
+        const quint64 before = trips();
+        db::Transaction tr(c);
+        EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+        if (server) {
+            EXPECT_EQ(trips() - before, 1u);
+        }
+        tr.commit();
+    }
+
+    // A write sent before the read fails: the read's run throws that failure
+    // and the transaction stores nothing.
+    try {
+        db::Transaction tr(c);
+        db::send(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Пятый')"));
+        c.cachedQuery(QStringLiteral("INSERT INTO tParApl (ParKod, snachInt) VALUES (100, 1)"))
+            .send(QStringLiteral("Сбой записи параметра"));
+        db::ReadAhead ahead;
+        ahead.add(byName, {{":n", QStringLiteral("Пятый")}});
+        byName.exec({{":n", QStringLiteral("Пятый")}});
+        tr.commit();
+        ADD_FAILURE() << "a twin of a unique key was stored";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Сбой записи параметра\r"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(c.transactionDepth(), 0);
+    EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+    // The connection serves the next reads as before.
+    EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Восток")}})), QStringLiteral("Восток"));
+
+    // The parameters held for an action are read ahead, and a change the
+    // action makes is seen, not the answer read before it.
+    {
+        const ParAplHeld held(c);
+        SetParApl(par::CardDigits, 9, c);
+        EXPECT_EQ(GetParApl(par::CardDigits, c).toInt(), 9);
+    }
+}
