@@ -56,6 +56,11 @@ public:
     // functions the statements call (none where each connection registers
     // its own, as on the file).
     virtual QStringList functionsSql() const = 0;
+    // The word that keeps a scratch table's rows out of the engine's log
+    // (rows written and read within one action: a crash that empties the
+    // table loses nothing), so that filling it costs no log and no synced
+    // commit; empty where the engine has none.
+    virtual QString scratchTableWord() const = 0;
     // A statement that moves a table's ID counter past its largest ID after
     // rows came with their IDs; empty where the engine takes the largest ID
     // by itself.

@@ -136,6 +136,9 @@ std::vector<Table> buildTables() {
                  {id(), integer("kod"), integer("num_part"), integer("id_sklad"), integer("id_tovar"), flt("kolvo"),
                   flt("cena"), flt("summa"), flt("NDS_summa"), byte("NDSinSumma")}});
     t.push_back({"tOstBABTMP", 0, 0, {id(), integer("kod"), integer("id_ka"), integer("type_mhd"), flt("summa")}});
+    // The stock and balance snapshots: a report fills one and reads it at once.
+    t[t.size() - 2].scratch = true;
+    t.back().scratch = true;
 
     // ---- reference books ----
     t.push_back({"tGroupTovar", 0, 0, groupTreeCols()});
@@ -692,7 +695,14 @@ QString createTableSql(const Table& t, int version, const Connection& on) {
     QStringList cols;
     for (const Column& c : t.columnsAt(version))
         cols << c.name + QLatin1Char(' ') + sqlType(c, on);
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+    const QString word = t.scratch ? on.dialect().scratchTableWord() : QString();
+    return QStringLiteral("CREATE %1TABLE %2 (%3)")
+        .arg(word.isEmpty() ? QString() : word + QLatin1Char(' '), t.name, cols.join(QStringLiteral(", ")));
+}
+
+QString scratchTableSql(const Table& t, const Connection& on) {
+    const QString word = t.scratch ? on.dialect().scratchTableWord() : QString();
+    return word.isEmpty() ? QString() : QStringLiteral("ALTER TABLE %1 SET %2").arg(t.name, word);
 }
 
 QString addColumnSql(const Table& t, const Column& c, const Connection& on) {
@@ -728,45 +738,41 @@ QString dropIndexSql(const Index& i, const Connection& on) {
 
 QStringList serverFunctionsSql() {
     // The same steps as roundTo, in the same double arithmetic, so that a sum
-    // rounded in a statement equals the one rounded in code.
-    return {QStringLiteral(R"SQL(CREATE OR REPLACE FUNCTION round(x double precision, decimals integer)
-RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
-DECLARE
-    scale double precision;
-    r double precision;
-    f double precision;
-    diff double precision;
-    ulps double precision;
-    eps double precision;
-    whole double precision;
-    outv double precision;
-BEGIN
-    IF x = 'NaN'::double precision OR x = 'Infinity'::double precision OR x = '-Infinity'::double precision THEN
-        RETURN x;
-    END IF;
-    scale := power(10::double precision, decimals);
-    r := x * scale;
-    IF r = 'Infinity'::double precision OR r = '-Infinity'::double precision OR abs(r) >= 4.5e15 THEN
-        RETURN x;
-    END IF;
-    f := floor(r);
-    diff := r - f;
-    ulps := least(0.1::double precision, 8 * 2.220446049250313e-16 * abs(r));
-    eps := least(1e-9 * greatest(1.0::double precision, abs(r)), greatest(1e-6::double precision, ulps));
-    IF abs(diff - 0.5) <= eps THEN
-        whole := CASE WHEN f - 2 * floor(f / 2) = 0 THEN f ELSE f + 1 END;
-    ELSIF diff < 0.5 THEN
-        whole := f;
-    ELSE
-        whole := f + 1;
-    END IF;
-    outv := whole / scale;
-    IF outv = 0 THEN
-        outv := 0;
-    END IF;
-    RETURN outv;
-END
-$$)SQL")};
+    // rounded in a statement equals the one rounded in code. Written in SQL,
+    // not as a procedure: the server puts each function's expression in
+    // place of its call, where a procedure's interpreter costs microseconds
+    // a row (a stock snapshot rounds three sums of every batch). The steps
+    // are three functions, each naming the value the next one takes apart,
+    // as a statement's planning reads each function's text at every call.
+    // None is STRICT, as a strict function is not put in place: a NULL
+    // argument gives NULL through the arithmetic all the same.
+    return {
+        // The whole number of steps: the floor, and one more above a half;
+        // an exact half (within the tolerance) goes to the even one.
+        QStringLiteral("CREATE OR REPLACE FUNCTION round_whole(f double precision, diff double precision, "
+                       "eps double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$\n"
+                       "SELECT f + CASE WHEN abs(diff - 0.5) <= eps THEN f - 2 * floor(f / 2) "
+                       "WHEN diff < 0.5 THEN 0 ELSE 1 END\n"
+                       "$$"),
+        // r is x in steps of the last place kept. The tolerance follows the
+        // value's own precision and stays far below the step. Adding zero
+        // turns a negative zero into zero: none in stored values.
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION round_scaled(x double precision, r double precision, "
+            "scale double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$\n"
+            "SELECT CASE\n"
+            "    WHEN x = 'NaN'::double precision OR x = 'Infinity'::double precision\n"
+            "        OR x = '-Infinity'::double precision OR abs(r) >= 4.5e15 THEN x\n"
+            "    ELSE round_whole(floor(r), r - floor(r), least(1e-9 * greatest(1.0::double precision, abs(r)),\n"
+            "        greatest(1e-6::double precision, least(0.1::double precision, 8 * 2.220446049250313e-16 * "
+            "abs(r))))) / scale + 0::double precision\n"
+            "END\n"
+            "$$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION round(x double precision, decimals integer)\n"
+                       "RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$\n"
+                       "SELECT round_scaled(x, x * power(10::double precision, decimals), "
+                       "power(10::double precision, decimals))\n"
+                       "$$")};
 }
 
 } // namespace lv::db::schema

@@ -47,6 +47,9 @@ struct Table {
     int createdAt = 0; // 0: shipped with the database; N: created by upgrade step N
     int droppedAt = 0; // upgrade step that drops the table; 0: kept
     std::vector<Column> columns;
+    // Written and read within one action (a snapshot a report reads once):
+    // kept out of the engine's log where it has one.
+    bool scratch = false;
 
     // Columns present at a structure version.
     std::vector<Column> columnsAt(int version) const;
@@ -89,6 +92,10 @@ QString spelledColumn(const QString& table, const QString& column);
 QString sqlType(const Column& c, const Connection& on);
 // CREATE TABLE statement of a table as it stands at a structure version.
 QString createTableSql(const Table& t, int version, const Connection& on);
+// The statement that keeps an existing scratch table out of the engine's
+// log, as createTableSql makes a new one; empty for other tables or where
+// the engine keeps every table alike.
+QString scratchTableSql(const Table& t, const Connection& on);
 // "ALTER TABLE ... ADD ..." for one column.
 QString addColumnSql(const Table& t, const Column& c, const Connection& on);
 QString createIndexSql(const Index& ix, const Connection& on);

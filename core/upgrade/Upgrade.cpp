@@ -146,6 +146,7 @@ void refreshIndexes(db::Connection& c) {
     try {
         bringTablesUpToDate(run);
         bringIndexesUpToDate(run);
+        bringEnginePartsUpToDate(run);
     } catch (const StepFailed& f) {
         tr.rollback();
         ShowUpgradeError(f.label);

@@ -1,6 +1,7 @@
 #include "core/upgrade/UpgradeSteps.h"
 
 #include "core/content/DatabaseBuilder.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
@@ -302,7 +303,7 @@ std::vector<UpgradeStep> buildSteps() {
                  {add("tTabRaschodTMP", "sum_skd", "21_1"),
                   addThen("tTabRaschod", "sum_skd", "21_2", "UPDATE tTabRaschod SET sum_skd=0 WHERE sum_skd IS NULL",
                           "21_2_1", false),
-                  create("tImportDoc", "21_3"), custom(bringIndexesUpToDate)}});
+                  create("tImportDoc", "21_3"), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
     return s;
 }
 
@@ -328,6 +329,17 @@ void bringTablesUpToDate(UpgradeRun& r) {
             continue;
         r.run(db::schema::createTableSql(t, db::schema::kVersion, r.connection()),
               QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
+    }
+}
+
+void bringEnginePartsUpToDate(UpgradeRun& r) {
+    const QString label = QString::number(db::schema::kVersion);
+    for (const QString& sql : r.connection().dialect().functionsSql())
+        r.run(sql, label);
+    for (const db::schema::Table& t : db::schema::tables()) {
+        const QString sql = db::schema::scratchTableSql(t, r.connection());
+        if (!sql.isEmpty() && r.hasTable(t.name))
+            r.run(sql, QStringLiteral("%1 (%2)").arg(label, t.name));
     }
 }
 

@@ -54,4 +54,8 @@ void bringIndexesUpToDate(UpgradeRun& r);
 // one an earlier build of this structure did not make yet.
 void bringTablesUpToDate(UpgradeRun& r);
 
+// What an engine keeps beside the tables, as this build makes it: the
+// server's own functions, and the scratch tables kept out of its log.
+void bringEnginePartsUpToDate(UpgradeRun& r);
+
 } // namespace lv::upgrade

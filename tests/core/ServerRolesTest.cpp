@@ -10,6 +10,7 @@
 #include "core/db/pg/ServerDump.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/Rights.h"
+#include "core/stock/StockQueries.h"
 #include "core/upgrade/Upgrade.h"
 #include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
@@ -61,6 +62,21 @@ public:
     QString owner, programs, query, db;
 };
 
+// One goods item received into a warehouse and the receipt posted, by the
+// shared connection's role.
+struct ReceivedGoods {
+    ReceivedGoods(double qty, double price)
+        : sklad(b.warehouse(QStringLiteral("Склад"))), supplier(b.counterparty(QStringLiteral("Поставщик"))),
+          goods(b.goods(QStringLiteral("Товар"))) {
+        const int receipt = b.receipt(day, sklad, supplier, {{goods, qty, price}});
+        QString message;
+        EXPECT_TRUE(PostDocumentChecked(1, receipt, true, message, day)) << message.toStdString();
+    }
+    test::Builder b;
+    const QDateTime day{QDate(2026, 3, 2), QTime(10, 0)};
+    const int sklad, supplier, goods;
+};
+
 } // namespace
 
 // The programs work with rows only: documents are posted, and nothing of the
@@ -69,16 +85,10 @@ TEST(ServerRoles, TheProgramsRoleWorksWithRowsOnly) {
     LV_SERVER_ONLY();
     ShopRoles shop;
     db::openShared(shop.as(shop.programs));
-    test::Builder b;
-    const int sklad = b.warehouse(QStringLiteral("Склад"));
-    const int supplier = b.counterparty(QStringLiteral("Поставщик"));
-    const int goods = b.goods(QStringLiteral("Товар"));
-    const QDateTime day(QDate(2026, 3, 2), QTime(10, 0));
-    const int receipt = b.receipt(day, sklad, supplier, {{goods, 10, 5}});
-    const int sale = b.sale(day.addSecs(3600), sklad, supplier, {{goods, 4, 8}});
+    ReceivedGoods shelf(10, 5);
+    const int sale = shelf.b.sale(shelf.day.addSecs(3600), shelf.sklad, shelf.supplier, {{shelf.goods, 4, 8}});
     QString message;
-    EXPECT_TRUE(PostDocumentChecked(1, receipt, true, message, day)) << message.toStdString();
-    EXPECT_TRUE(PostDocumentChecked(4, sale, true, message, day.addSecs(3600))) << message.toStdString();
+    EXPECT_TRUE(PostDocumentChecked(4, sale, true, message, shelf.day.addSecs(3600))) << message.toStdString();
     EXPECT_EQ(test::rowCount(QStringLiteral("tRegDvigTMC"), QStringLiteral("kod_vid_doc=4 AND id_doc=%1").arg(sale)),
               1);
 
@@ -113,6 +123,46 @@ TEST(ServerRoles, AnOlderStructureIsLeftToItsOwner) {
     ASSERT_EQ(hook.texts().size(), 1);
     EXPECT_EQ(hook.last(), upgrade::serverUpgradeText(20));
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod = 100")).toInt(), 20);
+}
+
+// A database an earlier build made, at its owner's exclusive start, gets this
+// build's server function and its scratch tables kept out of the server's
+// log; the programs' role still fills and reads a snapshot, rounded as the
+// code rounds.
+TEST(ServerRoles, TheOwnersStartBringsTheServersOwnPartsUpToDate) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    {
+        auto owner = db::openSeparate(shop.as(shop.owner));
+        db::exec(QStringLiteral("CREATE OR REPLACE FUNCTION round(x double precision, decimals integer) "
+                                "RETURNS double precision LANGUAGE plpgsql IMMUTABLE STRICT AS $$ BEGIN RETURN x; "
+                                "END $$"),
+                 {}, *owner);
+        db::exec(QStringLiteral("ALTER TABLE tOstTMP SET LOGGED"), {}, *owner);
+    }
+    const auto state = [&](db::Connection& c) {
+        return db::scalar(QStringLiteral("SELECT l.lanname || ' ' || (SELECT relpersistence::text FROM pg_class WHERE "
+                                         "relname = 'tosttmp') FROM pg_proc p JOIN pg_language l ON "
+                                         "l.oid = p.prolang WHERE p.proname = 'round' AND p.pronargs = 2 AND "
+                                         "p.proargtypes[0] = 'float8'::regtype"),
+                          {}, c)
+            .toString();
+    };
+    {
+        test::MessageHook hook;
+        db::Connection& c = db::openShared(shop.as(shop.owner), db::OpenMode::Exclusive);
+        EXPECT_EQ(state(c), QStringLiteral("plpgsql p"));
+        UpgradeDatabase(c);
+        EXPECT_TRUE(hook.texts().isEmpty()) << hook.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(state(c), QStringLiteral("sql u"));
+        db::closeShared();
+    }
+    db::openShared(shop.as(shop.programs));
+    const ReceivedGoods shelf(3, 0.125);
+    const int kod = FillOstTMP(0, 0, shelf.day.addDays(1));
+    ASSERT_NE(kod, 0);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT summa FROM tOstTMP WHERE kod=%1").arg(kod)).toDouble(), 0.375);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT ") + db::roundSql(QStringLiteral("0.125"), 2)).toDouble(), 0.12);
 }
 
 // The editor's statements run as its own role: the server refuses what the

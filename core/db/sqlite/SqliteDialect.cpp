@@ -39,6 +39,7 @@ public:
     // like, round and insane_number are registered on every connection
     // (SqliteExtensions).
     QStringList functionsSql() const override { return {}; }
+    QString scratchTableWord() const override { return {}; }
     QString idCounterSql(const QString&) const override { return {}; }
     QStringList tableNames(Connection& c) const override {
         return column(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
