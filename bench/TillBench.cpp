@@ -385,8 +385,11 @@ void enterSale(cashdesk::TfrmKassa& till, int firstCode) {
 void BM_F9(benchmark::State& state) {
     auto till = openTill();
     int first = 0;
-    for (auto _ : state) {
-        // The same sale twice: one saved and posted by the engine alone...
+    // One round: the same sale twice, one saved and posted by the engine
+    // alone, one from F9 as the cashier presses it after the last scan; then
+    // one more F9, untimed, whose statements are counted (a counted run is
+    // slower). Gives false when a sale was left unposted.
+    const auto round = [&](double& alone, double& f9) {
         enterSale(*till, first);
         till->btnNewSaveClick();
         const int stored = till->sale().id();
@@ -395,10 +398,9 @@ void BM_F9(benchmark::State& state) {
         p.start();
         if (!PostDocument(kind::Raschod, stored, true)) {
             state.SkipWithError(qPrintable(lastError()));
-            return;
+            return false;
         }
-        const double alone = p.nsecsElapsed() / 1e9;
-        // ...and one from F9, as the cashier presses it after the last scan.
+        alone = p.nsecsElapsed() / 1e9;
         enterSale(*till, first);
         settleLog();
         const long long syncs = db::logSyncCount();
@@ -406,24 +408,36 @@ void BM_F9(benchmark::State& state) {
         t.start();
         till->btnKassaClick();
         till->TimerProvDocTimer();
-        const double f9 = t.nsecsElapsed() / 1e9;
+        f9 = t.nsecsElapsed() / 1e9;
         if (!db::current().isServer())
             g_figures[g_engine].f9Syncs = db::logSyncCount() - syncs;
         if (!till->isReadOnly()) {
             state.SkipWithError("F9 left the sale unposted");
-            return;
+            return false;
         }
-        // Untimed: the statements one more F9 runs (a counted run is slower).
         first += 30;
         enterSale(*till, first);
         g_figures[g_engine].f9Statements = countStatements(db::current(), [&] {
             till->btnKassaClick();
             till->TimerProvDocTimer();
         });
+        first += 30;
+        return true;
+    };
+    // A till sells all day on one connection. A server plans a statement
+    // afresh for each of its first five runs on a connection, then mostly
+    // keeps one plan: the figure is of a sale after those, as nearly all of a
+    // day's sales are (the till's own statements are made on both engines).
+    double alone = 0, f9 = 0;
+    for (int i = onceOnly() ? 0 : 3; i > 0; --i)
+        if (!round(alone, f9))
+            return;
+    for (auto _ : state) {
+        if (!round(alone, f9))
+            return;
         state.SetIterationTime(f9);
         keep(g_best.f9, f9);
         keep(g_best.postAlone, alone);
-        first += 30;
     }
 }
 

@@ -169,6 +169,8 @@ void TfrmKassa::buildRight(QWidget* right) {
     m_tabDoc = new ui::DataGrid(right);
     m_tabDoc->setObjectName(QStringLiteral("TabDoc"));
     m_tabDoc->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Every sale's lines are read by one text of its state, the sale bound.
+    m_tabDoc->rows()->setPreparedByConnection(true);
     // A line that is no plain goods line has a frame around its code, red for
     // a made item.
     ui::DataGrid* lines = m_tabDoc;
@@ -256,17 +258,20 @@ void TfrmKassa::openLines(bool appended) {
         m_linesAfterSql.clear();
         return;
     }
-    const QString sql = documents::linesGridSql(*m_sale, kLineColumns);
+    // The sale is bound: every sale shown after another of its state is read
+    // by one statement, which a server plans once.
+    const QString sql = documents::linesGridSql(*m_sale, kLineColumns, documents::LinesOf::BoundDocument);
     // The same lines again (a line added, changed, deleted): read anew into
     // the grid as it is, its columns already laid out. A line appended (a
     // scan) is read alone, after the last one shown.
-    if (sql == m_linesSql) {
+    if (sql == m_linesSql && m_sale->id() == m_linesSale) {
         if (!appended || !appendLines())
             m_tabDoc->refresh();
         return;
     }
     m_linesSql = sql;
-    m_linesAfterSql = documents::linesGridSql(*m_sale, kLineColumns, true);
+    m_linesSale = m_sale->id();
+    m_linesAfterSql = documents::linesGridSql(*m_sale, kLineColumns, documents::LinesOf::AfterLine);
     documents::GridColumns cols = documents::linesGridKeys(*m_sale, 19);
     for (auto& c : cols) {
         if (c.field == QLatin1String("kod"))
@@ -284,7 +289,7 @@ void TfrmKassa::openLines(bool appended) {
     documents::addMadeProductColumn(cols);
     m_tabDoc->setColumns(cols);
     m_tabDoc->setKeyField(m_sale->isReadOnly() ? QStringLiteral("idStr") : QStringLiteral("idStrTMP"));
-    m_tabDoc->open(sql);
+    m_tabDoc->open(sql, {{":pLinesDoc", m_linesSale}});
 }
 
 bool TfrmKassa::appendLines() {

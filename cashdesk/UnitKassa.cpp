@@ -165,6 +165,8 @@ void TfrmKassa::buildLeft(QWidget* left) {
     m_listDoc = new ui::DataGrid(left);
     m_listDoc->setObjectName(QStringLiteral("ListDocDBGrid"));
     m_listDoc->setKeyField(QStringLiteral("ID"));
+    // Read again after every sale, by the same text.
+    m_listDoc->rows()->setPreparedByConnection(true);
     const auto icon = [](const QVariant& v) {
         // Posted, posted but not current, not posted, posted with its receipt owed.
         static const QIcon icons[4] = {QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),

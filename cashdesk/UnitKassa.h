@@ -212,6 +212,7 @@ private:
     QDateTime m_dateBeg;
     QDateTime m_dateEnd;
     QString m_linesSql;      // the statement the lines grid shows
+    int m_linesSale = 0;     // the sale bound into it
     QString m_linesAfterSql; // the same for the lines after one (a scan's line)
 
     // left

@@ -19,10 +19,12 @@ bool takesMadeProducts(const DocumentRecord& r) {
 
 } // namespace
 
-QString linesGridSql(const DocumentRecord& r, const QString& columns, bool afterLine) {
+QString linesGridSql(const DocumentRecord& r, const QString& columns, LinesOf which) {
     // The lines after one are read at every scan: a text of its own per
     // kind, the document bound, kept prepared.
-    const QString doc = afterLine ? QStringLiteral(":pLinesDoc AND T1.ID>:pAfterLine") : QString::number(r.id());
+    const QString doc = which == LinesOf::AfterLine       ? QStringLiteral(":pLinesDoc AND T1.ID>:pAfterLine")
+                        : which == LinesOf::BoundDocument ? QStringLiteral(":pLinesDoc")
+                                                          : QString::number(r.id());
     const QString keys =
         onWorkingCopy(r) ? QStringLiteral("T1.ID as idStrTMP, T1.ID_Str_tab") : QStringLiteral("T1.ID as idStr");
     if (takesMadeProducts(r))

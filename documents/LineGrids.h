@@ -24,10 +24,19 @@ using GridColumns = std::vector<ui::QueryRowsModel::Column>;
 // gone still show. Where the kind's lines may be made products (vid_tov),
 // idTov is the line's id_tovar, the statement ends with VT, its vid_tov (0
 // for goods), and a made product shows its own name with the code and unit
-// of the goods it is made as. `afterLine`: only the lines entered after the
-// line whose ID is bound as :pAfterLine (those appended to a grid showing
-// the statement), the document's ID bound as :pLinesDoc.
-QString linesGridSql(const DocumentRecord& r, const QString& columns, bool afterLine = false);
+// of the goods it is made as.
+enum class LinesOf {
+    // The document's lines, its ID written into the text.
+    Document,
+    // The same, its ID bound as :pLinesDoc: one text for every document of
+    // the kind, kept prepared by a grid that shows one after another.
+    BoundDocument,
+    // Only the lines entered after the line whose ID is bound as
+    // :pAfterLine (those appended to a grid showing the statement), the
+    // document's ID bound as :pLinesDoc.
+    AfterLine,
+};
+QString linesGridSql(const DocumentRecord& r, const QString& columns, LinesOf which = LinesOf::Document);
 // The key and goods columns of that statement: code and name shown.
 GridColumns linesGridKeys(const DocumentRecord& r, int nameWidth = 40);
 

@@ -49,6 +49,12 @@ public:
     // bound. False, nothing changed, when they cannot be appended: other
     // fields, rows filtered, or a list read a page at a time.
     bool appendQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
+    // The statements are kept prepared by the connection for its life, so
+    // that a server plans each once instead of at every read: for a grid
+    // that reads the same few texts again and again, their values bound (a
+    // till's sales and lines), never for texts that change with an ID
+    // written into them.
+    void setPreparedByConnection(bool on) { m_query.byConnection = on; }
     void clear();
 
     // ---- a list read a page at a time ----
@@ -138,6 +144,8 @@ private:
         std::unique_ptr<db::Query> query;
         QString sql;
         QString connection;
+        // Kept by the connection instead (see setPreparedByConnection).
+        bool byConnection = false;
         std::vector<Row> read(const QString& text, const db::ParamList& params, db::Connection& c,
                               QStringList& fields);
     };

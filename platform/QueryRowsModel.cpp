@@ -12,8 +12,35 @@
 
 namespace lv::ui {
 
+namespace {
+
+// Reads every row of a statement that has run, and lets go of them.
+template <typename Run>
+std::vector<QueryRowsModel::Row> readRows(Run& q, QStringList& fields) {
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        fields << rec.fieldName(i);
+    std::vector<QueryRowsModel::Row> rows;
+    while (q.next()) {
+        QueryRowsModel::Row row;
+        row.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            row.push_back(q.value(i));
+        rows.push_back(std::move(row));
+    }
+    q.finish();
+    return rows;
+}
+
+} // namespace
+
 std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QString& text, const db::ParamList& params,
                                                                      db::Connection& c, QStringList& fields) {
+    if (byConnection) {
+        db::CachedQuery q(text, c);
+        q->bind(params).exec();
+        return readRows(*q, fields);
+    }
     const QString connectionName = c.name();
     if (!query || sql != text || connection != connectionName) {
         query.reset();
@@ -30,19 +57,7 @@ std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QStri
         query.reset();
         throw;
     }
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        fields << rec.fieldName(i);
-    std::vector<Row> rows;
-    while (q.next()) {
-        Row row;
-        row.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            row.push_back(q.value(i));
-        rows.push_back(std::move(row));
-    }
-    q.finish();
-    return rows;
+    return readRows(q, fields);
 }
 
 bool QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, db::Connection& c) {

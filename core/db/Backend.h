@@ -87,10 +87,12 @@ public:
     // The rows of the next runs are read one at a time from the engine as
     // next() asks, whatever the size of the result; `cancellable`: the user
     // may stop a long wait for them. A file's rows always come so.
-    // Each run is planned for its own values (a server's plan made once for
-    // any values may walk a whole table where the values at hand would take
-    // an index). The file's engine plans each statement once, well.
-    virtual void setPlannedEachRun(bool on) { (void)on; }
+    // Planned again every so many runs, for a statement whose best plan
+    // follows how much its tables hold while they may grow fast (a register
+    // a batched posting fills from nothing): a server's plan kept from when
+    // they were small walks them whole once they are not. The file's engine
+    // plans each statement once, well.
+    virtual void setPlannedAgainAsTablesGrow(bool on) { (void)on; }
     virtual void setStreamed(bool on, bool cancellable) {
         (void)on;
         (void)cancellable;

@@ -101,10 +101,8 @@ public:
     // The current row: its columns' names and values (the names alone
     // before the first row).
     QSqlRecord record() const;
-    // Planned for the values of each run, where the best plan depends on
-    // them (a range of dates, a set read from another table): see
-    // StatementBackend::setPlannedEachRun.
-    void setPlannedEachRun(bool on) { m_b->setPlannedEachRun(on); }
+    // See StatementBackend::setPlannedAgainAsTablesGrow.
+    void setPlannedAgainAsTablesGrow(bool on) { m_b->setPlannedAgainAsTablesGrow(on); }
     // See Query::setStreamed.
     void setStreamed(bool on, bool cancellable) { m_b->setStreamed(on, cancellable); }
     const QString& sql() const { return m_sql; }

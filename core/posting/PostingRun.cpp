@@ -178,8 +178,9 @@ void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const
                                      "ORDER BY id_tovar, num_part, cena, NDSinSumma")
                           .arg(lineTable),
                       c);
-    // A plan made once for any date and document walks the whole register.
-    q->setPlannedEachRun(true);
+    // The register grows inside a batched posting: a plan kept from when it
+    // was small walks it whole.
+    q->setPlannedAgainAsTablesGrow(true);
     q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pDocID", docId}});
     PartRow* last = nullptr;
     while (q->next()) {

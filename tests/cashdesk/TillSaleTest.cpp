@@ -224,6 +224,47 @@ TEST_F(TillTest, ASaleTheBackOfficeHoldsOrPostedIsNotOverwritten) {
     EXPECT_EQ(rowCount(QStringLiteral("tBlockingSprDoc")), 0) << "the save's lock is released";
 }
 
+// Posted sales shown one after another, as the cashier picks them in the
+// list: one statement reads the lines of each, and each shows its own.
+TEST_F(TillTest, EachSaleShownAfterAnotherShowsItsOwnLines) {
+    cashdesk::TfrmKassa& w = open();
+    fCalcSumSdacha = false; // no change calculator after F9
+    const auto sell = [&](const QString& code, int scans) {
+        w.NewDoc();
+        for (int i = 0; i < scans; ++i)
+            scan(code);
+        w.btnKassaClick();
+        w.TimerProvDocTimer();
+        EXPECT_TRUE(w.isReadOnly()) << hook.texts().join('|').toStdString();
+        return w.sale().id();
+    };
+    const int first = sell(kNailsCode, 1);
+    const int second = sell(kPaintCode, 2);
+    const auto shown = [&] {
+        std::vector<std::pair<int, double>> lines;
+        for (int r = 0; r < w.linesGrid()->rows()->rowCount(); ++r)
+            lines.emplace_back(w.linesGrid()->rows()->value(r, QStringLiteral("idTov")).toInt(),
+                               w.linesGrid()->rows()->value(r, QStringLiteral("kolvo")).toDouble());
+        return lines;
+    };
+    const auto stored = [&](int sale) {
+        std::vector<std::pair<int, double>> lines;
+        for (const QVariantMap& r :
+             select(QStringLiteral("SELECT id_tovar, kolvo FROM tTabRaschod WHERE id_doc=%1 ORDER BY ID").arg(sale)))
+            lines.emplace_back(r.value(QStringLiteral("id_tovar")).toInt(),
+                               r.value(QStringLiteral("kolvo")).toDouble());
+        return lines;
+    };
+    ASSERT_EQ(stored(first).size(), 1u);
+    ASSERT_EQ(stored(first).front().first, nails);
+    ASSERT_FALSE(stored(second).empty());
+    ASSERT_EQ(stored(second).front().first, paint);
+    for (int sale : {first, second, first}) {
+        ASSERT_TRUE(w.LoadDoc(sale));
+        EXPECT_EQ(shown(), stored(sale)) << sale;
+    }
+}
+
 TEST_F(TillTest, AFailedLoadShowsNoSaleAndTheLockScreenChecksThePassword) {
     cashdesk::TfrmKassa& w = open();
     scan(kNailsCode);

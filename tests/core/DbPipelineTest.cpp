@@ -215,3 +215,38 @@ TEST(DbLayer, AReadSentAheadIsTakenOnceByItsOwnRun) {
         EXPECT_EQ(GetParApl(par::CardDigits, c).toInt(), 9);
     }
 }
+
+// A statement planned again as its tables grow reads what a table holds run
+// after run while it grows from nothing, inside one transaction and across
+// a failure; on a server the statements it was prepared as before do not
+// stay behind.
+TEST(DbLayer, AStatementPlannedAgainAsATableGrowsReadsItWholeAndLeavesNothingBehind) {
+    test::TestProgramFolder folder;
+    auto& c = db::shared();
+    const QString read = QStringLiteral("SELECT COUNT(*), SUM(kolvo) FROM tRegDvigToROL WHERE id_sklad=:s");
+    const auto prepared = [&] {
+        return test::onServer()
+                   ? db::scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE "
+                                               "'SELECT COUNT(*), SUM(kolvo) FROM tRegDvigToROL%'"))
+                         .toInt()
+                   : 1;
+    };
+    db::Transaction tr(c);
+    for (int run = 1; run <= 300; ++run) {
+        c.cachedQuery(QStringLiteral("INSERT INTO tRegDvigToROL (id_sklad, id_tovar, kolvo) VALUES (1, :t, 2)"))
+            .execValues({run});
+        db::CachedQuery q(read, c);
+        q->setPlannedAgainAsTablesGrow(true);
+        q->exec({{":s", 1}});
+        ASSERT_TRUE(q->next());
+        ASSERT_EQ(q->value(0).toInt(), run);
+        ASSERT_DOUBLE_EQ(q->value(1).toDouble(), 2.0 * run);
+        if (run == 150) {
+            // A failure rolled back to its savepoint: the statement goes on.
+            db::Transaction inner(c);
+            EXPECT_THROW(db::exec(QStringLiteral("INSERT INTO tNoSuchTable (x) VALUES (1)")), db::DbError);
+        }
+    }
+    EXPECT_EQ(prepared(), 1);
+    tr.commit();
+}

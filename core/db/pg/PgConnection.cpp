@@ -205,10 +205,10 @@ QByteArray conninfoFor(const Location& where, const QString& tag, const QStringL
 // lock as long as a writer waits for the file (then says the database is
 // busy); the server notices a workstation whose network broke within seconds,
 // so a transaction it left open (and the write lock) does not wait for hours.
-// A statement kept prepared keeps the server's choice of plan: planned anew
-// for each run's values only where its best plan depends on them
-// (Statement::setPlannedEachRun), as planning a long statement afresh costs
-// more than running it.
+// A statement kept prepared keeps the server's choice of plan: prepared anew
+// every so many runs only where its best plan follows tables that may grow
+// fast (Statement::setPlannedAgainAsTablesGrow), as planning a long statement
+// afresh at every run costs more than running it.
 // A setting a server may refuse and still be used without: a zone it does
 // not know (it keeps its own).
 const char* const kOptionalSettings[] = {"TimeZone"};

@@ -81,6 +81,9 @@ public:
                const QString& failureText = {}, std::shared_ptr<PgReadAhead> keep = nullptr);
     // Awaits the answers of what was queued; throws the first failure.
     void syncQueue();
+    // Queues a statement without parameters or rows: a transaction's or a
+    // savepoint's own, or a statement's own deallocation.
+    void queueControl(const QString& sql);
     bool hasQueued() const { return !m_queue.empty(); }
     // Statements prepared on the server stay prepared for one epoch: a new
     // session, or a round trip in which a queued request failed (a queued
@@ -135,9 +138,6 @@ private:
     // One command's results, up to the null that closes them: its first
     // failure, else its last result (null when it gave none).
     pg_result* readCommand(bool cancellable, bool& cancelled);
-    // Queues a statement without parameters or rows: a transaction's or a
-    // savepoint's own.
-    void queueControl(const QString& sql);
     // Forgets what was queued (the connection broke or was made again).
     void dropQueue();
     // A commit whose answer the broken connection lost: its outcome asked

@@ -140,6 +140,12 @@ QStringList codeWords(const QString& sql) {
 
 std::atomic<unsigned> g_statementCounter{0};
 
+// Runs of a statement planned again as its tables grow before it is prepared
+// anew: enough that its preparation and the plans made for the values at
+// hand cost little a run, few enough that a register filled from nothing is
+// not walked whole for long.
+constexpr int kRunsOnOnePlan = 64;
+
 // Reads the columns of the tables `filter` picks (SQL on pg_attribute a and
 // pg_class c) into the connection's catalog spellings: one round trip. False
 // when the server did not answer it: the names are then spelled as the
@@ -466,8 +472,15 @@ std::vector<const char*> PgStatement::boundValues() const {
 void PgStatement::prepareWithNextRequest() {
     // Prepared once per epoch (a connection made again has none), in the
     // same round trip as its first run.
-    if (!m_persistent || m_planEachRun || (!m_name.isEmpty() && m_preparedIn == m_server->preparedEpoch()))
+    const bool prepared = !m_name.isEmpty() && m_preparedIn == m_server->preparedEpoch();
+    if (!m_persistent || (prepared && !(m_planAgain && m_runsOnPlan >= kRunsOnOnePlan)))
         return;
+    // Prepared again: the server makes plans for the tables as they are now
+    // (five for the values at hand, then it mostly keeps one), and the old
+    // statement goes with the new one.
+    if (prepared)
+        m_server->queueControl(QStringLiteral("DEALLOCATE ") + QString::fromLatin1(m_name));
+    m_runsOnPlan = 0;
     const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
     const int n = int(m_values.size());
     m_server->queue(
@@ -477,9 +490,10 @@ void PgStatement::prepareWithNextRequest() {
     m_preparedIn = m_server->preparedEpoch();
 }
 
-int PgStatement::sendRun(pg_conn* pg, const std::vector<const char*>& values) const {
+int PgStatement::sendRun(pg_conn* pg, const std::vector<const char*>& values) {
     const int n = int(values.size());
-    return m_persistent && !m_planEachRun
+    ++m_runsOnPlan;
+    return m_persistent
                ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
                : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
 }

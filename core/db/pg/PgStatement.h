@@ -79,7 +79,7 @@ public:
     }
     // Run unnamed, text and values together: the server plans each run for
     // its values.
-    void setPlannedEachRun(bool on) override { m_planEachRun = on; }
+    void setPlannedAgainAsTablesGrow(bool on) override { m_planAgain = on; }
     bool next() override;
     QVariant value(int i) const override;
     qint64 intAt(int i) const override;
@@ -99,7 +99,7 @@ private:
     // connection's statement check first.
     std::vector<const char*> boundValues() const;
     // Hands one run to libpq (prepared, or text and values).
-    int sendRun(pg_conn* pg, const std::vector<const char*>& values) const;
+    int sendRun(pg_conn* pg, const std::vector<const char*>& values);
     void raiseIdCounter();
     // The answer of the read sent ahead with the values bound now (the round
     // trip it rides in made first, when still to come); null when there is
@@ -127,7 +127,8 @@ private:
     quint64 m_preparedIn = 0; // the connection's prepared epoch it was prepared in
     bool m_streamed = false;
     bool m_cancellable = false;
-    bool m_planEachRun = false;
+    bool m_planAgain = false;
+    int m_runsOnPlan = 0; // runs since it was last prepared
     bool m_streaming = false; // rows of a streamed run are still to come
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
