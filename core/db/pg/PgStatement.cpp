@@ -492,7 +492,8 @@ void PgStatement::prepareWithNextRequest() {
 
 int PgStatement::sendRun(pg_conn* pg, const std::vector<const char*>& values) {
     const int n = int(values.size());
-    ++m_runsOnPlan;
+    if (m_planAgain)
+        ++m_runsOnPlan;
     return m_persistent
                ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
                : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
