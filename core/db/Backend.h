@@ -84,15 +84,15 @@ public:
     virtual int changes() const = 0;
     // Lets go of the rows and of the read snapshot they hold.
     virtual void finish() = 0;
-    // The rows of the next runs are read one at a time from the engine as
-    // next() asks, whatever the size of the result; `cancellable`: the user
-    // may stop a long wait for them. A file's rows always come so.
     // Planned again every so many runs, for a statement whose best plan
     // follows how much its tables hold while they may grow fast (a register
     // a batched posting fills from nothing): a server's plan kept from when
     // they were small walks them whole once they are not. The file's engine
     // plans each statement once, well.
     virtual void setPlannedAgainAsTablesGrow(bool on) { (void)on; }
+    // The rows of the next runs are read one at a time from the engine as
+    // next() asks, whatever the size of the result; `cancellable`: the user
+    // may stop a long wait for them. A file's rows always come so.
     virtual void setStreamed(bool on, bool cancellable) {
         (void)on;
         (void)cancellable;

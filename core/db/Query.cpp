@@ -292,6 +292,12 @@ QVariant cachedScalar(const QString& sql, Params params, Connection& c) {
     return q->next() ? q->value(0) : QVariant();
 }
 
+void cachedSend(const QString& sql, Params params, Connection& c) {
+    CachedQuery q(sql, c);
+    q->bind(params);
+    q->send();
+}
+
 std::optional<QSqlRecord> firstRow(const QString& sql, Params params, Connection& c) {
     Query q(sql, c);
     q.exec(params);

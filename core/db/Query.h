@@ -137,6 +137,9 @@ QVariant scalar(const QString& sql, Params params = {}, Connection& c = current(
 // posted line): prepared once per connection, so its text is fixed and every
 // value in it is bound.
 QVariant cachedScalar(const QString& sql, Params params = {}, Connection& c = current());
+// send() of a write run again and again (a posting's register rows, the event
+// log, an unposting's deletes): prepared once per connection.
+void cachedSend(const QString& sql, Params params = {}, Connection& c = current());
 // The first row whole; nullopt when there is none.
 std::optional<QSqlRecord> firstRow(const QString& sql, Params params = {}, Connection& c = current());
 // Runs an INSERT and returns the ID of the new row. The statement must not end

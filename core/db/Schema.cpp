@@ -691,17 +691,24 @@ QString sqlType(const Column& c, const Connection& on) {
     return s;
 }
 
+namespace {
+// The engine's word for a table kept out of its log, for a scratch table.
+QString scratchWord(const Table& t, const Connection& on) {
+    return t.scratch ? on.dialect().scratchTableWord() : QString();
+}
+} // namespace
+
 QString createTableSql(const Table& t, int version, const Connection& on) {
     QStringList cols;
     for (const Column& c : t.columnsAt(version))
         cols << c.name + QLatin1Char(' ') + sqlType(c, on);
-    const QString word = t.scratch ? on.dialect().scratchTableWord() : QString();
+    const QString word = scratchWord(t, on);
     return QStringLiteral("CREATE %1TABLE %2 (%3)")
         .arg(word.isEmpty() ? QString() : word + QLatin1Char(' '), t.name, cols.join(QStringLiteral(", ")));
 }
 
 QString scratchTableSql(const Table& t, const Connection& on) {
-    const QString word = t.scratch ? on.dialect().scratchTableWord() : QString();
+    const QString word = scratchWord(t, on);
     return word.isEmpty() ? QString() : QStringLiteral("ALTER TABLE %1 SET %2").arg(t.name, word);
 }
 

@@ -341,11 +341,7 @@ bool posting::unpostRows(int kind, int id, db::Connection& c, bool joined) {
     const QString table = GetDocTableName(kind);
     // No count of deleted rows is looked at: on a server the deletes go
     // together with what waits next.
-    const auto run = [&](const QString& sql, db::Params params) {
-        db::CachedQuery q(sql, c);
-        q->bind(params);
-        q->send();
-    };
+    const auto run = [&](const QString& sql, db::Params params) { db::cachedSend(sql, params, c); };
     const auto drop = [&](const char* reg) {
         run(QStringLiteral("DELETE FROM %1 WHERE ((kod_vid_doc=:pKind) AND (id_doc=:pID))").arg(QLatin1String(reg)),
             {{":pKind", kind}, {":pID", id}});

@@ -137,9 +137,7 @@ int PostingRun::batchOrder() {
 void PostingRun::exec(const QString& sql, db::Params params) {
     // A posting's writes are not looked at again: on a server they go with
     // the next statement that waits.
-    db::CachedQuery q(sql, c);
-    q->bind(params);
-    q->send();
+    db::cachedSend(sql, params, c);
 }
 
 bool PostingRun::fail(const QString& text) {

@@ -8,17 +8,16 @@ namespace lv {
 
 void LogAction(int kodAction, int kodInt, const QString& actionStr, const QString& kodStr, db::Connection& c) {
     // Every posting logs a line: prepared once per connection.
-    db::CachedQuery q(QStringLiteral("INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, kod_INT, "
-                                     "kod_STR) VALUES (:pDTAction, :pID_user, :pKodAction, :pActionStr, :pKodINT, "
-                                     ":pKodSTR)"),
-                      c);
-    q->bind({{":pDTAction", QDateTime::currentDateTime()},
-             {":pID_user", gUser.ID},
-             {":pKodAction", kodAction},
-             {":pActionStr", actionStr.left(250)},
-             {":pKodINT", kodInt},
-             {":pKodSTR", kodStr.left(250)}});
-    q->send();
+    db::cachedSend(QStringLiteral("INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, kod_INT, "
+                                  "kod_STR) VALUES (:pDTAction, :pID_user, :pKodAction, :pActionStr, :pKodINT, "
+                                  ":pKodSTR)"),
+                   {{":pDTAction", QDateTime::currentDateTime()},
+                    {":pID_user", gUser.ID},
+                    {":pKodAction", kodAction},
+                    {":pActionStr", actionStr.left(250)},
+                    {":pKodINT", kodInt},
+                    {":pKodSTR", kodStr.left(250)}},
+                   c);
 }
 
 int AddMyMessage(int dayCount, const QString& miniText, const QString& text, const MessageFont& font,

@@ -77,8 +77,8 @@ public:
         m_streamed = on;
         m_cancellable = cancellable;
     }
-    // Run unnamed, text and values together: the server plans each run for
-    // its values.
+    // Prepared anew every kRunsOnOnePlan runs, so that the server plans it
+    // for its tables as they stand.
     void setPlannedAgainAsTablesGrow(bool on) override { m_planAgain = on; }
     bool next() override;
     QVariant value(int i) const override;
