@@ -486,12 +486,21 @@ int backOffice(double seconds, std::vector<int>& sales) {
     return refused;
 }
 
-F9Spread spread(const std::vector<double>& f9) {
+// A till sells all day on one program. A server plans a kept statement
+// afresh for its first five runs on a connection, and a program reads the
+// columns of a table the first time it writes one. As in the F9 benchmark,
+// a seller's first sales are sold and checked but not timed (a short run
+// times its last sale at least).
+constexpr size_t kUntimedSales = 6;
+
+F9Spread spread(const TillRun& r) {
+    const size_t untimed = std::min(kUntimedSales, r.f9.empty() ? 0 : r.f9.size() - 1);
+    const std::vector<double> f9(r.f9.begin() + std::ptrdiff_t(untimed), r.f9.end());
     return {quantile(f9, 0.5), quantile(f9, 0.95), quantile(f9, 1.0)};
 }
 
 void printTill(const TillRun& r) {
-    const F9Spread f = spread(r.f9);
+    const F9Spread f = spread(r);
     std::printf("%-10s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", qPrintable(r.login), r.sold.size(), r.unposted.size(),
                 f.median * 1e3, f.p95 * 1e3, f.max * 1e3);
 }
@@ -550,7 +559,7 @@ TillsFigures tillsWithOffice(int n, int first) {
     std::vector<const TillRun*> checked;
     for (const TillRun& r : runs) {
         printTill(r);
-        const F9Spread f = spread(r.f9);
+        const F9Spread f = spread(r);
         out.slowest.median = std::max(out.slowest.median, f.median);
         out.slowest.p95 = std::max(out.slowest.p95, f.p95);
         out.slowest.max = std::max(out.slowest.max, f.max);
@@ -588,7 +597,7 @@ void tillsAtOnce() {
     std::printf("\n%s: a lone till\n", engineName(g_engine));
     printTill(lone);
     printBoxes(lone, " (alone)");
-    figures.lone = spread(lone.f9);
+    figures.lone = spread(lone);
     int first = 2;
     for (int n : g_tillCounts) {
         figures.tills.push_back(tillsWithOffice(n, first));

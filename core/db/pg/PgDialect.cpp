@@ -65,8 +65,13 @@ public:
     }
     QStringList columnNames(const QString& table, Connection& c) const override {
         QStringList out;
-        Query q(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                               "current_schema() AND table_name = lower(:pTable) ORDER BY ordinal_position"),
+        // From the catalog itself: the standard's view of columns joins and
+        // filters a dozen catalogs, some 20 ms on a fresh connection, paid by
+        // every program for every table whose columns it first asks.
+        Query q(QStringLiteral("SELECT a.attname FROM pg_attribute a JOIN pg_class t ON t.oid = a.attrelid "
+                               "JOIN pg_namespace s ON s.oid = t.relnamespace WHERE s.nspname = current_schema() "
+                               "AND t.relname = lower(:pTable) AND a.attnum > 0 AND NOT a.attisdropped "
+                               "ORDER BY a.attnum"),
                 c);
         q.exec({{":pTable", table}});
         while (q.next()) {
