@@ -577,7 +577,7 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
              {}, m_c);
     if (fromId != id)
         db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
-    if (!m_linesAtOnce)
+    if (!m_linesAtOnce && !m_postingFollows)
         rebuildWorkingCopy();
 }
 
@@ -680,13 +680,14 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
         setDate(QDateTime::currentDateTime());
         // A failed save fails the whole unit: nothing of it is committed.
         m_inCallersUnit = true;
+        m_postingFollows = m_spec.lines == LineStore::WorkingCopy;
         try {
             saved = save();
         } catch (...) {
-            m_inCallersUnit = false;
+            m_inCallersUnit = m_postingFollows = false;
             throw;
         }
-        m_inCallersUnit = false;
+        m_inCallersUnit = m_postingFollows = false;
         if (!saved.ok()) {
             PostOutcome o;
             o.refused = true;
@@ -695,6 +696,18 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
         }
         // A failed posting rolled back its own writes: the save stays.
         ok = PostDocumentUnasked(m_spec.kind, m_id, message, m_date, m_c);
+        if (m_spec.lines == LineStore::WorkingCopy) {
+            // A posted sale is closed: shown from its stored lines, it keeps
+            // no working copy (thirty rows written and removed again for
+            // nothing at every payment). One that stays open is edited in
+            // its working copy, built again as any save builds it.
+            if (ok && *ok) {
+                dropWorkingCopy();
+                m_storedLinesOnly = true;
+            } else {
+                rebuildWorkingCopy();
+            }
+        }
         tr.commit();
     } catch (...) {
         if (wasNew && m_spec.lockWhileOpen)

@@ -300,6 +300,7 @@ private:
     int freeTempId(int candidate) const;
     bool workRowsExist(int id) const;
     void rebuildWorkingCopy();
+    void dropWorkingCopy();
     bool takeLock();
     void releaseLock();
     void checkLineValues(const db::ColumnValues& values) const;
@@ -329,6 +330,9 @@ private:
     bool m_ownLines = false; // this new document wrote lines under its temporary ID
     bool m_copying = false;  // saveCopyOf is writing the source's values as they stand
     bool m_inCallersUnit = false; // write() runs in a unit that fails whole with it
+    // A payment's save, its posting to follow in the same unit: the working
+    // copy is built again after the posting, and only if it was refused.
+    bool m_postingFollows = false;
     // The lines saveWithLines is storing; afterwards the record reads the
     // stored lines (it keeps no working copy).
     const std::vector<db::ColumnValues>* m_linesAtOnce = nullptr;

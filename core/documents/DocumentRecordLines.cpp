@@ -363,7 +363,7 @@ void DocumentRecord::rebuildWorkingCopy() {
     workingCopyColumns(columns, values, params);
     // Neither answer is looked at: on a server both go with the next
     // statement that waits.
-    db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    dropWorkingCopy();
     db::Query q(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT L.ID, L.id_doc, %3 FROM %4 L WHERE "
                                "L.id_doc=%5 ORDER BY L.ID")
                     .arg(m_spec.workTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
@@ -372,6 +372,10 @@ void DocumentRecord::rebuildWorkingCopy() {
                 m_c);
     q.bind(params).send();
     workingCopyFilled();
+}
+
+void DocumentRecord::dropWorkingCopy() {
+    db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
 }
 
 } // namespace lv

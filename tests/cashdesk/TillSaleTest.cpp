@@ -133,6 +133,46 @@ TEST_F(TillTest, ScannedSaleWithAMadeItemIsPostedPaidIntoTheDeskAndTheChangeCalc
     EXPECT_EQ(values(QStringLiteral("tRegDvigTMC"), QStringLiteral("kolvo"), kind::Raschod, sale).size(), 2u);
 }
 
+// A payment whose posting is refused leaves the sale saved and open at the
+// till, edited in its working copy; a posted sale keeps none.
+TEST_F(TillTest, ARefusedPaymentLeavesTheSaleOpenAndAPostedSaleKeepsNoWorkingCopy) {
+    cashdesk::TfrmKassa& w = open();
+    scan(kPaintCode);
+    scan(kNailsCode);
+    const auto typeQuantity = [&](const QString& kolvo) {
+        w.linesGrid()->setCurrentIndex(w.linesGrid()->rows()->index(0, 0));
+        key(w.linesGrid(), Qt::Key_Return);
+        w.cellEditor()->setText(kolvo);
+        key(w.cellEditor(), Qt::Key_Return);
+    };
+    const auto pay = [&] {
+        w.btnKassaClick();
+        w.TimerProvDocTimer();
+    };
+    const auto working = [] { return rowCount(QStringLiteral("tTabRaschodTMP"), QString()); };
+    typeQuantity(QStringLiteral("11")); // the shelf holds 10
+    pay();
+    const int sale = w.sale().id();
+    ASSERT_GT(sale, 0) << "saved all the same";
+    EXPECT_FALSE(isPosted(kind::Raschod, sale));
+    EXPECT_TRUE(hook.last().startsWith(doctext::kNotPosted)) << hook.last().toStdString();
+    EXPECT_FALSE(w.isReadOnly());
+    EXPECT_EQ(working(), 2) << "edited in its working copy";
+
+    typeQuantity(QStringLiteral("10"));
+    double change = -1;
+    DialogHook dialogs;
+    dialogs.answer(payWith(QStringLiteral("3000"), &change));
+    pay();
+    EXPECT_DOUBLE_EQ(change, 3000 - 10 * 250 - 12.5);
+    EXPECT_TRUE(isPosted(kind::Raschod, sale)) << hook.texts().join('|').toStdString();
+    EXPECT_TRUE(w.isReadOnly());
+    EXPECT_EQ(select(QStringLiteral("SELECT kolvo FROM tTabRaschod ORDER BY ID")),
+              (std::vector<QVariantMap>{{{"kolvo", 10.0}}, {{"kolvo", 1.0}}}));
+    EXPECT_EQ(w.linesGrid()->rows()->rowCount(), 2) << "shown from its stored lines";
+    EXPECT_EQ(working(), 0);
+}
+
 TEST_F(TillTest, SavingTwiceKeepsOneHeaderAndChangedLinesReachTheTableOnce) {
     cashdesk::TfrmKassa& w = open();
     for (const QString& code : {kNailsCode, kPaintCode, kNailsCode})
