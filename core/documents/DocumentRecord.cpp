@@ -577,7 +577,7 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
              {}, m_c);
     if (fromId != id)
         db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
-    if (!m_linesAtOnce && !m_postingFollows)
+    if (!m_linesAtOnce && !m_inCallersUnit)
         rebuildWorkingCopy();
 }
 
@@ -680,14 +680,13 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
         setDate(QDateTime::currentDateTime());
         // A failed save fails the whole unit: nothing of it is committed.
         m_inCallersUnit = true;
-        m_postingFollows = m_spec.lines == LineStore::WorkingCopy;
         try {
             saved = save();
         } catch (...) {
-            m_inCallersUnit = m_postingFollows = false;
+            m_inCallersUnit = false;
             throw;
         }
-        m_inCallersUnit = m_postingFollows = false;
+        m_inCallersUnit = false;
         if (!saved.ok()) {
             PostOutcome o;
             o.refused = true;

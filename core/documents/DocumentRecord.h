@@ -329,10 +329,10 @@ private:
     bool m_changed = false;
     bool m_ownLines = false; // this new document wrote lines under its temporary ID
     bool m_copying = false;  // saveCopyOf is writing the source's values as they stand
-    bool m_inCallersUnit = false; // write() runs in a unit that fails whole with it
-    // A payment's save, its posting to follow in the same unit: the working
-    // copy is built again after the posting, and only if it was refused.
-    bool m_postingFollows = false;
+    // A payment's save: write() runs in a unit that fails whole with it, the
+    // posting follows in the same unit, and the working copy is built again
+    // after the posting, only if it was refused.
+    bool m_inCallersUnit = false;
     // The lines saveWithLines is storing; afterwards the record reads the
     // stored lines (it keeps no working copy).
     const std::vector<db::ColumnValues>* m_linesAtOnce = nullptr;
