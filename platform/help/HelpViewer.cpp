@@ -34,9 +34,13 @@ HelpWindow* helpWindow(const QString& file) {
     if (w && w->helpFile() == file)
         return w;
     delete w;
+    w = new HelpWindow(file);
+    // Added once the first help engine has opened its database: the routines
+    // run last added first, so this one runs before the SQL module's own,
+    // which closes the connections the indexing thread still writes through
+    // (a program on a server opens none of its own before the engine's).
     static const bool cleanup = (qAddPostRoutine(deleteHelpWindow), true);
     Q_UNUSED(cleanup);
-    w = new HelpWindow(file);
     if (!w->isValid()) {
         delete w;
         return nullptr;
