@@ -2,6 +2,7 @@
 
 #include "core/db/Backend.h"
 #include "core/db/Dialect.h"
+#include "core/db/RowWriter.h"
 #include "core/db/Schema.h"
 #include "core/db/Statement.h"
 #include "core/db/pg/PgConnection.h"
@@ -64,6 +65,7 @@ void Connection::open() {
 
 void Connection::close() {
     rollbackAll();
+    m_batches.clear();
     m_cached.clear(); // statements go before the connection they were prepared on
     m_backend->close();
     m_depth = 0;
@@ -96,7 +98,29 @@ Statement& Connection::cachedQuery(const QString& sql) {
     return *it->second;
 }
 
+BatchedRows& Connection::batchedRows(const QString& table, const QStringList& columns) {
+    const QString key = table + QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1Char(')');
+    auto it = m_batches.find(key);
+    if (it == m_batches.end())
+        it = m_batches.emplace(key, std::make_unique<BatchedRows>(*this, table, columns)).first;
+    return *it->second;
+}
+
+void Connection::sendHeldBatches() {
+    while (!m_heldBatches.empty())
+        m_heldBatches.front()->send();
+}
+
+void Connection::dropBatchedRows(int level) {
+    for (BatchedRows* b : m_heldBatches)
+        b->m_values.clear();
+    m_heldBatches.clear();
+    if (m_batchFailure && m_batchFailureDepth > level)
+        m_batchFailure.reset();
+}
+
 void Connection::rollbackAll() {
+    dropBatchedRows(0);
     if (m_depth == 0)
         return;
     m_depth = 0;

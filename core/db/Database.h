@@ -13,6 +13,7 @@
 
 namespace lv::db {
 
+class BatchedRows;
 class ConnectionBackend;
 class Dialect;
 class Statement;
@@ -67,6 +68,17 @@ public:
     // text is kept. Use it through CachedQuery, which resets it after use.
     Statement& cachedQuery(const QString& sql);
 
+    // Rows of one table and column set written inside a transaction and sent
+    // many to a statement (see BatchedRows), kept like cachedQuery.
+    BatchedRows& batchedRows(const QString& table, const QStringList& columns);
+    // Sends the rows batches still hold: before any other statement of the
+    // connection runs, and before a savepoint, a release or a commit, so that
+    // what runs next sees them. Cheap when none is held.
+    void sendBatchedRows() {
+        if (!m_heldBatches.empty())
+            sendHeldBatches();
+    }
+
     // The engine's side of the connection.
     ConnectionBackend& backend() { return *m_backend; }
     // A database of the programs (the shared connection and its threads'):
@@ -75,7 +87,10 @@ public:
     // Settings a server gives the session from its start ("name=value").
     const QStringList& sessionSettings() const { return m_sessionSettings; }
     // The engine ended the open transaction itself (its connection broke).
-    void transactionEnded() { m_depth = 0; }
+    void transactionEnded() {
+        m_depth = 0;
+        dropBatchedRows(0);
+    }
 
     // On a server: a check every statement of this connection passes before
     // it runs (the statement's own text, the server's text, its values as
@@ -97,6 +112,12 @@ public:
 
 private:
     friend class Transaction;
+    friend class BatchedRows;
+    void sendHeldBatches();
+    // A rollback to `level` (0: the whole transaction) drops the rows held,
+    // all written after the last statement, and forgets a failed send made
+    // inside what it undoes.
+    void dropBatchedRows(int level);
     friend Connection& openShared(const Location&, OpenMode);
     friend void closeShared();
     friend Connection& current();
@@ -111,6 +132,12 @@ private:
     QString m_name;
     int m_depth = 0;
     std::map<QString, std::unique_ptr<Statement>> m_cached;
+    std::map<QString, std::unique_ptr<BatchedRows>> m_batches;
+    std::vector<BatchedRows*> m_heldBatches; // those holding rows, in the order they took their first
+    // A batch whose send failed in a transaction the caller may go on with:
+    // its end refuses to commit without those rows.
+    std::unique_ptr<DbError> m_batchFailure;
+    int m_batchFailureDepth = 0;
     bool m_programDatabase = false; // refuse a database that is not one of the programs
     QStringList m_sessionSettings;
     StatementCheck m_statementCheck;

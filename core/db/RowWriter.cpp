@@ -94,6 +94,76 @@ void RowInserter::insert(const QVariantList& values) {
     m_q->execValues(values);
 }
 
+BatchedRows::BatchedRows(Connection& c, const QString& table, const QStringList& columns)
+    : m_c(c), m_columns(static_cast<int>(columns.size())) {
+    requireIdentifier(table, QStringLiteral("таблицы"));
+    for (const QString& col : columns)
+        requireIdentifier(col, QStringLiteral("столбца"));
+    if (columns.isEmpty())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Нет столбцов для записи в таблицу %1").arg(table));
+    m_head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+             QStringLiteral(") VALUES ");
+}
+
+const QString& BatchedRows::text(int k) {
+    QString& t = m_texts[size_t(k)];
+    if (t.isEmpty()) {
+        QString row = QStringLiteral("(?");
+        row += QStringLiteral(", ?").repeated(m_columns - 1);
+        row += QLatin1Char(')');
+        QStringList rows;
+        for (int i = 0; i < (1 << k); ++i)
+            rows << row;
+        t = m_head + rows.join(QStringLiteral(", "));
+    }
+    return t;
+}
+
+void BatchedRows::add(std::span<const QVariant> values) {
+    if (static_cast<int>(values.size()) != m_columns)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Число значений не равно числу столбцов"), m_head);
+    if (m_c.transactionDepth() == 0) {
+        m_c.cachedQuery(text(0)).execValues(values);
+        return;
+    }
+    if (m_values.empty())
+        m_c.m_heldBatches.push_back(this);
+    m_values.insert(m_values.end(), values.begin(), values.end());
+    if (static_cast<int>(m_values.size()) >= kMost * m_columns)
+        send();
+}
+
+void BatchedRows::send() {
+    if (m_values.empty())
+        return;
+    // Taken out first: the statements below send the other batches' rows
+    // before they run, and a failure leaves nothing held twice.
+    std::vector<QVariant> values;
+    values.swap(m_values);
+    std::erase(m_c.m_heldBatches, this);
+    const size_t width = static_cast<size_t>(m_columns);
+    size_t at = 0;
+    try {
+        while (at < values.size()) {
+            // The largest power of two that fits: no more than six texts
+            // prepared per table, whatever the counts of rows.
+            const size_t rows = (values.size() - at) / width;
+            int k = 5;
+            while ((size_t(1) << k) > rows)
+                --k;
+            const size_t n = (size_t(1) << k) * width;
+            m_c.cachedQuery(text(k)).sendValues(std::span<const QVariant>(values.data() + at, n));
+            at += n;
+        }
+    } catch (const DbError& e) {
+        if (!m_c.m_batchFailure) {
+            m_c.m_batchFailure = std::make_unique<DbError>(e);
+            m_c.m_batchFailureDepth = m_c.transactionDepth();
+        }
+        throw;
+    }
+}
+
 void updateRow(const QString& table, qint64 id, const ColumnValues& values, Connection& c) {
     const QStringList params = checkedParams(table, values);
     if (values.empty())

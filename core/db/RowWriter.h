@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,41 @@ public:
 private:
     QStringList m_columns;
     CachedQuery m_q;
+};
+
+// Rows of one table and column set that a transaction writes many of (the
+// posting's register rows), sent many rows to an INSERT: a server runs one
+// statement for up to kMost rows, not one each. Inside a transaction a row
+// added is held until the connection's next statement, savepoint, release
+// or commit sends it (Connection::sendBatchedRows), so that whatever runs
+// next sees it, and a rollback drops it with the rest; outside one it is
+// written at once. The rows keep the order they were added in, and their
+// IDs follow it. A failed send is thrown where it happens, and the
+// transaction it belongs to then refuses to commit. Names are checked as
+// for insertRow. Had through Connection::batchedRows.
+class BatchedRows {
+public:
+    static constexpr int kMost = 32;
+
+    BatchedRows(Connection& c, const QString& table, const QStringList& columns);
+    int columnCount() const { return m_columns; }
+    // The row's values in the columns' order.
+    void add(std::span<const QVariant> values);
+    void add(std::initializer_list<QVariant> values) { add(std::span<const QVariant>(values.begin(), values.size())); }
+    // Sends what is held (Connection::sendBatchedRows does it for all).
+    void send();
+    bool holds() const { return !m_values.empty(); }
+
+private:
+    friend class Connection;
+    // The statement for 2^k rows (k up to 5), made on first use.
+    const QString& text(int k);
+
+    Connection& m_c;
+    QString m_head; // "INSERT INTO t (a, b) VALUES "
+    int m_columns;
+    std::array<QString, 6> m_texts;
+    std::vector<QVariant> m_values; // the rows held, one after the other
 };
 
 // True for a plain SQL identifier: a letter or '_', then letters, digits, '_'.

@@ -40,7 +40,8 @@ bool boundAsNull(const QVariant& v) {
 
 } // namespace
 
-Statement::Statement(Connection& c, const QString& sql, bool persistent) : m_b(c.prepare(sql, persistent)), m_sql(sql) {
+Statement::Statement(Connection& c, const QString& sql, bool persistent)
+    : m_conn(c), m_b(c.prepare(sql, persistent)), m_sql(sql) {
     m_bound.assign(static_cast<size_t>(m_b->parameterCount()), false);
 }
 
@@ -136,6 +137,7 @@ void Statement::checkBound() const {
 Statement& Statement::exec() {
     finish();
     checkBound();
+    m_conn.sendBatchedRows();
     m_b->exec();
     m_changes = m_b->changes();
     return *this;
@@ -144,6 +146,7 @@ Statement& Statement::exec() {
 Statement& Statement::send(const QString& failureText) {
     finish();
     checkBound();
+    m_conn.sendBatchedRows();
     m_b->send(failureText);
     m_changes = 0;
     return *this;
@@ -152,6 +155,7 @@ Statement& Statement::send(const QString& failureText) {
 std::shared_ptr<ReadAheadTicket> Statement::prefetch() {
     finish();
     checkBound();
+    m_conn.sendBatchedRows();
     return m_b->prefetch();
 }
 

@@ -118,6 +118,7 @@ private:
     void bindValues(std::span<const QVariant> values);
     int indexOf(const char* name) const;
 
+    Connection& m_conn;
     std::unique_ptr<StatementBackend> m_b;
     QString m_sql;
     std::vector<bool> m_bound; // per parameter: bound at least once

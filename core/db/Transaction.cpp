@@ -18,10 +18,12 @@ void setTransactionBeginHook(std::function<void()> hook) {
 Transaction::Transaction(Connection& c) : m_conn(&c), m_level(c.m_depth) {
     if (m_level == 0 && g_beginHook)
         g_beginHook();
-    if (m_level == 0)
+    if (m_level == 0) {
         c.backend().begin();
-    else
+    } else {
+        c.sendBatchedRows(); // written before the savepoint, kept by its rollback
         c.backend().run(QStringLiteral("SAVEPOINT ") + savepoint(m_level));
+    }
     ++c.m_depth;
 }
 
@@ -49,6 +51,10 @@ void Transaction::end(bool awaited) {
         return;
     if (m_conn->m_depth != m_level + 1)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Нарушен порядок транзакций"));
+    m_conn->sendBatchedRows();
+    // Rows a batch failed to write are not committed without.
+    if (m_conn->m_batchFailure)
+        throw DbError(*m_conn->m_batchFailure);
     if (m_level == 0)
         m_conn->backend().commit();
     else if (awaited)
@@ -65,6 +71,7 @@ void Transaction::rollback() {
     m_active = false;
     if (m_conn->m_depth <= m_level) // an outer rollback already ended it
         return;
+    m_conn->dropBatchedRows(m_level);
     m_conn->m_depth = m_level;
     if (m_level == 0) {
         m_conn->backend().rollback();

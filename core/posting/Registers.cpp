@@ -4,10 +4,15 @@ namespace lv {
 
 namespace {
 
-const QString kGoodsMoveInsert = QStringLiteral(
-    "INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, cena, summa, NDS_summa, "
-    "NDSinSumma) VALUES (:pDt_record, :pNumPart, :pId_sklad, :pId_tovar, :pKod_vid_doc, :pId_doc, :pKolvo, :pCena, "
-    ":pSumma, :pNDS_summa, :pNDSinSumma)");
+// The goods-movement registers' columns, in the order of RegDvigTMCRow.
+const QStringList& goodsMoveColumns() {
+    static const QStringList cols = {
+        QStringLiteral("dt_record"), QStringLiteral("num_part"),    QStringLiteral("id_sklad"),
+        QStringLiteral("id_tovar"),  QStringLiteral("kod_vid_doc"), QStringLiteral("id_doc"),
+        QStringLiteral("kolvo"),     QStringLiteral("cena"),        QStringLiteral("summa"),
+        QStringLiteral("NDS_summa"), QStringLiteral("NDSinSumma")};
+    return cols;
+}
 
 const QString kProdMoveInsert = QStringLiteral(
     "INSERT INTO %1 (dt_record, id_sklad, id_produkt, kod_vid_doc, id_doc, kolvo, cena, summa, NDS_summa, NDSinSumma) "
@@ -20,18 +25,19 @@ void prepareOnce(db::Statement*& q, db::Connection& c, const QString& sql) {
 
 } // namespace
 
+// A posting writes these registers row by row, up to three rows per line:
+// they go many rows to a statement (db::BatchedRows).
 void RegisterWriters::SetRegDvigTMCParams() {
-    prepareOnce(m_tmc, m_c, kGoodsMoveInsert.arg(QStringLiteral("tRegDvigTMC")));
-    prepareOnce(m_tmcRol, m_c, kGoodsMoveInsert.arg(QStringLiteral("tRegDvigToROL")));
+    m_tmc = &m_c.batchedRows(QStringLiteral("tRegDvigTMC"), goodsMoveColumns());
+    m_tmcRol = &m_c.batchedRows(QStringLiteral("tRegDvigToROL"), goodsMoveColumns());
 }
 
 void RegisterWriters::WriteRegDvigTMC(bool toROL, const RegDvigTMCRow& r) {
     if (!m_tmc)
         SetRegDvigTMCParams();
-    // The values in the order of the statement's parameters.
     (toROL ? *m_tmcRol : *m_tmc)
-        .sendValues({r.dt_record, r.num_part, r.id_sklad, r.id_tovar, r.kod_vid_doc, r.id_doc, r.kolvo, r.cena, r.summa,
-                     r.NDS_summa, r.NDSinSumma});
+        .add({r.dt_record, r.num_part, r.id_sklad, r.id_tovar, r.kod_vid_doc, r.id_doc, r.kolvo, r.cena, r.summa,
+              r.NDS_summa, r.NDSinSumma});
 }
 
 void RegisterWriters::SetRegDvigProdParams() {
@@ -48,20 +54,20 @@ void RegisterWriters::WriteRegDvigProd(bool toROL, const RegDvigProdRow& r) {
 }
 
 void RegisterWriters::SetRegRealTovParams() {
-    prepareOnce(
-        m_realTov, m_c,
-        QStringLiteral("INSERT INTO tRegRealTov (dt_record, id_doc, id_KA, num_part, id_sklad, id_tovar, kolvo, "
-                       "cena_P, NDS_summa_P, NDSinSumma_P, cena_R, NDS_summa_R, NDSinSumma_R, kod_vid_doc) "
-                       "VALUES (:pDt_record, :pId_doc, :pId_KA, :pNumPart, :pId_sklad, :pId_tovar, :pKolvo, "
-                       ":pCena_P, :pNDS_summa_P, :pNDSinSumma_P, :pCena_R, :pNDS_summa_R, :pNDSinSumma_R, "
-                       ":pKod_vid_doc)"));
+    static const QStringList cols = {
+        QStringLiteral("dt_record"),    QStringLiteral("id_doc"),     QStringLiteral("id_KA"),
+        QStringLiteral("num_part"),     QStringLiteral("id_sklad"),   QStringLiteral("id_tovar"),
+        QStringLiteral("kolvo"),        QStringLiteral("cena_P"),     QStringLiteral("NDS_summa_P"),
+        QStringLiteral("NDSinSumma_P"), QStringLiteral("cena_R"),     QStringLiteral("NDS_summa_R"),
+        QStringLiteral("NDSinSumma_R"), QStringLiteral("kod_vid_doc")};
+    m_realTov = &m_c.batchedRows(QStringLiteral("tRegRealTov"), cols);
 }
 
 void RegisterWriters::WriteRegRealTov(const RegRealTovRow& r) {
     if (!m_realTov)
         SetRegRealTovParams();
-    m_realTov->sendValues({r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo, r.cena_P,
-                           r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
+    m_realTov->add({r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo, r.cena_P,
+                    r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
 }
 
 void RegisterWriters::SetRegRealProdParams() {

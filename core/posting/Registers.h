@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "core/db/RowWriter.h"
 
 #include <QDateTime>
 
@@ -108,12 +109,12 @@ public:
 
 private:
     db::Connection& m_c;
-    // Statements of the connection's cache: prepared once per connection.
-    db::Statement* m_tmc = nullptr;
-    db::Statement* m_tmcRol = nullptr;
+    // The connection's own: prepared (or batched) once per connection.
+    db::BatchedRows* m_tmc = nullptr;
+    db::BatchedRows* m_tmcRol = nullptr;
     db::Statement* m_prod = nullptr;
     db::Statement* m_prodRol = nullptr;
-    db::Statement* m_realTov = nullptr;
+    db::BatchedRows* m_realTov = nullptr;
     db::Statement* m_realProd = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // each statement at once.
 #include "core/db/Query.h"
 #include "core/db/ReadAhead.h"
+#include "core/db/RowWriter.h"
 #include "core/db/Transaction.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/params/ParApl.h"
@@ -116,6 +117,95 @@ TEST(DbLayer, AWriteSentWithoutItsAnswerFailsWhatItBelongsTo) {
     // A statement sent outside a transaction runs at once, in one of its own.
     c.cachedQuery(store).sendValues({QStringLiteral("Я")});
     EXPECT_EQ(names().constLast(), QStringLiteral("Я"));
+}
+
+// Rows written many to a statement (the posting's registers): held until
+// the connection's next statement, which sees them, stored in the order they
+// came over several statements' worth, dropped with the savepoint or the
+// transaction they were written in, and a batch that fails fails its
+// transaction even where its caller goes on after the failure.
+TEST(DbLayer, BatchedRowsAreSeenByWhatFollowsAndFailWhatTheyBelongTo) {
+    test::TestProgramFolder folder;
+    auto& c = db::shared();
+    db::BatchedRows& stores = c.batchedRows(QStringLiteral("tSklad"), {QStringLiteral("name")});
+    db::BatchedRows& params =
+        c.batchedRows(QStringLiteral("tParApl"), {QStringLiteral("ParKod"), QStringLiteral("snachInt")});
+    const auto count = [] { return db::scalar(QStringLiteral("SELECT COUNT(*) FROM tSklad")).toInt(); };
+
+    QStringList expected;
+    {
+        db::Transaction tr(c);
+        // Two full statements and the rest in smaller ones.
+        for (int i = 0; i < 70; ++i) {
+            expected << QStringLiteral("Склад %1").arg(i, 2, 10, QLatin1Char('0'));
+            stores.add({expected.constLast()});
+        }
+        EXPECT_EQ(count(), 70);
+        {
+            db::Transaction inner(c);
+            stores.add({QStringLiteral("Лишний")});
+            inner.rollback();
+        }
+        stores.add({QStringLiteral("Последний")});
+        expected << QStringLiteral("Последний");
+        tr.commit();
+    }
+    {
+        db::Transaction tr(c);
+        stores.add({QStringLiteral("Брошенный")});
+        tr.rollback();
+    }
+    {
+        db::Transaction tr(c);
+        tr.commit();
+    }
+    QStringList byId;
+    db::Query q(QStringLiteral("SELECT name FROM tSklad ORDER BY ID"));
+    q.exec();
+    while (q.next())
+        byId << q.value(0).toString();
+    EXPECT_EQ(byId, expected);
+
+    // A twin of a unique key among the rows: the statement that sends them
+    // throws; swallowed there, the commit is still refused.
+    try {
+        db::Transaction tr(c);
+        stores.add({QStringLiteral("Не записан")});
+        params.add({100, 1});
+        try {
+            count();
+        } catch (const db::DbError&) {
+        }
+        tr.commit();
+        ADD_FAILURE() << "a transaction whose rows failed was committed";
+    } catch (const db::DbError& e) {
+        // A server names the failure where it happened and the commit of
+        // the transaction it ended as such.
+        if (!c.isServer()) {
+            EXPECT_TRUE(db::isUniqueViolation(e)) << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(c.transactionDepth(), 0);
+    EXPECT_EQ(count(), 71);
+
+    // A failure inside a savepoint rolled back is forgotten with it.
+    {
+        db::Transaction outer(c);
+        stores.add({QStringLiteral("Внешний")});
+        try {
+            db::Transaction inner(c);
+            params.add({100, 1});
+            inner.commit();
+            ADD_FAILURE() << "the savepoint's failure was not thrown";
+        } catch (const db::DbError&) {
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(count(), 72);
+
+    // Outside a transaction a row is written at once.
+    stores.add({QStringLiteral("Сразу")});
+    EXPECT_EQ(count(), 73);
 }
 
 // Reads sent ahead (on a server they ride with the next request that waits):
