@@ -73,24 +73,26 @@ const StockRegister kStockRegisters[] = {
 };
 
 // Whether any item the document's rows move in a warehouse moved there later
-// than that row: one look per register, which a posting in the order of
-// dates passes without anything more.
+// than that row: one look into every stock register at once, which a
+// posting in the order of dates passes without anything more.
 // Planned for the document at hand at every run, never kept: a plan kept for
 // any document weighs a shop's few large documents (its opening stock) like
 // its many small ones and, expecting to find a later movement at once, walks
 // the whole register in item order, at every posting, to find none.
 bool movedLater(int kind, int id, db::Connection& c) {
-    for (const StockRegister& reg : kStockRegisters) {
-        db::Query q(c);
-        q.prepare(QStringLiteral("SELECT 1 FROM %1 O WHERE ((O.kod_vid_doc=:pKind) AND (O.id_doc=:pID) AND "
-                                 "EXISTS (SELECT 1 FROM %1 M WHERE ((M.%2=O.%2) AND (M.id_sklad=O.id_sklad) "
-                                 "AND (M.dt_record>O.dt_record)))) LIMIT 1")
-                      .arg(QLatin1String(reg.table), QLatin1String(reg.item)));
-        q.exec({{":pKind", kind}, {":pID", id}});
-        if (q.next())
-            return true;
-    }
-    return false;
+    static const QString sql = [] {
+        QStringList looks;
+        for (const StockRegister& reg : kStockRegisters)
+            looks << QStringLiteral("SELECT 1 FROM %1 O WHERE ((O.kod_vid_doc=:pKind) AND (O.id_doc=:pID) AND "
+                                    "EXISTS (SELECT 1 FROM %1 M WHERE ((M.%2=O.%2) AND (M.id_sklad=O.id_sklad) "
+                                    "AND (M.dt_record>O.dt_record))))")
+                         .arg(QLatin1String(reg.table), QLatin1String(reg.item));
+        return looks.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT 1");
+    }();
+    db::Query q(c);
+    q.prepare(sql);
+    q.exec({{":pKind", kind}, {":pID", id}});
+    return q.next();
 }
 
 // What a document's rows hold in the stock registers: the quantity of each
