@@ -66,33 +66,47 @@ struct StockRegister {
     const char* part; // the batch's column, or none
     const char* label;
     const char* nameSql; // the item's name by :pID
+    bool datesIndexed;   // an index of its own by dt_record: its latest movement read at once
 };
 const StockRegister kStockRegisters[] = {
-    {"tRegDvigTMC", "id_tovar", "num_part", "Товар: ", "SELECT name FROM tTovar WHERE ID=:pID"},
-    {"tPRMRegDvigProd", "id_produkt", nullptr, "Изделие: ", "SELECT name_prod FROM tPRMDocSakTab WHERE ID=:pID"},
+    {"tRegDvigTMC", "id_tovar", "num_part", "Товар: ", "SELECT name FROM tTovar WHERE ID=:pID", true},
+    {"tPRMRegDvigProd", "id_produkt", nullptr, "Изделие: ", "SELECT name_prod FROM tPRMDocSakTab WHERE ID=:pID", false},
 };
 
 // Whether any item the document's rows move in a warehouse moved there later
 // than that row: one look into every stock register at once, which a
 // posting in the order of dates passes without anything more.
-// Planned for the document at hand at every run, never kept: a plan kept for
-// any document weighs a shop's few large documents (its opening stock) like
-// its many small ones and, expecting to find a later movement at once, walks
-// the whole register in item order, at every posting, to find none.
-bool movedLater(int kind, int id, db::Connection& c) {
-    static const QString sql = [] {
+// `rowsFrom`, when known, is a moment no row of the document lies before (a
+// posting writes them all at its document's date): when nothing in a
+// register with an index of dates lies after it, as after a till's sale,
+// that register is not looked into at all. The look is otherwise planned by
+// the server from its statistics, which may weigh a shop's large opening
+// document like its many small ones and walk the whole register in item order.
+bool movedLater(int kind, int id, db::Connection& c, const QDateTime* rowsFrom = nullptr) {
+    const auto sql = [](bool guarded) {
         QStringList looks;
-        for (const StockRegister& reg : kStockRegisters)
-            looks << QStringLiteral("SELECT 1 FROM %1 O WHERE ((O.kod_vid_doc=:pKind) AND (O.id_doc=:pID) AND "
-                                    "EXISTS (SELECT 1 FROM %1 M WHERE ((M.%2=O.%2) AND (M.id_sklad=O.id_sklad) "
-                                    "AND (M.dt_record>O.dt_record))))")
-                         .arg(QLatin1String(reg.table), QLatin1String(reg.item));
+        for (const StockRegister& reg : kStockRegisters) {
+            QString look = QStringLiteral("SELECT 1 FROM %1 O WHERE ((O.kod_vid_doc=:pKind) AND (O.id_doc=:pID) AND "
+                                          "EXISTS (SELECT 1 FROM %1 M WHERE ((M.%2=O.%2) AND (M.id_sklad=O.id_sklad) "
+                                          "AND (M.dt_record>O.dt_record))))")
+                               .arg(QLatin1String(reg.table), QLatin1String(reg.item));
+            if (guarded && reg.datesIndexed)
+                look.insert(look.size() - 1,
+                            QStringLiteral(" AND ((SELECT MAX(dt_record) FROM %1) > :pFrom)").arg(reg.table));
+            looks << look;
+        }
         return looks.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT 1");
-    }();
-    db::Query q(c);
-    q.prepare(sql);
-    q.exec({{":pKind", kind}, {":pID", id}});
-    return q.next();
+    };
+    static const QString plain = sql(false);
+    static const QString guarded = sql(true);
+    db::CachedQuery q(rowsFrom ? guarded : plain, c);
+    if (rowsFrom)
+        q->exec({{":pKind", kind}, {":pID", id}, {":pFrom", *rowsFrom}});
+    else
+        q->exec({{":pKind", kind}, {":pID", id}});
+    const bool found = q->next();
+    q->finish();
+    return found;
 }
 
 // What a document's rows hold in the stock registers: the quantity of each
@@ -209,8 +223,10 @@ StockHeld heldBefore(int kind, int id, db::Connection& c) {
 // short. The rows now held are read only when an item of theirs moved later
 // or the old ones did: new rows at the item, warehouse and moment of old ones
 // that had no later movement have none either.
-bool refusedForLaterMoves(const StockHeld& before, bool posting, int kind, int id, db::Connection& c) {
-    const StockHeld after = !before.empty() || movedLater(kind, id, c) ? StockHeld(kind, id, c) : StockHeld();
+// `rowsFrom` as for movedLater.
+bool refusedForLaterMoves(const StockHeld& before, bool posting, int kind, int id, db::Connection& c,
+                          const QDateTime* rowsFrom = nullptr) {
+    const StockHeld after = !before.empty() || movedLater(kind, id, c, rowsFrom) ? StockHeld(kind, id, c) : StockHeld();
     if (before.empty() && after.empty())
         return false;
     const QString text = after.leavesShort(before, posting, c);
@@ -265,7 +281,7 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
             if (wasPosted)
                 unpostRows(kind, id, c, true);
             if (postBranch(p)) {
-                if (keepOrder && refusedForLaterMoves(before, true, kind, id, c))
+                if (keepOrder && refusedForLaterMoves(before, true, kind, id, c, &p.dtDoc))
                     return false;
                 if (!gGroupPosting || kind == kind::Reserv)
                     LogAction(action::posted(kind), p.numdoc, p.logText, QString(), c);
