@@ -145,10 +145,9 @@ void BatchedRows::send() {
     size_t at = 0;
     try {
         while (at < values.size()) {
-            // The largest power of two that fits: no more than six texts
-            // prepared per table, whatever the counts of rows.
+            // The largest power of two that fits.
             const size_t rows = (values.size() - at) / width;
-            int k = 5;
+            int k = kLargestPower;
             while ((size_t(1) << k) > rows)
                 --k;
             const size_t n = (size_t(1) << k) * width;

@@ -54,26 +54,27 @@ private:
 // for insertRow. Had through Connection::batchedRows.
 class BatchedRows {
 public:
-    static constexpr int kMost = 32;
+    // Statements for 1, 2, 4 ... kMost rows: no more than six texts prepared
+    // per table, whatever the counts of rows.
+    static constexpr int kLargestPower = 5;
+    static constexpr int kMost = 1 << kLargestPower;
 
     BatchedRows(Connection& c, const QString& table, const QStringList& columns);
-    int columnCount() const { return m_columns; }
     // The row's values in the columns' order.
     void add(std::span<const QVariant> values);
     void add(std::initializer_list<QVariant> values) { add(std::span<const QVariant>(values.begin(), values.size())); }
     // Sends what is held (Connection::sendBatchedRows does it for all).
     void send();
-    bool holds() const { return !m_values.empty(); }
 
 private:
     friend class Connection;
-    // The statement for 2^k rows (k up to 5), made on first use.
+    // The statement for 2^k rows, made on first use.
     const QString& text(int k);
 
     Connection& m_c;
     QString m_head; // "INSERT INTO t (a, b) VALUES "
     int m_columns;
-    std::array<QString, 6> m_texts;
+    std::array<QString, kLargestPower + 1> m_texts;
     std::vector<QVariant> m_values; // the rows held, one after the other
 };
 
