@@ -30,6 +30,8 @@
 //                             [--pace-ms=100] [--engine=sqlite|pg|both|sqlite-normal|all]
 //                             [--reader-ms=0] [--reader-pause-ms=0] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
+//   LV_BENCH_F9_TRACE=1 prints, on a server, each timed F9's requests that
+//   waited for the server, with the microseconds from F9 to each.
 #include "bench/Engines.h"
 #include "bench/LogReader.h"
 #include "bench/TillSellers.h"
@@ -40,6 +42,7 @@
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/WalWriteBuffer.h"
 #include "core/documents/TillSaleRecord.h"
 #include "core/kinds/Kinds.h"
@@ -405,10 +408,23 @@ void BM_F9(benchmark::State& state) {
         settleLog();
         const long long syncs = db::logSyncCount();
         QElapsedTimer t;
+        QStringList trace;
+        static const bool tracing = qEnvironmentVariableIsSet("LV_BENCH_F9_TRACE");
+        db::PgConnection* server = tracing ? db::serverOf(db::current()) : nullptr;
+        if (server)
+            server->setRequestLog([&](const QString& sql) {
+                if (!sql.startsWith(QLatin1String("(queued)")))
+                    trace << QString::number(t.nsecsElapsed() / 1000) + QLatin1Char(' ') + sql.left(90);
+            });
         t.start();
         till->btnKassaClick();
         till->TimerProvDocTimer();
         f9 = t.nsecsElapsed() / 1e9;
+        if (server) {
+            server->setRequestLog({});
+            std::printf("F9 on the server, µs from F9:\n%s\n%lld shown\n", qPrintable(trace.join(QLatin1Char('\n'))),
+                        static_cast<long long>(f9 * 1e6));
+        }
         if (!db::current().isServer())
             g_figures[g_engine].f9Syncs = db::logSyncCount() - syncs;
         if (!till->isReadOnly()) {

@@ -181,7 +181,8 @@ QString DocumentRecord::loadSql(QStringList& nameColumns) const {
     if (headerHasCashDesk(m_spec.headerTable))
         nameOf(QStringLiteral("id_kassa"), QStringLiteral("tKassa"));
     reads << kLastMoveRead;
-    return QStringLiteral("SELECT %1 FROM %2 H WHERE H.ID=:pID").arg(reads.join(QStringLiteral(", ")), m_spec.headerTable);
+    return QStringLiteral("SELECT %1 FROM %2 H WHERE H.ID=:pID")
+        .arg(reads.join(QStringLiteral(", ")), m_spec.headerTable);
 }
 
 void DocumentRecord::sendLoadAhead(db::ReadAhead& ahead, int id) const {
@@ -558,25 +559,23 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
         QStringList w;
         for (const QString& c : m_spec.lineColumns)
             w << QStringLiteral("W.") + c;
-        db::send(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 W WHERE W.ID_Str_tab=%1.ID AND W.id_doc=%5 "
-                                "AND W.Modific<>0) WHERE id_doc=%5 AND ID IN (SELECT ID_Str_tab FROM %4 WHERE "
-                                "id_doc=%5 AND ID_Str_tab>0 AND Modific<>0)")
-                     .arg(lines, cols, w.join(QStringLiteral(", ")), work)
-                     .arg(id),
-                 {}, m_c);
+        db::cachedSend(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM %4 W WHERE W.ID_Str_tab=%1.ID AND "
+                                      "W.id_doc=:pID AND W.Modific<>0) WHERE id_doc=:pID AND ID IN (SELECT "
+                                      "ID_Str_tab FROM %4 WHERE id_doc=:pID AND ID_Str_tab>0 AND Modific<>0)")
+                           .arg(lines, cols, w.join(QStringLiteral(", ")), work),
+                       {{":pID", id}}, m_c);
     }
     // New lines, in the order they were entered. Then the working copy is
     // built again from the stored lines, so that every working row knows the
     // line it became and the next save writes over it instead of adding it.
-    db::send(QStringLiteral("INSERT INTO %1 (id_doc, %2) SELECT %3, %2 FROM %4 WHERE id_doc=%5 AND ID_Str_tab<=0 "
-                            "ORDER BY ID")
-                 .arg(lines, cols)
-                 .arg(id)
-                 .arg(work)
-                 .arg(fromId),
-             {}, m_c);
+    // The numbers are bound, not written into the text: every save of the
+    // kind runs the same statements, kept prepared by the connection.
+    db::cachedSend(QStringLiteral("INSERT INTO %1 (id_doc, %2) SELECT CAST(:pID AS INTEGER), %2 FROM %3 WHERE "
+                                  "id_doc=:pFrom AND ID_Str_tab<=0 ORDER BY ID")
+                       .arg(lines, cols, work),
+                   {{":pID", id}, {":pFrom", fromId}}, m_c);
     if (fromId != id)
-        db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(work).arg(fromId), {}, m_c);
+        db::cachedSend(QStringLiteral("DELETE FROM %1 WHERE id_doc=:pID").arg(work), {{":pID", fromId}}, m_c);
     if (!m_linesAtOnce && !m_inCallersUnit)
         rebuildWorkingCopy();
 }

@@ -364,18 +364,18 @@ void DocumentRecord::rebuildWorkingCopy() {
     // Neither answer is looked at: on a server both go with the next
     // statement that waits.
     dropWorkingCopy();
-    db::Query q(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT L.ID, L.id_doc, %3 FROM %4 L WHERE "
-                               "L.id_doc=%5 ORDER BY L.ID")
-                    .arg(m_spec.workTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                         m_spec.lineTable)
-                    .arg(m_id),
-                m_c);
-    q.bind(params).send();
+    params.push_back({QStringLiteral(":pLinesOf"), m_id});
+    db::CachedQuery q(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT L.ID, L.id_doc, %3 FROM %4 L "
+                                     "WHERE L.id_doc=:pLinesOf ORDER BY L.ID")
+                          .arg(m_spec.workTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                               m_spec.lineTable),
+                      m_c);
+    q->bind(params).send();
     workingCopyFilled();
 }
 
 void DocumentRecord::dropWorkingCopy() {
-    db::send(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.workTable).arg(m_id), {}, m_c);
+    db::cachedSend(QStringLiteral("DELETE FROM %1 WHERE id_doc=:pID").arg(m_spec.workTable), {{":pID", m_id}}, m_c);
 }
 
 } // namespace lv
