@@ -7,6 +7,7 @@
 #include "cashdesk/UnitSprSelProd.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
+#include "core/db/ReadAhead.h"
 #include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
 #include "core/serial/ScanPort.h"
@@ -290,6 +291,13 @@ void TfrmKassa::openLines(bool appended) {
     m_tabDoc->setColumns(cols);
     m_tabDoc->setKeyField(m_sale->isReadOnly() ? QStringLiteral("idStr") : QStringLiteral("idStrTMP"));
     m_tabDoc->open(sql, {{":pLinesDoc", m_linesSale}});
+}
+
+void TfrmKassa::sendLinesAhead(db::ReadAhead& ahead) {
+    if (!m_hasSale)
+        return;
+    const QString sql = documents::linesGridSql(*m_sale, kLineColumns, documents::LinesOf::BoundDocument);
+    ahead.add(m_sale->connection().cachedQuery(sql), {{":pLinesDoc", m_sale->id()}});
 }
 
 bool TfrmKassa::appendLines() {

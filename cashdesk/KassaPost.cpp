@@ -145,11 +145,13 @@ void TfrmKassa::TimerProvDocTimer() {
         ui::execDialog(calc);
         setWindowOpacity(1.0);
     }
-    // The posted sale is shown as it stands now: read-only. Its header is
-    // read with the list of sales.
+    // The posted sale is shown as it stands now: read-only. Its header, its
+    // lines and their totals are read with the list of sales.
     const int id = m_sale->id();
     db::ReadAhead ahead;
     m_sale->sendLoadAhead(ahead, id);
+    m_sale->sendTotalsAhead(ahead);
+    sendLinesAhead(ahead);
     RefreshDocList();
     LoadDoc(id);
     m_listFollows = true;

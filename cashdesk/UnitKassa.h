@@ -161,6 +161,9 @@ private:
     // `appended`: the change was one line added at the end, which alone is
     // read into the grid.
     void openLines(bool appended = false);
+    // The grid's read of the sale's lines as openLines will make it, sent
+    // ahead with the reads before it.
+    void sendLinesAhead(db::ReadAhead& ahead);
     // The lines after the last one shown read into the grid; false when
     // they could not be (the grid is then read whole).
     bool appendLines();
