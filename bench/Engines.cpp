@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -410,6 +411,31 @@ std::vector<PlannedStatement> planStatements(db::Connection& c, const std::funct
             out.push_back({r.sql, sqlitePlan(db::fileOf(c)->handle(), r.sql)});
     }
     return out;
+}
+
+void printServerWaits(const char* what, db::Connection& c, const std::function<void()>& work) {
+    db::PgConnection* server = db::serverOf(c);
+    if (!server) {
+        work();
+        return;
+    }
+    QStringList waits;
+    QElapsedTimer clock;
+    server->setRequestLog([&](const QString& sql) {
+        if (!sql.startsWith(QLatin1String("(queued)")))
+            waits << QString::number(clock.nsecsElapsed() / 1000) + QLatin1Char(' ') + sql.left(90);
+    });
+    clock.start();
+    try {
+        work();
+    } catch (...) {
+        server->setRequestLog({});
+        throw;
+    }
+    const long long done = clock.nsecsElapsed() / 1000;
+    server->setRequestLog({});
+    std::printf("%s on the server, µs from its start:\n%s\n%lld done\n", what,
+                qPrintable(waits.join(QLatin1Char('\n'))), done);
 }
 
 int countStatements(db::Connection& c, const std::function<void()>& work) {

@@ -122,6 +122,10 @@ struct PlannedStatement {
 std::vector<PlannedStatement> planStatements(db::Connection& c, const std::function<void()>& work);
 // How many statements `work` runs on the connection (each run counted).
 int countStatements(db::Connection& c, const std::function<void()>& work);
+// Runs `work`; on a server, prints the requests of the connection that
+// waited for their answers meanwhile, each with the microseconds from the
+// start of `what`.
+void printServerWaits(const char* what, db::Connection& c, const std::function<void()>& work);
 
 // The largest size a file reached while this watches it (the write-ahead
 // log during a run of several programs), sampled every few milliseconds on

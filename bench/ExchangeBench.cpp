@@ -334,8 +334,7 @@ void importBesideTill() {
                 g_pace, imports.size(), lines, quantile(imports, 0.5) * 1e3, quantile(imports, 1.0) * 1e3);
     std::printf("%-26s %6s %9s %12s %12s %12s\n", "till's F9", "sales", "unposted", "median", "p95", "max");
     const auto row = [](const char* name, const std::vector<double>& f9, size_t unposted) {
-        std::printf("%-26s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", name, f9.size(), unposted, quantile(f9, 0.5) * 1e3,
-                    quantile(f9, 0.95) * 1e3, quantile(f9, 1.0) * 1e3);
+        printSpread(QString::fromUtf8(name), 26, f9.size(), unposted, spreadOf(f9));
     };
     row("alone", lone.f9, lone.unposted.size());
     row("during an import", during, beside.unposted.size());

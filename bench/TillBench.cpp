@@ -42,7 +42,6 @@
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/WalWriteBuffer.h"
 #include "core/documents/TillSaleRecord.h"
 #include "core/kinds/Kinds.h"
@@ -105,11 +104,6 @@ struct Best {
     double scanCpu = 0, bareScanCpu = 0; // processor time: what a busy machine does not blur
     double scanPaint = 0;                // of the scan: the window painted after the line was in
 } g_best;                                // of the engine measured
-
-// F9 of the till programs: a till's median, 95th percentile and slowest.
-struct F9Spread {
-    double median = 0, p95 = 0, max = 0;
-};
 
 // Several programs at once on one engine.
 struct TillsFigures {
@@ -407,24 +401,18 @@ void BM_F9(benchmark::State& state) {
         enterSale(*till, first);
         settleLog();
         const long long syncs = db::logSyncCount();
-        QElapsedTimer t;
-        QStringList trace;
+        const auto pay = [&] {
+            QElapsedTimer t;
+            t.start();
+            till->btnKassaClick();
+            till->TimerProvDocTimer();
+            f9 = t.nsecsElapsed() / 1e9;
+        };
         static const bool tracing = qEnvironmentVariableIsSet("LV_BENCH_F9_TRACE");
-        db::PgConnection* server = tracing ? db::serverOf(db::current()) : nullptr;
-        if (server)
-            server->setRequestLog([&](const QString& sql) {
-                if (!sql.startsWith(QLatin1String("(queued)")))
-                    trace << QString::number(t.nsecsElapsed() / 1000) + QLatin1Char(' ') + sql.left(90);
-            });
-        t.start();
-        till->btnKassaClick();
-        till->TimerProvDocTimer();
-        f9 = t.nsecsElapsed() / 1e9;
-        if (server) {
-            server->setRequestLog({});
-            std::printf("F9 on the server, µs from F9:\n%s\n%lld shown\n", qPrintable(trace.join(QLatin1Char('\n'))),
-                        static_cast<long long>(f9 * 1e6));
-        }
+        if (tracing)
+            printServerWaits("F9", db::current(), pay);
+        else
+            pay();
         if (!db::current().isServer())
             g_figures[g_engine].f9Syncs = db::logSyncCount() - syncs;
         if (!till->isReadOnly()) {
@@ -511,14 +499,11 @@ constexpr size_t kUntimedSales = 6;
 
 F9Spread spread(const TillRun& r) {
     const size_t untimed = std::min(kUntimedSales, r.f9.empty() ? 0 : r.f9.size() - 1);
-    const std::vector<double> f9(r.f9.begin() + std::ptrdiff_t(untimed), r.f9.end());
-    return {quantile(f9, 0.5), quantile(f9, 0.95), quantile(f9, 1.0)};
+    return spreadOf(std::vector<double>(r.f9.begin() + std::ptrdiff_t(untimed), r.f9.end()));
 }
 
 void printTill(const TillRun& r) {
-    const F9Spread f = spread(r);
-    std::printf("%-10s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", qPrintable(r.login), r.sold.size(), r.unposted.size(),
-                f.median * 1e3, f.p95 * 1e3, f.max * 1e3);
+    printSpread(r.login, 10, r.sold.size(), r.unposted.size(), spread(r));
 }
 
 // Every box a till showed, and how many asked the cashier something.

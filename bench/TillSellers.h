@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <vector>
@@ -111,6 +112,21 @@ inline double quantile(std::vector<double> v, double q) {
         return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(q * v.size()))];
+}
+
+// A till's F9 times, in seconds: the median, the 95th percentile and the slowest.
+struct F9Spread {
+    double median = 0, p95 = 0, max = 0;
+};
+inline F9Spread spreadOf(const std::vector<double>& f9) {
+    return {quantile(f9, 0.5), quantile(f9, 0.95), quantile(f9, 1.0)};
+}
+
+// A line of a table of tills: its name in `width` characters, its sales,
+// those left unposted, and its F9 times in milliseconds.
+inline void printSpread(const QString& name, int width, size_t sales, size_t unposted, const F9Spread& f) {
+    std::printf("%-*s %6zu %9zu %9.1f ms %9.1f ms %9.1f ms\n", width, qPrintable(name), sales, unposted, f.median * 1e3,
+                f.p95 * 1e3, f.max * 1e3);
 }
 
 } // namespace lv::bench

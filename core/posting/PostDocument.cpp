@@ -91,8 +91,7 @@ bool movedLater(int kind, int id, db::Connection& c, const QDateTime* rowsFrom =
                                           "AND (M.dt_record>O.dt_record))))")
                                .arg(QLatin1String(reg.table), QLatin1String(reg.item));
             if (guarded && reg.datesIndexed)
-                look.insert(look.size() - 1,
-                            QStringLiteral(" AND ((SELECT MAX(dt_record) FROM %1) > :pFrom)").arg(reg.table));
+                look += QStringLiteral(" AND ((SELECT MAX(dt_record) FROM %1) > :pFrom)").arg(reg.table);
             looks << look;
         }
         return looks.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT 1");
