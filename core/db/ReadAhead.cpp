@@ -8,9 +8,12 @@ ReadAhead::~ReadAhead() {
             held->dropped = true;
 }
 
-void ReadAhead::add(Statement& s, Params params) {
-    if (auto t = s.prefetch(params))
-        m_tickets.push_back(t);
+bool ReadAhead::add(Statement& s, Params params) {
+    auto t = s.prefetch(params);
+    if (!t)
+        return false;
+    m_tickets.push_back(t);
+    return true;
 }
 
 } // namespace lv::db

@@ -20,8 +20,9 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // Sends `s` with `params` bound; its next exec() with the same values
-    // takes the answer.
-    void add(Statement& s, Params params = {});
+    // takes the answer. False where the connection sends no read ahead (the
+    // read runs at that exec(), as without this).
+    bool add(Statement& s, Params params = {});
 
 private:
     std::vector<std::weak_ptr<ReadAheadTicket>> m_tickets;

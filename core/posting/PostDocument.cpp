@@ -254,17 +254,18 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
     try {
         const QDateTime ban = GetDateZapret(c);
         db::Transaction tr(c);
-        // The reads every posting of the kind makes of its lines go with the
-        // header's: one round trip to a server for the three (none when the
-        // caller sent them ahead already).
+        // The reads every posting of the kind makes of its lines and their
+        // batches go with the header's: one round trip to a server for them
+        // all (none when the caller sent them ahead already).
         db::ReadAhead ahead;
-        sendPostingReadsAhead(ahead, kind, id, c);
+        const bool partsSentAhead = sendPostingReadsAhead(ahead, kind, id, c);
         DocHeader h;
         if (!h.read(table, id, c)) {
             setLastError(notFoundText(id));
             return false;
         }
         PostingRun p(c, kind, id, h);
+        p.partsSentAhead = partsSentAhead;
         if (banned(ban, p.dtDoc)) {
             setLastError(kBanText);
             return false;
@@ -327,15 +328,21 @@ bool unpostMode(int kind, int id, LaterMoves later, db::Connection& c) {
 
 } // namespace
 
-void posting::sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c) {
+bool posting::sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c) {
     const QString table = GetDocTableName(kind);
     if (table.isEmpty())
-        return;
+        return false;
     DocHeader::sendAhead(ahead, table, id, c);
     for (const QString& t : numberedLineTables(kind))
         sendNumberFaultAhead(ahead, t, id, c);
     if (kind == kind::Raschod || kind == kind::Vozwrat)
         sendSaleLinesAhead(ahead, GetDocTabTableName(kind), id, c);
+    if (kind == kind::Prichod)
+        sendReceiptLinesAhead(ahead, id, c);
+    // The batches its lines take out read what other programs write: sent
+    // ahead only inside a transaction, which holds the write lock, so that
+    // no other writer moves them before the posting takes from them.
+    return c.transactionDepth() > 0 && PartsCache::sendAhead(ahead, kind, id, c);
 }
 
 bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c) {

@@ -64,11 +64,21 @@ void insertServiceLines(PostingRun& p, const QString& lineTable, const QString& 
             {":pDocID", p.id}});
 }
 
+namespace {
+
+const QString kAnyReceiptLine = QStringLiteral("SELECT 1 FROM tTabPrichod WHERE id_doc=:pDocID LIMIT 1");
+
+} // namespace
+
+void sendReceiptLinesAhead(db::ReadAhead& ahead, int id, db::Connection& c) {
+    ahead.add(c.cachedQuery(kAnyReceiptLine), {{":pDocID", id}});
+}
+
 bool postReceipt(PostingRun& p) {
     const double summadoc = p.h.f("summadoc");
     p.logText = p.postedText(QStringLiteral("поступление"), &summadoc);
     {
-        db::CachedQuery any(QStringLiteral("SELECT 1 FROM tTabPrichod WHERE id_doc=:pDocID LIMIT 1"), p.c);
+        db::CachedQuery any(kAnyReceiptLine, p.c);
         any->exec({{":pDocID", p.id}});
         if (!any->next())
             return true; // nothing received, nothing owed

@@ -158,42 +158,98 @@ QString PostingRun::postedText(const QString& what, const double* sum) const {
     return s;
 }
 
+namespace {
+
+// The batches' movements are read in the index's order and summed by the
+// caller, batch by batch: the engine's own GROUP BY costs a fifth more per
+// movement than reading it, and a line's goods item has some forty of them a
+// year. The sum at purchase prices is not read: the batch walk prices a
+// portion from the batch's price.
+const QString kMovementsRead = QStringLiteral("SELECT id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa "
+                                            "FROM tRegDvigToROL tRDT WHERE ");
+const QString kMovementsOrder = QStringLiteral(" ORDER BY id_tovar, num_part, cena, NDSinSumma");
+
+// The statement of PartsCache::loadSentAhead for a kind with an own
+// warehouse. It leaves out just the rows a re-posting's removal deletes (its
+// kind and ID both equal), rows without a kind or a document included. Where
+// no read goes ahead, the batches are read after that removal by load(),
+// whose columns the register's index holds all of.
+QString ownPartsSql(int kind) {
+    return kMovementsRead +
+           QStringLiteral("((tRDT.dt_record<=(SELECT H.dt_doc FROM %1 H WHERE H.ID=:pDocID)) AND "
+                          "(tRDT.id_sklad=(SELECT H.%2 FROM %1 H WHERE H.ID=:pDocID)) AND (tRDT.id_tovar IN "
+                          "(SELECT T.id_tovar FROM %3 T WHERE T.id_doc=:pDocID)) AND "
+                          "((tRDT.id_doc<>:pDocID) OR (tRDT.kod_vid_doc<>:pKind) OR (tRDT.id_doc IS NULL) OR "
+                          "(tRDT.kod_vid_doc IS NULL)))")
+               .arg(GetDocTableName(kind), QLatin1String(PartsCache::ownWarehouseColumn(kind)),
+                    GetDocTabTableName(kind)) +
+           kMovementsOrder;
+}
+
+} // namespace
+
+const char* PartsCache::ownWarehouseColumn(int kind) {
+    switch (kind) {
+    case kind::Raschod:
+    case kind::Spisan:
+    case kind::VzrPost:
+        return "id_sklad";
+    case kind::Perem:
+        return "id_sklad_Out";
+    default:
+        return nullptr;
+    }
+}
+
+bool PartsCache::sendAhead(db::ReadAhead& ahead, int kind, int docId, db::Connection& c) {
+    if (!ownWarehouseColumn(kind))
+        return false;
+    db::Statement& q = c.cachedQuery(ownPartsSql(kind));
+    q.setPlannedAgainAsTablesGrow(true);
+    return ahead.add(q, {{":pDocID", docId}, {":pKind", kind}});
+}
+
 void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const QString& lineTable, int docId,
                       const std::vector<int>& goods) {
-    m_sklad = sklad;
-    m_rows.clear();
-    for (int g : goods)
-        m_rows[g]; // goods without any batch are known to have none
-    // The movements are read in the index's order and summed here, batch by
-    // batch: the engine's own GROUP BY costs a fifth more per movement than
-    // reading it, and a line's goods item has some forty of them a year. The
-    // sum at purchase prices is not read: the batch walk prices a portion
-    // from the batch's price.
-    db::CachedQuery q(QStringLiteral("SELECT id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa "
-                                     "FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) AND "
-                                     "(tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar IN "
-                                     "(SELECT T.id_tovar FROM %1 T WHERE T.id_doc=:pDocID))) "
-                                     "ORDER BY id_tovar, num_part, cena, NDSinSumma")
-                          .arg(lineTable),
+    db::CachedQuery q(kMovementsRead +
+                          QStringLiteral("((tRDT.dt_record<=:pDateDoc) AND (tRDT.id_sklad=:pSkladID) AND "
+                                         "(tRDT.id_tovar IN (SELECT T.id_tovar FROM %1 T WHERE T.id_doc=:pDocID)))")
+                              .arg(lineTable) +
+                          kMovementsOrder,
                       c);
     // The register grows inside a batched posting: a plan kept from when it
     // was small walks it whole.
     q->setPlannedAgainAsTablesGrow(true);
     q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pDocID", docId}});
+    keep(*q, sklad, goods);
+}
+
+void PartsCache::loadSentAhead(db::Connection& c, int kind, int docId, int sklad, const std::vector<int>& goods) {
+    db::CachedQuery q(ownPartsSql(kind), c);
+    q->setPlannedAgainAsTablesGrow(true);
+    q->exec({{":pDocID", docId}, {":pKind", kind}});
+    keep(*q, sklad, goods);
+}
+
+void PartsCache::keep(db::Statement& q, int sklad, const std::vector<int>& goods) {
+    m_sklad = sklad;
+    m_rows.clear();
+    for (int g : goods)
+        m_rows[g]; // goods without any batch are known to have none
     PartRow* last = nullptr;
-    while (q->next()) {
-        const int tovar = int(q->intAt(0));
-        const int part = int(q->intAt(1));
-        const double cena = q->doubleAt(2);
-        const int nds = int(q->intAt(3));
+    while (q.next()) {
+        const int tovar = int(q.intAt(0));
+        const int part = int(q.intAt(1));
+        const double cena = q.doubleAt(2);
+        const int nds = int(q.intAt(3));
         if (!last || last->id_tovar != tovar || last->num_part != part || last->cena != cena ||
             last->NDSinSumma != nds) {
             std::vector<PartRow>& rows = m_rows[tovar];
             rows.push_back({tovar, 0, cena, 0, 0, nds, part});
             last = &rows.back();
         }
-        last->kolvo += q->doubleAt(4);
-        last->NDS_summa += q->doubleAt(5);
+        last->kolvo += q.doubleAt(4);
+        last->NDS_summa += q.doubleAt(5);
     }
 }
 
@@ -223,7 +279,13 @@ void PartsCache::moved(const RegDvigTMCRow& r) {
 }
 
 void PostingRun::prefetchParts(int sklad, const QString& lineTable, const std::vector<int>& goods) {
-    m_cache.load(c, sklad, dtDoc, lineTable, id, goods);
+    // The document's own lines out of its header's warehouse: the read that
+    // went ahead with the header's.
+    const char* own = PartsCache::ownWarehouseColumn(kind);
+    if (partsSentAhead && own && lineTable == GetDocTabTableName(kind) && sklad == h.i(own))
+        m_cache.loadSentAhead(c, kind, id, sklad, goods);
+    else
+        m_cache.load(c, sklad, dtDoc, lineTable, id, goods);
 }
 
 void PostingRun::writeGoodsMove(const RegDvigTMCRow& r) {

@@ -26,9 +26,11 @@ namespace lv::posting {
 enum class LaterMoves { Refused, Allowed };
 bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c);
 // The reads a posting of the document starts with (its header, the checks of
-// its lines' numbers, a sale's or a return's lines), sent ahead: for a caller
-// that writes none of them before it posts.
-void sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c);
+// its lines' numbers, a sale's or a return's lines, a receipt's first line;
+// inside a transaction the batches its lines take out too), sent ahead: for a
+// caller that writes none of them before it posts. True when the batches
+// went (PartsCache::sendAhead).
+bool sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c);
 // UnpostDocument; `joined`: inside a unit of the caller's that fails whole
 // with it (a re-posting), its end does not await its writes.
 bool unpostRows(int kind, int id, db::Connection& c, bool joined);
@@ -81,6 +83,21 @@ public:
     // `lineTable` lists the goods by id_doc (a document's lines or materials).
     void load(db::Connection& c, int sklad, const QDateTime& date, const QString& lineTable, int docId,
               const std::vector<int>& goods);
+    // The same for a document of `kind` that takes its own lines out of the
+    // warehouse its header names, the read sendAhead sent: it takes the
+    // warehouse and the date from the header, so that it can go before the
+    // header is read.
+    void loadSentAhead(db::Connection& c, int kind, int docId, int sklad, const std::vector<int>& goods);
+    // Sends ahead loadSentAhead's read for a document of a kind that takes
+    // its lines out of its header's warehouse; true when it went (not for
+    // other kinds, nor where the connection sends no read ahead). The
+    // batches are read without the document's own rows, as they stand once a
+    // re-posting has removed them: the read goes to the server before that
+    // removal. It reads others' writes: sent only under the write lock.
+    static bool sendAhead(db::ReadAhead& ahead, int kind, int docId, db::Connection& c);
+    // The header's column naming the warehouse a kind takes its own lines out
+    // of; null for a kind that takes none that way.
+    static const char* ownWarehouseColumn(int kind);
     bool has(int sklad, int tovar) const { return sklad == m_sklad && m_rows.count(tovar) != 0; }
     // Lowest batch first, or highest first for order 1.
     std::vector<PartRow> rows(int tovar, int order) const;
@@ -88,6 +105,8 @@ public:
     void moved(const RegDvigTMCRow& r);
 
 private:
+    void keep(db::Statement& q, int sklad, const std::vector<int>& goods);
+
     int m_sklad = -1;
     std::map<int, std::vector<PartRow>> m_rows;
 };
@@ -116,6 +135,9 @@ public:
     RegisterWriters w;
     // The event-log text of a successful posting, set by the branch.
     QString logText;
+    // The batches of the document's lines went ahead with its header
+    // (PartsCache::sendAhead).
+    bool partsSentAhead = false;
 
     // Application parameter 16, read once per posting: 1 highest batch first.
     int batchOrder();
@@ -189,6 +211,8 @@ QStringList numberedLineTables(int kind);
 // The lines of a sale or a return (tTabRaschod, tTabVozwrat) as their posting
 // reads them, that read sent ahead (db::ReadAhead).
 void sendSaleLinesAhead(db::ReadAhead& ahead, const QString& lineTable, int id, db::Connection& c);
+// Whether a receipt has any line, as its posting asks, that read sent ahead.
+void sendReceiptLinesAhead(db::ReadAhead& ahead, int id, db::Connection& c);
 
 // The branches by kind; each returns false with its reason in lastError().
 bool postReceipt(PostingRun& p);          // 1

@@ -198,5 +198,43 @@ TEST_F(PostingTest, LinesOfTheSameGoodsShareTheBatches) {
               (std::vector<double>{-3, 3, -3, 3}));
 }
 
+// Posting a posted document again takes from its batches what they held
+// before its first posting: its own old rows do not count, though the
+// batches may be read before those rows are removed. Each document takes a
+// batch whole and a part of the next, so counting its old rows would fall
+// short or move it to other batches.
+TEST_F(PostingTest, APostedDocumentPostedAgainTakesTheSameBatches) {
+    struct Case {
+        const char* name;
+        int kind;
+        std::function<int()> make;
+    };
+    const std::vector<Case> cases = {
+        {"sale", kind::Raschod, [&] { return b.sale(day(5), w1, buyer, {{goods, 7, 20}}); }},
+        {"write-off", kind::Spisan, [&] { return b.writeOff(day(5), w1, {{goods, 7}}); }},
+        {"transfer", kind::Perem, [&] { return b.transfer(day(5), w1, w2, {{goods, 7}}); }},
+        {"return to supplier", kind::VzrPost,
+         [&] { return b.returnToSupplier(day(5), w1, supplier, {{goods, 7, 10}}); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        db::exec(QStringLiteral("DELETE FROM tRegDvigTMC"), {}, c());
+        db::exec(QStringLiteral("DELETE FROM tRegDvigToROL"), {}, c());
+        openingStock(3, w1, goods, 5, 10);
+        openingStock(4, w1, goods, 4, 12);
+        const int id = k.make();
+        mustPost(k.kind, id);
+        const auto first = written(k.kind, id);
+        const auto parts = values(QStringLiteral("tRegDvigToROL"), QStringLiteral("num_part"), k.kind, id);
+        mustPost(k.kind, id);
+        EXPECT_EQ(written(k.kind, id), first);
+        EXPECT_EQ(values(QStringLiteral("tRegDvigToROL"), QStringLiteral("num_part"), k.kind, id), parts);
+        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE id_sklad=%1").arg(w1),
+                                    {}, c())
+                             .toDouble(),
+                         2);
+    }
+}
+
 } // namespace
 } // namespace lv::test
