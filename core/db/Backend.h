@@ -90,6 +90,10 @@ public:
     // they were small walks them whole once they are not. The file's engine
     // plans each statement once, well.
     virtual void setPlannedAgainAsTablesGrow(bool on) { (void)on; }
+    // An insert that names its row's ID gives one its table's counter gave
+    // already (Dialect::nextIdSql): the counter needs no raising after it.
+    // Where the engine takes the largest ID by itself, nothing to do.
+    virtual void setIdFromCounter() {}
     // The rows of the next runs are read one at a time from the engine as
     // next() asks, whatever the size of the result; `cancellable`: the user
     // may stop a long wait for them. A file's rows always come so.

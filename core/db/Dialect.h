@@ -65,6 +65,10 @@ public:
     // rows came with their IDs; empty where the engine takes the largest ID
     // by itself.
     virtual QString idCounterSql(const QString& table) const = 0;
+    // A statement giving the next ID of a table's counter before its row is
+    // written, so that the row's insert need not be awaited for its ID;
+    // empty where an ID is known only from the row's insert.
+    virtual QString nextIdSql(const QString& table) const = 0;
     // The tables of the open database, and a table's columns, as the
     // programs spell them (for the upgrade and checks).
     virtual QStringList tableNames(Connection& c) const = 0;

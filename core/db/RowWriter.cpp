@@ -1,5 +1,6 @@
 #include "core/db/RowWriter.h"
 
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 
 #include <QStringList>
@@ -48,25 +49,61 @@ bool isPlainIdentifier(const QString& name) {
     return true;
 }
 
+namespace {
+
+// "INSERT INTO table (columns) VALUES (:p0, ...)", or of the defaults.
+QString insertSql(const QString& table, const QStringList& params, const ColumnValues& values) {
+    if (values.empty())
+        return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES");
+    QStringList cols;
+    for (const auto& [name, value] : values)
+        cols << name;
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+} // namespace
+
 qint64 insertRow(const QString& table, const ColumnValues& values, Connection& c) {
     const QStringList params = checkedParams(table, values);
-    QString sql = QStringLiteral("INSERT INTO ") + table;
-    if (values.empty()) {
-        sql += QStringLiteral(" DEFAULT VALUES");
-    } else {
-        QStringList cols;
-        for (const auto& [name, value] : values)
-            cols << name;
-        sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-               params.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    sql += QStringLiteral(" RETURNING ID");
+    const QString sql = insertSql(table, params, values) + QStringLiteral(" RETURNING ID");
     CachedQuery q(sql, c);
     bindAll(*q, params, values);
     q->exec();
     if (!q->next())
         throw DbError(DbError::Kind::Statement, QStringLiteral("Строка не добавлена в таблицу %1").arg(table), sql);
     return q->value(0).toLongLong();
+}
+
+bool sendNextIdAhead(ReadAhead& ahead, const QString& table, Connection& c) {
+    requireIdentifier(table, QStringLiteral("таблицы"));
+    const QString sql = c.dialect().nextIdSql(table);
+    return !sql.isEmpty() && ahead.add(c.cachedQuery(sql));
+}
+
+qint64 insertRowUnderNextId(const QString& table, const ColumnValues& values, Connection& c) {
+    requireIdentifier(table, QStringLiteral("таблицы"));
+    if (c.transactionDepth() == 0)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Строка с заранее взятым ID пишется только в транзакции"));
+    const QString next = c.dialect().nextIdSql(table);
+    if (next.isEmpty())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("ID строки таблицы %1 не берётся заранее").arg(table));
+    CachedQuery n(next, c);
+    n->exec();
+    if (!n->next())
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Нет ID для строки таблицы %1").arg(table), next);
+    const qint64 id = n->value(0).toLongLong();
+    n->finish();
+    ColumnValues row;
+    row.reserve(values.size() + 1);
+    row.emplace_back(QStringLiteral("ID"), id);
+    row.insert(row.end(), values.begin(), values.end());
+    const QStringList params = checkedParams(table, row);
+    CachedQuery q(insertSql(table, params, row), c);
+    q->setIdFromCounter();
+    bindAll(*q, params, row);
+    q->send();
+    return id;
 }
 
 namespace {

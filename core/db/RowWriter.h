@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,17 @@ using ColumnValues = std::vector<std::pair<QString, QVariant>>;
 // user: anything but a plain identifier is refused (DbError) before any SQL
 // runs. Throws DbError on failure.
 qint64 insertRow(const QString& table, const ColumnValues& values, Connection& c = current());
+
+// A new row's ID taken from the table's counter ahead of the row, the read
+// sent with `ahead` (its answer rides with the next request that waits).
+// False where no read goes ahead or the engine gives an ID only at the
+// insert: the row is then written by insertRow.
+bool sendNextIdAhead(ReadAhead& ahead, const QString& table, Connection& c = current());
+// Inserts a row under the ID sendNextIdAhead took, which it returns; the
+// insert is sent without awaiting it: its failure comes with the next request
+// that waits, and fails the transaction it belongs to. Only inside a
+// transaction. Names are checked as for insertRow. Throws DbError.
+qint64 insertRowUnderNextId(const QString& table, const ColumnValues& values, Connection& c = current());
 
 // Updates the columns of the row with that ID; nothing to do without values.
 // Names are checked as for insertRow. Throws DbError on failure.

@@ -103,6 +103,8 @@ public:
     QSqlRecord record() const;
     // See StatementBackend::setPlannedAgainAsTablesGrow.
     void setPlannedAgainAsTablesGrow(bool on) { m_b->setPlannedAgainAsTablesGrow(on); }
+    // See StatementBackend::setIdFromCounter.
+    void setIdFromCounter() { m_b->setIdFromCounter(); }
     // See Query::setStreamed.
     void setStreamed(bool on, bool cancellable) { m_b->setStreamed(on, cancellable); }
     const QString& sql() const { return m_sql; }

@@ -20,6 +20,7 @@
 #include "core/util/Format.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <tuple>
@@ -376,11 +377,15 @@ SaveOutcome DocumentRecord::save() {
     if (isReadOnly())
         return refused(QString());
     // Under the caller's write lock the write's own reads (the new number,
-    // the totals) go with the checks' to a server.
+    // the header's ID, the totals) go with the checks' to a server.
     db::ReadAhead ahead;
+    m_idAhead = false;
+    const auto idTaken = qScopeGuard([this] { m_idAhead = false; }); // this save's alone
     if (m_inCallersUnit) {
-        if (isNew())
+        if (isNew()) {
             sendNewDocNumberAhead(ahead, m_spec.kind, m_c);
+            m_idAhead = db::sendNextIdAhead(ahead, m_spec.headerTable, m_c);
+        }
         if (m_spec.lines == LineStore::WorkingCopy && !m_copying)
             sendTotalsAhead(ahead);
     }
@@ -461,7 +466,10 @@ SaveOutcome DocumentRecord::write(bool unposted) {
         row.emplace_back(QStringLiteral("id_user"), m_userId);
         row.emplace_back(QStringLiteral("fl_proved"), m_copying && m_posted ? 1 : 0);
         row.emplace_back(QStringLiteral("fl_actual"), !m_copying || m_actual ? 1 : 0);
-        id = static_cast<int>(db::insertRow(m_spec.headerTable, row, m_c));
+        // A failed insert taken ahead fails the caller's unit whole, as a
+        // failed save does.
+        id = static_cast<int>(m_idAhead ? db::insertRowUnderNextId(m_spec.headerTable, row, m_c)
+                                         : db::insertRow(m_spec.headerTable, row, m_c));
     } else {
         row.emplace_back(QStringLiteral("id_user"), m_spec.saverBecomesUser ? gUser.ID : m_userId);
         db::updateRow(m_spec.headerTable, id, row, m_c);

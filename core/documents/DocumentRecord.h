@@ -333,6 +333,9 @@ private:
     // posting follows in the same unit, and the working copy is built again
     // after the posting, only if it was refused.
     bool m_inCallersUnit = false;
+    // That save's new header takes the ID read ahead with its checks
+    // (db::sendNextIdAhead): its insert is not awaited for it.
+    bool m_idAhead = false;
     // The lines saveWithLines is storing; afterwards the record reads the
     // stored lines (it keeps no working copy).
     const std::vector<db::ColumnValues>* m_linesAtOnce = nullptr;

@@ -70,12 +70,12 @@ TEST_F(TillCostTest, AThirtyLineF9WaitsForTheServerFewTimesAndSyncsTheFileOnce) 
     if (server) {
         server->setRequestLog({});
         // 136 before the writes went without awaiting each answer and the
-        // reads known in advance went ahead together: 8 now (the totals, the
-        // transaction with the parameters, the checks with the number and
-        // the totals, the header's ID, the look for later documents with the
+        // reads known in advance went ahead together: 7 now (the totals, the
+        // transaction with the parameters, the checks with the number, the
+        // header's ID and the totals, the look for later documents with the
         // posting's first reads and its batches, its savepoint's end, the
         // commit, and the list with the sale's header, lines and totals).
-        EXPECT_LE(server->roundTrips() - trips, 8u) << log.join('\n').toStdString();
+        EXPECT_LE(server->roundTrips() - trips, 7u) << log.join('\n').toStdString();
     } else {
         EXPECT_EQ(db::logSyncCount() - syncs, 1);
     }

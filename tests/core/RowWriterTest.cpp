@@ -1,6 +1,8 @@
 #include "core/db/RowWriter.h"
 #include "core/db/DbError.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/ReadAhead.h"
 #include "core/db/Transaction.h"
 #include "tests/fixtures/DbTest.h"
 
@@ -73,6 +75,45 @@ TEST_F(RowWriterTest, AFailedWriteThrowsAndTheTransactionLeavesNothing) {
         EXPECT_THROW(db::updateRow(QStringLiteral("tSklad"), 1, {{"no_such_column", 1}}), db::DbError);
     }
     EXPECT_EQ(test::rowCount("tSklad"), 0);
+}
+
+// A new row's ID read ahead from the table's counter: its insert is not
+// awaited, the counter stays ahead of every ID given, and a failed insert
+// fails its transaction. Where no read goes ahead the caller inserts as ever.
+TEST_F(RowWriterTest, ARowUnderAnIdTakenAheadKeepsTheCounterAndFailsItsUnit) {
+    const bool server = !db::current().dialect().nextIdSql(QStringLiteral("tSklad")).isEmpty();
+    qint64 ahead = 0;
+    qint64 after = 0;
+    {
+        db::Transaction tr;
+        db::ReadAhead reads;
+        ASSERT_EQ(db::sendNextIdAhead(reads, QStringLiteral("tSklad")), server);
+        EXPECT_THROW(db::sendNextIdAhead(reads, QStringLiteral("tSklad; DROP TABLE tSklad")), db::DbError);
+        if (!server)
+            return;
+        ahead = db::insertRowUnderNextId(QStringLiteral("tSklad"), {{"kod", 1}, {"name", QStringLiteral("А")}});
+        after = db::insertRow(QStringLiteral("tSklad"), {{"kod", 2}, {"name", QStringLiteral("Б")}});
+        tr.commit();
+    }
+    EXPECT_GT(after, ahead);
+    EXPECT_EQ(test::rowCount("tSklad", QStringLiteral("ID=%1 AND kod=1").arg(ahead)), 1);
+    EXPECT_EQ(test::rowCount("tSklad", QStringLiteral("ID=%1 AND kod=2").arg(after)), 1);
+
+    // Outside a transaction there is nothing to send it with.
+    EXPECT_THROW(db::insertRowUnderNextId(QStringLiteral("tSklad"), {{"kod", 3}}), db::DbError);
+    // A value the column refuses: the failure comes with the next request
+    // that waits, and the transaction leaves nothing.
+    EXPECT_THROW(
+        {
+            db::Transaction tr;
+            db::ReadAhead reads;
+            db::sendNextIdAhead(reads, QStringLiteral("tSklad"));
+            db::insertRowUnderNextId(QStringLiteral("tSklad"), {{"kod", QStringLiteral("не число")}});
+            db::insertRow(QStringLiteral("tSklad"), {{"kod", 4}});
+            tr.commit();
+        },
+        db::DbError);
+    EXPECT_EQ(test::rowCount("tSklad"), 2);
 }
 
 } // namespace

@@ -46,6 +46,9 @@ public:
     QStringList functionsSql() const override { return schema::serverFunctionsSql(); }
     QString scratchTableWord() const override { return QStringLiteral("UNLOGGED"); }
     // The next ID follows the largest one stored (1 for an empty table).
+    QString nextIdSql(const QString& table) const override {
+        return QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', 'id'))").arg(table.toLower());
+    }
     QString idCounterSql(const QString& table) const override {
         return QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), COALESCE(MAX(ID), 0) + 1, false) "
                               "FROM %1")

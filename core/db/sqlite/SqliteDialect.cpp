@@ -41,6 +41,7 @@ public:
     QStringList functionsSql() const override { return {}; }
     QString scratchTableWord() const override { return {}; }
     QString idCounterSql(const QString&) const override { return {}; }
+    QString nextIdSql(const QString&) const override { return {}; }
     QStringList tableNames(Connection& c) const override {
         return column(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
                                            "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"),
