@@ -84,7 +84,8 @@ bool sendNextIdAhead(ReadAhead& ahead, const QString& table, Connection& c) {
 qint64 insertRowUnderNextId(const QString& table, const ColumnValues& values, Connection& c) {
     requireIdentifier(table, QStringLiteral("таблицы"));
     if (c.transactionDepth() == 0)
-        throw DbError(DbError::Kind::Statement, QStringLiteral("Строка с заранее взятым ID пишется только в транзакции"));
+        throw DbError(DbError::Kind::Statement,
+                      QStringLiteral("Строка с заранее взятым ID пишется только в транзакции"));
     const QString next = c.dialect().nextIdSql(table);
     if (next.isEmpty())
         throw DbError(DbError::Kind::Statement, QStringLiteral("ID строки таблицы %1 не берётся заранее").arg(table));

@@ -469,7 +469,7 @@ SaveOutcome DocumentRecord::write(bool unposted) {
         // A failed insert taken ahead fails the caller's unit whole, as a
         // failed save does.
         id = static_cast<int>(m_idAhead ? db::insertRowUnderNextId(m_spec.headerTable, row, m_c)
-                                         : db::insertRow(m_spec.headerTable, row, m_c));
+                                        : db::insertRow(m_spec.headerTable, row, m_c));
     } else {
         row.emplace_back(QStringLiteral("id_user"), m_spec.saverBecomesUser ? gUser.ID : m_userId);
         db::updateRow(m_spec.headerTable, id, row, m_c);

@@ -166,7 +166,7 @@ namespace {
 // year. The sum at purchase prices is not read: the batch walk prices a
 // portion from the batch's price.
 const QString kMovementsRead = QStringLiteral("SELECT id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa "
-                                            "FROM tRegDvigToROL tRDT WHERE ");
+                                              "FROM tRegDvigToROL tRDT WHERE ");
 const QString kMovementsOrder = QStringLiteral(" ORDER BY id_tovar, num_part, cena, NDSinSumma");
 
 // The statement of PartsCache::loadSentAhead for a kind with an own

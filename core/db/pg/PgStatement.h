@@ -130,7 +130,7 @@ private:
     bool m_streamed = false;
     bool m_cancellable = false;
     bool m_planAgain = false;
-    int m_runsOnPlan = 0; // runs since it was last prepared
+    int m_runsOnPlan = 0;     // runs since it was last prepared
     bool m_streaming = false; // rows of a streamed run are still to come
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;

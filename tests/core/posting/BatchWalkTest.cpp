@@ -204,35 +204,38 @@ TEST_F(PostingTest, LinesOfTheSameGoodsShareTheBatches) {
 // batch whole and a part of the next, so counting its old rows would fall
 // short or move it to other batches.
 TEST_F(PostingTest, APostedDocumentPostedAgainTakesTheSameBatches) {
-    struct Case {
-        const char* name;
-        int kind;
-        std::function<int()> make;
+    // Each takes 7 of the 9 in store at the warehouse w1.
+    const auto make = [&](int k) {
+        switch (k) {
+        case kind::Raschod:
+            return b.sale(day(5), w1, buyer, {{goods, 7, 20}});
+        case kind::Spisan:
+            return b.writeOff(day(5), w1, {{goods, 7}});
+        case kind::Perem:
+            return b.transfer(day(5), w1, w2, {{goods, 7}});
+        default:
+            return b.returnToSupplier(day(5), w1, supplier, {{goods, 7, 10}});
+        }
     };
-    const std::vector<Case> cases = {
-        {"sale", kind::Raschod, [&] { return b.sale(day(5), w1, buyer, {{goods, 7, 20}}); }},
-        {"write-off", kind::Spisan, [&] { return b.writeOff(day(5), w1, {{goods, 7}}); }},
-        {"transfer", kind::Perem, [&] { return b.transfer(day(5), w1, w2, {{goods, 7}}); }},
-        {"return to supplier", kind::VzrPost,
-         [&] { return b.returnToSupplier(day(5), w1, supplier, {{goods, 7, 10}}); }},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
+    const std::vector<std::pair<const char*, int>> cases = {{"sale", kind::Raschod},
+                                                            {"write-off", kind::Spisan},
+                                                            {"transfer", kind::Perem},
+                                                            {"return to supplier", kind::VzrPost}};
+    for (const auto& [name, k] : cases) {
+        SCOPED_TRACE(name);
         db::exec(QStringLiteral("DELETE FROM tRegDvigTMC"), {}, c());
         db::exec(QStringLiteral("DELETE FROM tRegDvigToROL"), {}, c());
         openingStock(3, w1, goods, 5, 10);
         openingStock(4, w1, goods, 4, 12);
-        const int id = k.make();
-        mustPost(k.kind, id);
-        const auto first = written(k.kind, id);
-        const auto parts = values(QStringLiteral("tRegDvigToROL"), QStringLiteral("num_part"), k.kind, id);
-        mustPost(k.kind, id);
-        EXPECT_EQ(written(k.kind, id), first);
-        EXPECT_EQ(values(QStringLiteral("tRegDvigToROL"), QStringLiteral("num_part"), k.kind, id), parts);
-        EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE id_sklad=%1").arg(w1),
-                                    {}, c())
-                             .toDouble(),
-                         2);
+        const int id = make(k);
+        mustPost(k, id);
+        const auto first = written(k, id);
+        const auto parts = values(QStringLiteral("tRegDvigToROL"), QStringLiteral("num_part"), k, id);
+        mustPost(k, id);
+        EXPECT_EQ(written(k, id), first);
+        EXPECT_EQ(values(QStringLiteral("tRegDvigToROL"), QStringLiteral("num_part"), k, id), parts);
+        const QString left = QStringLiteral("SELECT SUM(kolvo) FROM tRegDvigToROL WHERE id_sklad=%1").arg(w1);
+        EXPECT_DOUBLE_EQ(db::scalar(left, {}, c()).toDouble(), 2);
     }
 }
 
