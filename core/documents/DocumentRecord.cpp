@@ -20,7 +20,6 @@
 #include "core/util/Format.h"
 
 #include <QRandomGenerator>
-#include <QScopeGuard>
 
 #include <cmath>
 #include <tuple>
@@ -379,12 +378,11 @@ SaveOutcome DocumentRecord::save() {
     // Under the caller's write lock the write's own reads (the new number,
     // the header's ID, the totals) go with the checks' to a server.
     db::ReadAhead ahead;
-    m_idAhead = false;
-    const auto idTaken = qScopeGuard([this] { m_idAhead = false; }); // this save's alone
+    bool idAhead = false;
     if (m_inCallersUnit) {
         if (isNew()) {
             sendNewDocNumberAhead(ahead, m_spec.kind, m_c);
-            m_idAhead = db::sendNextIdAhead(ahead, m_spec.headerTable, m_c);
+            idAhead = db::sendNextIdAhead(ahead, m_spec.headerTable, m_c);
         }
         if (m_spec.lines == LineStore::WorkingCopy && !m_copying)
             sendTotalsAhead(ahead);
@@ -423,7 +421,7 @@ SaveOutcome DocumentRecord::save() {
         }
     }
     try {
-        return write(m_needsRepost);
+        return write(m_needsRepost, idAhead);
     } catch (const LinesRefused& r) {
         return refused(r.message);
     } catch (const db::DbError& e) {
@@ -434,7 +432,7 @@ SaveOutcome DocumentRecord::save() {
     }
 }
 
-SaveOutcome DocumentRecord::write(bool unposted) {
+SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
     const bool created = isNew();
     QDateTime date = m_date;
     if (created) {
@@ -468,8 +466,8 @@ SaveOutcome DocumentRecord::write(bool unposted) {
         row.emplace_back(QStringLiteral("fl_actual"), !m_copying || m_actual ? 1 : 0);
         // A failed insert taken ahead fails the caller's unit whole, as a
         // failed save does.
-        id = static_cast<int>(m_idAhead ? db::insertRowUnderNextId(m_spec.headerTable, row, m_c)
-                                        : db::insertRow(m_spec.headerTable, row, m_c));
+        id = static_cast<int>(idAhead ? db::insertRowUnderNextId(m_spec.headerTable, row, m_c)
+                                      : db::insertRow(m_spec.headerTable, row, m_c));
     } else {
         row.emplace_back(QStringLiteral("id_user"), m_spec.saverBecomesUser ? gUser.ID : m_userId);
         db::updateRow(m_spec.headerTable, id, row, m_c);

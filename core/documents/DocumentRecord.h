@@ -308,7 +308,9 @@ private:
     // A new line into the working copy, inside the caller's transaction.
     int writeWorkLine(const db::ColumnValues& values);
     void changeDirectLines(const std::function<void()>& write);
-    SaveOutcome write(bool unposted);
+    // `idAhead`: a new header takes the ID read ahead with the save's checks
+    // (db::sendNextIdAhead), and its insert is not awaited for it.
+    SaveOutcome write(bool unposted, bool idAhead = false);
     QString totalsSql() const;
     // The statement load() reads the header with; `nameColumns` gets the
     // columns whose names follow the header's own.
@@ -333,9 +335,6 @@ private:
     // posting follows in the same unit, and the working copy is built again
     // after the posting, only if it was refused.
     bool m_inCallersUnit = false;
-    // That save's new header takes the ID read ahead with its checks
-    // (db::sendNextIdAhead): its insert is not awaited for it.
-    bool m_idAhead = false;
     // The lines saveWithLines is storing; afterwards the record reads the
     // stored lines (it keeps no working copy).
     const std::vector<db::ColumnValues>* m_linesAtOnce = nullptr;

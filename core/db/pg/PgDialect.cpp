@@ -45,10 +45,10 @@ public:
     int longestName() const override { return 63; }
     QStringList functionsSql() const override { return schema::serverFunctionsSql(); }
     QString scratchTableWord() const override { return QStringLiteral("UNLOGGED"); }
-    // The next ID follows the largest one stored (1 for an empty table).
     QString nextIdSql(const QString& table) const override {
         return QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', 'id'))").arg(table.toLower());
     }
+    // The next ID follows the largest one stored (1 for an empty table).
     QString idCounterSql(const QString& table) const override {
         return QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), COALESCE(MAX(ID), 0) + 1, false) "
                               "FROM %1")

@@ -80,7 +80,8 @@ public:
     // Prepared anew every kRunsOnOnePlan runs, so that the server plans it
     // for its tables as they stand.
     void setPlannedAgainAsTablesGrow(bool on) override { m_planAgain = on; }
-    // Sent without awaiting, as any write in a transaction.
+    // No counter raised after it: sent without awaiting, as any write in a
+    // transaction.
     void setIdFromCounter() override { m_givesIdOf.clear(); }
     bool next() override;
     QVariant value(int i) const override;
