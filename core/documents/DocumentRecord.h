@@ -274,6 +274,10 @@ protected:
     virtual void workingCopyFilled() {}
     // The text of the save's event-log line.
     virtual QString saveLogText(bool created) const;
+    // Lines stored straight in the line table changed, inside the change's
+    // own transaction: what the header keeps of its lines (a production
+    // order's total) is written with them, not at a later save.
+    virtual void directLinesChanged() {}
 
     // The typed quantity of the line `key`: below 0 refused
     // (doctext::kNegativeQuantity), else written; "" when written or when the

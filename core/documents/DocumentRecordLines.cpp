@@ -245,6 +245,7 @@ void DocumentRecord::changeDirectLines(const std::function<void()>& write) {
     // journal and the posting of earlier documents see it until it is.
     db::Transaction tr(m_c);
     write();
+    directLinesChanged();
     linesTakenOver();
     tr.commit();
 }

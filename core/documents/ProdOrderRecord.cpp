@@ -60,6 +60,10 @@ void ProdOrderRecord::beforeWrite(QVariantMap& header, const QDateTime&, bool is
     header.insert(QStringLiteral("skidka"), skidka == 0 ? QVariant(QMetaType::fromType<double>()) : QVariant(skidka));
 }
 
+void ProdOrderRecord::directLinesChanged() {
+    ProdOrderWriter(connection()).storeOrderTotal(id());
+}
+
 QString ProdOrderRecord::saveLogText(bool created) const {
     return logText(entry().logSaveText, created ? QStringLiteral(" СОЗДАН") : QStringLiteral(" сохранен"));
 }

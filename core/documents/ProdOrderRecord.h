@@ -87,6 +87,9 @@ protected:
     QString validateKind() const override;
     void beforeWrite(QVariantMap& header, const QDateTime& date, bool isNew) override;
     QString saveLogText(bool created) const override;
+    // The stored total follows the lines (the calculation writes it with the
+    // sums it computes).
+    void directLinesChanged() override;
 
 private:
     bool isLine(int key) const;

@@ -46,12 +46,34 @@ void ProdOrderWriter::substituteMaterial(int line, int oldGoods, int newGoods) {
 }
 
 void ProdOrderWriter::setPriceAndSum(int line, std::optional<double> cena, double summa) {
+    // The calculation calls this inside each line's own savepoint: a second
+    // one per line would only cost the server's savepoint cache.
+    std::optional<db::Transaction> own;
+    if (m_c.transactionDepth() == 0)
+        own.emplace(m_c);
     if (cena)
         db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET cena=:pCena, summa=:pSumma WHERE ID=") + num(line),
                  {{":pCena", *cena}, {":pSumma", summa}}, m_c);
     else
         db::exec(QStringLiteral("UPDATE tPRMDocSakTab SET summa=:pSumma WHERE ID=") + num(line), {{":pSumma", summa}},
                  m_c);
+    storeTotalOf(QStringLiteral("(SELECT id_doc FROM tPRMDocSakTab WHERE ID=") + num(line) + QLatin1Char(')'));
+    if (own)
+        own->commit();
+}
+
+void ProdOrderWriter::storeOrderTotal(int order) {
+    storeTotalOf(num(order));
+}
+
+void ProdOrderWriter::storeTotalOf(const QString& order) {
+    // Rounded as the window rounds the total it shows.
+    db::exec(QStringLiteral("UPDATE tPRMDocSakaz SET summadoc=") +
+                 db::roundSql(QStringLiteral("(SELECT COALESCE(SUM(L.summa), 0) FROM tPRMDocSakTab L WHERE "
+                                             "L.id_doc=tPRMDocSakaz.ID)"),
+                              2, m_c) +
+                 QStringLiteral(" WHERE ID=") + order,
+             {}, m_c);
 }
 
 void ProdOrderWriter::setSimpleValue(int line, int variable, std::optional<double> value) {

@@ -40,8 +40,15 @@ public:
     // to 1): the goods `oldGoods` become `newGoods`, or go when there is no
     // real material (newGoods < 1).
     void substituteMaterial(int line, int oldGoods, int newGoods);
-    // The line's price (when given) and sum.
+    // The line's price (when given) and sum, and its order's total with them.
     void setPriceAndSum(int line, std::optional<double> cena, double summa);
+
+    // ---- the order's total ----
+    // The order's stored total (summadoc): the sum of its lines to the
+    // kopeck. The lines are stored as they change, so every change of a
+    // line's sum writes it in the same transaction: the journal and the
+    // reports never read a total its lines disagree with.
+    void storeOrderTotal(int order);
 
     // ---- the line's parameters ----
     // A simple variable's value; none removes it.
@@ -80,6 +87,9 @@ private:
     // The materials, substitutions and values of the lines `lines`, and the
     // materials and substitutions naming the orders `orders` (none when empty).
     void removeParts(const QString& orders, const QString& lines);
+    // The total of the order that `order` selects (an integer or a
+    // parenthesised sub-select built from integers).
+    void storeTotalOf(const QString& order);
 
     db::Connection& m_c;
 };

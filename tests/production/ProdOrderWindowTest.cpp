@@ -134,6 +134,102 @@ TEST_F(ProdOrderWindowTest, AnOrderEnteredCalculatedPostedAndOpenedAgain) {
     again->btnCancelClick();
 }
 
+// The lines are stored as they change, marked as an edit or not: the order's
+// stored total follows them at every change, so that the journal shows what
+// the window shows, whether the order is saved again or not.
+TEST_F(ProdOrderWindowTest, TheStoredTotalFollowsEveryChangeOfTheLines) {
+    TfrmDOCZakPro* w = fromMenu();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->btnSaveClick());
+    const int id = w->record().id();
+    const auto stored = [id] {
+        return db::scalar(QStringLiteral("SELECT summadoc FROM tPRMDocSakaz WHERE ID=%1").arg(id)).toDouble();
+    };
+    // The journal's "Сумма" as it shows it.
+    const auto journalSum = [id] {
+        auto j = journalOn(kind::ZakPro, id);
+        const ui::PagedRowsModel* m = j->grid()->rows();
+        const int row = m->findRow({QStringLiteral("kod"), QStringLiteral("ID")}, {kind::ZakPro, id});
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Сумма"))
+                return m->data(m->index(row, c)).toString();
+        return QStringLiteral("<no column>");
+    };
+    for (int i = 0; i < 2; ++i) {
+        w->btnAddSTR()->runCurrent();
+        chooseInPicker(QStringLiteral("Табурет"));
+    }
+    ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 2);
+    EXPECT_EQ(w->stWsego()->text(), QStringLiteral("30,00"));
+    // Adding a line is no edit of the order's own: nothing to save.
+    EXPECT_FALSE(w->windowTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_DOUBLE_EQ(stored(), 30);
+    w->btnProvestyClick();
+    ASSERT_EQ(db::scalar(QStringLiteral("SELECT fl_proved FROM tPRMDocSakaz WHERE ID=%1").arg(id)).toInt(), 1);
+    w->btnCancelClick();
+    settle();
+    EXPECT_DOUBLE_EQ(stored(), 30);
+    EXPECT_EQ(journalSum(), QStringLiteral("30,00"));
+
+    auto* again = openDoc<TfrmDOCZakPro>(kind::ZakPro, id);
+    ASSERT_TRUE(again);
+    const auto onLine = [&](int row, const char* field) {
+        const int c = again->TabDoc()->rows()->fieldIndex(QString::fromLatin1(field));
+        again->TabDoc()->setCurrentIndex(again->TabDoc()->model()->index(row, c));
+    };
+    const auto typeInto = [&](int row, const char* field, const QString& text) {
+        onLine(row, field);
+        again->TabDocDblClick();
+        typeIntoCell(again, text);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        double total; // planks at 15, then at 17
+    } steps[] = {
+        // The first change of the posted order unposts it.
+        {"quantity", [&] { typeInto(0, "kolvo", QStringLiteral("3")); }, 45 + 15},
+        {"price by hand",
+         [&] {
+             hook.answer(MsgResult::Yes);
+             typeInto(0, "cena", QStringLiteral("20,5"));
+         },
+         61.5 + 15},
+        {"back to automatic",
+         [&] {
+             hook.answer(MsgResult::Yes);
+             onLine(0, "fl_auto");
+             again->TabDocDblClick();
+         },
+         45 + 15},
+        {"every line calculated again",
+         [&] {
+             b.price(goods[0], retail, QDateTime::currentDateTime().addDays(-1), 17);
+             hook.answer(MsgResult::Yes);
+             again->btnReCalcAllClick();
+         },
+         51 + 17},
+        {"line deleted",
+         [&] {
+             onLine(1, "name_prod");
+             key(again->TabDoc(), Qt::Key_Delete);
+         },
+         51},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        EXPECT_DOUBLE_EQ(stored(), s.total);
+        EXPECT_EQ(again->stWsego()->text(), formatFloat(QStringLiteral("0.00"), s.total));
+    }
+    // Closed without saving the header: the lines and their total stay stored.
+    hook.setDefaultAnswer(MsgResult::No);
+    again->btnCancelClick();
+    settle();
+    EXPECT_DOUBLE_EQ(stored(), 51);
+    EXPECT_EQ(journalSum(), QStringLiteral("51,00"));
+}
+
 TEST_F(ProdOrderWindowTest, DeleteKeepsALineASaleRefersTo) {
     TfrmDOCZakPro* w = fromMenu();
     ASSERT_TRUE(w);

@@ -96,6 +96,13 @@ TEST_F(ProdOrderWriterTest, CalculationResultsReplaceOnlyComputedMaterials) {
                      251.0);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT summa FROM tPRMDocSakTab WHERE ID=%1").arg(second.line)).toDouble(),
                      7.0);
+    // Each order's stored total follows its own lines, to the kopeck.
+    b.orderItem(first.id, cupboard, QStringLiteral("Шкаф"), 1, {{"summa", 0.125}});
+    writer.setPriceAndSum(first.line, std::nullopt, 251.0);
+    for (const auto& [order, total] : {std::pair{first.id, 251.12}, std::pair{second.id, 7.0}})
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT summadoc FROM tPRMDocSakaz WHERE ID=%1").arg(order)).toDouble(),
+                         total)
+            << order;
 }
 
 // A row ID of another line never reaches that line's row: a stale grid of
