@@ -324,8 +324,7 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         rep.setParam(QStringLiteral("SummaPropis"), SumToWords(gValuta.Kod, true, s.payable()));
         rep.setParam(QStringLiteral("GlBuch"), par(par::ChiefAccountant, s));
         rep.setParam(QStringLiteral("NameDIR"), par(par::Director, s));
-        const QString basis = s.value(QStringLiteral("OsnovREAL")).toString().trimmed();
-        rep.setParam(QStringLiteral("Dogovor"), basis.isEmpty() ? SaleRecord::kDefaultBasis : basis);
+        rep.setParam(QStringLiteral("Dogovor"), s.waybillBasis());
         break;
     }
     case SaleForm::InvoiceLandscape:

@@ -306,7 +306,12 @@ void TfrmDocRealTMC::print(SaleForm form) {
         return;
     }
     try {
-        saleReport(sale(), form).execute(this);
+        ui::ReportProject report = saleReport(sale(), form);
+        if (form == SaleForm::Torg12Landscape || form == SaleForm::Torg12Portrait) {
+            sale().keepWaybillBasis();
+            updateCaption();
+        }
+        report.execute(this);
     } catch (const ui::ReportError& e) {
         ShowMessage(e.text());
     } catch (const db::DbError& e) {

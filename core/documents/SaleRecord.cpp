@@ -143,6 +143,16 @@ QString SaleRecord::modeSFText() const {
     }
 }
 
+QString SaleRecord::waybillBasis() const {
+    const QString basis = value(QStringLiteral("OsnovREAL")).toString().trimmed();
+    return basis.isEmpty() ? kDefaultBasis : basis;
+}
+
+void SaleRecord::keepWaybillBasis() {
+    if (!isReadOnly() && value(QStringLiteral("OsnovREAL")).toString().trimmed().isEmpty())
+        setValue(QStringLiteral("OsnovREAL"), kDefaultBasis);
+}
+
 // ---------------------------------------------------------------------------
 // Pricing and discount
 

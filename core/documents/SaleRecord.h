@@ -99,6 +99,13 @@ public:
     // ---- invoice data (the extra parameters) ----
     // The invoice type as text: "Товары", "Услуги" or "Аванс".
     QString modeSFText() const;
+    // The shipment basis the waybill prints: "Основной договор" for an
+    // empty one.
+    QString waybillBasis() const;
+    // The waybill is printed: an empty basis becomes the one it printed and
+    // is kept so from then on, so that the sale is saved with the basis its
+    // waybill named (an edit of the sale like any other).
+    void keepWaybillBasis();
 
     static const QString kProductRefused;
     static const QString kNoPriceType;

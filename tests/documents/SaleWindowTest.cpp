@@ -560,6 +560,51 @@ TEST_F(SalePrintTest, WithVatOnTopEveryFormShowsTheVatAndTheTotalTheBuyerPays) {
     printForms(w, cases, [this](const QString&) { EXPECT_EQ(reports.last().pageCount(), 1); });
 }
 
+// A basis emptied in the extra parameters is printed on the waybill as
+// "Основной договор" and kept so from then on: the posted sale, closed after
+// printing, is saved (and posted again) with the basis its waybill named.
+// Only the waybill sets it.
+TEST_F(SalePrintTest, AnEmptyBasisIsKeptAsTheOneTheWaybillPrinted) {
+    const struct {
+        SaleForm form;
+        const char* kept;
+    } cases[] = {{SaleForm::InvoiceLandscape, ""},
+                 {SaleForm::Torg12Landscape, "Основной договор"},
+                 {SaleForm::Torg12Portrait, "Основной договор"}};
+    hook.setDefaultAnswer(MsgResult::Yes); // "Сохранить документ?", "Документ изменен. Перепровести?"
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.form));
+        TfrmDocRealTMC* w = newSale();
+        addByCode(w, 1);
+        DialogHook dialogs;
+        dialogs.answer([](QDialog& d) {
+            auto& dlg = dynamic_cast<documents::TfrmParamREAL&>(d);
+            dlg.OsnREAL()->clear();
+            dlg.findChild<QPushButton*>("btnSave")->click();
+            return dlg.result();
+        });
+        w->findChild<QPushButton*>("btnDopParam")->click();
+        w->btnProvesty()->click();
+        ASSERT_TRUE(w->record().isPosted()) << hook.texts().join('|').toStdString();
+        const int id = w->record().id();
+        const auto stored = [id](const char* column) {
+            return db::scalar(
+                QStringLiteral("SELECT %1 FROM tDocRaschod WHERE ID=%2").arg(QLatin1String(column)).arg(id));
+        };
+        ASSERT_EQ(stored("OsnovREAL").toString(), QString());
+
+        w->printButton()->runItem(int(c.form));
+        if (c.form != SaleForm::InvoiceLandscape)
+            EXPECT_TRUE(pdfText(reports.last()).contains(SaleRecord::kDefaultBasis));
+        EXPECT_EQ(w->sale().value("OsnovREAL").toString(), QString::fromUtf8(c.kept));
+        EXPECT_EQ(w->windowTitle().endsWith(doctext::kChangedMark), *c.kept != 0);
+        w->btnCancelClick();
+        settle();
+        EXPECT_EQ(stored("OsnovREAL").toString(), QString::fromUtf8(c.kept));
+        EXPECT_EQ(stored("fl_proved").toInt(), 1);
+    }
+}
+
 TEST_F(SalePrintTest, TheSellerOfTheTaxInvoiceIsNamedOnceWhenItsShortNameIsTheSame) {
     setUserDefault(gUser.ID, defopt::PrintUnposted, 1);
     TfrmDocRealTMC* w = newSale();
