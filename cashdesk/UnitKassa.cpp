@@ -411,6 +411,10 @@ void TfrmKassa::closeEvent(QCloseEvent* e) {
 
 void TfrmKassa::FormClose() {
     m_tmrCON->stop();
+    // The fiscal register and the serial port are given back while the
+    // program still stands whole, before its database closes: a register
+    // left connected keeps its port from the next program that opens it.
+    fiscalPrinting().release();
     closeScanner();
     if (!gLoginOK) {
         db::closeShared();

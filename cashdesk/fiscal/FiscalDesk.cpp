@@ -282,10 +282,11 @@ void FiscalDesk::showDriverSettings() {
 }
 
 void FiscalDesk::release() {
+    // Whatever the driver thinks of its state: the port it may hold is
+    // given back to the next program.
     if (m_mercury) {
         try {
-            if (m_mercury->active())
-                m_mercury->disconnectDevice();
+            m_mercury->disconnectDevice();
         } catch (const FiscalError&) {
             // The program is closing; a register that does not answer is left as it is.
         }
@@ -296,6 +297,8 @@ void FiscalDesk::release() {
         m_atol.reset();
     }
     m_identification.clear();
+    // A till opened again makes its driver anew.
+    m_tried = false;
 }
 
 } // namespace lv::fiscal

@@ -17,6 +17,7 @@ public:
     void settleOwed(bool) override {}
     bool printOwed(int) override { return false; }
     QString stateText() override { return {}; }
+    void release() override {}
 };
 
 std::unique_ptr<FiscalPrinting>& installed() {

@@ -51,6 +51,10 @@ public:
     // The register's state as the status bar shows it ("" while fiscal
     // printing is off).
     virtual QString stateText() = 0;
+
+    // The till closes: the register's driver is disconnected and freed (the
+    // port it holds given back), before the database is closed.
+    virtual void release() = 0;
 };
 
 // The installed fiscal printing (the stand-in until one is installed).

@@ -22,6 +22,17 @@ QString q(const QString& s) {
 }
 } // namespace
 
+void RecordedCalls::record(const QString& call) {
+    calls << call;
+    if (onCall)
+        onCall(call);
+}
+
+RecordedCalls::~RecordedCalls() {
+    if (onCall)
+        onCall(QStringLiteral("freed"));
+}
+
 // ---- the throwing surface ----
 
 void RecordingMercury::failAt(const QString& op, int nth, const QString& text) {
@@ -29,7 +40,7 @@ void RecordingMercury::failAt(const QString& op, int nth, const QString& text) {
 }
 
 void RecordingMercury::call(const QString& op, const QStringList& args) {
-    calls << op + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    record(op + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')'));
     const int count = ++m_count[op];
     const auto f = m_failures.find(op);
     if (f != m_failures.end() && f->first == count)
@@ -37,10 +48,10 @@ void RecordingMercury::call(const QString& op, const QStringList& args) {
 }
 
 void RecordingMercury::setPortNum(int port) {
-    calls << QStringLiteral("PortNum=") + n(port);
+    record(QStringLiteral("PortNum=") + n(port));
 }
 void RecordingMercury::setBaudRate(int baud) {
-    calls << QStringLiteral("BaudRate=") + n(baud);
+    record(QStringLiteral("BaudRate=") + n(baud));
 }
 
 void RecordingMercury::connectDevice() {
@@ -168,7 +179,7 @@ void RecordingAtol::propertySet(const char* name, const QVariant& value) {
         v = q(value.toString());
     else
         v = value.toString();
-    calls << QString::fromLatin1(name) + QLatin1Char('=') + v;
+    record(QString::fromLatin1(name) + QLatin1Char('=') + v);
 }
 
 int RecordingAtol::openReceipt() {
@@ -207,7 +218,7 @@ int RecordingAtol::readLastReceipt() {
 }
 
 int RecordingAtol::op(const QString& name) {
-    calls << name + QStringLiteral("()");
+    record(name + QStringLiteral("()"));
     const int count = ++m_count[name];
     const auto r = m_results.find(name);
     if (r == m_results.end())

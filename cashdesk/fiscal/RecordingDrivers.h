@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace lv::fiscal {
@@ -13,12 +14,23 @@ namespace lv::fiscal {
 // zeros ("100", "-30", "93.1").
 QString callNumber(double v);
 
-// The throwing surface that records every call ("item(0, 100, 1, ...)") and
-// answers from a script: a call can be made to fail at its n-th time.
-class RecordingMercury final : public MercuryDriver {
+// What a recording driver was asked, in order.
+class RecordedCalls {
 public:
     QStringList calls;
+    // Told of each call as it comes, and with "freed" when the driver is
+    // freed (it outlives the driver: the call's moment, not only its order).
+    std::function<void(const QString&)> onCall;
 
+protected:
+    ~RecordedCalls();
+    void record(const QString& call);
+};
+
+// The throwing surface that records every call ("item(0, 100, 1, ...)") and
+// answers from a script: a call can be made to fail at its n-th time.
+class RecordingMercury final : public MercuryDriver, public RecordedCalls {
+public:
     // The operation `op` (the method's name) raises `text` at its n-th call
     // (from 1).
     void failAt(const QString& op, int nth = 1, const QString& text = QStringLiteral("Ошибка ФР"));
@@ -86,10 +98,8 @@ private:
 // The property surface that records every property written ("Price=100") and
 // every operation ("registerSale()"), and answers each operation from a
 // script (0 unless told otherwise).
-class RecordingAtol final : public AtolDriver {
+class RecordingAtol final : public AtolDriver, public RecordedCalls {
 public:
-    QStringList calls;
-
     // The operation `op` returns `code` at its n-th call (from 1; 0: every call).
     void resultAt(const QString& op, int code, int nth = 0);
 

@@ -1,6 +1,8 @@
 // The till window with its fiscal register and discount cards.
 #include "cashdesk/UnitPrintChek.h"
 #include "cashdesk/fiscal/FiscalPrinting.h"
+#include "cashdesk/fiscal/RecordingDrivers.h"
+#include "cashdesk/fiscal/TillSettings.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
@@ -145,6 +147,61 @@ TEST_F(TillTest, TheRegistersStateShowsAsSoonAsFiscalPrintingIsOn) {
         till.reset();
     }
     cashdesk::installFiscalPrinting(nullptr);
+}
+
+// Closing the till gives its register back while the database is still
+// open: the throwing surface disconnected, the property surface's device
+// switched off, each driver freed, and only then the program's session
+// ended and its database closed.
+TEST_F(TillTest, ClosingTheTillReleasesTheRegisterBeforeTheDatabaseCloses) {
+    const struct {
+        int type;
+        QStringList atClose;
+    } cases[] = {{0, {QStringLiteral("disconnectDevice()"), QStringLiteral("freed")}},
+                 {1, {QStringLiteral("DeviceEnabled=false"), QStringLiteral("freed")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        // Every call the drivers hear, with the database's state at that moment.
+        QStringList heard;
+        const auto listen = [&heard](fiscal::RecordedCalls& driver) {
+            driver.onCall = [&heard](const QString& call) {
+                heard << call + (db::hasShared() && rowCount(QStringLiteral("tWorkUser")) > 0
+                                     ? QString()
+                                     : QStringLiteral(" (the session ended)"));
+            };
+        };
+        auto desk = std::make_shared<fiscal::FiscalDesk>(
+            &fiscal::tillDeskSettings,
+            [&] {
+                auto d = std::make_unique<fiscal::RecordingMercury>();
+                listen(*d);
+                return std::unique_ptr<fiscal::MercuryDriver>(std::move(d));
+            },
+            [&] {
+                auto d = std::make_unique<fiscal::RecordingAtol>();
+                listen(*d);
+                return std::unique_ptr<fiscal::AtolDriver>(std::move(d));
+            });
+        desk->askPassword = [](const QString&) { return std::optional<QString>(QStringLiteral("1")); };
+        fiscal::installFiscalDesk(desk);
+        cashdesk::installFiscalPrinting(std::make_unique<fiscal::DeskPrinting>(desk));
+        IniFile ini(PathApl + QStringLiteral("AplConfK.ini"));
+        ini.writeInteger(QStringLiteral("ParamKassa"), QStringLiteral("gAutoKassa"), 1);
+        ini.writeInteger(QStringLiteral("ParamKassa"), QStringLiteral("gTypeDrvFR"), c.type);
+        ini.writeBool(QStringLiteral("ParamApl"), QStringLiteral("fAutoConnectFR"), true);
+        ini.writeBool(QStringLiteral("ParamApl"), QStringLiteral("gQueryClose"), false);
+        ASSERT_TRUE(ini.save());
+        cashdesk::TfrmKassa& w = open();
+        ASSERT_FALSE(heard.isEmpty()) << "connected when shown";
+        heard.clear();
+        w.close();
+        EXPECT_EQ(heard, c.atClose);
+        EXPECT_FALSE(db::hasShared()) << "the database closed with the till";
+        db::openShared(folder.location());
+        till.reset();
+    }
+    cashdesk::installFiscalPrinting(nullptr);
+    fiscal::installFiscalDesk(std::shared_ptr<fiscal::FiscalDesk>());
 }
 
 } // namespace

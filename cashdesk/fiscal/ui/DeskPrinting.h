@@ -34,6 +34,7 @@ public:
     void settleOwed(bool atStart) override { m_keeper.settle(atStart); }
     bool printOwed(int saleId) override { return m_keeper.printOwed(saleId); }
     QString stateText() override;
+    void release() override { m_desk->release(); }
 
     ReceiptKeeper& keeper() { return m_keeper; }
 
