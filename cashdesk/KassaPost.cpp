@@ -26,6 +26,20 @@
 
 namespace lv::cashdesk {
 
+namespace {
+
+// The connection to the database broke before the sale's commit: the server
+// rolled the sale back whole, and the till still holds it to be stored again.
+const QString kSaleNotStored = QStringLiteral("Связь с сервером базы данных прервалась при сохранении продажи: "
+                                              "продажа не сохранена.\rСохраните ее снова (F9).");
+
+// The connection to the database broke, or the database cannot be reached.
+bool connectionLost(const db::DbError& e) {
+    return e.kind() == db::DbError::Kind::Lost || e.kind() == db::DbError::Kind::Missing;
+}
+
+} // namespace
+
 void TfrmKassa::btnKassaClick() {
     // A second F9 while the first still posts does nothing.
     if (m_posting || m_timerPrintChek->isActive() || !m_hasSale)
@@ -84,16 +98,24 @@ void TfrmKassa::TimerProvDocTimer() {
     try {
         o = m_sale->saveAndPostNow(saved);
     } catch (const db::DbError& e) {
-        if (e.kind() == db::DbError::Kind::InDoubt) {
-            // Stored or not, the server will say: the sale waits for it,
-            // and the fiscal layer keeps the posting begun.
+        if (e.kind() == db::DbError::Kind::InDoubt || connectionLost(e)) {
             m_panProv->hide();
             m_posting = false;
-            m_saleInDoubt = true;
-            m_doubtSince = started;
-            m_doubtSale = m_sale->id();
             m_btnKassa->setEnabled(true);
-            ShowMessage(e.text());
+            if (e.kind() == db::DbError::Kind::InDoubt) {
+                // Stored or not, the server will say: the sale waits for it,
+                // and the fiscal layer keeps the posting begun.
+                m_saleInDoubt = true;
+                m_doubtSince = started;
+                m_doubtSale = m_sale->id();
+                ShowMessage(e.text());
+                return;
+            }
+            // Lost whole with the connection: the window still holds the
+            // sale, and the next F9 stores it once.
+            if (gAutoKassa == 1)
+                fiscal.salePosted(0);
+            ShowMessage(kSaleNotStored);
             return;
         }
         saved.status = SaveOutcome::Status::Failed;
@@ -176,8 +198,7 @@ void TfrmKassa::applySaleDoubt() {
     if (!committed) {
         if (gAutoKassa == 1)
             fiscal.salePosted(0);
-        ShowMessage(QStringLiteral("Связь с сервером базы данных прервалась при сохранении продажи: продажа не "
-                                   "сохранена.\rСохраните ее снова (F9)."));
+        ShowMessage(kSaleNotStored);
         return;
     }
     // The till posts one sale at a time, dated when it is paid: the sale this

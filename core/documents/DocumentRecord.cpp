@@ -425,6 +425,11 @@ SaveOutcome DocumentRecord::save() {
     } catch (const LinesRefused& r) {
         return refused(r.message);
     } catch (const db::DbError& e) {
+        // A unit of the caller's fails whole with the save: the caller hears
+        // the database's own failure, its kind included (a broken
+        // connection lost all of the unit, not only the save).
+        if (m_inCallersUnit)
+            throw;
         SaveOutcome o;
         o.status = SaveOutcome::Status::Failed;
         o.message = e.text();

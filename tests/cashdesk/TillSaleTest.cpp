@@ -1,7 +1,8 @@
 #include "cashdesk/UnitPrintChek.h"
 #include "core/app/UserRights.h"
-#include "core/db/pg/PgConnection.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/db/pg/PgConnection.h"
 #include "core/documents/EditRules.h"
 #include "core/documents/SaleRecord.h"
 #include "core/services/Locks.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace lv;
 using namespace lv::test;
@@ -375,38 +377,98 @@ TEST_F(TillTest, TheBackOfficeSeesTheTillSaleAndTheTillCannotSaveWhatTheBackOffi
     EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale), *office), 2);
 }
 
-// The server's connection breaks in the middle of an F9: nothing of the sale
-// is stored and the cashier hears so; the next F9 stores it once, whole.
+// Ends the till's server process, once, when it waits for a lock another
+// program holds: a server that goes away while an F9 waits for the write lock.
+class EndWhileLockWaits final : public db::ServerWaitNotice {
+public:
+    EndWhileLockWaits(int backend, const db::Location& where)
+        : m_backend(backend), m_probe(db::openSeparate(where)), m_shownAfter(db::serverWaitShownAfterMs()) {
+        db::setServerWaitNotice(this);
+        db::setServerWaitShownAfterMs(100);
+    }
+    ~EndWhileLockWaits() override {
+        db::setServerWaitNotice(nullptr);
+        db::setServerWaitShownAfterMs(m_shownAfter);
+    }
+    bool waiting(const QString&, int, bool) override {
+        // The probe's own wait is shown too: it is not asked again meanwhile.
+        if (m_probing)
+            return false;
+        m_probing = true;
+        const auto done = qScopeGuard([this] { m_probing = false; });
+        if (!ended && db::scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid=%1 AND "
+                                                "wait_event_type='Lock'")
+                                     .arg(m_backend),
+                                 {}, *m_probe)
+                              .toInt() > 0) {
+            db::exec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(m_backend), {}, *m_probe);
+            ended = true;
+        }
+        return false;
+    }
+    void finished() override {}
+    bool ended = false;
+
+private:
+    const int m_backend;
+    std::unique_ptr<db::Connection> m_probe;
+    const int m_shownAfter;
+    bool m_probing = false;
+};
+
+// The server's connection breaks in an F9 before its commit, while it waits
+// for the write lock another program holds and in the middle of its writes:
+// nothing of the sale is stored, the cashier hears so once, in the till's own
+// words, and the next F9 stores it once, whole.
 TEST_F(TillTest, AnF9WhoseConnectionBrokeStoresNothingAndTheNextStoresTheSaleOnce) {
     LV_SERVER_ONLY();
-    cashdesk::TfrmKassa& w = open();
-    scan(kNailsCode);
-    scan(kPaintCode);
-    const int backend = db::scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-    auto other = db::openSeparate(folder.location());
-    int inside = 0;
-    db::current().setAfterStatement([&] {
-        if (db::current().transactionDepth() > 0 && ++inside == 5)
-            db::exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend), {}, *other);
-    });
-    w.btnKassaClick();
-    w.TimerProvDocTimer();
-    db::current().setAfterStatement({});
-    ASSERT_GE(inside, 5);
-    EXPECT_TRUE(hook.last().contains(QStringLiteral("Начатое действие не сохранено"))) << hook.last().toStdString();
-    EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), 0);
-    EXPECT_TRUE(w.sale().isNew());
+    const QString notStored = QStringLiteral("Связь с сервером базы данных прервалась при сохранении продажи: "
+                                             "продажа не сохранена.\rСохраните ее снова (F9).");
+    for (const bool waitingForTheLock : {true, false}) {
+        SCOPED_TRACE(waitingForTheLock ? "waiting for the write lock" : "in the middle of its writes");
+        cashdesk::TfrmKassa& w = open();
+        scan(kNailsCode);
+        scan(kPaintCode);
+        ASSERT_TRUE(w.sale().isNew());
+        const int stored = rowCount(QStringLiteral("tDocRaschod"));
+        const int backend = db::scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        auto other = db::openSeparate(folder.location());
+        hook.clear();
+        w.btnKassaClick();
+        if (waitingForTheLock) {
+            // Another program writes: it holds the write lock until it ends.
+            db::Transaction writing(*other);
+            db::exec(QStringLiteral("UPDATE tParApl SET ParKod=ParKod WHERE ParKod<0"), {}, *other);
+            ASSERT_EQ(db::scalar(QStringLiteral("SELECT 1"), {}, *other).toInt(), 1); // the write awaited
+            EndWhileLockWaits end(backend, folder.location());
+            w.TimerProvDocTimer();
+            EXPECT_TRUE(end.ended);
+        } else {
+            int inside = 0;
+            db::current().setAfterStatement([&] {
+                if (db::current().transactionDepth() > 0 && ++inside == 5)
+                    db::exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend), {}, *other);
+            });
+            w.TimerProvDocTimer();
+            db::current().setAfterStatement({});
+            ASSERT_GE(inside, 5);
+        }
+        EXPECT_EQ(hook.texts(), QStringList{notStored});
+        EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), stored);
+        EXPECT_TRUE(w.sale().isNew());
 
-    double change = -1;
-    DialogHook dialogs;
-    dialogs.answer(payWith(QStringLiteral("300"), &change));
-    w.btnKassaClick();
-    w.TimerProvDocTimer();
-    const int sale = w.sale().id();
-    EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), 1);
-    EXPECT_TRUE(isPosted(kind::Raschod, sale)) << hook.texts().join('|').toStdString();
-    EXPECT_EQ(lineCount(sale), 2);
-    EXPECT_DOUBLE_EQ(change, 300 - 262.5);
+        double change = -1;
+        DialogHook dialogs;
+        dialogs.answer(payWith(QStringLiteral("300"), &change));
+        w.btnKassaClick();
+        w.TimerProvDocTimer();
+        const int sale = w.sale().id();
+        EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), stored + 1);
+        EXPECT_TRUE(isPosted(kind::Raschod, sale)) << hook.texts().join('|').toStdString();
+        EXPECT_EQ(lineCount(sale), 2);
+        EXPECT_DOUBLE_EQ(change, 300 - 262.5);
+        till.reset();
+    }
 }
 
 // The answer to an F9's commit is lost and the server cannot be asked for a
