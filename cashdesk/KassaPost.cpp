@@ -11,6 +11,7 @@
 #include "core/documents/EditRules.h"
 #include "core/params/ParApl.h"
 #include "core/services/Rights.h"
+#include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "documents/SalePrint.h"
 #include "platform/DataGrid.h"
@@ -38,6 +39,12 @@ bool connectionLost(const db::DbError& e) {
     return e.kind() == db::DbError::Kind::Lost || e.kind() == db::DbError::Kind::Missing;
 }
 
+// A database failure as the cashier hears it: a lost connection in the
+// till's own words, anything else as the database said it.
+QString failureText(const db::DbError& e) {
+    return connectionLost(e) ? QStringLiteral("связь с сервером базы данных прервалась.") : e.text();
+}
+
 } // namespace
 
 void TfrmKassa::btnKassaClick() {
@@ -45,6 +52,9 @@ void TfrmKassa::btnKassaClick() {
     if (m_posting || m_timerPrintChek->isActive() || !m_hasSale)
         return;
     if (m_readOnly) {
+        // A paid sale the connection kept from being shown again is shown now.
+        if (m_unshownSale > 0 && m_sale->id() == m_unshownSale)
+            showPaidSale(m_unshownSale);
         if (receiptOwed())
             printOwedReceipt();
         return;
@@ -114,7 +124,7 @@ void TfrmKassa::TimerProvDocTimer() {
             // Lost whole with the connection: the window still holds the
             // sale, and the next F9 stores it once.
             if (gAutoKassa == 1)
-                fiscal.salePosted(0);
+                fiscal.salePosted({});
             ShowMessage(kSaleNotStored);
             return;
         }
@@ -125,7 +135,7 @@ void TfrmKassa::TimerProvDocTimer() {
     m_posting = false;
     if (!saved.ok() || !o.ok) {
         if (gAutoKassa == 1)
-            fiscal.salePosted(0);
+            fiscal.salePosted({});
         afterSave(saved);
         m_btnKassa->setEnabled(!m_readOnly);
         if (!saved.ok())
@@ -134,12 +144,34 @@ void TfrmKassa::TimerProvDocTimer() {
         ShowMessage(doctext::kNotPosted + o.message);
         return;
     }
-    m_fiscal->saved();
+    salePaid();
+}
+
+void TfrmKassa::salePaid() {
+    // Committed: the sale is stored and posted whatever the connection does
+    // from here on. Its receipt is owed from what the till knows of it, and
+    // the window holds it as a paid sale (F9 prints its receipt, a scan
+    // starts the next sale) before anything is asked of the database again.
+    const PostedSale sale{m_sale->id(), m_sale->number(), m_sale->date(),
+                          m_sale->value(QStringLiteral("summadoc")).toDouble()};
+    FiscalPrinting& fiscal = fiscalPrinting();
+    if (gAutoKassa == 1)
+        fiscal.salePosted(sale);
+    SetReadOnly(true);
+    m_listFollows = true;
+    m_unshownSale = sale.id;
+
+    // The card's reminder reads the database: a connection lost there costs
+    // the reminder, not the payment.
+    try {
+        m_fiscal->saved();
+    } catch (const db::DbError&) {
+    }
+    bool print = false;
     if (gAutoKassa == 1) {
         // Owed from now until the register closes its receipt, whatever
         // happens on the way (a cancelled payment, a register that does not
         // answer, the program killed).
-        fiscal.salePosted(m_sale->id());
         if (!fiscal.enabled()) {
             if (const QString why = fiscal.disabledReason(); !why.isEmpty())
                 m_statPanels[2]->setText(why);
@@ -147,43 +179,69 @@ void TfrmKassa::TimerProvDocTimer() {
             setWindowOpacity(130 / 255.0);
             TfrmPrintChek pay(this);
             pay.SetMode(0);
-            pay.SetSumDoc(m_sale->totals().summa);
-            pay.SetSumNal(m_sale->totals().summa);
+            pay.SetSumDoc(sale.total);
+            pay.SetSumNal(sale.total);
             pay.setOpenDrawer(m_openDrawer);
             ui::execDialog(pay);
             m_printRequested = pay.printRequested();
             m_cash = pay.sumNal();
             m_openDrawer = pay.openDrawer();
             setWindowOpacity(1.0);
-            if (m_printRequested)
-                m_timerPrintChek->start();
+            print = m_printRequested;
         }
     } else if (fCalcSumSdacha) {
         setWindowOpacity(130 / 255.0);
         TfrmPrintChek calc(this);
         calc.SetMode(1);
-        calc.SetSumDoc(m_sale->totals().summa);
-        calc.SetSumNal(m_sale->totals().summa);
+        calc.SetSumDoc(sale.total);
+        calc.SetSumNal(sale.total);
         ui::execDialog(calc);
         setWindowOpacity(1.0);
     }
-    // The posted sale is shown as it stands now: read-only. Its header, its
-    // lines and their totals are read with the list of sales.
-    const int id = m_sale->id();
-    db::ReadAhead ahead;
-    m_sale->sendLoadAhead(ahead, id);
-    m_sale->sendTotalsAhead(ahead);
-    sendLinesAhead(ahead);
-    RefreshDocList();
-    LoadDoc(id);
-    m_listFollows = true;
+    if (const std::optional<db::DbError> failed = showPaidSale(sale.id)) {
+        // Shown as the till knows it: its number, and its lines and total as
+        // they were paid.
+        m_leNomerDoc->setText(QString::number(sale.number));
+        m_btnKassa->setEnabled(receiptOwed());
+        showReadOnlyNote();
+        m_strSearch->clear();
+        ShowMessage(QStringLiteral("Продажа № %1 на сумму %2 сохранена и проведена, но показать ее заново не удалось: ")
+                        .arg(sale.number)
+                        .arg(formatFloat(QStringLiteral("#,##0.00"), sale.total)) +
+                    failureText(*failed) +
+                    (!print && receiptOwed() ? QStringLiteral("\rЧек по ней не напечатан: напечатайте его кнопкой "
+                                                              "«КАССА» (F9), когда связь восстановится.")
+                                             : QString()));
+    }
+    m_btnNewSave->setFocus();
+    if (print)
+        m_timerPrintChek->start();
+}
+
+std::optional<db::DbError> TfrmKassa::showPaidSale(int id) {
+    // The posted sale as it stands now, read-only: its header, its lines and
+    // their totals read with the list of sales.
+    try {
+        db::ReadAhead ahead;
+        m_sale->sendLoadAhead(ahead, id);
+        m_sale->sendTotalsAhead(ahead);
+        sendLinesAhead(ahead);
+        RefreshDocList();
+        LoadDoc(id);
+    } catch (const db::DbError& e) {
+        // The window stays on the paid sale, read-only, whatever the load
+        // had reached.
+        SetReadOnly(true);
+        return e;
+    }
+    m_unshownSale = 0;
     if (m_readOnly) {
         showReadOnlyNote();
         m_strSearch->clear();
     } else {
         m_strResultSearch->clear();
     }
-    m_btnNewSave->setFocus();
+    return std::nullopt;
 }
 
 void TfrmKassa::applySaleDoubt() {
@@ -197,20 +255,24 @@ void TfrmKassa::applySaleDoubt() {
     FiscalPrinting& fiscal = fiscalPrinting();
     if (!committed) {
         if (gAutoKassa == 1)
-            fiscal.salePosted(0);
+            fiscal.salePosted({});
         ShowMessage(kSaleNotStored);
         return;
     }
     // The till posts one sale at a time, dated when it is paid: the sale this
     // user stored at this till since that F9 began is the one.
-    const int id = db::scalar(QStringLiteral("SELECT ID FROM tDocRaschod WHERE id_user=%1 AND id_kassa=%2 AND "
-                                             "dt_doc>=:pSince ORDER BY dt_doc DESC, ID DESC")
-                                  .arg(gUser.ID)
-                                  .arg(gDefKassa),
-                              {{":pSince", m_doubtSince}})
-                       .toInt();
+    PostedSale sale;
+    if (const auto row = db::firstRow(QStringLiteral("SELECT ID, numdoc, dt_doc, summadoc FROM tDocRaschod WHERE "
+                                                     "id_user=%1 AND id_kassa=%2 AND dt_doc>=:pSince ORDER BY dt_doc "
+                                                     "DESC, ID DESC")
+                                          .arg(gUser.ID)
+                                          .arg(gDefKassa),
+                                      {{":pSince", m_doubtSince}}))
+        sale = {row->value(0).toInt(), row->value(1).toInt(), db::fromDbDateTime(row->value(2)),
+                row->value(3).toDouble()};
+    const int id = sale.id;
     if (gAutoKassa == 1)
-        fiscal.salePosted(id);
+        fiscal.salePosted(sale);
     ShowMessage(QStringLiteral("Связь с сервером базы данных прервалась при сохранении продажи: продажа сохранена "
                                "и проведена.") +
                 (gAutoKassa == 1 && fiscal.owedSales().contains(id)
@@ -231,16 +293,34 @@ void TfrmKassa::TimerPrintChekTimer() {
     // A failed receipt is reported by the fiscal layer; the sale stays posted
     // and its receipt owed. A printed one shows the register ready again:
     // the receipts still owed are offered.
-    if (fiscalPrinting().printReceipt(m_sale->id(), m_cash, m_openDrawer))
-        fiscalPrinting().settleOwed(false);
-    owedChanged();
-    refreshFiscalState();
+    const int id = m_sale->id();
+    runPrinting([this, id] { return fiscalPrinting().printReceipt(id, m_cash, m_openDrawer); });
 }
 
 void TfrmKassa::printOwedReceipt() {
-    if (fiscalPrinting().printOwed(m_sale->id()))
-        fiscalPrinting().settleOwed(false);
-    owedChanged();
+    const int id = m_sale->id();
+    runPrinting([id] { return fiscalPrinting().printOwed(id); });
+}
+
+void TfrmKassa::runPrinting(const std::function<bool()>& print) {
+    bool printed = false;
+    try {
+        printed = print();
+    } catch (const db::DbError& e) {
+        // The sale's lines could not be read: the register heard nothing.
+        ShowMessage(QStringLiteral("Чек не напечатан: ") + failureText(e) +
+                    QStringLiteral("\rПродажа сохранена и проведена, чек по ней остается ненапечатанным: напечатайте "
+                                   "его кнопкой «КАССА» (F9)."));
+    }
+    try {
+        if (printed)
+            fiscalPrinting().settleOwed(false);
+        owedChanged();
+    } catch (const db::DbError&) {
+        // The list is read again at the next action; the shown sale's state
+        // needs no database.
+        showOwedState();
+    }
     refreshFiscalState();
 }
 

@@ -72,6 +72,10 @@ bool TfrmKassa::receiptOwed() const {
 
 void TfrmKassa::owedChanged() {
     RefreshDocList();
+    showOwedState();
+}
+
+void TfrmKassa::showOwedState() {
     if (!m_hasSale || !m_readOnly)
         return;
     m_btnKassa->setEnabled(receiptOwed());

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/db/DbError.h"
 #include "core/documents/TillSaleRecord.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +71,9 @@ public:
     // The receipts owed may have changed: the list's marks, the shown sale's
     // note and "КАССА" follow.
     void owedChanged();
+    // The shown sale's note and "КАССА" as the receipts owed have them,
+    // without the list (nothing asked of the database).
+    void showOwedState();
     // The shown sale is posted and its receipt owed.
     bool receiptOwed() const;
 
@@ -187,6 +192,17 @@ private:
     void showReadOnlyNote();
     // "КАССА" prints the receipt of an owed sale.
     void printOwedReceipt();
+    // A receipt printed by `print` (true: the register closed it), then the
+    // receipts owed shown again. A database that fails it leaves the receipt
+    // owed, and the cashier hears so in the till's words.
+    void runPrinting(const std::function<bool()>& print);
+    // The F9's sale committed: its receipt owed, the payment taken and the
+    // sale shown as stored, whatever the connection does meanwhile.
+    void salePaid();
+    // The paid sale shown again as the database holds it; the failure when
+    // it could not be read (the window then stays on the paid sale,
+    // read-only).
+    std::optional<db::DbError> showPaidSale(int id);
     void docListRowChanged();
     void closeScanner();
 
@@ -201,6 +217,7 @@ private:
     QDateTime m_doubtSince;             // when that F9 began
     int m_doubtSale = 0;                // the window's unsaved sale of that F9
     std::optional<bool> m_doubtOutcome; // what the server said of it, not yet shown
+    int m_unshownSale = 0;              // a paid sale shown as the till knew it, not read back yet
     bool m_listFollows = false;         // moving in the list loads its sale
     bool m_shown = false;
     bool m_closeConfirmed = false;

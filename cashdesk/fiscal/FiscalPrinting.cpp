@@ -12,7 +12,7 @@ public:
     bool connect() override { return false; }
     bool printReceipt(int, double, bool) override { return false; }
     void postingStarts() override {}
-    void salePosted(int) override {}
+    void salePosted(const PostedSale&) override {}
     QList<int> owedSales() const override { return {}; }
     void settleOwed(bool) override {}
     bool printOwed(int) override { return false; }

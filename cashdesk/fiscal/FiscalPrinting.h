@@ -1,11 +1,22 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <memory>
 
 namespace lv::cashdesk {
+
+// A sale the till has just posted, as the till itself knows it: enough to
+// owe its receipt without asking the database, whose connection may be gone
+// the moment after the commit.
+struct PostedSale {
+    int id = 0; // 0: nothing was posted
+    int number = 0;
+    QDateTime date;
+    double total = 0;
+};
 
 // What the till asks of fiscal printing after a sale is posted. The till
 // window calls it; the fiscal-register layer implements it and installs
@@ -36,8 +47,9 @@ public:
     // A posting begins at this till: should the program be killed before
     // salePosted(), the sale it posted is found at the next start.
     virtual void postingStarts() = 0;
-    // The posting ended: `saleId` was posted (0: nothing was).
-    virtual void salePosted(int saleId) = 0;
+    // The posting ended: `sale` was posted (an ID of 0: nothing was). Its
+    // receipt is owed from here on; nothing is read from the database.
+    virtual void salePosted(const PostedSale& sale) = 0;
     // The posted sales whose receipts are owed.
     virtual QList<int> owedSales() const = 0;
     // At start (`atStart`) and when the register is ready again: tells what

@@ -135,20 +135,31 @@ void ReceiptKeeper::postingStarts() {
         ShowError(QStringLiteral("Не удалось записать файл:\r") + m_owed.file());
 }
 
-void ReceiptKeeper::posted(int saleId) {
+std::optional<OwedReceipt> ReceiptKeeper::postedSale(int saleId) {
     const auto row = db::firstRow(
         QStringLiteral("SELECT numdoc, dt_doc, summadoc FROM tDocRaschod WHERE ID=%1 AND fl_proved=1").arg(saleId));
-    if (!row) {
-        m_owed.setPosting({});
-        return;
-    }
+    if (!row)
+        return std::nullopt;
     OwedReceipt r;
     r.saleId = saleId;
     r.number = row->value(0).toInt();
     r.date = db::fromDbDateTime(row->value(1));
     r.total = row->value(2).toDouble();
-    if (!m_owed.find(saleId) && !m_owed.put(r))
-        ShowError(QStringLiteral("Не удалось записать файл:\r") + m_owed.file());
+    return r;
+}
+
+bool ReceiptKeeper::remember(const OwedReceipt& sale) {
+    if (m_owed.find(sale.saleId) || m_owed.put(sale))
+        return true;
+    ShowError(QStringLiteral("Не удалось записать файл:\r") + m_owed.file());
+    return false;
+}
+
+void ReceiptKeeper::posted(const OwedReceipt& sale) {
+    // The posting's mark goes only once the sale's own entry is in: until
+    // then it is what finds the sale at the next start.
+    if (sale.saleId > 0 && !remember(sale))
+        return;
     m_owed.setPosting({});
 }
 
@@ -167,7 +178,8 @@ void ReceiptKeeper::recoverPosting() {
     while (q.next())
         ids.push_back(q.value(0).toInt());
     for (int id : ids)
-        posted(id);
+        if (const std::optional<OwedReceipt> sale = postedSale(id); sale && !remember(*sale))
+            return;
     m_owed.setPosting({});
 }
 
@@ -190,11 +202,10 @@ bool ReceiptKeeper::print(int saleId, double cash, bool openDrawer) {
     if (!m_desk.ready())
         return false;
     const SaleForReceipt sale = loadSaleForReceipt(saleId);
-    OwedReceipt r = m_owed.find(saleId).value_or(OwedReceipt{});
-    if (r.saleId == 0) {
-        posted(saleId);
-        r = m_owed.find(saleId).value_or(OwedReceipt{});
-    }
+    std::optional<OwedReceipt> owed = m_owed.find(saleId);
+    if (!owed)
+        owed = postedSale(saleId);
+    OwedReceipt r = owed.value_or(OwedReceipt{});
     // Remembered before the register hears of it: a program killed from here
     // on leaves a receipt that may have been closed, and the register's last
     // receipt now tells later whether it was.

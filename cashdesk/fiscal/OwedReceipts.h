@@ -79,8 +79,10 @@ public:
     // A posting begins: a sale it posts owes its receipt even when the program
     // is killed before posted() could say which.
     void postingStarts();
-    // The posting ended: the sale posted (0: none) owes its receipt from now on.
-    void posted(int saleId);
+    // The posting ended: the sale posted (an ID of 0: none) owes its receipt
+    // from now on. Written from what the till knows of it, without reading
+    // the database: a connection lost right after the commit loses nothing.
+    void posted(const OwedReceipt& sale);
     // Prints the posted sale's receipt with `cash` tendered; true when the
     // register closed it. A failure is told and leaves the receipt owed.
     bool print(int saleId, double cash, bool openDrawer);
@@ -99,6 +101,11 @@ public:
 private:
     // The sales a posting killed midway left posted without their mark.
     void recoverPosting();
+    // A posted sale as the database has it; nullopt when it is not.
+    static std::optional<OwedReceipt> postedSale(int saleId);
+    // Its entry added when it has none; false when the file could not be
+    // written (told to the user).
+    bool remember(const OwedReceipt& sale);
     std::optional<ClosedReceipt> lastClosed();
     // A receipt the register closed is owed no more; others begun after the
     // same last receipt now follow this one.

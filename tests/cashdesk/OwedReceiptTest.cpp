@@ -10,14 +10,17 @@
 #include "cashdesk/fiscal/VirtualRegister.h"
 #include "cashdesk/fiscal/ui/DeskPrinting.h"
 #include "cashdesk/fiscal/ui/PasswordDialog.h"
+#include "core/db/Query.h"
 #include "core/documents/TillSaleRecord.h"
 #include "core/util/IniFile.h"
 #include "platform/DataGrid.h"
+#include "tests/cashdesk/CutAfterCommit.h"
 #include "tests/cashdesk/TillTestKit.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace lv;
 using namespace lv::test;
@@ -41,8 +44,12 @@ protected:
         ini.writeInteger(QStringLiteral("ParamKassa"), QStringLiteral("gTypeDrvFR"), 0);
         ini.writeBool(QStringLiteral("ParamWork"), QStringLiteral("gQueryPRNChek"), false);
         ASSERT_TRUE(ini.save());
-        // The cashier pays what is due and gives the register a password.
-        for (int i = 0; i < 20; ++i)
+        cashierAnswers(20);
+    }
+    // The cashier pays what is due and gives the register a password, `n`
+    // dialogs long.
+    void cashierAnswers(int n) {
+        for (int i = 0; i < n; ++i)
             dialogs.answer([](QDialog& d) {
                 if (auto* pay = dynamic_cast<cashdesk::TfrmPrintChek*>(&d)) {
                     pay->btnPrintClick();
@@ -279,6 +286,123 @@ TEST_F(OwedReceiptTest, ARegisterThatCannotTellGetsNothingPrintedByItself) {
     hook.answer(MsgResult::No); // "the receipt is on the tape?": it is not
     till->btnKassaClick();
     EXPECT_EQ(fake->calls.count(QStringLiteral("endReceipt()")), 1);
+    EXPECT_TRUE(owed().isEmpty());
+}
+
+// The till's connection cut right after its F9 committed, at each request it
+// sends from then on to the end of the receipt: the sale is stored once and
+// posted, its receipt printed or owed and the next F9 prints it, nothing is
+// said in the engine's words, and the next scan starts the next sale. Then
+// once with the server unreachable until the till is started again, which
+// offers the receipt.
+TEST_F(OwedReceiptTest, AnF9CutOffAfterItsCommitKeepsItsReceiptAndTheTillSellsOn) {
+    LV_SERVER_ONLY();
+    // Paint enough for every sale of the test.
+    openingStock(10, w1, paint, 100, 180, 0, QDateTime(QDate::currentDate().addYears(-1), QTime(0, 0)));
+    fiscal::RecordingMercury* fake = onRecordingRegister();
+    cashierAnswers(200);
+    hook.setDefaultAnswer(MsgResult::Yes);
+    open();
+    QTimer* printTimer = till->findChild<QTimer*>(QStringLiteral("TimerPrintChek"));
+    ASSERT_TRUE(printTimer);
+    const auto printIfAsked = [&] {
+        return printTimer->isActive() ? escapedFrom([&] { till->TimerPrintChekTimer(); }) : QString();
+    };
+    // The program closed and started again (its register's driver freed and
+    // made anew: the register keeps its receipts).
+    const auto restart = [&] {
+        const std::optional<fiscal::ClosedReceipt> kept = fake->last;
+        till.reset();
+        fake = onRecordingRegister();
+        fake->last = kept;
+        open();
+        printTimer = till->findChild<QTimer*>(QStringLiteral("TimerPrintChek"));
+    };
+    // A new sale the cashier scans; a till stuck on its last sale is started again.
+    int stuck = 0;
+    const auto scanNewSale = [&] {
+        scan(kPaintCode);
+        if (till->sale().isNew() && till->linesGrid()->rows()->rowCount() == 1)
+            return;
+        ++stuck;
+        ADD_FAILURE() << "the scan started no new sale: " << till->searchResult()->text().toStdString();
+        restart();
+        scan(kPaintCode);
+    };
+
+    int tries = 0, lost = 0;
+    for (int nth = 1; nth <= 80; ++nth) {
+        SCOPED_TRACE(nth);
+        scanNewSale();
+        ASSERT_TRUE(till->sale().isNew());
+        const int stored = rowCount(QStringLiteral("tDocRaschod"));
+        const int receipts = fake->last->number;
+        hook.clear();
+        QStringList escaped;
+        till->btnKassaClick();
+        bool fired = false;
+        {
+            CutAfterCommit cut(nth, false, folder.location());
+            escaped << escapedFrom([&] { till->TimerProvDocTimer(); }) << printIfAsked();
+            fired = cut.fired();
+        }
+        if (!fired)
+            break; // the whole F9 ran before that request
+        ++tries;
+        ASSERT_EQ(rowCount(QStringLiteral("tDocRaschod")), stored + 1) << "stored once";
+        const int sale = db::scalar(QStringLiteral("SELECT MAX(ID) FROM tDocRaschod")).toInt();
+        EXPECT_TRUE(isPosted(kind::Raschod, sale));
+        EXPECT_EQ(till->sale().id(), sale);
+        EXPECT_TRUE(till->isReadOnly());
+        const bool printedAtOnce = fake->last->number == receipts + 1;
+        EXPECT_EQ(till->kassaButton()->isEnabled(), !printedAtOnce) << "КАССА prints the receipt owed";
+
+        // The cashier's next F9.
+        escaped << escapedFrom([&] { till->btnKassaClick(); }) << printIfAsked();
+        const bool printed = fake->last->number == receipts + 1;
+        if (!printed && !owed().contains(sale))
+            ++lost;
+        EXPECT_TRUE(printed) << "the receipt printed by the next F9";
+        EXPECT_DOUBLE_EQ(fake->last->total, 250);
+        EXPECT_TRUE(owed().isEmpty());
+        escaped.removeAll(QString());
+        EXPECT_TRUE(escaped.isEmpty()) << escaped.join('|').toStdString();
+        for (const QString& t : hook.texts())
+            EXPECT_FALSE(engineWords(t)) << t.toStdString();
+    }
+    EXPECT_GE(tries, 5);
+    EXPECT_EQ(lost, 0) << "receipts lost in " << lost << " of " << tries << " cut F9s";
+    EXPECT_EQ(stuck, 0) << "stuck after " << stuck << " of " << tries;
+
+    // The server unreachable from the first request after the commit until
+    // the till is started again.
+    scanNewSale();
+    const int receipts = fake->last->number;
+    hook.clear();
+    till->btnKassaClick();
+    QStringList escaped;
+    {
+        CutAfterCommit cut(1, true, folder.location());
+        escaped << escapedFrom([&] { till->TimerProvDocTimer(); }) << printIfAsked();
+        ASSERT_TRUE(cut.fired());
+        EXPECT_TRUE(hook.contains(QStringLiteral("сохранена и проведена"))) << hook.texts().join('|').toStdString();
+        EXPECT_TRUE(till->isReadOnly());
+        EXPECT_TRUE(till->kassaButton()->isEnabled());
+        EXPECT_TRUE(till->searchResult()->text().contains(QStringLiteral("не напечатан")));
+    }
+    escaped.removeAll(QString());
+    EXPECT_TRUE(escaped.isEmpty()) << escaped.join('|').toStdString();
+    for (const QString& t : hook.texts())
+        EXPECT_FALSE(engineWords(t)) << t.toStdString();
+    const int sale = db::scalar(QStringLiteral("SELECT MAX(ID) FROM tDocRaschod")).toInt();
+    EXPECT_TRUE(isPosted(kind::Raschod, sale));
+    EXPECT_EQ(owed(), QList<int>{sale});
+    EXPECT_EQ(fake->last->number, receipts);
+    hook.clear();
+    restart();
+    EXPECT_TRUE(hook.contains(kOwedAtStart)) << hook.texts().join('|').toStdString();
+    EXPECT_TRUE(hook.contains(kOffer));
+    EXPECT_EQ(fake->last->number, receipts + 1);
     EXPECT_TRUE(owed().isEmpty());
 }
 

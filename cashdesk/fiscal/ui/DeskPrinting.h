@@ -29,7 +29,9 @@ public:
         return m_keeper.print(saleId, cash, openDrawer);
     }
     void postingStarts() override { m_keeper.postingStarts(); }
-    void salePosted(int saleId) override { m_keeper.posted(saleId); }
+    void salePosted(const cashdesk::PostedSale& sale) override {
+        m_keeper.posted(OwedReceipt{sale.id, sale.number, sale.date, sale.total});
+    }
     QList<int> owedSales() const override;
     void settleOwed(bool atStart) override { m_keeper.settle(atStart); }
     bool printOwed(int saleId) override { return m_keeper.printOwed(saleId); }
