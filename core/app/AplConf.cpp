@@ -16,6 +16,7 @@ int DBPort;
 QString DBName;
 QString DBUser;
 QString DBQueryUser;
+QString DBQueryWriteUser;
 bool gViewPFS;
 bool gQueryClose;
 int WidthAPL;
@@ -86,6 +87,7 @@ const std::vector<Setting>& settings() {
         {"ParamApl", "DBName", &DBName, LV_DEF(QString())},
         {"ParamApl", "DBUser", &DBUser, LV_DEF(QString())},
         {"ParamApl", "DBQueryUser", &DBQueryUser, LV_DEF(QString())},
+        {"ParamApl", "DBQueryWriteUser", &DBQueryWriteUser, LV_DEF(QString())},
         {"ParamApl", "gViewPFS", &gViewPFS, LV_DEF(true)},
         {"ParamApl", "gQueryClose", &gQueryClose, LV_DEF(true)},
         {"ParamApl", "WidthAPL", &WidthAPL, LV_DEF(940)},
@@ -155,6 +157,7 @@ db::Location databaseLocation() {
     if (!DBServer.trimmed().isEmpty()) {
         db::Location l = db::Location::server(DBServer.trimmed(), DBPort, DBName.trimmed(), DBUser.trimmed());
         l.queryUser = DBQueryUser.trimmed();
+        l.queryWriteUser = DBQueryWriteUser.trimmed();
         return l;
     }
     return db::Location::file(PathBase + DBFName);

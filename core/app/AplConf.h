@@ -28,9 +28,12 @@ extern QString DBServer;
 extern int DBPort;
 extern QString DBName;
 extern QString DBUser;
-// The server user the query editor's statements run as (empty: DBUser's
-// name with "_query" after it): a user of its own, bounded by the server.
+// The server users the query editor's statements run as, each of its own and
+// bounded by the server: for a user who may only read rows (empty: DBUser's
+// name with "_query" after it), and for one who may change rows of the
+// editor's tables (empty: "_query_write" after it).
 extern QString DBQueryUser;
+extern QString DBQueryWriteUser;
 extern bool gViewPFS;    // quick-launch bar shown
 extern bool gQueryClose; // ask before closing the program
 extern int WidthAPL;     // main window geometry

@@ -29,8 +29,8 @@ QString usage() {
         "  LorvaneDb upgrade [параметры]\n"
         "    обновляет структуру базы данных на сервере до версии программы и дает права заново.\n"
         "Параметры: --host сервер, --port порт, --db база, --owner владелец базы (под ним работает LorvaneDb; "
-        "по умолчанию — пользователь программ), --user пользователь программ, --query-user пользователь "
-        "редактора запросов.\n"
+        "по умолчанию — пользователь программ), --user пользователь программ, --query-user и "
+        "--query-write-user пользователи редактора запросов (для чтения и для изменения строк).\n"
         "Что не задано, берется из AplConf.ini рядом с программой.");
 }
 
@@ -118,6 +118,8 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
             owner = value;
         } else if (key == QLatin1String("--query-user")) {
             DBQueryUser = value;
+        } else if (key == QLatin1String("--query-write-user")) {
+            DBQueryWriteUser = value;
         } else {
             return refused(call, usage());
         }
@@ -138,7 +140,8 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
     // itself logs in as the owner.
     const db::Location programs = databaseLocation();
     call.programs = db::loginRoleOf(programs);
-    call.query = db::queryRoleOf(programs);
+    call.query = db::queryRoleOf(programs, false);
+    call.queryWrite = db::queryRoleOf(programs, true);
     call.where = programs;
     if (!owner.isEmpty())
         call.where.user = owner;

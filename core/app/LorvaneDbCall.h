@@ -15,10 +15,13 @@ struct LorvaneDbCall {
     QString file;       // Copy: the shop's database file
     db::Location where; // the database on the server, logged in as its owner (--owner, else as the programs)
     // The role the programs log in as (--user, else DBUser, else libpq's
-    // default) and the query editor's (--query-user, else DBQueryUser, else
-    // the programs' role with "_query" after it): they get rights on rows.
+    // default) and the query editor's two (--query-user, else DBQueryUser,
+    // else the programs' role with "_query" after it; --query-write-user,
+    // else DBQueryWriteUser, else "_query_write" after it): they get rights
+    // on rows.
     QString programs;
     QString query;
+    QString queryWrite;
     // Why the call cannot run, as the tool says it before it ends with code 2
     // (its usage for a command line it does not understand); empty when it can.
     QString refusal;

@@ -74,17 +74,21 @@ QString Location::toText() const {
     if (!isServer())
         return path;
     QStringList parts{QStringLiteral("postgresql"), host, QString::number(port), name, user};
-    if (!queryUser.isEmpty())
+    if (!queryUser.isEmpty() || !queryWriteUser.isEmpty())
         parts << queryUser;
+    if (!queryWriteUser.isEmpty())
+        parts << queryWriteUser;
     return parts.join(QLatin1Char('|'));
 }
 
 Location Location::fromText(const QString& text) {
     const QStringList parts = text.split(QLatin1Char('|'));
-    if ((parts.size() == 5 || parts.size() == 6) && parts[0] == QLatin1String("postgresql")) {
+    if (parts.size() >= 5 && parts.size() <= 7 && parts[0] == QLatin1String("postgresql")) {
         Location l = server(parts[1], parts[2].toInt(), parts[3], parts[4]);
-        if (parts.size() == 6)
+        if (parts.size() >= 6)
             l.queryUser = parts[5];
+        if (parts.size() == 7)
+            l.queryWriteUser = parts[6];
         return l;
     }
     return file(text);

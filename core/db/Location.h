@@ -23,9 +23,11 @@ struct Location {
     int port = 0;
     QString name;
     QString user;
-    // The role the query editor's statements log in as (server); empty: the
-    // user's name with "_query" after it.
+    // The roles the query editor's statements log in as (server): for a user
+    // who may only read rows (empty: the user's name with "_query" after it),
+    // and for one who may change them (empty: "_query_write" after it).
     QString queryUser;
+    QString queryWriteUser;
 
     static Location file(const QString& path);
     static Location server(const QString& host, int port, const QString& name, const QString& user = {});
@@ -46,7 +48,7 @@ struct Location {
     // One line naming the database, for a program started on it (a second
     // program in tests, a till in the benchmarks): a file's path as it is, a
     // server's database as "postgresql|host|port|name|user", with
-    // "|queryUser" after it when one is named.
+    // "|queryUser" and "|queryWriteUser" after it when they are named.
     QString toText() const;
     static Location fromText(const QString& text);
 

@@ -32,14 +32,18 @@ QString serverUpgradeText(int version) {
 }
 
 void grantQueryRoleIfMade(db::Connection& c) {
-    if (!db::queryRoleMade(c))
-        return; // the editor says what is missing when it is opened
-    const QString role = db::queryRoleOf(c.location());
+    // The editor says what is missing when it is opened.
+    db::ServerRoles roles;
+    for (const QString& role : db::queryRolesMade(c))
+        (role == db::queryRoleOf(c.location(), false) ? roles.query : roles.queryWrite) = role;
+    if (roles.query.isEmpty() && roles.queryWrite.isEmpty())
+        return;
+    roles.hiddenFromQueries = queryEditorHiddenTables();
     try {
-        db::grantServerRoles(c, {QString(), role, queryEditorHiddenTables()});
+        db::grantServerRoles(c, roles);
     } catch (const db::DbError& e) {
-        ShowWarning(QStringLiteral("Не удалось назначить права пользователю сервера %1 для редактора запросов:\r%2")
-                        .arg(role, e.text()));
+        ShowWarning(QStringLiteral("Не удалось назначить права пользователям сервера редактора запросов:\r%1")
+                        .arg(e.text()));
     }
 }
 

@@ -16,7 +16,8 @@
 // brings the structure of an older database to this version, as its owner.
 // Options: --host, --port, --db, --owner (the role the tool logs in as and
 // that owns the tables; the programs' role when not given), --user (the
-// programs' role), --query-user (the query editor's). Create, copy and
+// programs' role), --query-user and --query-write-user (the query editor's,
+// for users who may only read rows and for those who may change them). Create, copy and
 // upgrade give the roles their rights. The server named in AplConf.ini (or
 // AplConfK.ini) beside the tool is taken for what the options leave out. The
 // password comes from libpq's password file.
@@ -155,14 +156,18 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
         if (call.programs != owner)
             roles.programs = call.programs;
         if (withQuery) {
-            if (db::roleExists(*c, call.query)) {
-                roles.query = call.query;
-                roles.hiddenFromQueries = queryEditorHiddenTables();
-            } else {
-                say(stderr, QStringLiteral("На сервере нет пользователя %1 для редактора запросов: редактор "
-                                           "запросов не откроется, пока администратор сервера не создаст его "
-                                           "(createuser %1) и не запустит LorvaneDb grant.")
-                                .arg(call.query));
+            for (const bool changes : {false, true}) {
+                const QString& role = changes ? call.queryWrite : call.query;
+                if (db::roleExists(*c, role)) {
+                    (changes ? roles.queryWrite : roles.query) = role;
+                    roles.hiddenFromQueries = queryEditorHiddenTables();
+                    continue;
+                }
+                say(stderr, QStringLiteral("На сервере нет пользователя %1 для редактора запросов (%2): редактор "
+                                           "запросов не откроется у таких пользователей, пока администратор сервера "
+                                           "не создаст его (createuser %1) и не запустит LorvaneDb grant.")
+                                .arg(role, changes ? QStringLiteral("пользователи, которым разрешено изменять данные")
+                                                   : QStringLiteral("пользователи, которым изменять данные запрещено")));
             }
         }
         const QStringList notDone = db::grantServerRoles(*c, roles);
@@ -177,7 +182,10 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
         else
             say(stdout, QStringLiteral("Права на строки таблиц даны пользователю программ %1.").arg(roles.programs));
         if (!roles.query.isEmpty())
-            say(stdout, QStringLiteral("Права редактора запросов даны пользователю %1.").arg(roles.query));
+            say(stdout, QStringLiteral("Права редактора запросов на чтение строк даны пользователю %1.").arg(roles.query));
+        if (!roles.queryWrite.isEmpty())
+            say(stdout, QStringLiteral("Права редактора запросов на чтение и изменение строк даны пользователю %1.")
+                            .arg(roles.queryWrite));
     } catch (const db::DbError& e) {
         say(stderr, e.text());
         return 1;

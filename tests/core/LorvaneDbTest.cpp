@@ -124,11 +124,15 @@ TEST_F(LorvaneDbArgs, CommandsAndOptions) {
     EXPECT_EQ(call.where.user, QStringLiteral("owner"));
     EXPECT_EQ(call.programs, QStringLiteral("owner"));
     EXPECT_EQ(call.query, QStringLiteral("owner_query"));
-    call = read({"upgrade", "--owner", "boss", "--user", "shop", "--query-user", "reader"});
+    EXPECT_EQ(call.queryWrite, QStringLiteral("owner_query_write"));
+    call = read({"upgrade", "--owner", "boss", "--user", "shop", "--query-user", "reader", "--query-write-user",
+                 "changer"});
     EXPECT_EQ(call.refusal, QString());
-    EXPECT_EQ(call.where.toText(), QStringLiteral("postgresql|shop-server|5433|shop|boss|reader"));
+    EXPECT_EQ(call.where.toText(), QStringLiteral("postgresql|shop-server|5433|shop|boss|reader|changer"));
+    EXPECT_EQ(db::Location::fromText(call.where.toText()).queryWriteUser, QStringLiteral("changer"));
     EXPECT_EQ(call.programs, QStringLiteral("shop"));
     EXPECT_EQ(call.query, QStringLiteral("reader"));
+    EXPECT_EQ(call.queryWrite, QStringLiteral("changer"));
     EXPECT_EQ(read({"grant", "--owner", "boss", "--user", "shop"}).query, QStringLiteral("shop_query"));
 
     for (const QStringList& args :
@@ -251,6 +255,7 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
     LV_SERVER_ONLY();
     makeRole(QStringLiteral("lv_tool_programs"));
     makeRole(QStringLiteral("lv_tool_programs_query"));
+    makeRole(QStringLiteral("lv_tool_programs_query_write"));
     const test::EmptyServerDatabase empty;
     const db::Location& asOwner = empty.location();
     const QStringList options =
@@ -259,7 +264,11 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Права на строки таблиц даны пользователю программ lv_tool_programs.")))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Права редактора запросов даны пользователю lv_tool_programs_query.")))
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("Права редактора запросов на чтение строк даны пользователю lv_tool_programs_query.")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Права редактора запросов на чтение и изменение строк даны "
+                                              "пользователю lv_tool_programs_query_write.")))
         << r.out.toStdString();
 
     const db::Location asPrograms = test::serverLocation(asOwner.name, QStringLiteral("lv_tool_programs"));
@@ -282,6 +291,20 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Структура базы данных уже версии 21: база %1 ").arg(asOwner.name)))
         << r.out.toStdString();
+
+    // A role wider than the editor's is no editor's role: nothing is given.
+    makeRole(QStringLiteral("lv_tool_wide"));
+    test::serverAdminExec(QStringLiteral("ALTER ROLE lv_tool_wide CREATEROLE"));
+    for (const char* option : {"--query-user", "--query-write-user"}) {
+        SCOPED_TRACE(option);
+        r = runTool(QStringList{"grant"} + options + QStringList{QString::fromLatin1(option), "lv_tool_wide"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Пользователь сервера lv_tool_wide не может быть пользователем "
+                                                  "редактора запросов: у него больше прав, чем нужно редактору "
+                                                  "(создает пользователей или базы данных)")))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("lv_tool_wide"))) << r.out.toStdString();
+    }
 
     // The programs' role is no owner: it may neither give rights nor upgrade.
     const QStringList asItself = serverOptions(asOwner) + QStringList{"--user", "lv_tool_programs"};

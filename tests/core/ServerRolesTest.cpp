@@ -33,33 +33,33 @@ QString unique(const char* what) {
 }
 
 // A shop's database made as LorvaneDb makes it: an owner, the programs' role,
-// the editor's role, each its own; dropped with the object.
+// the editor's two roles, each its own; dropped with the object.
 class ShopRoles {
 public:
     ShopRoles()
         : owner(unique("owner")), programs(unique("app")), query(programs + QStringLiteral("_query")),
-          db(unique("shop")) {
-        for (const QString& r : {owner, programs, query})
+          queryWrite(programs + QStringLiteral("_query_write")), db(unique("shop")) {
+        for (const QString& r : {owner, programs, query, queryWrite})
             test::serverAdminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r));
         test::serverAdminExec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(db, owner));
         const db::Location asOwner = test::serverLocation(db, owner);
         content::createServerDatabase(asOwner);
         auto c = db::openSeparate(asOwner, db::OpenMode::ReadOnly);
-        const QStringList notDone = db::grantServerRoles(*c, {programs, query, queryEditorHiddenTables()});
+        const QStringList notDone = db::grantServerRoles(*c, {programs, query, queryWrite, queryEditorHiddenTables()});
         EXPECT_TRUE(notDone.isEmpty()) << notDone.join(QLatin1Char('\n')).toStdString();
     }
     ~ShopRoles() {
         db::closeShared();
         try {
             test::serverAdminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
-            for (const QString& r : {query, programs, owner})
+            for (const QString& r : {queryWrite, query, programs, owner})
                 test::serverAdminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
         } catch (...) {
         }
     }
     db::Location as(const QString& role) const { return test::serverLocation(db, role); }
 
-    QString owner, programs, query, db;
+    QString owner, programs, query, queryWrite, db;
 };
 
 // One goods item received into a warehouse and the receipt posted, by the
@@ -292,4 +292,99 @@ TEST(ServerRoles, AnOlderDatabaseGivesTheEditorsRoleItsRightsAtAnExclusiveStart)
     test::serverAdminExec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(dbName));
     for (const QString& r : {query, app})
         test::serverAdminExec(QStringLiteral("DROP ROLE %1").arg(r));
+}
+
+// The editor's read role, logged in as a server client would (no session
+// setting of the editor's): the server refuses every change of rows and
+// every move of an ID counter by its rights, whatever the session switches.
+TEST(ServerRoles, TheEditorsReadRoleChangesNothingWhateverItSwitches) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    db::openShared(shop.as(shop.programs));
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Склад')"));
+    auto reader = db::openSeparate(shop.as(shop.query), db::OpenMode::ReadOnly);
+    db::pgExec(*reader, "SELECT set_config('default_transaction_read_only', 'off', false)");
+    const char* refused[] = {
+        "UPDATE tSklad SET name = 'другое'",
+        "INSERT INTO tSklad (name) VALUES ('ещё')",
+        "DELETE FROM tSklad",
+        "TRUNCATE tSklad",
+        "BEGIN; SET TRANSACTION READ WRITE; UPDATE tSklad SET name = 'другое'; COMMIT",
+        "SELECT nextval('tsklad_id_seq')",
+        "SELECT setval('tsklad_id_seq', 100)",
+        "SELECT name FROM tUser",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(db::pgExec(*reader, sql), db::DbError);
+        db::pgExec(*reader, "ROLLBACK");
+    }
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tSklad")).toString(), QStringLiteral("Склад"));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT last_value FROM tsklad_id_seq")).toInt(), 1);
+}
+
+// The write role changes rows of the shown tables, its inserts taking their
+// IDs from the column's default, but moves no counter by itself.
+TEST(ServerRoles, TheEditorsWriteRoleMovesNoCounterByItself) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    db::openShared(shop.as(shop.programs));
+    auto writer = db::openSeparate(shop.as(shop.queryWrite), db::OpenMode::ReadOnly);
+    db::pgExec(*writer, "INSERT INTO tSklad (name) VALUES ('первый'), ('второй')");
+    db::pgExec(*writer, "UPDATE tSklad SET koment = 'x'");
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT string_agg(ID::text, ',' ORDER BY ID) FROM tSklad")).toString(),
+              QStringLiteral("1,2"));
+    for (const char* sql : {"SELECT nextval('tsklad_id_seq')", "SELECT setval('tsklad_id_seq', 100)",
+                            "SELECT nextval(pg_get_serial_sequence('tsklad', 'id'))", "TRUNCATE tSklad",
+                            "UPDATE tUser SET uroven = 0", "DELETE FROM tDefOptions"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(db::pgExec(*writer, sql), db::DbError);
+    }
+    db::pgExec(*writer, "DELETE FROM tSklad WHERE name = 'второй'");
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT last_value FROM tsklad_id_seq")).toInt(), 2);
+}
+
+// A read role that may write rows (rights given by an older LorvaneDb), or
+// that may move an ID counter, is refused when the editor opens; LorvaneDb
+// refuses to give the editor's rights to a role wider than the editor's.
+TEST(ServerRoles, ARoleWithRightsBeyondTheEditorsIsRefused) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    db::Connection& programs = db::openShared(shop.as(shop.programs));
+    const auto opening = [&](bool changes) {
+        return test::dbErrorOf([&] {
+                   db::GuardedConnection g(programs.location(), db::OpenMode::Shared,
+                                           {changes, queryEditorHiddenTables()});
+               })
+            .text();
+    };
+    EXPECT_EQ(opening(false), QStringLiteral("no error"));
+    EXPECT_EQ(opening(true), QStringLiteral("no error"));
+    const struct {
+        QString grant, revoke;
+        bool changes;
+        const char* says;
+    } cases[] = {
+        {"GRANT UPDATE ON tSklad TO " + shop.query, "REVOKE UPDATE ON tSklad FROM " + shop.query, false,
+         "может изменять строки таблиц"},
+        {"GRANT USAGE ON SEQUENCE tsklad_id_seq TO " + shop.queryWrite,
+         "REVOKE USAGE ON SEQUENCE tsklad_id_seq FROM " + shop.queryWrite, true, "может сдвигать счетчики ID"},
+        {"GRANT TRUNCATE ON tSklad TO " + shop.queryWrite, "REVOKE TRUNCATE ON tSklad FROM " + shop.queryWrite, true,
+         "может очищать таблицы"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grant.toStdString());
+        auto owner = db::openSeparate(shop.as(shop.owner), db::OpenMode::ReadOnly);
+        db::exec(c.grant, {}, *owner);
+        const QString said = opening(c.changes);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        db::exec(c.revoke, {}, *owner);
+    }
+
+    auto owner = db::openSeparate(shop.as(shop.owner), db::OpenMode::ReadOnly);
+    const QString super = db::loginRoleOf(test::serverLocation(shop.db));
+    const db::DbError e = test::dbErrorOf(
+        [&] { db::grantServerRoles(*owner, {shop.programs, super, shop.queryWrite, queryEditorHiddenTables()}); });
+    EXPECT_EQ(e.kind(), db::DbError::Kind::Refused);
+    EXPECT_TRUE(e.text().contains(QStringLiteral("суперпользователь"))) << e.text().toStdString();
 }

@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/pg/PgConnection.h"
+#include "core/db/pg/ServerLexer.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -45,75 +46,19 @@ bool identPart(QChar c) {
 // their folded spelling: the server names result columns in lower case.
 using Spellings = QHash<QString, QString>;
 
-// Walks SQL text outside literals, quoted names and comments, calling `code`
-// for every stretch of plain text [from, to).
+// Walks SQL text outside literals, quoted names and comments, as the server
+// reads them, calling `code` for every stretch of plain text [from, to) and
+// `code(from, to, false)` for each literal, quoted name or comment between.
 template <typename F> void walkCode(const QString& s, F&& code) {
-    const qsizetype n = s.size();
-    qsizetype i = 0, start = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        qsizetype skipTo = -1;
-        // E'...': a backslash takes the next character as it is.
-        const bool escapes = c == QLatin1Char('\'') && i > 0 &&
-                             (s[i - 1] == QLatin1Char('E') || s[i - 1] == QLatin1Char('e')) &&
-                             (i == 1 || !identPart(s[i - 2]));
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (escapes && s[j] == QLatin1Char('\\')) {
-                    j += 2;
-                    continue;
-                }
-                if (s[j] == c) {
-                    if (j + 1 < n && s[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            skipTo = std::min(j + 1, n);
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            const qsizetype j = s.indexOf(QLatin1Char('\n'), i);
-            skipTo = j < 0 ? n : j + 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            // The server's block comments nest.
-            int depth = 0;
-            qsizetype j = i;
-            while (j < n) {
-                if (s[j] == QLatin1Char('/') && j + 1 < n && s[j + 1] == QLatin1Char('*')) {
-                    ++depth;
-                    j += 2;
-                } else if (s[j] == QLatin1Char('*') && j + 1 < n && s[j + 1] == QLatin1Char('/')) {
-                    j += 2;
-                    if (--depth == 0)
-                        break;
-                } else {
-                    ++j;
-                }
-            }
-            skipTo = j;
-        } else if (c == QLatin1Char('$') && (i == 0 || !identPart(s[i - 1]))) {
-            // A dollar-quoted text: $$...$$ or $tag$...$tag$.
-            qsizetype j = i + 1;
-            while (j < n && identPart(s[j]) && !s[j].isDigit())
-                ++j;
-            if (j < n && s[j] == QLatin1Char('$')) {
-                const QString tag = s.mid(i, j - i + 1);
-                const qsizetype end = s.indexOf(tag, j + 1);
-                skipTo = end < 0 ? n : end + tag.size();
-            }
-        }
-        if (skipTo >= 0) {
-            code(start, i, true);
-            code(i, skipTo, false);
-            i = start = skipTo;
+    qsizetype start = 0;
+    for (const pglex::Token& t : pglex::tokens(s)) {
+        if (t.kind != pglex::Kind::Text && t.kind != pglex::Kind::QuotedName && t.kind != pglex::Kind::Comment)
             continue;
-        }
-        ++i;
+        code(start, t.from, true);
+        code(t.from, t.to, false);
+        start = t.to;
     }
-    code(start, n, true);
+    code(start, s.size(), true);
 }
 
 // The words of a statement's code (outside texts, quoted names and

@@ -5,9 +5,12 @@
 //    (LorvaneDb, on the administrator's computer only);
 //  - the programs' role: what the programs log in as on every workstation:
 //    rows of every table and the ID counters, nothing of the structure;
-//  - the query editor's role: what statements typed by a user run as: rows
-//    of the tables the editor shows, no ID counter (an insert still takes
-//    its ID), no membership in any other role.
+//  - the query editor's two roles: what statements typed by a user run as:
+//    the read role reads the rows of the tables the editor shows and nothing
+//    else, for a user without the right to change rows; the write role also
+//    inserts, changes and deletes them, for a user with it. Neither has an ID
+//    counter (an insert takes its ID from the column's own default, which
+//    needs no right on the counter) nor membership in any other role.
 #include "core/db/Database.h"
 
 #include <QString>
@@ -15,24 +18,26 @@
 
 namespace lv::db {
 
-// The query editor's role of a server location: its own name when the
-// settings give one, else the programs' role's with "_query" after it.
-QString queryRoleOf(const Location& where);
-// The location the query editor's statements log in at.
-Location queryLocationOf(const Location& where);
+// The query editor's role of a server location for a user who may only read
+// rows (`changes` false) or may change them: its own name when the settings
+// give one, else the programs' role's with "_query" or "_query_write" after it.
+QString queryRoleOf(const Location& where, bool changes = false);
+// The location the query editor's statements log in at, for such a user.
+Location queryLocationOf(const Location& where, bool changes);
 // The role libpq logs in as for a location: the one it names, else libpq's
 // default (PGUSER, else the system user's name).
 QString loginRoleOf(const Location& where);
 
 // Whether the connection's server has a role of that name.
 bool roleExists(Connection& c, const QString& role);
-// Whether the query editor's role of the connection's location has been made
-// on its server (false on the file, which has no roles).
-bool queryRoleMade(Connection& c);
+// The query editor's roles of the connection's location that have been made
+// on its server, the read role first (none on the file, which has no roles).
+QStringList queryRolesMade(Connection& c);
 
 struct ServerRoles {
-    QString programs; // empty: the connection's own role (then it owns the tables)
-    QString query;    // empty: none
+    QString programs;   // empty: the connection's own role (then it owns the tables)
+    QString query;      // the editor's read role; empty: none
+    QString queryWrite; // the editor's write role; empty: none
     // Tables the query editor's role may neither read nor change.
     QStringList hiddenFromQueries;
 };
@@ -41,23 +46,35 @@ struct ServerRoles {
 // connection's database (the connection's role must own them); rights given
 // before are taken back first, so that a table hidden later is hidden. Also
 // takes from everyone the rights the server gives every role by default that
-// the programs need not (temporary tables; creating in the schema, where the
-// server lets its owner take it). A role that does not exist is named in the
-// DbError thrown. Returns what it could not do and why (empty: all done).
+// the programs need not (connecting to the database, temporary tables;
+// creating in the schema, where the server lets its owner take it). A role
+// that does not exist, or an editor's role that could do more than the
+// editor may, is refused (DbError Refused, naming it) before anything is
+// given. Returns what it could not do and why (empty: all done).
 QStringList grantServerRoles(Connection& owner, const ServerRoles& roles);
 
 // True when the connection's role may change the database's structure: the
 // file, or a server role that owns the tables (or is a superuser).
 bool ownsStructure(Connection& c);
 
+// What makes `role` wider than a query editor's role may be, each said in a
+// few words (empty: nothing): a superuser, a role that owns the tables or the
+// database, may make roles or databases, or is a member of another role (it
+// could switch to it). With `rights`, also what its rights on the tables
+// give: creating in the schema, reading a hidden table, using an ID counter,
+// emptying tables, and (without `changes`) changing any row.
+QStringList widerThanQueryRole(Connection& c, const QString& role, bool rights, const QStringList& hiddenTables = {},
+                               bool changes = false);
 // Refuses (DbError Refused) a query editor's session whose role could do more
-// than the editor may: a superuser, a role that owns the tables or the
-// database, creates in the schema, may make roles or databases, is a member
-// of another role (it could switch to it), or may read a hidden table.
-void refuseWiderQueryRole(Connection& c, const QStringList& hiddenTables);
+// than the editor may for a user who may (`changes`) or may not change rows.
+void refuseWiderQueryRole(Connection& c, const QStringList& hiddenTables, bool changes);
 
 // A server's refusal of a user's statement (no right on a table, a column, an
-// ID counter, a function) said in the programs' words; other texts as they are.
+// ID counter, a function, a role or a setting; a read-only session; the
+// limits of time and of temporary files) said in the programs' words, with
+// all the server says of it; other texts as they are.
 QString serverRefusalText(const QString& serverText, const Location& where);
+// What a user who may not change rows is told of a statement that would.
+QString readOnlyRefusalText();
 
 } // namespace lv::db

@@ -11,6 +11,7 @@
 #include "core/db/pg/PgConnection.h"
 #include "core/db/pg/PgStatement.h"
 #include "core/db/pg/ServerRoles.h"
+#include "core/db/pg/ServerLexer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,201 +48,42 @@ struct Word {
     bool call;
 };
 
-bool identStart(QChar c) {
-    return c.isLetter() || c == QLatin1Char('_');
-}
-bool identPart(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
-class Lexer {
-public:
-    explicit Lexer(const QString& sql) : m_s(sql), m_n(sql.size()) {}
-
-    std::vector<Word> words() {
-        std::vector<Word> out;
-        int depth = 0;
-        skipGap();
-        while (m_i < m_n) {
-            const QChar c = m_s[m_i];
-            QString word;
-            bool isWord = false;
-            if (c == QLatin1Char('(')) {
+std::vector<Word> wordsOf(const QString& sql) {
+    using pglex::Kind;
+    const std::vector<pglex::Token> all = pglex::tokens(sql);
+    const auto significant = [&](size_t k) {
+        while (k < all.size() && (all[k].kind == Kind::Space || all[k].kind == Kind::Comment))
+            ++k;
+        return k;
+    };
+    const auto textOf = [&](size_t k) { return sql.mid(all[k].from, all[k].to - all[k].from); };
+    std::vector<Word> out;
+    int depth = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        const pglex::Token& t = all[k];
+        if (t.kind == Kind::Punct) {
+            if (sql[t.from] == QLatin1Char('('))
                 ++depth;
-                ++m_i;
-            } else if (c == QLatin1Char(')')) {
+            else if (sql[t.from] == QLatin1Char(')'))
                 --depth;
-                ++m_i;
-            } else if ((c == QLatin1Char('U') || c == QLatin1Char('u')) && at(1) == QLatin1Char('&') &&
-                       at(2) == QLatin1Char('"')) {
-                m_i += 2;
-                word = unicodeEscaped(quoted(QLatin1Char('"')));
-                isWord = true;
-            } else if ((c == QLatin1Char('U') || c == QLatin1Char('u')) && at(1) == QLatin1Char('&') &&
-                       at(2) == QLatin1Char('\'')) {
-                m_i += 2;
-                quoted(QLatin1Char('\''));
-                uescape();
-            } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && at(1) == QLatin1Char('\'')) {
-                ++m_i;
-                escapedText();
-            } else if (c == QLatin1Char('\'')) {
-                quoted(QLatin1Char('\''));
-            } else if (c == QLatin1Char('"')) {
-                word = quoted(QLatin1Char('"'));
-                isWord = true;
-            } else if (c == QLatin1Char('$') && dollarText()) {
-                // skipped whole
-            } else if (identStart(c)) {
-                const qsizetype from = m_i;
-                while (m_i < m_n && identPart(m_s[m_i]))
-                    ++m_i;
-                word = m_s.mid(from, m_i - from);
-                isWord = true;
-            } else {
-                ++m_i;
-            }
-            skipGap();
-            if (isWord)
-                out.push_back({word.toUpper(), depth, m_i < m_n && m_s[m_i] == QLatin1Char('(')});
+            continue;
         }
-        return out;
-    }
-
-private:
-    QChar at(qsizetype k) const { return m_i + k < m_n ? m_s[m_i + k] : QChar(); }
-
-    // White space and comments (block comments nest on the server).
-    void skipGap() {
-        for (;;) {
-            while (m_i < m_n && m_s[m_i].isSpace())
-                ++m_i;
-            if (m_i + 1 < m_n && m_s[m_i] == QLatin1Char('-') && m_s[m_i + 1] == QLatin1Char('-')) {
-                while (m_i < m_n && m_s[m_i] != QLatin1Char('\n'))
-                    ++m_i;
-                continue;
-            }
-            if (m_i + 1 < m_n && m_s[m_i] == QLatin1Char('/') && m_s[m_i + 1] == QLatin1Char('*')) {
-                int depth = 0;
-                while (m_i < m_n) {
-                    if (m_s[m_i] == QLatin1Char('/') && at(1) == QLatin1Char('*')) {
-                        ++depth;
-                        m_i += 2;
-                    } else if (m_s[m_i] == QLatin1Char('*') && at(1) == QLatin1Char('/')) {
-                        m_i += 2;
-                        if (--depth == 0)
-                            break;
-                    } else {
-                        ++m_i;
-                    }
-                }
-                continue;
-            }
-            return;
+        if (t.kind != Kind::Word && t.kind != Kind::QuotedName)
+            continue;
+        const QString word = t.kind == Kind::Word ? textOf(k) : pglex::quotedName(sql, all, k);
+        size_t next = significant(k + 1);
+        // A U&"..." name's UESCAPE 'c' stands between it and its "(".
+        if (t.kind == Kind::QuotedName && next < all.size() && all[next].kind == Kind::Word &&
+            textOf(next).compare(QLatin1String("UESCAPE"), Qt::CaseInsensitive) == 0) {
+            const size_t escape = significant(next + 1);
+            if (escape < all.size() && all[escape].kind == Kind::Text)
+                next = significant(escape + 1);
         }
+        const bool call = next < all.size() && all[next].kind == Kind::Punct && sql[all[next].from] == QLatin1Char('(');
+        out.push_back({word.toUpper(), depth, call});
     }
-
-    // '...' or "...", a doubled quote standing for itself; the text inside.
-    QString quoted(QChar q) {
-        QString out;
-        for (++m_i; m_i < m_n; ++m_i) {
-            if (m_s[m_i] == q) {
-                if (at(1) == q) {
-                    out += q;
-                    ++m_i;
-                    continue;
-                }
-                ++m_i;
-                break;
-            }
-            out += m_s[m_i];
-        }
-        return out;
-    }
-
-    // E'...': a backslash takes the next character as it is.
-    void escapedText() {
-        for (++m_i; m_i < m_n; ++m_i) {
-            if (m_s[m_i] == QLatin1Char('\\')) {
-                ++m_i;
-                continue;
-            }
-            if (m_s[m_i] == QLatin1Char('\'')) {
-                if (at(1) == QLatin1Char('\'')) {
-                    ++m_i;
-                    continue;
-                }
-                ++m_i;
-                return;
-            }
-        }
-    }
-
-    // $$...$$ or $tag$...$tag$; false when the "$" starts none.
-    bool dollarText() {
-        if (m_i > 0 && identPart(m_s[m_i - 1]))
-            return false;
-        qsizetype j = m_i + 1;
-        while (j < m_n && identPart(m_s[j]) && m_s[j] != QLatin1Char('$') && !(j == m_i + 1 && m_s[j].isDigit()))
-            ++j;
-        if (j >= m_n || m_s[j] != QLatin1Char('$'))
-            return false;
-        const QString tag = m_s.mid(m_i, j - m_i + 1);
-        const qsizetype end = m_s.indexOf(tag, j + 1);
-        m_i = end < 0 ? m_n : end + tag.size();
-        return true;
-    }
-
-    // The escape character of a U& text or name: UESCAPE 'c' after it.
-    QChar uescape() {
-        const qsizetype keep = m_i;
-        skipGap();
-        if (m_s.mid(m_i, 7).compare(QLatin1String("UESCAPE"), Qt::CaseInsensitive) == 0) {
-            m_i += 7;
-            skipGap();
-            if (m_i < m_n && m_s[m_i] == QLatin1Char('\'')) {
-                const QString c = quoted(QLatin1Char('\''));
-                if (c.size() == 1)
-                    return c[0];
-            }
-        }
-        m_i = keep;
-        return QLatin1Char('\\');
-    }
-
-    // U&"...": \XXXX and \+XXXXXX stand for the characters of those codes.
-    QString unicodeEscaped(const QString& raw) {
-        const QChar esc = uescape();
-        QString out;
-        for (qsizetype k = 0; k < raw.size(); ++k) {
-            if (raw[k] != esc) {
-                out += raw[k];
-                continue;
-            }
-            if (k + 1 < raw.size() && raw[k + 1] == esc) {
-                out += esc;
-                ++k;
-                continue;
-            }
-            const bool wide = k + 1 < raw.size() && raw[k + 1] == QLatin1Char('+');
-            const int digits = wide ? 6 : 4;
-            const qsizetype from = k + (wide ? 2 : 1);
-            bool ok = false;
-            const uint code = raw.mid(from, digits).toUInt(&ok, 16);
-            if (ok && raw.mid(from, digits).size() == digits) {
-                out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
-                k = from + digits - 1;
-            } else {
-                out += raw[k];
-            }
-        }
-        return out;
-    }
-
-    const QString& m_s;
-    const qsizetype m_n;
-    qsizetype m_i = 0;
-};
+    return out;
+}
 
 // Functions that reach past the rows: the server's files, settings and
 // sessions, large objects, the ID counters (the server's own, as SQLite's
@@ -292,7 +134,12 @@ void collectRelations(const QJsonObject& node, QStringList& out) {
 
 void check(GuardedConnection::State* s, Connection& c, const QString& sql, const QByteArray& serverSql,
            const std::vector<const char*>& values) {
-    const std::vector<Word> words = Lexer(sql).words();
+    // The statement is read as the server will read it: the text sent, its
+    // placeholders already the server's. A NUL would end the server's reading
+    // where this one goes on.
+    if (serverSql.contains('\0'))
+        refuse(s, false, QStringLiteral("NUL"), sql);
+    const std::vector<Word> words = wordsOf(QString::fromUtf8(serverSql));
     if (words.empty())
         refuse(s, false, QStringLiteral("пустой запрос"), sql);
     const QString verb = words.front().text;
@@ -311,6 +158,10 @@ void check(GuardedConnection::State* s, Connection& c, const QString& sql, const
     }
     if (into && !inserts)
         refuse(s, true, QStringLiteral("SELECT INTO"), sql);
+    // A user who may not change rows runs as a role that may not either: said
+    // so, rather than as a table the role has no right on.
+    if (!s->rules.allowChanges && statementWrites(QString::fromUtf8(serverSql)))
+        throw DbError(DbError::Kind::Statement, readOnlyRefusalText(), sql);
 
     // Every table the statement reads or writes, whatever spells it (views,
     // sub-queries and common table expressions are in the plan as their
@@ -350,14 +201,17 @@ void check(GuardedConnection::State* s, Connection& c, const QString& sql, const
 QStringList guardedServerSettings(const StatementRules& rules) {
     QStringList settings{
         QStringLiteral("statement_timeout=%1s").arg(GuardedConnection::kServerStatementSeconds),
-        QStringLiteral("idle_in_transaction_session_timeout=%1s").arg(GuardedConnection::kServerStatementSeconds)};
+        QStringLiteral("idle_in_transaction_session_timeout=%1s").arg(GuardedConnection::kServerStatementSeconds),
+        // Texts are read as the statement check reads them, whatever the role's
+        // own defaults say.
+        QStringLiteral("standard_conforming_strings=on")};
     if (!rules.allowChanges)
         settings << QStringLiteral("default_transaction_read_only=on");
     return settings;
 }
 
 void guardServerConnection(Connection& c, GuardedConnection::State* state) {
-    refuseWiderQueryRole(c, state->rules.hiddenTables);
+    refuseWiderQueryRole(c, state->rules.hiddenTables, state->rules.allowChanges);
     c.setStatementCheck(
         [state, &c](const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& values) {
             check(state, c, sql, serverSql, values);
@@ -371,22 +225,28 @@ void guardServerConnection(Connection& c, GuardedConnection::State* state) {
     });
 }
 
-std::unique_ptr<Connection> openGuardedServer(const Location& where, OpenMode mode, GuardedConnection::State* state) {
+std::unique_ptr<Connection> openGuardedServer(const Location& where, OpenMode, GuardedConnection::State* state) {
     // The statements run as the editor's own role, which the server itself
-    // bounds.
-    const Location editor = queryLocationOf(where);
+    // bounds: the read role for a user who may not change rows. The program's
+    // presence on the database is its own connection's: the editor's takes
+    // none, whatever the program's mode.
+    const bool changes = state->rules.allowChanges;
+    const Location editor = queryLocationOf(where, changes);
     std::unique_ptr<Connection> c;
     try {
-        c = openSeparate(editor, mode, guardedServerSettings(state->rules));
+        c = openSeparate(editor, OpenMode::ReadOnly, guardedServerSettings(state->rules));
     } catch (const DbError& e) {
         if (e.kind() != DbError::Kind::Refused)
             throw;
         throw DbError(DbError::Kind::Refused,
-                      QStringLiteral("Редактор запросов работает на сервере под своим пользователем %1, и войти "
-                                     "под ним не удалось.\r%2\rАдминистратор сервера создает этого пользователя "
-                                     "один раз (createuser %1) и назначает ему права командой LorvaneDb grant; "
-                                     "пароль пользователя задается в файле паролей, как и пароль программ.")
-                          .arg(editor.user, e.text()));
+                      QStringLiteral("Редактор запросов работает на сервере под своим пользователем %1 (%2), и "
+                                     "войти под ним не удалось.\r%3\rАдминистратор сервера создает этого "
+                                     "пользователя один раз (createuser %1) и назначает ему права командой LorvaneDb "
+                                     "grant; пароль пользователя задается в файле паролей, как и пароль программ.")
+                          .arg(editor.user,
+                               changes ? QStringLiteral("для пользователей, которым разрешено изменять данные")
+                                       : QStringLiteral("для пользователей, которым изменять данные запрещено"),
+                               e.text()));
     }
     guardServerConnection(*c, state);
     return c;
