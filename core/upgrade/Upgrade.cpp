@@ -3,8 +3,8 @@
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
-#include "core/db/pg/ServerRoles.h"
 #include "core/db/Transaction.h"
+#include "core/db/pg/ServerRoles.h"
 #include "core/params/ParApl.h"
 #include "core/services/Rights.h"
 #include "core/upgrade/UpgradeSteps.h"
@@ -42,8 +42,8 @@ void grantQueryRoleIfMade(db::Connection& c) {
     try {
         db::grantServerRoles(c, roles);
     } catch (const db::DbError& e) {
-        ShowWarning(QStringLiteral("Не удалось назначить права пользователям сервера редактора запросов:\r%1")
-                        .arg(e.text()));
+        ShowWarning(
+            QStringLiteral("Не удалось назначить права пользователям сервера редактора запросов:\r%1").arg(e.text()));
     }
 }
 

@@ -163,11 +163,12 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
                     roles.hiddenFromQueries = queryEditorHiddenTables();
                     continue;
                 }
-                say(stderr, QStringLiteral("На сервере нет пользователя %1 для редактора запросов (%2): редактор "
-                                           "запросов не откроется у таких пользователей, пока администратор сервера "
-                                           "не создаст его (createuser %1) и не запустит LorvaneDb grant.")
-                                .arg(role, changes ? QStringLiteral("пользователи, которым разрешено изменять данные")
-                                                   : QStringLiteral("пользователи, которым изменять данные запрещено")));
+                say(stderr,
+                    QStringLiteral("На сервере нет пользователя %1 для редактора запросов (%2): редактор "
+                                   "запросов не откроется у таких пользователей, пока администратор сервера "
+                                   "не создаст его (createuser %1) и не запустит LorvaneDb grant.")
+                        .arg(role, changes ? QStringLiteral("пользователи, которым разрешено изменять данные")
+                                           : QStringLiteral("пользователи, которым изменять данные запрещено")));
             }
         }
         const QStringList notDone = db::grantServerRoles(*c, roles);
@@ -182,7 +183,8 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
         else
             say(stdout, QStringLiteral("Права на строки таблиц даны пользователю программ %1.").arg(roles.programs));
         if (!roles.query.isEmpty())
-            say(stdout, QStringLiteral("Права редактора запросов на чтение строк даны пользователю %1.").arg(roles.query));
+            say(stdout,
+                QStringLiteral("Права редактора запросов на чтение строк даны пользователю %1.").arg(roles.query));
         if (!roles.queryWrite.isEmpty())
             say(stdout, QStringLiteral("Права редактора запросов на чтение и изменение строк даны пользователю %1.")
                             .arg(roles.queryWrite));

@@ -125,8 +125,8 @@ TEST_F(LorvaneDbArgs, CommandsAndOptions) {
     EXPECT_EQ(call.programs, QStringLiteral("owner"));
     EXPECT_EQ(call.query, QStringLiteral("owner_query"));
     EXPECT_EQ(call.queryWrite, QStringLiteral("owner_query_write"));
-    call = read({"upgrade", "--owner", "boss", "--user", "shop", "--query-user", "reader", "--query-write-user",
-                 "changer"});
+    call = read(
+        {"upgrade", "--owner", "boss", "--user", "shop", "--query-user", "reader", "--query-write-user", "changer"});
     EXPECT_EQ(call.refusal, QString());
     EXPECT_EQ(call.where.toText(), QStringLiteral("postgresql|shop-server|5433|shop|boss|reader|changer"));
     EXPECT_EQ(db::Location::fromText(call.where.toText()).queryWriteUser, QStringLiteral("changer"));

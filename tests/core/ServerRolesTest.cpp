@@ -383,8 +383,34 @@ TEST(ServerRoles, ARoleWithRightsBeyondTheEditorsIsRefused) {
 
     auto owner = db::openSeparate(shop.as(shop.owner), db::OpenMode::ReadOnly);
     const QString super = db::loginRoleOf(test::serverLocation(shop.db));
-    const db::DbError e = test::dbErrorOf(
-        [&] { db::grantServerRoles(*owner, {shop.programs, super, shop.queryWrite, queryEditorHiddenTables()}); });
+    const db::DbError e = test::dbErrorOf([&] {
+        db::grantServerRoles(*owner, {shop.programs, super, shop.queryWrite, queryEditorHiddenTables()});
+    });
     EXPECT_EQ(e.kind(), db::DbError::Kind::Refused);
     EXPECT_TRUE(e.text().contains(QStringLiteral("суперпользователь"))) << e.text().toStdString();
+}
+
+// The editor's session is no presence of the program: after the server
+// restarted, the editor's statement run first connects again without taking
+// the program's presence under the editor's role; the program's own
+// connection takes it back as the programs' role.
+TEST(ServerRoles, TheEditorsSessionTakesNoPresence) {
+    LV_SERVER_ONLY();
+    test::PrivateServer server;
+    db::Connection& programs = db::openShared(server.location());
+    db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT count(*) FROM tSklad"), {}, g.connection()).toInt(), 0);
+    server.crash();
+    server.restart();
+    const auto presenceRoles = [&] {
+        return db::scalar(QStringLiteral("SELECT string_agg(usename::text, ',') FROM pg_stat_activity WHERE "
+                                         "application_name LIKE '%:p'"),
+                          {}, programs)
+            .toString();
+    };
+    // The first statement after the restart may find its connection gone.
+    test::dbErrorOf([&] { db::scalar(QStringLiteral("SELECT 1"), {}, g.connection()); });
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT count(*) FROM tSklad"), {}, g.connection()).toInt(), 0);
+    test::dbErrorOf([&] { presenceRoles(); });
+    EXPECT_EQ(presenceRoles(), QStringLiteral("postgres"));
 }

@@ -2,9 +2,9 @@
 // starts and ends. A statement whose call the layer takes for part of a text
 // runs that call past the query editor's check; one whose text the layer takes
 // for code is refused for nothing.
-#include "core/db/pg/ServerLexer.h"
 #include "core/db/Query.h"
 #include "core/db/StatementGuard.h"
+#include "core/db/pg/ServerLexer.h"
 #include "core/services/Rights.h"
 #include "tests/fixtures/TestDb.h"
 

@@ -221,6 +221,17 @@ TEST_F(FreeQueryWindow, CommandsAskFirstAndRightsBanThem) {
     EXPECT_EQ(cell(0, 0), "2");
 }
 
+// On a server each user's statements run as the editor's role the user's
+// rights allow: the read role for a user banned from changing rows.
+TEST_F(FreeQueryWindow, OnAServerEachUserRunsAsTheRoleTheirRightsAllow) {
+    LV_SERVER_ONLY();
+    run("SELECT current_user");
+    EXPECT_EQ(cell(0, 0), "postgres_query_write");
+    SetDefOption(gUser.ID, defopt::NoChangingQuery, 1);
+    run("SELECT current_user");
+    EXPECT_EQ(cell(0, 0), "postgres_query");
+}
+
 TEST(StatementGuard, AConnectionWithoutChangesCannotWriteAtAll) {
     LV_FILE_ONLY();
     test::TestProgramFolder folder;

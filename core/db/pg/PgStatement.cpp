@@ -428,9 +428,8 @@ void PgStatement::prepareWithNextRequest() {
     m_runsOnPlan = 0;
     const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
     const int n = int(m_values.size());
-    m_server->queue(
-        [&](PGconn* pg) { return PQsendPrepare(pg, name.constData(), m_text.sql.constData(), n, nullptr); }, m_sql,
-        true);
+    m_server->queue([&](PGconn* pg) { return PQsendPrepare(pg, name.constData(), m_text.sql.constData(), n, nullptr); },
+                    m_sql, true);
     m_name = name;
     m_preparedIn = m_server->preparedEpoch();
 }
@@ -439,9 +438,8 @@ int PgStatement::sendRun(pg_conn* pg, const std::vector<const char*>& values) {
     const int n = int(values.size());
     if (m_planAgain)
         ++m_runsOnPlan;
-    return m_persistent
-               ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
-               : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
+    return m_persistent ? PQsendQueryPrepared(pg, m_name.constData(), n, values.data(), nullptr, nullptr, 0)
+                        : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
 }
 
 std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
@@ -453,8 +451,7 @@ std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
     // Sent ahead already with these values, its answer still to be taken:
     // not sent twice.
     if (m_ahead && !m_ahead->dropped && m_ahead->values == m_values && m_ahead->nulls == m_null &&
-        !(m_ahead->answered &&
-          (!m_ahead->result || PQresultStatus(m_ahead->result) == PGRES_PIPELINE_ABORTED)))
+        !(m_ahead->answered && (!m_ahead->result || PQresultStatus(m_ahead->result) == PGRES_PIPELINE_ABORTED)))
         return m_ahead;
     const std::vector<const char*> values = boundValues();
     auto ahead = std::make_shared<PgReadAhead>();

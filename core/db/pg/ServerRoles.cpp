@@ -110,9 +110,9 @@ QStringList grantServerRoles(Connection& owner, const ServerRoles& roles) {
                           QStringLiteral("Пользователь сервера %1 не может быть пользователем редактора запросов: у "
                                          "него больше прав, чем нужно редактору (%2).\rЗаведите редактору своего "
                                          "пользователя (createuser %3) без других прав.")
-                              .arg(role, wider.join(QStringLiteral("; ")), role == roles.query
-                                                                                ? programs + QStringLiteral("_query")
-                                                                                : programs + QStringLiteral("_query_write")));
+                              .arg(role, wider.join(QStringLiteral("; ")),
+                                   role == roles.query ? programs + QStringLiteral("_query")
+                                                       : programs + QStringLiteral("_query_write")));
     }
 
     const QByteArray schemaName = quoted(c, scalar(QStringLiteral("SELECT current_schema()"), {}, c).toString());
@@ -291,7 +291,8 @@ QString serverRefusalText(const QString& serverText, const Location& where) {
                 .arg(loginRoleOf(where), set.captured(2));
         return QStringLiteral("Пользователю сервера %1 не разрешено действовать от имени другого пользователя "
                               "сервера%2.")
-            .arg(loginRoleOf(where), set.captured(2).isEmpty() ? QString() : QStringLiteral(" (%1)").arg(set.captured(2)));
+            .arg(loginRoleOf(where),
+                 set.captured(2).isEmpty() ? QString() : QStringLiteral(" (%1)").arg(set.captured(2)));
     }
     static const QRegularExpression tempLimit(
         QStringLiteral("temporary file size exceeds temp_file_limit \\((\\d+)kB\\)"));

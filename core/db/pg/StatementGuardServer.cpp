@@ -10,8 +10,8 @@
 #include "core/db/StatementGuardState.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/pg/PgStatement.h"
-#include "core/db/pg/ServerRoles.h"
 #include "core/db/pg/ServerLexer.h"
+#include "core/db/pg/ServerRoles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
