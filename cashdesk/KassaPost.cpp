@@ -158,6 +158,7 @@ void TfrmKassa::salePaid() {
     if (gAutoKassa == 1)
         fiscal.salePosted(sale);
     SetReadOnly(true);
+    m_leNomerDoc->setText(QString::number(sale.number));
     m_listFollows = true;
     m_unshownSale = sale.id;
 
@@ -201,7 +202,6 @@ void TfrmKassa::salePaid() {
     if (const std::optional<db::DbError> failed = showPaidSale(sale.id)) {
         // Shown as the till knows it: its number, and its lines and total as
         // they were paid.
-        m_leNomerDoc->setText(QString::number(sale.number));
         m_btnKassa->setEnabled(receiptOwed());
         showReadOnlyNote();
         m_strSearch->clear();
