@@ -2,8 +2,8 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/db/pg/ServerRoles.h"
 #include "core/db/StatementGuard.h"
+#include "core/db/pg/ServerRoles.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
@@ -163,6 +163,12 @@ void TfrmFQuery::buildControls() {
     auto* queryLay = new QVBoxLayout(pageQuery);
     queryLay->addLayout(listRow);
     queryLay->addWidget(split, 1);
+    stServerNote = new QLabel(pageQuery);
+    stServerNote->setObjectName(QStringLiteral("stServerNote"));
+    stServerNote->setWordWrap(true);
+    stServerNote->setStyleSheet(QStringLiteral("color: #a00000"));
+    stServerNote->hide();
+    queryLay->addWidget(stServerNote);
     pcWORK->addTab(pageQuery, QStringLiteral("Запрос"));
 
     // ---- "Результат" ----
@@ -393,6 +399,8 @@ db::Connection& TfrmFQuery::guardedConnection(bool allowChanges) {
         m_guard.reset();
         m_guard = std::make_unique<db::GuardedConnection>(shared.location(), shared.mode(),
                                                           db::StatementRules{allowChanges, fq::hiddenTables()});
+        stServerNote->setText(m_guard->serverReachText());
+        stServerNote->setVisible(!stServerNote->text().isEmpty());
     }
     return m_guard->connection();
 }

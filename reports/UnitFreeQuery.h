@@ -58,6 +58,9 @@ public:
     QToolButton* btnAddPathExport;
     QCheckBox* cbOpenFileExp;
     QLabel* stStatus;
+    // On a server whose administrator's step was not done: what the editor's
+    // users can still make the server do (hidden otherwise).
+    QLabel* stServerNote;
     ui::SplitButton* btnExport;
     ui::SplitButton* btnExec;
     QPushButton* btnClose;

@@ -27,7 +27,11 @@ QString usage() {
         "  LorvaneDb grant [параметры]\n"
         "    дает пользователю программ и пользователю редактора запросов их права на таблицы базы;\n"
         "  LorvaneDb upgrade [параметры]\n"
-        "    обновляет структуру базы данных на сервере до версии программы и дает права заново.\n"
+        "    обновляет структуру базы данных на сервере до версии программы и дает права заново;\n"
+        "  LorvaneDb admin-sql [параметры]\n"
+        "    печатает команды, которые администратор сервера выполняет как его суперпользователь в каждой базе "
+        "программ (psql -d БАЗА -f ФАЙЛ): закрывает всем функции сервера, которые программам и редактору запросов "
+        "не нужны, и задает пользователям редактора предел временных файлов.\n"
         "Параметры: --host сервер, --port порт, --db база, --owner владелец базы (под ним работает LorvaneDb; "
         "по умолчанию — пользователь программ), --user пользователь программ, --query-user и "
         "--query-write-user пользователи редактора запросов (для чтения и для изменения строк).\n"
@@ -76,6 +80,8 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
         call.command = LorvaneDbCall::Command::Grant;
     } else if (command == QLatin1String("upgrade")) {
         call.command = LorvaneDbCall::Command::Upgrade;
+    } else if (command == QLatin1String("admin-sql")) {
+        call.command = LorvaneDbCall::Command::AdminSql;
     } else {
         return refused(call, usage());
     }

@@ -10,7 +10,7 @@ namespace lv {
 // What LorvaneDb, the server tool, is asked to do: its command line over the
 // server that the settings file beside it names.
 struct LorvaneDbCall {
-    enum class Command { Create, Copy, Discounts, Grant, Upgrade };
+    enum class Command { Create, Copy, Discounts, Grant, Upgrade, AdminSql };
     Command command = Command::Create;
     QString file;       // Copy: the shop's database file
     db::Location where; // the database on the server, logged in as its owner (--owner, else as the programs)

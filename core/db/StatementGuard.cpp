@@ -22,6 +22,10 @@ const StatementRules& GuardedConnection::rules() const {
     return m_state->rules;
 }
 
+QString GuardedConnection::serverReachText() const {
+    return m_state->serverReach;
+}
+
 bool GuardedConnection::takeStructureRefusal() {
     return std::exchange(m_state->structureTouched, false);
 }

@@ -44,6 +44,10 @@ public:
     // True (once) when a statement since the last call was refused for
     // reaching for the structure of the database or the engine's own tables.
     bool takeStructureRefusal();
+    // On a server whose administrator did not withdraw what the server lets
+    // every role run: what the editor's users can still make it do, said to
+    // them (empty: nothing, and always on the file).
+    QString serverReachText() const;
 
     // What the engine's checks read (kept apart so that its address stays put).
     struct State;

@@ -11,6 +11,10 @@ struct GuardedConnection::State {
     StatementRules rules;
     // Set by the engine's checks when a statement reached for the structure.
     bool structureTouched = false;
+    // On a server: what the functions the server still lets the editor's
+    // role run (those the administrator's step withdraws) reach, said to the
+    // user (empty: the step was done).
+    QString serverReach;
     // On the file: since when the running statement runs, and whether its
     // wait is shown.
     QElapsedTimer running;

@@ -13,7 +13,11 @@
 //   LorvaneDb grant [options]
 // gives the programs' role and the query editor's role their rights;
 //   LorvaneDb upgrade [options]
-// brings the structure of an older database to this version, as its owner.
+// brings the structure of an older database to this version, as its owner;
+//   LorvaneDb admin-sql [options]
+// prints what the server's superuser runs in each database of the programs
+// (core/db/pg/ServerAdminStep.h); grant, create, copy, upgrade and
+// discounts say what of it is missing in the database they work on.
 // Options: --host, --port, --db, --owner (the role the tool logs in as and
 // that owns the tables; the programs' role when not given), --user (the
 // programs' role), --query-user and --query-write-user (the query editor's,
@@ -26,6 +30,7 @@
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/pg/ServerAdminStep.h"
 #include "core/db/pg/ServerCopy.h"
 #include "core/db/pg/ServerRoles.h"
 #include "core/params/ParApl.h"
@@ -182,6 +187,15 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
                             .arg(owner));
         else
             say(stdout, QStringLiteral("Права на строки таблиц даны пользователю программ %1.").arg(roles.programs));
+        const QStringList missing = db::adminStepMissing(*c, call.programs, {call.query, call.queryWrite}, withQuery);
+        for (const QString& what : missing)
+            say(stderr, QStringLiteral("Не сделано администратором сервера: ") + what);
+        if (!missing.isEmpty())
+            say(stderr, QStringLiteral("Команды, которые администратор сервера выполняет для этой базы как "
+                                       "суперпользователь сервера, печатает LorvaneDb admin-sql с теми же "
+                                       "параметрами: LorvaneDb admin-sql ... > step.sql; sudo -u postgres psql -d %1 "
+                                       "-f step.sql")
+                            .arg(call.where.name));
         if (!roles.query.isEmpty())
             say(stdout,
                 QStringLiteral("Права редактора запросов на чтение строк даны пользователю %1.").arg(roles.query));
@@ -242,6 +256,10 @@ int main(int argc, char* argv[]) {
     const db::Location& where = call.where;
     if (call.command == LorvaneDbCall::Command::Grant)
         return grantRoles(call, true);
+    if (call.command == LorvaneDbCall::Command::AdminSql) {
+        std::fprintf(stdout, "%s", db::adminStepSql(call.programs, call.query, call.queryWrite).toUtf8().constData());
+        return 0;
+    }
     if (call.command == LorvaneDbCall::Command::Upgrade)
         return upgradeStructure(call);
     if (call.command == LorvaneDbCall::Command::Copy) {

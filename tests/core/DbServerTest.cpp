@@ -4,6 +4,7 @@
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Statement.h"
+#include "core/db/pg/PgConnection.h"
 #include "core/db/pg/PgStatement.h"
 #include "tests/fixtures/TestDb.h"
 
@@ -182,6 +183,9 @@ TEST(DbServer, TheLoginSaysWhyTheServerRefused) {
         auto owner = db::openSeparate(base.location());
         db::exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO lv_pw_cashier"), {}, *owner);
         db::exec(QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO lv_pw_cashier"), {}, *owner);
+        // And what the server administrator's step gives the programs' role.
+        db::pgExec(*owner, "GRANT EXECUTE ON FUNCTION pg_terminate_backend, pg_advisory_xact_lock(bigint), "
+                           "pg_try_advisory_lock(bigint), pg_try_advisory_lock_shared(bigint) TO lv_pw_cashier");
     }
     EXPECT_NO_THROW(db::openShared(asCashier));
     db::closeShared();

@@ -271,6 +271,21 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
                                               "пользователю lv_tool_programs_query_write.")))
         << r.out.toStdString();
 
+    // The server administrator's step is not done on this database: said,
+    // with the command that prints it.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Не сделано администратором сервера: пользователю сервера "
+                                              "lv_tool_programs_query открыты функции сервера в базе %1: lo_close")
+                                   .arg(asOwner.name)))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("LorvaneDb admin-sql"))) << r.err.toStdString();
+    const ToolRun step = runTool(QStringList{"admin-sql"} + options);
+    EXPECT_EQ(step.code, 0);
+    EXPECT_TRUE(step.out.contains(QStringLiteral("EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);")))
+        << step.out.toStdString();
+    EXPECT_TRUE(step.out.contains(QStringLiteral("ALTER ROLE \"lv_tool_programs_query_write\" SET temp_file_limit = "
+                                                 "'1GB';")))
+        << step.out.toStdString();
+
     const db::Location asPrograms = test::serverLocation(asOwner.name, QStringLiteral("lv_tool_programs"));
     {
         auto c = db::openSeparate(asPrograms);

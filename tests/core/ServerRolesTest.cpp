@@ -7,6 +7,7 @@
 #include "core/db/StatementGuard.h"
 #include "core/db/Transaction.h"
 #include "core/db/pg/PgConnection.h"
+#include "core/db/pg/ServerAdminStep.h"
 #include "core/db/pg/ServerDump.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/Rights.h"
@@ -36,7 +37,9 @@ QString unique(const char* what) {
 // the editor's two roles, each its own; dropped with the object.
 class ShopRoles {
 public:
-    ShopRoles()
+    // `limited`: the editor's roles have their limit of temporary files in
+    // this database (the administrator's step's part the editor insists on).
+    explicit ShopRoles(bool limited = true)
         : owner(unique("owner")), programs(unique("app")), query(programs + QStringLiteral("_query")),
           queryWrite(programs + QStringLiteral("_query_write")), db(unique("shop")) {
         for (const QString& r : {owner, programs, query, queryWrite})
@@ -47,6 +50,13 @@ public:
         auto c = db::openSeparate(asOwner, db::OpenMode::ReadOnly);
         const QStringList notDone = db::grantServerRoles(*c, {programs, query, queryWrite, queryEditorHiddenTables()});
         EXPECT_TRUE(notDone.isEmpty()) << notDone.join(QLatin1Char('\n')).toStdString();
+        if (limited)
+            limitTempFiles(QStringLiteral("1GB"));
+    }
+    void limitTempFiles(const QString& size) {
+        for (const QString& r : {query, queryWrite})
+            test::serverAdminExec(
+                QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET temp_file_limit = '%3'").arg(r, db, size));
     }
     ~ShopRoles() {
         db::closeShared();
@@ -269,6 +279,8 @@ TEST(ServerRoles, AnOlderDatabaseGivesTheEditorsRoleItsRightsAtAnExclusiveStart)
     for (const QString& r : {app, query})
         test::serverAdminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r));
     test::serverAdminExec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(dbName, app));
+    test::serverAdminExec(
+        QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET temp_file_limit = '1GB'").arg(query, dbName));
     const db::Location where = test::serverLocation(dbName, app);
     content::createServerDatabase(where);
     {
@@ -413,4 +425,126 @@ TEST(ServerRoles, TheEditorsSessionTakesNoPresence) {
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT count(*) FROM tSklad"), {}, g.connection()).toInt(), 0);
     test::dbErrorOf([&] { presenceRoles(); });
     EXPECT_EQ(presenceRoles(), QStringLiteral("postgres"));
+}
+
+// What the server lets every role run that reaches past the rows, tried as a
+// server client with the editor's read role would: all of it works until the
+// administrator's step, none after it, while the programs keep what they
+// call. LorvaneDb's check and the editor's window say what is missing; the
+// editor does not run without its limit of temporary files.
+TEST(ServerRoles, TheAdministratorsStepClosesWhatTheServerOpensToEveryone) {
+    LV_SERVER_ONLY();
+    ShopRoles shop(false);
+    db::Connection& programs = db::openShared(shop.as(shop.programs));
+    auto owner = db::openSeparate(shop.as(shop.owner), db::OpenMode::ReadOnly);
+    const auto missing = [&] {
+        return db::adminStepMissing(*owner, shop.programs, {shop.query, shop.queryWrite}, true).join('\n');
+    };
+    QString said = missing();
+    for (const QString& role : {shop.query, shop.queryWrite}) {
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("пользователю сервера %1 открыты функции сервера в базе %2: lo_close").arg(role, shop.db)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("пользователю сервера %1 не задан предел временных файлов").arg(role)))
+            << said.toStdString();
+    }
+    const db::DbError e = test::dbErrorOf([&] {
+        db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+    });
+    EXPECT_EQ(e.kind(), db::DbError::Kind::Refused);
+    EXPECT_TRUE(e.text().contains(QStringLiteral("не задал ему предел временных файлов (temp_file_limit)")))
+        << e.text().toStdString();
+
+    shop.limitTempFiles(QStringLiteral("1GB"));
+    said = missing();
+    EXPECT_FALSE(said.contains(QStringLiteral("temp_file_limit"))) << said.toStdString();
+    {
+        db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+        EXPECT_TRUE(g.serverReachText().contains(QStringLiteral("завершать сеансы других пользователей редактора")))
+            << g.serverReachText().toStdString();
+    }
+
+    const char* reach[] = {
+        "SELECT lo_from_bytea(0, 'x')",
+        "SELECT pg_advisory_lock(1)",
+        "SELECT pg_try_advisory_xact_lock(2)",
+        "SELECT pg_notify('lv', 'x')",
+        "SELECT pg_logical_emit_message(false, 'lv', 'x')",
+        "SELECT pg_cancel_backend(pg_backend_pid() + 100000)",
+        "SELECT pg_terminate_backend(pg_backend_pid() + 100000)",
+    };
+    const auto tryAll = [&](bool refused) {
+        auto reader = db::openSeparate(shop.as(shop.query), db::OpenMode::ReadOnly);
+        for (const char* sql : reach) {
+            SCOPED_TRACE(sql);
+            const db::DbError e = test::dbErrorOf([&] { db::pgExec(*reader, sql); });
+            if (refused)
+                EXPECT_TRUE(e.text().contains(QLatin1String("permission denied for function")))
+                    << e.text().toStdString();
+            else
+                EXPECT_EQ(e.text(), QStringLiteral("no error"));
+        }
+    };
+    tryAll(false);
+    auto admin = db::openSeparate(test::serverLocation(shop.db), db::OpenMode::ReadOnly);
+    db::pgExec(*admin, db::adminStepSql(shop.programs, shop.query, shop.queryWrite).toUtf8());
+    tryAll(true);
+    EXPECT_EQ(missing(), QString());
+    {
+        db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+        EXPECT_EQ(g.serverReachText(), QString());
+    }
+    // The programs still write, end their own broken processes and take
+    // their locks.
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('после шага')"));
+    EXPECT_NO_THROW(db::pgExec(programs, "SELECT pg_terminate_backend(pg_backend_pid() + 100000), "
+                                         "pg_try_advisory_lock(7)"));
+    // A step that gave the programs nothing back is said.
+    db::pgExec(*admin, "REVOKE EXECUTE ON FUNCTION pg_terminate_backend FROM " + shop.programs.toUtf8());
+    EXPECT_TRUE(missing().contains(QStringLiteral("пользователю программ %1 закрыты функции, которые вызывают "
+                                                  "программы: pg_terminate_backend")
+                                       .arg(shop.programs)))
+        << missing().toStdString();
+}
+
+// A statement over the editor's limit of temporary files is stopped by the
+// server and said in the programs' words, the limit with it; so are the
+// server's other refusals of what the editor's roles may not do.
+TEST(ServerRoles, TheServersRefusalsAreSaidInTheProgramsWords) {
+    const db::Location where =
+        db::Location::server(QStringLiteral("server"), 0, QStringLiteral("shop"), QStringLiteral("shop_query"));
+    const struct {
+        const char* server;
+        const char* said;
+    } cases[] = {
+        {"ERROR:  temporary file size exceeds temp_file_limit (1048576kB)",
+         "Запрос прерван: его временные файлы на сервере превысили предел, заданный администратором "
+         "(temp_file_limit, 1024 МБ)."},
+        {"ERROR:  temporary file size exceeds temp_file_limit (500kB)", "(temp_file_limit, 500 КБ)"},
+        {"ERROR:  permission denied to set role \"postgres\"",
+         "Пользователю сервера shop_query не разрешено действовать от имени другого пользователя сервера (postgres)."},
+        {"ERROR:  permission denied to set parameter \"temp_file_limit\"",
+         "Пользователю сервера shop_query не разрешено менять параметр сервера temp_file_limit."},
+        {"ERROR:  permission denied for function lo_from_bytea",
+         "Функция lo_from_bytea редактору запросов недоступна."},
+        {"ERROR:  cannot execute UPDATE in a read-only transaction", "Запросу не разрешено изменять данные."},
+    };
+    for (const auto& c : cases) {
+        const QString said = db::serverRefusalText(QString::fromUtf8(c.server), where);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << c.server << ": " << said.toStdString();
+    }
+
+    if (!test::onServer())
+        return;
+    ShopRoles shop(false);
+    shop.limitTempFiles(QStringLiteral("8MB"));
+    db::Connection& programs = db::openShared(shop.as(shop.programs));
+    db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
+    const db::DbError e = test::dbErrorOf(
+        [&] { db::scalar(QStringLiteral("SELECT count(*) FROM generate_series(1, 1e9) g"), {}, g.connection()); });
+    EXPECT_EQ(db::serverRefusalText(e.text(), g.connection().location()),
+              QStringLiteral("Запрос прерван: его временные файлы на сервере превысили предел, заданный "
+                             "администратором (temp_file_limit, 8 МБ). Сузьте запрос: отберите меньше строк или "
+                             "сортируйте меньше."))
+        << e.text().toStdString();
 }

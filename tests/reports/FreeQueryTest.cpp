@@ -232,6 +232,22 @@ TEST_F(FreeQueryWindow, OnAServerEachUserRunsAsTheRoleTheirRightsAllow) {
     EXPECT_EQ(cell(0, 0), "postgres_query");
 }
 
+// Where the server administrator's step was not done, the window says what
+// its users can still make the server do; where it was, nothing.
+TEST_F(FreeQueryWindow, OnAServerTheWindowSaysWhatTheAdministratorsStepLeftOpen) {
+    LV_SERVER_ONLY();
+    run("SELECT 1");
+    EXPECT_TRUE(w->stServerNote->isHidden());
+    db::exec("GRANT EXECUTE ON FUNCTION pg_terminate_backend TO PUBLIC");
+    TfrmFQuery other;
+    other.show();
+    other.MemoTXT->setPlainText("SELECT 1");
+    other.mExecQueryClick();
+    EXPECT_FALSE(other.stServerNote->isHidden());
+    EXPECT_TRUE(other.stServerNote->text().contains("прерывать и завершать сеансы других пользователей редактора"))
+        << other.stServerNote->text().toStdString();
+}
+
 TEST(StatementGuard, AConnectionWithoutChangesCannotWriteAtAll) {
     LV_FILE_ONLY();
     test::TestProgramFolder folder;

@@ -10,6 +10,7 @@
 #include "core/db/StatementGuardState.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/pg/PgStatement.h"
+#include "core/db/pg/ServerAdminStep.h"
 #include "core/db/pg/ServerLexer.h"
 #include "core/db/pg/ServerRoles.h"
 
@@ -212,6 +213,17 @@ QStringList guardedServerSettings(const StatementRules& rules) {
 
 void guardServerConnection(Connection& c, GuardedConnection::State* state) {
     refuseWiderQueryRole(c, state->rules.hiddenTables, state->rules.allowChanges);
+    // One statement may not fill the server's disk with temporary files: a
+    // role the administrator gave no limit is not the editor's.
+    if (sessionTempFileLimit(c).trimmed() == QLatin1String("-1"))
+        throw DbError(DbError::Kind::Refused,
+                      QStringLiteral("Редактор запросов не работает под пользователем сервера %1: администратор "
+                                     "сервера не задал ему предел временных файлов (temp_file_limit), и один запрос "
+                                     "может заполнить диск сервера.\rАдминистратор задает его один раз как "
+                                     "суперпользователь сервера: ALTER ROLE %1 SET temp_file_limit = '%2' (все "
+                                     "команды этого шага печатает LorvaneDb admin-sql).")
+                          .arg(loginRoleOf(c.location()), QLatin1String(kEditorTempFileLimit)));
+    state->serverReach = serverReachText(reachableServerFunctions(c));
     c.setStatementCheck(
         [state, &c](const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& values) {
             check(state, c, sql, serverSql, values);

@@ -1,0 +1,189 @@
+#include "core/db/pg/ServerAdminStep.h"
+
+#include "core/db/Query.h"
+
+namespace lv::db {
+
+namespace {
+
+// Every session may run these; they write, signal, lock or fill the disk.
+const QStringList kLargeObjects = {
+    QStringLiteral("lo_creat"),      QStringLiteral("lo_create"), QStringLiteral("lo_from_bytea"),
+    QStringLiteral("lo_open"),       QStringLiteral("lo_close"),  QStringLiteral("loread"),
+    QStringLiteral("lowrite"),       QStringLiteral("lo_lseek"),  QStringLiteral("lo_lseek64"),
+    QStringLiteral("lo_tell"),       QStringLiteral("lo_tell64"), QStringLiteral("lo_truncate"),
+    QStringLiteral("lo_truncate64"), QStringLiteral("lo_unlink"), QStringLiteral("lo_get"),
+    QStringLiteral("lo_put")};
+const QStringList kSignals = {QStringLiteral("pg_cancel_backend"), QStringLiteral("pg_terminate_backend")};
+const QStringList kAdvisory = {QStringLiteral("pg_advisory_lock"),
+                               QStringLiteral("pg_advisory_lock_shared"),
+                               QStringLiteral("pg_advisory_unlock"),
+                               QStringLiteral("pg_advisory_unlock_shared"),
+                               QStringLiteral("pg_advisory_unlock_all"),
+                               QStringLiteral("pg_advisory_xact_lock"),
+                               QStringLiteral("pg_advisory_xact_lock_shared"),
+                               QStringLiteral("pg_try_advisory_lock"),
+                               QStringLiteral("pg_try_advisory_lock_shared"),
+                               QStringLiteral("pg_try_advisory_xact_lock"),
+                               QStringLiteral("pg_try_advisory_xact_lock_shared")};
+const QStringList kMessages = {QStringLiteral("pg_notify"), QStringLiteral("pg_logical_emit_message")};
+
+// What the programs' connections call themselves: ending their own broken
+// server processes, their presence and their write lock. The write lock is
+// taken by every writing transaction, the editor's write role's too.
+const QStringList kProgramsCall = {QStringLiteral("pg_terminate_backend"), QStringLiteral("pg_advisory_xact_lock"),
+                                   QStringLiteral("pg_try_advisory_lock"),
+                                   QStringLiteral("pg_try_advisory_lock_shared")};
+const QStringList kEditorWritesCall = {QStringLiteral("pg_advisory_xact_lock")};
+
+QString quotedName(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString textList(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& n : names)
+        quoted << QLatin1Char('\'') + n + QLatin1Char('\'');
+    return quoted.join(QStringLiteral(", "));
+}
+
+// The grants of the functions named to `role`, every overload, whatever the
+// server's version calls them with.
+QString grantBack(const QStringList& names, const QString& role) {
+    return QStringLiteral("  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p WHERE p.pronamespace = "
+                          "'pg_catalog'::regnamespace\n      AND p.proname IN (%1) LOOP\n"
+                          "    EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO %I', f, %2);\n  END LOOP;\n")
+        .arg(textList(names),
+             QLatin1Char('\'') + QString(role).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''));
+}
+
+} // namespace
+
+const QStringList& withdrawnServerFunctions() {
+    static const QStringList all = kLargeObjects + kSignals + kAdvisory + kMessages;
+    return all;
+}
+
+QString adminStepSql(const QString& programs, const QString& query, const QString& queryWrite) {
+    QString sql =
+        QStringLiteral("-- The server administrator's step for a shop's database, run as the server's superuser\n"
+                       "-- in the database (psql -d DATABASE -f FILE); again after a restore from a backup.\n"
+                       "DO $lv$\nDECLARE f regprocedure;\nBEGIN\n"
+                       "  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p WHERE p.pronamespace = "
+                       "'pg_catalog'::regnamespace\n      AND p.proname IN (%1) LOOP\n"
+                       "    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);\n  END LOOP;\n")
+            .arg(textList(withdrawnServerFunctions()));
+    sql += grantBack(kProgramsCall, programs);
+    if (!queryWrite.isEmpty())
+        sql += grantBack(kEditorWritesCall, queryWrite);
+    sql += QStringLiteral("END $lv$;\n");
+    for (const QString& role : {query, queryWrite})
+        if (!role.isEmpty())
+            sql += QStringLiteral("ALTER ROLE %1 SET temp_file_limit = '%2';\n")
+                       .arg(quotedName(role), QLatin1String(kEditorTempFileLimit));
+    return sql;
+}
+
+QStringList adminStepMissing(Connection& c, const QString& programs, const QStringList& editorRoles,
+                             bool editorDatabase) {
+    QStringList missing;
+    const QString database = scalar(QStringLiteral("SELECT current_database()"), {}, c).toString();
+    const QString functions = withdrawnServerFunctions().join(QLatin1Char(','));
+    for (const QString& role : editorRoles) {
+        if (role.isEmpty())
+            continue;
+        const bool connects = scalar(QStringLiteral("SELECT has_database_privilege(:pRole, current_database(), "
+                                                    "'CONNECT')"),
+                                     {{":pRole", role}}, c)
+                                  .toInt() != 0;
+        if (!connects)
+            continue;
+        const QStringList mayRun = role == editorRoles.value(1) ? kEditorWritesCall : QStringList();
+        const QString open =
+            scalar(QStringLiteral("SELECT string_agg(DISTINCT p.proname, ', ' ORDER BY p.proname) FROM pg_proc p "
+                                  "WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname = ANY "
+                                  "(string_to_array(:pList, ',')) AND NOT p.proname = ANY "
+                                  "(string_to_array(:pMay, ',')) AND has_function_privilege(:pRole, p.oid, "
+                                  "'EXECUTE')"),
+                   {{":pList", functions},
+                    {":pMay", mayRun.isEmpty() ? QStringLiteral("-") : mayRun.join(QLatin1Char(','))},
+                    {":pRole", role}},
+                   c)
+                .toString();
+        if (!open.isEmpty())
+            missing << QStringLiteral("пользователю сервера %1 открыты функции сервера в базе %2: %3.")
+                           .arg(role, database, open);
+        if (!editorDatabase)
+            continue;
+        const QString limit =
+            scalar(QStringLiteral(
+                       "SELECT COALESCE((SELECT substring(s.c FROM 'temp_file_limit=(.*)') FROM (SELECT "
+                       "unnest(setconfig) AS c, setrole, setdatabase FROM pg_db_role_setting) s, pg_roles r, "
+                       "pg_database d WHERE r.rolname = :pRole AND d.datname = current_database() AND s.c LIKE "
+                       "'temp\\_file\\_limit=%' AND ((s.setrole = r.oid AND s.setdatabase IN (d.oid, 0)) OR "
+                       "(s.setrole = 0 AND s.setdatabase = d.oid)) ORDER BY s.setrole = 0, s.setdatabase = 0 "
+                       "LIMIT 1), (SELECT setting FROM pg_settings WHERE name = 'temp_file_limit' AND source IN "
+                       "('configuration file', 'command line', 'environment variable')), '-1')"),
+                   {{":pRole", role}}, c)
+                .toString();
+        if (limit.trimmed() == QLatin1String("-1"))
+            missing << QStringLiteral("пользователю сервера %1 не задан предел временных файлов (temp_file_limit): "
+                                      "один его запрос может заполнить диск сервера.")
+                           .arg(role);
+    }
+    if (!programs.isEmpty()) {
+        const QString closed =
+            scalar(QStringLiteral("SELECT string_agg(DISTINCT p.proname, ', ' ORDER BY p.proname) FROM pg_proc p "
+                                  "WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname = ANY "
+                                  "(string_to_array(:pList, ',')) AND NOT has_function_privilege(:pRole, p.oid, "
+                                  "'EXECUTE')"),
+                   {{":pList", kProgramsCall.join(QLatin1Char(','))}, {":pRole", programs}}, c)
+                .toString();
+        if (!closed.isEmpty())
+            missing << QStringLiteral("пользователю программ %1 закрыты функции, которые вызывают программы: %2; "
+                                      "программы не смогут записывать в базу %3.")
+                           .arg(programs, closed, database);
+    }
+    return missing;
+}
+
+QString sessionTempFileLimit(Connection& c) {
+    return scalar(QStringLiteral("SELECT current_setting('temp_file_limit')"), {}, c).toString();
+}
+
+QStringList reachableServerFunctions(Connection& c) {
+    const QString open =
+        scalar(QStringLiteral("SELECT string_agg(DISTINCT p.proname, ',' ORDER BY p.proname) FROM pg_proc p WHERE "
+                              "p.pronamespace = 'pg_catalog'::regnamespace AND p.proname = ANY "
+                              "(string_to_array(:pList, ',')) AND NOT p.proname = ANY (string_to_array(:pMay, ',')) "
+                              "AND has_function_privilege(p.oid, 'EXECUTE')"),
+               {{":pList", withdrawnServerFunctions().join(QLatin1Char(','))},
+                {":pMay", kEditorWritesCall.join(QLatin1Char(','))}},
+               c)
+            .toString();
+    return open.isEmpty() ? QStringList() : open.split(QLatin1Char(','));
+}
+
+QString serverReachText(const QStringList& functions) {
+    const auto any = [&](const QStringList& kind) {
+        return std::any_of(kind.begin(), kind.end(), [&](const QString& f) { return functions.contains(f); });
+    };
+    QStringList can;
+    if (any(kLargeObjects))
+        can << QStringLiteral("создавать на сервере большие объекты, занимая его диск");
+    if (any(kSignals))
+        can << QStringLiteral("прерывать и завершать сеансы других пользователей редактора");
+    if (any(kAdvisory))
+        can << QStringLiteral("занимать рекомендательные блокировки");
+    if (any(kMessages))
+        can << QStringLiteral("посылать уведомления и писать сообщения в журнал сервера");
+    if (can.isEmpty())
+        return {};
+    return QStringLiteral("Администратор сервера не закрыл редактору функции сервера, открытые всем (%1). Запросы с "
+                          "ними отклоняет только проверка самого редактора; сервер позволил бы: %2.")
+        .arg(functions.join(QStringLiteral(", ")), can.join(QStringLiteral("; ")));
+}
+
+} // namespace lv::db

@@ -1,0 +1,50 @@
+#pragma once
+
+// The server administrator's step: what only the server's superuser can do
+// for a shop's database, and LorvaneDb and the query editor check. The server
+// lets every role run some functions that reach past the rows (large
+// objects, which fill the server's disk; ending and cancelling other
+// sessions of the same role, the editor's users among them; advisory locks;
+// notifications and messages written to the server's log), and only a
+// superuser can take them back: they are withdrawn from everyone in each
+// database and given back to the roles whose connections call them. And only
+// a superuser sets the editor's roles a limit of temporary files, without
+// which one statement (a large sort, a long series) fills the server's disk.
+#include "core/db/Database.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace lv::db {
+
+// The limit of temporary files a session of the editor's roles may write:
+// room for sorting any table of a shop's database many times over, while a
+// few users at once cannot fill a server's disk.
+inline constexpr const char* kEditorTempFileLimit = "1GB";
+
+// The functions (names in pg_catalog, every overload) withdrawn from
+// everyone.
+const QStringList& withdrawnServerFunctions();
+
+// The statements the superuser runs in one database (and again in one
+// restored from a backup, whose restore without rights drops them) for
+// these roles.
+QString adminStepSql(const QString& programs, const QString& query, const QString& queryWrite);
+
+// What of the step is missing in the connection's database for these roles,
+// each in a sentence (empty: nothing). An editor's role that may not connect
+// to the database needs nothing there; `editorDatabase`: the editor's roles
+// work in it (their temporary-file limit is checked).
+QStringList adminStepMissing(Connection& c, const QString& programs, const QStringList& editorRoles,
+                             bool editorDatabase);
+
+// In an editor's session: its limit of temporary files as the server says
+// it ("-1": none), and the withdrawn functions it may still run.
+QString sessionTempFileLimit(Connection& c);
+QStringList reachableServerFunctions(Connection& c);
+
+// What an editor's user can still make the server do with those functions,
+// said to the user (empty when there are none).
+QString serverReachText(const QStringList& functions);
+
+} // namespace lv::db
