@@ -157,6 +157,13 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
         if (!isOwner(*c, call, QStringLiteral("Права дает")))
             return 1;
         const QString owner = db::scalar(QStringLiteral("SELECT current_user"), {}, *c).toString();
+        const QStringList ownerMissing = db::ownersStepMissing(*c);
+        for (const QString& what : ownerMissing)
+            say(stderr, QStringLiteral("Не сделано администратором сервера: %1\rКоманды шага администратора с "
+                                       "правами владельца печатает LorvaneDb admin-sql --owner %2 ...")
+                            .arg(what, owner));
+        if (!ownerMissing.isEmpty())
+            return 1;
         db::ServerRoles roles;
         if (call.programs != owner)
             roles.programs = call.programs;
@@ -257,7 +264,9 @@ int main(int argc, char* argv[]) {
     if (call.command == LorvaneDbCall::Command::Grant)
         return grantRoles(call, true);
     if (call.command == LorvaneDbCall::Command::AdminSql) {
-        std::fprintf(stdout, "%s", db::adminStepSql(call.programs, call.query, call.queryWrite).toUtf8().constData());
+        std::fprintf(
+            stdout, "%s",
+            db::adminStepSql(call.programs, call.where.user, call.query, call.queryWrite).toUtf8().constData());
         return 0;
     }
     if (call.command == LorvaneDbCall::Command::Upgrade)

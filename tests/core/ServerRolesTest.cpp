@@ -487,9 +487,12 @@ TEST(ServerRoles, TheAdministratorsStepClosesWhatTheServerOpensToEveryone) {
     };
     tryAll(false);
     auto admin = db::openSeparate(test::serverLocation(shop.db), db::OpenMode::ReadOnly);
-    db::pgExec(*admin, db::adminStepSql(shop.programs, shop.query, shop.queryWrite).toUtf8());
+    db::pgExec(*admin, db::adminStepSql(shop.programs, shop.owner, shop.query, shop.queryWrite).toUtf8());
     tryAll(true);
     EXPECT_EQ(missing(), QString());
+    EXPECT_EQ(db::ownersStepMissing(*owner), QStringList());
+    EXPECT_EQ(db::grantServerRoles(*owner, {shop.programs, shop.query, shop.queryWrite, queryEditorHiddenTables()}),
+              QStringList());
     {
         db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
         EXPECT_EQ(g.serverReachText(), QString());

@@ -59,6 +59,16 @@ QString grantBack(const QStringList& names, const QString& role) {
              QLatin1Char('\'') + QString(role).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''));
 }
 
+// The functions the programs call that `role` may not run, by name.
+QString closedToProgramsCall(Connection& c, const QString& role) {
+    return scalar(QStringLiteral("SELECT string_agg(DISTINCT p.proname, ', ' ORDER BY p.proname) FROM pg_proc p "
+                                 "WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname = ANY "
+                                 "(string_to_array(:pList, ',')) AND NOT has_function_privilege(:pRole, p.oid, "
+                                 "'EXECUTE')"),
+                  {{":pList", kProgramsCall.join(QLatin1Char(','))}, {":pRole", role}}, c)
+        .toString();
+}
+
 } // namespace
 
 const QStringList& withdrawnServerFunctions() {
@@ -66,7 +76,7 @@ const QStringList& withdrawnServerFunctions() {
     return all;
 }
 
-QString adminStepSql(const QString& programs, const QString& query, const QString& queryWrite) {
+QString adminStepSql(const QString& programs, const QString& owner, const QString& query, const QString& queryWrite) {
     QString sql =
         QStringLiteral("-- The server administrator's step for a shop's database, run as the server's superuser\n"
                        "-- in the database (psql -d DATABASE -f FILE); again after a restore from a backup.\n"
@@ -76,6 +86,8 @@ QString adminStepSql(const QString& programs, const QString& query, const QStrin
                        "    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);\n  END LOOP;\n")
             .arg(textList(withdrawnServerFunctions()));
     sql += grantBack(kProgramsCall, programs);
+    if (!owner.isEmpty() && owner != programs)
+        sql += grantBack(kProgramsCall, owner);
     if (!queryWrite.isEmpty())
         sql += grantBack(kEditorWritesCall, queryWrite);
     sql += QStringLiteral("END $lv$;\n");
@@ -134,19 +146,23 @@ QStringList adminStepMissing(Connection& c, const QString& programs, const QStri
                            .arg(role);
     }
     if (!programs.isEmpty()) {
-        const QString closed =
-            scalar(QStringLiteral("SELECT string_agg(DISTINCT p.proname, ', ' ORDER BY p.proname) FROM pg_proc p "
-                                  "WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname = ANY "
-                                  "(string_to_array(:pList, ',')) AND NOT has_function_privilege(:pRole, p.oid, "
-                                  "'EXECUTE')"),
-                   {{":pList", kProgramsCall.join(QLatin1Char(','))}, {":pRole", programs}}, c)
-                .toString();
+        const QString closed = closedToProgramsCall(c, programs);
         if (!closed.isEmpty())
             missing << QStringLiteral("пользователю программ %1 закрыты функции, которые вызывают программы: %2; "
                                       "программы не смогут записывать в базу %3.")
                            .arg(programs, closed, database);
     }
     return missing;
+}
+
+QStringList ownersStepMissing(Connection& c) {
+    const QString self = scalar(QStringLiteral("SELECT current_user"), {}, c).toString();
+    const QString closed = closedToProgramsCall(c, self);
+    if (closed.isEmpty())
+        return {};
+    return {QStringLiteral("владельцу базы %1 закрыты функции, которые вызывают программы: %2; LorvaneDb не сможет "
+                           "записывать в базу.")
+                .arg(self, closed)};
 }
 
 QString sessionTempFileLimit(Connection& c) {

@@ -29,7 +29,9 @@ const QStringList& withdrawnServerFunctions();
 // The statements the superuser runs in one database (and again in one
 // restored from a backup, whose restore without rights drops them) for
 // these roles.
-QString adminStepSql(const QString& programs, const QString& query, const QString& queryWrite);
+// `owner`: the tables' owner, whose LorvaneDb takes the programs' locks too
+// (empty or the programs' role: none of its own).
+QString adminStepSql(const QString& programs, const QString& owner, const QString& query, const QString& queryWrite);
 
 // What of the step is missing in the connection's database for these roles,
 // each in a sentence (empty: nothing). An editor's role that may not connect
@@ -37,6 +39,8 @@ QString adminStepSql(const QString& programs, const QString& query, const QStrin
 // work in it (their temporary-file limit is checked).
 QStringList adminStepMissing(Connection& c, const QString& programs, const QStringList& editorRoles,
                              bool editorDatabase);
+// The same for the connection's own role (the owner LorvaneDb works as).
+QStringList ownersStepMissing(Connection& c);
 
 // In an editor's session: its limit of temporary files as the server says
 // it ("-1": none), and the withdrawn functions it may still run.
