@@ -115,6 +115,14 @@ TEST(ServerRoles, TheProgramsRoleWorksWithRowsOnly) {
     const QString target = archive.filePath(QStringLiteral("shop.dump"));
     EXPECT_EQ(DumpServerDatabase(db::shared(), target), QStringLiteral("ok"));
     EXPECT_GT(QFileInfo(target).size(), 0);
+    // A large object the programs' role may not read, left by another role
+    // where the administrator's step was not done, does not stop it: the
+    // programs keep none.
+    {
+        auto admin = db::openSeparate(test::serverLocation(shop.db));
+        db::scalar(QStringLiteral("SELECT lo_from_bytea(0, '\\x00'::bytea)"), {}, *admin);
+    }
+    EXPECT_EQ(DumpServerDatabase(db::shared(), target), QStringLiteral("ok"));
 }
 
 // A program that meets an older structure it may not change says who changes

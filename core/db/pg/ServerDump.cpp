@@ -108,8 +108,11 @@ QString DumpServerDatabase(db::Connection& c, const QString& target, const QStri
     QFile::remove(part);
     // The database named as libpq reads a connection string, each value
     // quoted: a name that looked like one of its options stays a name.
+    // The programs keep no large objects: one another role left behind
+    // (unreadable by the programs' role) must not stop the backup.
     const QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                           QStringLiteral("--file=") + part, QStringLiteral("--dbname=") + c.location().conninfo()};
+                           QStringLiteral("--no-blobs"), QStringLiteral("--file=") + part,
+                           QStringLiteral("--dbname=") + c.location().conninfo()};
 
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
