@@ -3,7 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Transaction.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostDocument.h"
 #include "core/util/Rounding.h"

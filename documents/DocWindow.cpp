@@ -184,7 +184,7 @@ void TfrmDocWindow::buildBottom() {
     m_btnPost = ui::namedButton(QStringLiteral("btnProvesty"), QStringLiteral("Провести"), this);
     m_btnSave = ui::namedButton(QStringLiteral("btnSave"), QStringLiteral("Сохранить"), this);
     m_btnCancel = ui::namedButton(QStringLiteral("btnCancel"), QStringLiteral("Закрыть"), this);
-    m_btnPost->setVisible(entry().posting);
+    m_btnPost->setVisible(entry().posting());
     for (QPushButton* b : {m_btnPost, m_btnSave, m_btnCancel}) {
         b->setAutoDefault(false);
         row->addWidget(b);

@@ -45,7 +45,7 @@ bool TfrmDocWindow::saveDocument(bool offerRepost) {
 }
 
 void TfrmDocWindow::btnProvestyClick() {
-    if (m_record->isReadOnly() || !entry().posting)
+    if (m_record->isReadOnly() || !entry().posting())
         return;
     if (m_record->isNew() || m_record->isChanged()) {
         if (entry().unsavedPosting == UnsavedPosting::Refuse) {

@@ -16,7 +16,7 @@ ui::ReportProject returnReceipt(const ReturnRecord& r) {
     db::Query q(QStringLiteral("SELECT T1.ID as idStr, tTovar.kod as Kod, (CASE WHEN T1.vid_tov=1 THEN '-' ELSE "
                                "tTovar.artikul END) as Artik, %1 as NameTov, tOKEI.name as BEI, T1.kolvo, T1.cena, "
                                "T1.summa %2 WHERE T1.id_doc=%3 ORDER BY T1.ID")
-                    .arg(lineNameSql(), linesWithProductsFrom(r.entry().lineTable))
+                    .arg(lineNameSql(), linesWithProductsFrom(r.entry().lineTable()))
                     .arg(r.id()),
                 r.connection());
     q.exec();

@@ -1,7 +1,7 @@
 #include "reports/RepDvigLogic.h"
 
 #include "core/db/Query.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Prices.h"
 #include "core/stock/StockQueries.h"

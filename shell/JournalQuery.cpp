@@ -2,7 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/documents/CostOrder.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"

@@ -5,7 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/documents/CostOrder.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
 #include "core/services/Compaction.h"
 #include "core/services/EventLog.h"

@@ -47,8 +47,6 @@ DocSpec receipt() {
     DocSpec s;
     s.kind = kind::Prichod;
     s.name = QStringLiteral("Поступление ТМЦ");
-    s.headerTable = QStringLiteral("tDocPrichod");
-    s.lineTable = QStringLiteral("tTabPrichod");
     s.workTable = QStringLiteral("tTabPrichodTMP");
     s.lineColumns = kPricedLine;
     s.refs = {kontra(defopt::KontraPrichod), sklad(defopt::SkladPrichod), proect(defopt::ProectPrichod)};
@@ -65,8 +63,6 @@ DocSpec transfer() {
     DocSpec s;
     s.kind = kind::Perem;
     s.name = QStringLiteral("Перемещение ТМЦ");
-    s.headerTable = QStringLiteral("tDocPerem");
-    s.lineTable = QStringLiteral("tTabPerem");
     s.workTable = QStringLiteral("tTabPeremTMP");
     s.lineColumns = kQuantityLine;
     s.refs = {{QStringLiteral("id_sklad_Out"), QStringLiteral("leScladOut"), QStringLiteral("Склад источник:"), kSklad,
@@ -87,8 +83,6 @@ DocSpec writeOff() {
     DocSpec s;
     s.kind = kind::Spisan;
     s.name = QStringLiteral("Списание ТМЦ");
-    s.headerTable = QStringLiteral("tDocSpisan");
-    s.lineTable = QStringLiteral("tTabSpisanie");
     s.workTable = QStringLiteral("tTabSpisanieTMP");
     s.lineColumns = kQuantityLine;
     s.refs = {sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
@@ -104,8 +98,6 @@ DocSpec sale() {
     DocSpec s;
     s.kind = kind::Raschod;
     s.name = QStringLiteral("Реализация ТМЦ");
-    s.headerTable = QStringLiteral("tDocRaschod");
-    s.lineTable = QStringLiteral("tTabRaschod");
     s.workTable = QStringLiteral("tTabRaschodTMP");
     s.lineColumns = plus(kPricedLine, {"vid_tov", "sum_skd"});
     s.refs = {kontra(defopt::KontraRaschod),
@@ -128,8 +120,6 @@ DocSpec reserve() {
     DocSpec s;
     s.kind = kind::Reserv;
     s.name = QStringLiteral("Резерв ТМЦ");
-    s.headerTable = QStringLiteral("tDocReserv");
-    s.lineTable = QStringLiteral("tTabReserv");
     s.workTable = QStringLiteral("tTabReservTMP");
     s.lineColumns = kPricedLine;
     s.refs = {kontra(defopt::KontraRaschod), sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
@@ -145,7 +135,6 @@ DocSpec bankLine() {
     DocSpec s;
     s.kind = kind::VipBank;
     s.name = QStringLiteral("Выписка банка");
-    s.headerTable = QStringLiteral("tDocVipBank");
     s.lines = LineStore::None;
     s.refs = {kontra(defopt::KontraPrichod), proect(defopt::ProectPrichod)};
     texts(s, s.name);
@@ -157,7 +146,6 @@ DocSpec cashOrder() {
     DocSpec s;
     s.kind = kind::KasOrder;
     s.name = QStringLiteral("Кассовый ордер");
-    s.headerTable = QStringLiteral("tDocKasOrder");
     s.lines = LineStore::None;
     // The cash desk of a new order is the workstation's, not a user default.
     s.refs = {kontra(defopt::KontraPrichod),
@@ -173,8 +161,6 @@ DocSpec returnToSupplier() {
     DocSpec s;
     s.kind = kind::VzrPost;
     s.name = QStringLiteral("Возврат поставщику");
-    s.headerTable = QStringLiteral("tDocVzrPost");
-    s.lineTable = QStringLiteral("tTabVzrPost");
     s.workTable = QStringLiteral("tTabVzrPostTMP");
     s.lineColumns = kPricedLine;
     s.refs = {kontra(defopt::KontraPrichod, QStringLiteral("Поставщик:")), sklad(defopt::SkladRaschod),
@@ -195,14 +181,12 @@ DocSpec paymentOrder() {
     DocSpec s;
     s.kind = kind::PP;
     s.name = QStringLiteral("Платежное поручение");
-    s.headerTable = QStringLiteral("tDocPP");
     s.lines = LineStore::None;
     // The payee is chosen for each order; the project is the receipt's default.
     s.refs = {kontra(0, QStringLiteral("Получатель:")), proect(defopt::ProectPrichod)};
     texts(s, s.name);
     s.logOpenText = QStringLiteral("Документ ПП №");
     s.movementRule = true;
-    s.posting = false;
     s.unpostBeforeSave = false;
     s.printGate = PrintGate::SavedOnly;
     return s;
@@ -212,8 +196,6 @@ DocSpec returnFromBuyer() {
     DocSpec s;
     s.kind = kind::Vozwrat;
     s.name = QStringLiteral("Возврат от покупателя");
-    s.headerTable = QStringLiteral("tDocVozwrat");
-    s.lineTable = QStringLiteral("tTabVozwrat");
     s.workTable = QStringLiteral("tTabVozwratTMP");
     s.lineColumns = plus(kPricedLine, {"vid_tov"});
     s.refs = {kontra(defopt::KontraRaschod), sklad(defopt::SkladRaschod), proect(defopt::ProectPrichod)};
@@ -230,8 +212,6 @@ DocSpec invoice() {
     DocSpec s;
     s.kind = kind::Schet;
     s.name = QStringLiteral("Счет");
-    s.headerTable = QStringLiteral("tDocSchet");
-    s.lineTable = QStringLiteral("tTabSchet");
     s.workTable = QStringLiteral("tTabSchetTMP");
     s.lineColumns = plus(kPricedLine, {"vid_tov"});
     s.refs = {kontra(defopt::KontraRaschod), sklad(defopt::SkladRaschod), proect(defopt::ProectRaschod)};
@@ -240,7 +220,6 @@ DocSpec invoice() {
     s.logOpenText = QStringLiteral("Документ СЧЕТ №");
     s.logSaveText = QStringLiteral("Документ Счет №");
     s.logCloseText = QStringLiteral("Счет №");
-    s.posting = false;
     s.unpostBeforeSave = false;
     s.iniSection = QStringLiteral("ParamSchetDOC");
     return s;
@@ -250,8 +229,6 @@ DocSpec productionOrder() {
     DocSpec s;
     s.kind = kind::ZakPro;
     s.name = QStringLiteral("Заказ на производство");
-    s.headerTable = QStringLiteral("tPRMDocSakaz");
-    s.lineTable = QStringLiteral("tPRMDocSakTab");
     s.lines = LineStore::Direct;
     s.refs = {{QStringLiteral("id_sklad"), QStringLiteral("stSklad"), QStringLiteral("Склад материалов:"), kSklad,
                defopt::SkladRaschod, true},
@@ -274,15 +251,12 @@ DocSpec purchaseOrder() {
     DocSpec s;
     s.kind = kind::SakPost;
     s.name = QStringLiteral("Заказ на поставку");
-    s.headerTable = QStringLiteral("tDocSakPost");
-    s.lineTable = QStringLiteral("tTabSakPost");
     s.lines = LineStore::Direct;
     s.lineColumns = {QStringLiteral("id_tovar"), QStringLiteral("id_okei"), QStringLiteral("kolvo")};
     s.refs = {kontra(defopt::KontraPrichod), proect(defopt::ProectPrichod)};
     s.logOpenText = QStringLiteral("Документ ЗАКАЗ НА ПОСТАВКУ №");
     s.logSaveText = QStringLiteral("Документ Заказ на поставку №");
     s.logCloseText = QStringLiteral("Заказ на поставку №");
-    s.posting = false;
     s.unpostBeforeSave = false;
     s.iniSection = QStringLiteral("ParamSakPDOC");
     return s;
@@ -292,8 +266,6 @@ DocSpec disassembly() {
     DocSpec s;
     s.kind = kind::DisasPRM;
     s.name = QStringLiteral("Разборка изделия");
-    s.headerTable = QStringLiteral("tDocDisasPRM");
-    s.lineTable = QStringLiteral("tTabDisasPRM");
     s.lines = LineStore::Direct;
     s.lineColumns = {QStringLiteral("id_prod"), QStringLiteral("kolvo")};
     s.madeProductLines = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/UserRights.h"
+#include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
 
 #include <QString>
@@ -12,7 +13,8 @@
 namespace lv {
 
 // ---------------------------------------------------------------------------
-// What one kind of document is, told once as data: its tables, the columns
+// What one kind of document is, told once as data: its working-copy table
+// (its header and line tables are the kind's own, core/kinds), the columns
 // its save moves, its header references with their defaults, its rules
 // (time of day, rights, read-only, posting, printing) and its texts. The
 // document record (DocumentRecord) and the window base run every kind from
@@ -62,9 +64,7 @@ struct DocSpec {
     int kind = 0;
     QString name; // the window's caption: "Поступление ТМЦ"
 
-    QString headerTable; // "tDocPrichod"
-    QString lineTable;   // "tTabPrichod"; empty without lines
-    QString workTable;   // "tTabPrichodTMP"; empty unless LineStore::WorkingCopy
+    QString workTable; // "tTabPrichodTMP"; empty unless LineStore::WorkingCopy
     LineStore lines = LineStore::WorkingCopy;
     // Line columns moved between the working copy and the line table (id_doc
     // besides). Columns of the working copy not listed (the receipt's planned
@@ -102,7 +102,6 @@ struct DocSpec {
     // and the document lies before the day of the last movement.
     bool movementRule = true;
 
-    bool posting = true;          // posted through the guarded entry (kinds 9, 11, 13 never)
     bool unpostBeforeSave = true; // a posted document is unposted before its save
     RepostAfterSave repostAfterSave = RepostAfterSave::Ask;
     UnsavedPosting unsavedPosting = UnsavedPosting::SaveFirst;
@@ -120,6 +119,13 @@ struct DocSpec {
 
     PrintGate printGate = PrintGate::Always;
     QString iniSection; // the window's section of "AplConf.ini"
+
+    // The kind's tables ("tDocPrichod", "tTabPrichod"; no line table without
+    // lines) and whether it is posted through the guarded entry: what the
+    // posting engine knows of the kind too, so read from one place for both.
+    QString headerTable() const { return GetDocTableName(kind); }
+    QString lineTable() const { return GetDocTabTableName(kind); }
+    bool posting() const { return isPostingKind(kind); }
 
     int logOpenCode() const { return action::opened(kind); }
     int logCloseCode() const { return action::closed(kind); }

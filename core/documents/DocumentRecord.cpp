@@ -178,11 +178,11 @@ QString DocumentRecord::loadSql(QStringList& nameColumns) const {
             nameOf(r.column, table);
     if (m_spec.priced)
         nameOf(QStringLiteral("id_typeCena"), QStringLiteral("tTypeCena"));
-    if (headerHasCashDesk(m_spec.headerTable))
+    if (headerHasCashDesk(m_spec.headerTable()))
         nameOf(QStringLiteral("id_kassa"), QStringLiteral("tKassa"));
     reads << kLastMoveRead;
     return QStringLiteral("SELECT %1 FROM %2 H WHERE H.ID=:pID")
-        .arg(reads.join(QStringLiteral(", ")), m_spec.headerTable);
+        .arg(reads.join(QStringLiteral(", ")), m_spec.headerTable());
 }
 
 void DocumentRecord::sendLoadAhead(db::ReadAhead& ahead, int id) const {
@@ -382,7 +382,7 @@ SaveOutcome DocumentRecord::save() {
     if (m_inCallersUnit) {
         if (isNew()) {
             sendNewDocNumberAhead(ahead, m_spec.kind, m_c);
-            idAhead = db::sendNextIdAhead(ahead, m_spec.headerTable, m_c);
+            idAhead = db::sendNextIdAhead(ahead, m_spec.headerTable(), m_c);
         }
         if (m_spec.lines == LineStore::WorkingCopy && !m_copying)
             sendTotalsAhead(ahead);
@@ -395,7 +395,7 @@ SaveOutcome DocumentRecord::save() {
     // Unposting comes after every check, so that a refused save changes
     // nothing; it runs before the save's own transaction because the guarded
     // entry may ask questions and re-post earlier documents meanwhile.
-    if (!isNew() && m_posted && m_spec.posting && m_spec.unpostBeforeSave) {
+    if (!isNew() && m_posted && m_spec.posting() && m_spec.unpostBeforeSave) {
         if (m_spec.rights && !(*m_spec.rights)[right::Unpost])
             return refused(doctext::kNoUnpostRight);
         QString message;
@@ -412,7 +412,7 @@ SaveOutcome DocumentRecord::save() {
         if (!saveLock.take(m_id))
             return refused(doctext::kLockedElsewhere);
         if (m_spec.postedReadOnly &&
-            db::scalar(QStringLiteral("SELECT fl_proved FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(m_id), {},
+            db::scalar(QStringLiteral("SELECT fl_proved FROM %1 WHERE ID=%2").arg(m_spec.headerTable()).arg(m_id), {},
                        m_c)
                     .toInt() != 0) {
             m_posted = true;
@@ -471,11 +471,11 @@ SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
         row.emplace_back(QStringLiteral("fl_actual"), !m_copying || m_actual ? 1 : 0);
         // A failed insert taken ahead fails the caller's unit whole, as a
         // failed save does.
-        id = static_cast<int>(idAhead ? db::insertRowUnderNextId(m_spec.headerTable, row, m_c)
-                                      : db::insertRow(m_spec.headerTable, row, m_c));
+        id = static_cast<int>(idAhead ? db::insertRowUnderNextId(m_spec.headerTable(), row, m_c)
+                                      : db::insertRow(m_spec.headerTable(), row, m_c));
     } else {
         row.emplace_back(QStringLiteral("id_user"), m_spec.saverBecomesUser ? gUser.ID : m_userId);
-        db::updateRow(m_spec.headerTable, id, row, m_c);
+        db::updateRow(m_spec.headerTable(), id, row, m_c);
     }
 
     // The lines, the log line and the working copy's new state belong to
@@ -496,7 +496,7 @@ SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
             if (QString fault = storeLinesAtOnce(id); !fault.isEmpty())
                 throw LinesRefused{fault};
             completeHeader(header, date, created);
-            db::updateRow(m_spec.headerTable, id, toColumns(header), m_c);
+            db::updateRow(m_spec.headerTable(), id, toColumns(header), m_c);
         }
         LogAction(action::saved(m_spec.kind), number, saveLogText(created), QString(), m_c);
         // Inside a unit of the caller's that fails whole with it (a payment's
@@ -526,7 +526,7 @@ SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
     }
     SaveOutcome o;
     o.created = created;
-    o.offerRepost = unposted && m_spec.posting;
+    o.offerRepost = unposted && m_spec.posting();
     m_needsRepost = false;
     return o;
 }
@@ -554,7 +554,7 @@ void DocumentRecord::completeHeader(QVariantMap& header, const QDateTime& date, 
 
 void DocumentRecord::writeLines(int fromId, int id, bool created) {
     const QString& work = m_spec.workTable;
-    const QString& lines = m_spec.lineTable;
+    const QString lines = m_spec.lineTable();
     const QString cols = m_spec.lineColumns.join(QStringLiteral(", "));
     if (!created) {
         if (!m_deleted.isEmpty()) {
@@ -595,7 +595,7 @@ int DocumentRecord::saveCopyOf(int sourceId) {
     // A copy is a new document of the kind: it needs the right to create one.
     if (const QString lacking = saveRightRefusal(m_spec, true); !lacking.isEmpty())
         throw db::DbError(db::DbError::Kind::Value, lacking);
-    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(m_spec.headerTable).arg(sourceId), m_c);
+    db::Query q(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(m_spec.headerTable()).arg(sourceId), m_c);
     q.exec();
     if (!q.next())
         return 0;
@@ -631,7 +631,7 @@ int DocumentRecord::saveCopyOf(int sourceId) {
 std::optional<PostOutcome> DocumentRecord::postRefusal(bool stored) const {
     PostOutcome o;
     o.refused = true;
-    if (!m_spec.posting)
+    if (!m_spec.posting())
         return o;
     if ((stored && isNew()) || isReadOnly()) {
         o.message = stored && isNew() ? doctext::kSaveBeforePosting : QString();

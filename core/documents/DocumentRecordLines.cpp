@@ -25,7 +25,7 @@ QString DocumentRecord::workWhere() const {
 QString DocumentRecord::linesTable() const {
     if (m_spec.lines == LineStore::WorkingCopy && !isReadOnly() && !m_storedLinesOnly)
         return m_spec.workTable;
-    return m_spec.lineTable;
+    return m_spec.lineTable();
 }
 
 int DocumentRecord::lineCount() const {
@@ -43,7 +43,7 @@ int DocumentRecord::addLine(const db::ColumnValues& values) {
         db::ColumnValues row = values;
         row.emplace_back(QStringLiteral("id_doc"), m_id);
         int key = 0;
-        changeDirectLines([&] { key = static_cast<int>(db::insertRow(m_spec.lineTable, row, m_c)); });
+        changeDirectLines([&] { key = static_cast<int>(db::insertRow(m_spec.lineTable(), row, m_c)); });
         return key;
     }
     if (m_spec.lines != LineStore::WorkingCopy)
@@ -85,7 +85,8 @@ SaveOutcome DocumentRecord::saveWithLines(const std::vector<db::ColumnValues>& l
             // A text where a number belongs is told as the stored line's
             // check tells it; the server would refuse to store it at all.
             const QString fault = posting::lineValuesFault(
-                m_spec.lineTable, static_cast<int>(i) + 1, [&] { return lineItemName(lineItemsOf(m_spec), line, m_c); },
+                m_spec.lineTable(), static_cast<int>(i) + 1,
+                [&] { return lineItemName(lineItemsOf(m_spec), line, m_c); },
                 [&](const QString& column) {
                     for (const auto& [name, v] : line)
                         if (name.compare(column, Qt::CaseInsensitive) == 0)
@@ -124,16 +125,16 @@ QString DocumentRecord::storeLinesAtOnce(int id) {
             values << v;
         }
         if (!insert || insert->columns() != columns)
-            insert.emplace(m_spec.lineTable, columns, m_c);
+            insert.emplace(m_spec.lineTable(), columns, m_c);
         insert->insert(values);
     }
-    return firstLineFault(m_spec.lineTable, id, lineItemsOf(m_spec), m_c);
+    return firstLineFault(m_spec.lineTable(), id, lineItemsOf(m_spec), m_c);
 }
 
 void DocumentRecord::updateLine(int key, const db::ColumnValues& values) {
     checkLineValues(values);
     if (m_spec.lines == LineStore::Direct) {
-        changeDirectLines([&] { db::updateRow(m_spec.lineTable, key, values, m_c); });
+        changeDirectLines([&] { db::updateRow(m_spec.lineTable(), key, values, m_c); });
         return;
     }
     db::ColumnValues row = values;
@@ -147,8 +148,8 @@ void DocumentRecord::removeLine(int key) {
     if (m_spec.lines == LineStore::Direct) {
         changeDirectLines([&] {
             db::exec(
-                QStringLiteral("DELETE FROM %1 WHERE ID=%2 AND id_doc=%3").arg(m_spec.lineTable).arg(key).arg(m_id), {},
-                m_c);
+                QStringLiteral("DELETE FROM %1 WHERE ID=%2 AND id_doc=%3").arg(m_spec.lineTable()).arg(key).arg(m_id),
+                {}, m_c);
         });
         return;
     }
@@ -167,7 +168,7 @@ void DocumentRecord::removeAllLines() {
     checkLineValues({});
     if (m_spec.lines == LineStore::Direct) {
         changeDirectLines([&] {
-            db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable).arg(m_id), {}, m_c);
+            db::exec(QStringLiteral("DELETE FROM %1 WHERE id_doc=%2").arg(m_spec.lineTable()).arg(m_id), {}, m_c);
         });
         return;
     }
@@ -254,7 +255,7 @@ bool DocumentRecord::unpostForLineChange(QString& message) {
     message.clear();
     if (isReadOnly())
         return false;
-    if (isNew() || !m_posted || !m_spec.posting)
+    if (isNew() || !m_posted || !m_spec.posting())
         return true;
     if (m_spec.rights && !(*m_spec.rights)[right::Unpost]) {
         message = doctext::kNoUnpostRight;
@@ -273,9 +274,9 @@ void DocumentRecord::linesTakenOver() {
         m_changed = true;
         return;
     }
-    if (m_spec.lines != LineStore::Direct || !m_posted || !m_spec.posting)
+    if (m_spec.lines != LineStore::Direct || !m_posted || !m_spec.posting())
         return;
-    db::exec(QStringLiteral("UPDATE %1 SET fl_actual=0 WHERE ID=%2").arg(m_spec.headerTable).arg(m_id), {}, m_c);
+    db::exec(QStringLiteral("UPDATE %1 SET fl_actual=0 WHERE ID=%2").arg(m_spec.headerTable()).arg(m_id), {}, m_c);
     m_actual = false;
     m_changed = true;
 }
@@ -369,7 +370,7 @@ void DocumentRecord::rebuildWorkingCopy() {
     db::CachedQuery q(QStringLiteral("INSERT INTO %1 (ID_Str_tab, id_doc, %2) SELECT L.ID, L.id_doc, %3 FROM %4 L "
                                      "WHERE L.id_doc=:pLinesOf ORDER BY L.ID")
                           .arg(m_spec.workTable, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                               m_spec.lineTable),
+                               m_spec.lineTable()),
                       m_c);
     q->bind(params).send();
     workingCopyFilled();

@@ -3,7 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostingRun.h"
 #include "core/services/EventLog.h"

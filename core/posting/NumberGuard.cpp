@@ -10,7 +10,7 @@
 #include "core/db/Query.h"
 #include "core/db/ReadAhead.h"
 #include "core/db/Schema.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/util/Format.h"
 
 #include <functional>

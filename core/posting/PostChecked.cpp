@@ -4,7 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"

@@ -3,7 +3,7 @@
 #include "core/posting/PostingRun.h"
 
 #include "core/app/Globals.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 
 namespace lv::posting {
 

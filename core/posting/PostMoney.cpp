@@ -2,7 +2,7 @@
 #include "core/posting/PostingRun.h"
 
 #include "core/app/Globals.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/Kinds.h"
 
 namespace lv::posting {
 

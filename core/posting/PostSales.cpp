@@ -3,7 +3,7 @@
 
 #include "core/app/Globals.h"
 #include "core/db/ReadAhead.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/Kinds.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"

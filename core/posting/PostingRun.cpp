@@ -3,7 +3,7 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"

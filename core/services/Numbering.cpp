@@ -2,7 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/db/ReadAhead.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
 
 namespace lv {

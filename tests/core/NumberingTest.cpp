@@ -1,7 +1,7 @@
 #include "core/services/Numbering.h"
 #include "core/app/Globals.h"
 #include "core/db/Transaction.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
 #include "core/services/Parts.h"
 #include "tests/fixtures/DbTest.h"

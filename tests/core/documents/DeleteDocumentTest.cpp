@@ -5,7 +5,7 @@
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"

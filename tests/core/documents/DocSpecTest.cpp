@@ -1,10 +1,10 @@
 // The table of document kinds held against the delivered database: every
-// table and column an entry names exists, and the services that name a
-// kind's tables read them from its entry.
+// table and column an entry names exists (the kinds' own tables among them),
+// and the entries and the posting engine agree on each kind's tables.
 #include "core/documents/DocSpec.h"
 
 #include "core/db/Query.h"
-#include "core/documents/DocKinds.h"
+#include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/GroupPosting.h"
 #include "tests/fixtures/TestDb.h"
@@ -35,11 +35,11 @@ protected:
         if (s.priced)
             header << QStringLiteral("summadoc") << QStringLiteral("ndsSummaDoc") << QStringLiteral("id_typeCena")
                    << QStringLiteral("ndsInSumma");
-        expectColumns(s.headerTable, header);
-        EXPECT_EQ(s.hasLines(), !s.lineTable.isEmpty());
+        expectColumns(s.headerTable(), header);
+        EXPECT_EQ(s.hasLines(), !s.lineTable().isEmpty());
         EXPECT_EQ(s.lines == LineStore::WorkingCopy, !s.workTable.isEmpty());
         if (s.hasLines())
-            expectColumns(s.lineTable, QStringList{QStringLiteral("ID"), QStringLiteral("id_doc")} + s.lineColumns);
+            expectColumns(s.lineTable(), QStringList{QStringLiteral("ID"), QStringLiteral("id_doc")} + s.lineColumns);
         if (s.lines == LineStore::WorkingCopy)
             expectColumns(s.workTable, QStringList{QStringLiteral("ID"), QStringLiteral("id_doc"),
                                                    QStringLiteral("ID_Str_tab"), QStringLiteral("Modific")} +
@@ -55,11 +55,11 @@ TEST_F(DocSpecTest, EveryKindsEntryNamesTablesAndColumnsThatExist) {
         const DocSpec& s = docSpec(k);
         EXPECT_EQ(s.kind, k);
         expectEntry(s);
-        // The services read the kind's tables and posting from its entry.
-        EXPECT_EQ(GetDocTableName(k), s.headerTable);
-        EXPECT_EQ(GetDocTabTableName(k), s.lineTable);
-        EXPECT_EQ(isPostingKind(k), s.posting);
-        EXPECT_EQ(postedHeaderTables().contains(s.headerTable), s.posting) << k;
+        // The entry and the posting engine name the same tables and posting.
+        EXPECT_EQ(GetDocTableName(k), s.headerTable());
+        EXPECT_EQ(GetDocTabTableName(k), s.lineTable());
+        EXPECT_EQ(isPostingKind(k), s.posting());
+        EXPECT_EQ(postedHeaderTables().contains(s.headerTable()), s.posting()) << k;
         EXPECT_EQ(s.logSaveCode(), action::saved(k));
     }
     expectEntry(tillSaleSpec());

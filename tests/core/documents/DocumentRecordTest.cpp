@@ -120,7 +120,7 @@ TEST_F(DocumentRecordTest, NewDocumentTakesTheTimeOfDayOfItsKind) {
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         ASSERT_TRUE(r.save().ok());
         const QDateTime stored = db::fromDbDateTime(
-            db::scalar(QStringLiteral("SELECT dt_doc FROM %1 WHERE ID=%2").arg(r.entry().headerTable).arg(r.id())));
+            db::scalar(QStringLiteral("SELECT dt_doc FROM %1 WHERE ID=%2").arg(r.entry().headerTable()).arg(r.id())));
         EXPECT_EQ(stored.date(), daysAgo(c.daysBack).date());
         if (c.time.isValid()) {
             EXPECT_EQ(stored.time(), c.time);
@@ -613,7 +613,7 @@ struct Written {
     bool operator==(const Written&) const = default;
 };
 Written written(const DocSpec& kindEntry) {
-    return {rowCount(kindEntry.headerTable), kindEntry.hasLines() ? rowCount(kindEntry.lineTable) : 0,
+    return {rowCount(kindEntry.headerTable()), kindEntry.hasLines() ? rowCount(kindEntry.lineTable()) : 0,
             rowCount("tListActionUsers", QStringLiteral("kod_action=%1").arg(kindEntry.logSaveCode()))};
 }
 
@@ -727,7 +727,7 @@ TEST_F(DocumentRecordTest, AStoredDocumentNeedsTheRightToEditItAtTheSave) {
         SCOPED_TRACE(c.what);
         const DocSpec& kindEntry = docSpec(c.kind);
         const QString comment =
-            QStringLiteral("SELECT koment FROM %1 WHERE ID=%2").arg(kindEntry.headerTable).arg(c.id);
+            QStringLiteral("SELECT koment FROM %1 WHERE ID=%2").arg(kindEntry.headerTable()).arg(c.id);
         const QVariant storedComment = db::scalar(comment);
         for (const bool atOpening : {true, false}) {
             c.allow(!atOpening);

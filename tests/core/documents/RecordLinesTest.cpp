@@ -154,8 +154,8 @@ TEST_F(RecordLinesTest, ALineThatCannotBeSavedIsNamedAndNothingIsWritten) {
                 return v.second.metaType().id() == QMetaType::QString;
             }))
             continue;
-        const QString header = docSpec(tc.kind).headerTable;
-        const QString lines = docSpec(tc.kind).lineTable;
+        const QString header = docSpec(tc.kind).headerTable();
+        const QString lines = docSpec(tc.kind).lineTable();
         const int headersBefore = rowCount(header);
         const int linesBefore = rowCount(lines);
         DocumentRecord r(docSpec(tc.kind));
@@ -213,7 +213,7 @@ TEST_F(RecordLinesTest, ALineEditedToNaNElsewhereIsRefusedAtTheSave) {
         const SaveOutcome o = r.save();
         EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
         told(o.message);
-        EXPECT_EQ(rowCount(r.entry().lineTable,
+        EXPECT_EQ(rowCount(r.entry().lineTable(),
                            QStringLiteral("id_doc=%1 AND %2 IS NOT NULL").arg(r.id()).arg(QLatin1String(tc.column))),
                   1);
         r.close();
@@ -234,8 +234,8 @@ TEST_F(RecordLinesTest, LinesGivenAtOnceAreRefusedAsTheSaveRefusesLines) {
     for (const BadLine& tc : cases) {
         SCOPED_TRACE(tc.name);
         const DocSpec& kindEntry = docSpec(tc.kind);
-        const int headersBefore = rowCount(kindEntry.headerTable);
-        const int linesBefore = rowCount(kindEntry.lineTable);
+        const int headersBefore = rowCount(kindEntry.headerTable());
+        const int linesBefore = rowCount(kindEntry.lineTable());
         const int workBefore = rowCount(kindEntry.workTable);
         DocumentRecord r(kindEntry);
         r.startNew();
@@ -243,15 +243,15 @@ TEST_F(RecordLinesTest, LinesGivenAtOnceAreRefusedAsTheSaveRefusesLines) {
         const SaveOutcome o = r.saveWithLines({goodLine(r, nails, 1), tc.bad()});
         EXPECT_EQ(o.status, SaveOutcome::Status::Refused);
         EXPECT_EQ(o.message, tc.atOnce.isEmpty() ? tc.message : tc.atOnce);
-        EXPECT_EQ(rowCount(kindEntry.headerTable), headersBefore);
-        EXPECT_EQ(rowCount(kindEntry.lineTable), linesBefore);
+        EXPECT_EQ(rowCount(kindEntry.headerTable()), headersBefore);
+        EXPECT_EQ(rowCount(kindEntry.lineTable()), linesBefore);
         EXPECT_EQ(rowCount(kindEntry.workTable), workBefore);
         EXPECT_TRUE(r.isNew());
         // The record is still the new document it was.
         EXPECT_NO_THROW(r.addLine(goodLine(r, nails, 2)));
         const SaveOutcome again = r.save();
         EXPECT_TRUE(again.ok()) << again.message.toStdString();
-        EXPECT_EQ(rowCount(kindEntry.lineTable), linesBefore + 1);
+        EXPECT_EQ(rowCount(kindEntry.lineTable()), linesBefore + 1);
         r.close();
     }
 }

@@ -8,6 +8,10 @@
 
 namespace lv {
 
+// What the posting engine, the journals and the document entries all need to
+// know of a document kind: its header table, its line table and whether it
+// posts. Told here once; a kind's entry (DocSpec) reads them from here.
+
 // Header and line table of a document kind; empty for a kind outside 1..14
 // and (lines) for kinds without lines (6, 7, 9).
 QString GetDocTableName(int kind);
