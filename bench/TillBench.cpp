@@ -65,6 +65,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -77,6 +78,8 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -126,6 +129,12 @@ struct EngineFigures {
     int f9Statements = 0;   // the statements one F9 runs on the till's connection
 };
 std::map<Engine, EngineFigures> g_figures;
+// The measures that ran on some engine (a measure's name; "Tills" for the
+// tills at once): the table leaves out the rows of the others.
+std::set<std::string> g_ran;
+bool ran(const char* measure) {
+    return g_ran.count(measure) > 0;
+}
 
 // The processor time of this program so far, in seconds.
 double cpuNow() {
@@ -587,6 +596,7 @@ TillsFigures tillsWithOffice(int n, int first) {
 void tillsAtOnce() {
     if (g_tillSeconds <= 0)
         return;
+    g_ran.insert("Tills");
     EngineFigures& figures = g_figures[g_engine];
     // A lone till first: the F9 a till takes without neighbours, over 20 s
     // at least for its percentiles (a run --once sells as long as asked).
@@ -611,32 +621,8 @@ void tillsAtOnce() {
     }
 }
 
-// The figures of every engine side by side.
-void printEngines(const std::vector<Engine>& engines) {
-    EngineTable t{QStringLiteral("The till, engines side by side (%1 goods)").arg(g_goods), engines};
-    const auto row = [&](const QString& label, auto cell) {
-        std::vector<QString> cells;
-        for (Engine e : engines)
-            cells.push_back(cell(g_figures[e]));
-        t.add(label, cells);
-    };
-    // A figure of the file's log: on the server, said to be the server's
-    // own rather than left empty as if it failed.
-    const auto logRow = [&](const QString& label, auto cell) {
-        std::vector<QString> cells;
-        for (Engine e : engines)
-            cells.push_back(e == Engine::Server ? QString::fromUtf8(kServersOwn) : cell(g_figures[e]));
-        t.add(label, cells);
-    };
-    const auto time = [&](const QString& label, double Best::*what) {
-        row(label, [what](const EngineFigures& f) { return f.best.*what > 0 ? timeText(f.best.*what) : QString(); });
-    };
-    time(QStringLiteral("a barcode to its line on screen"), &Best::scan);
-    time(QStringLiteral("the barcode query alone"), &Best::bareLookup);
-    time(QStringLiteral("the scan's statements, bare"), &Best::bareScan);
-    time(QStringLiteral("the scan through the sale's record"), &Best::record);
-    time(QStringLiteral("a 30-line sale from F9 to posted"), &Best::f9);
-    time(QStringLiteral("its posting alone"), &Best::postAlone);
+// The F9's counts beside its time.
+template <typename Row, typename LogRow> void f9Rows(const Row& row, const LogRow& logRow) {
     row(QStringLiteral("F9: statements run"),
         [](const EngineFigures& f) { return f.f9Statements > 0 ? QString::number(f.f9Statements) : QString(); });
     logRow(QStringLiteral("F9: log syncs"),
@@ -646,6 +632,10 @@ void printEngines(const std::vector<Engine>& engines) {
         row(QStringLiteral("F9 / SQLite's F9"), [sqliteF9](const EngineFigures& f) {
             return f.best.f9 > 0 ? QStringLiteral("%1×").arg(f.best.f9 / sqliteF9, 0, 'f', 2) : QString();
         });
+}
+
+// The lone till and the tills at once.
+template <typename Row, typename LogRow> void tillsRows(const Row& row, const LogRow& logRow) {
     const auto spreadText = [](const F9Spread& s) {
         return s.max > 0 ? QStringLiteral("%1 / %2 / %3").arg(timeText(s.median), timeText(s.p95), timeText(s.max))
                          : QString();
@@ -691,7 +681,107 @@ void printEngines(const std::vector<Engine>& engines) {
                                            : QString();
         });
     }
+}
+
+// The figures of every engine side by side.
+void printEngines(const std::vector<Engine>& engines) {
+    EngineTable t{QStringLiteral("The till, engines side by side (%1 goods)").arg(g_goods), engines};
+    const auto row = [&](const QString& label, auto cell) {
+        std::vector<QString> cells;
+        for (Engine e : engines)
+            cells.push_back(cell(g_figures[e]));
+        t.add(label, cells);
+    };
+    // A figure of the file's log: on the server, said to be the server's
+    // own rather than left empty as if it failed.
+    const auto logRow = [&](const QString& label, auto cell) {
+        std::vector<QString> cells;
+        for (Engine e : engines)
+            cells.push_back(e == Engine::Server ? QString::fromUtf8(kServersOwn) : cell(g_figures[e]));
+        t.add(label, cells);
+    };
+    const auto time = [&](const char* measure, const QString& label, double Best::*what) {
+        if (ran(measure))
+            row(label,
+                [what](const EngineFigures& f) { return f.best.*what > 0 ? timeText(f.best.*what) : QString(); });
+    };
+    time("ScanToLine", QStringLiteral("a barcode to its line on screen"), &Best::scan);
+    time("BareLookup", QStringLiteral("the barcode query alone"), &Best::bareLookup);
+    time("BareScan", QStringLiteral("the scan's statements, bare"), &Best::bareScan);
+    time("ScanRecord", QStringLiteral("the scan through the sale's record"), &Best::record);
+    time("F9", QStringLiteral("a 30-line sale from F9 to posted"), &Best::f9);
+    time("F9", QStringLiteral("its posting alone"), &Best::postAlone);
+    if (ran("F9"))
+        f9Rows(row, logRow);
+    if (ran("Tills"))
+        tillsRows(row, logRow);
     t.print();
+}
+
+// A line of figures whose parts are said only for the measures that ran: a
+// measure left out (on this engine, or by --benchmark_filter) is no zero.
+class FigureLine {
+public:
+    FigureLine& add(double ran, const QString& part) {
+        if (ran > 0)
+            m_parts << part;
+        return *this;
+    }
+    void print() const {
+        if (m_parts.isEmpty())
+            return;
+        QString line = m_parts.join(QStringLiteral("; "));
+        line[0] = line[0].toUpper();
+        std::printf("%s\n", qPrintable(line));
+    }
+
+private:
+    QStringList m_parts;
+};
+
+QString us(double seconds) {
+    return QStringLiteral("%1 us").arg(seconds * 1e6, 0, 'f', 1);
+}
+QString ms(double seconds) {
+    return QStringLiteral("%1 ms").arg(seconds * 1e3, 0, 'f', 2);
+}
+// `prefix` and a over b as "2.50x", when both ran; else nothing.
+QString times(const QString& prefix, double a, double b) {
+    return a > 0 && b > 0 ? prefix + QStringLiteral("%1x").arg(a / b, 0, 'f', 2) : QString();
+}
+
+void printBest(const Best& b) {
+    FigureLine()
+        .add(b.scan, QStringLiteral("A barcode to its line on screen, %1 goods: %2 (processor %3)")
+                         .arg(g_goods)
+                         .arg(us(b.scan), us(b.scanCpu)))
+        .add(b.bareLookup,
+             QStringLiteral("the barcode query alone %1").arg(us(b.bareLookup)) +
+                 (b.scan > 0 ? QStringLiteral(" (%1x)").arg(b.scan / b.bareLookup, 0, 'f', 1) : QString()))
+        .add(b.bareScan,
+             QStringLiteral("the scan's statements bare %1 (processor %2)").arg(us(b.bareScan), us(b.bareScanCpu)) +
+                 times(QStringLiteral(": "), b.scan, b.bareScan) +
+                 times(QStringLiteral(", processor "), b.scanCpu, b.bareScanCpu) +
+                 (b.scan > 0 ? QStringLiteral(" (target: at most 3x)") : QString()))
+        .print();
+    FigureLine()
+        .add(b.scan, QStringLiteral("Of the barcode to its line, the window painted: %1").arg(us(b.scanPaint)))
+        .print();
+    FigureLine()
+        .add(b.record,
+             QStringLiteral("The lookup and the line's insert through the till's sale record: %1").arg(us(b.record)))
+        .add(b.bareRecord, (b.record > 0 ? QStringLiteral("the same statements bare %1")
+                                         : QStringLiteral("the lookup and the line's insert bare %1"))
+                                   .arg(us(b.bareRecord)) +
+                               times(QStringLiteral(": "), b.record, b.bareRecord) +
+                               (b.record > 0 ? QStringLiteral(" (target: at most 3x)") : QString()))
+        .print();
+    FigureLine()
+        .add(b.f9, QStringLiteral("A 30-line till sale from F9 to posted: %1").arg(ms(b.f9)))
+        .add(b.postAlone, QStringLiteral("its posting alone %1").arg(ms(b.postAlone)) +
+                              times(QStringLiteral(" ("), b.f9, b.postAlone) +
+                              (b.f9 > 0 ? QStringLiteral(")") : QString()))
+        .print();
 }
 
 } // namespace
@@ -759,26 +849,20 @@ int main(int argc, char** argv) {
             if (e == Engine::SQLiteNormal && measure != BM_F9)
                 continue;
             const std::string full = std::string(name) + "/" + engineKey(e);
-            benchmark::RegisterBenchmark(full.c_str(), measure)->UseManualTime()->Iterations(runs(5))->Unit(unit);
+            benchmark::RegisterBenchmark(full.c_str(),
+                                         [name = name, measure = measure](benchmark::State& state) {
+                                             g_ran.insert(name);
+                                             measure(state);
+                                         })
+                ->UseManualTime()
+                ->Iterations(runs(5))
+                ->Unit(unit);
         }
         runRegisteredBenchmarks();
         g_figures[e].best = g_best;
 
         std::printf("\n%s\n", engineName(e));
-        std::printf("A barcode to its line on screen, %d goods: %.1f us (processor %.1f us); the barcode query alone "
-                    "%.1f us (%.1fx); the scan's statements bare %.1f us (processor %.1f us): %.2fx, processor %.2fx "
-                    "(target: at most 3x)\n",
-                    g_goods, g_best.scan * 1e6, g_best.scanCpu * 1e6, g_best.bareLookup * 1e6,
-                    g_best.bareLookup > 0 ? g_best.scan / g_best.bareLookup : 0, g_best.bareScan * 1e6,
-                    g_best.bareScanCpu * 1e6, g_best.bareScan > 0 ? g_best.scan / g_best.bareScan : 0,
-                    g_best.bareScanCpu > 0 ? g_best.scanCpu / g_best.bareScanCpu : 0);
-        std::printf("Of the barcode to its line, the window painted: %.1f us\n", g_best.scanPaint * 1e6);
-        std::printf("The lookup and the line's insert through the till's sale record: %.1f us; the same statements "
-                    "bare %.1f us: %.2fx (target: at most 3x)\n",
-                    g_best.record * 1e6, g_best.bareRecord * 1e6,
-                    g_best.bareRecord > 0 ? g_best.record / g_best.bareRecord : 0);
-        std::printf("A 30-line till sale from F9 to posted: %.2f ms; its posting alone %.2f ms (%.2fx)\n",
-                    g_best.f9 * 1e3, g_best.postAlone * 1e3, g_best.postAlone > 0 ? g_best.f9 / g_best.postAlone : 0);
+        printBest(g_best);
         if (e != Engine::SQLiteNormal)
             tillsAtOnce();
         lv::db::closeShared();
