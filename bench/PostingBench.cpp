@@ -1,7 +1,8 @@
 // Posting a synthetic year of documents, and the stock and balance queries on
-// its last day, beside the floors SQLite sets for the same work: inserting the
-// same register rows in one bare transaction, and a bare GROUP BY over the
-// goods-movement register.
+// its last day, beside the floors the engine sets for the same work: inserting
+// the same register rows in one bare transaction (on a server also writing
+// them by COPY in one transaction, the fastest way it takes rows), and a bare
+// GROUP BY over the goods-movement register.
 //
 //   build/bench/lv_posting_bench [--size=1,4] [--engine=sqlite|pg|both|sqlite-normal|all]
 //                                [--batch=1000] [--days=365] [--once] [Google Benchmark flags]
@@ -32,6 +33,7 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 
 #include <sys/resource.h>
 
@@ -71,6 +73,7 @@ struct Measured {
     double floorSeconds = 0;
     double floorCpu = 0;
     double syncedFloorSeconds = 0; // the same rows, each document's committed alone
+    double copyFloorSeconds = 0;   // the same rows by COPY in one transaction (the server)
     double snapshotSeconds = 0;
     double groupBySeconds = 0;
     double saldoSeconds = 0;
@@ -311,7 +314,9 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
     }
     const auto send = [&](size_t table, size_t row) {
         const std::vector<QVariant>& values = tables[table].rows[row];
-        db::current().cachedQuery(tables[table].insert).sendValues(std::span<const QVariant>(values.data(), values.size()));
+        db::current()
+            .cachedQuery(tables[table].insert)
+            .sendValues(std::span<const QVariant>(values.data(), values.size()));
     };
     for (auto _ : state) {
         openCopy(e, m.unposted);
@@ -347,6 +352,146 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
     db::closeShared();
     state.counters["register_rows"] = static_cast<double>(m.registerRows);
     state.counters["lines_per_s"] = m.stats.lines / m.floorSeconds;
+}
+
+// A libpq connection of its own on a server database, for what the layer
+// does not do: COPY.
+class RawServer {
+public:
+    explicit RawServer(const db::Location& where) : m_pg(PQconnectdb(where.conninfo().toUtf8().constData())) {}
+    ~RawServer() { PQfinish(m_pg); }
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+    // The server's text, empty while all went well.
+    QString error() const { return m_error; }
+    bool ok() {
+        if (m_error.isEmpty() && PQstatus(m_pg) != CONNECTION_OK)
+            fail();
+        return m_error.isEmpty();
+    }
+    void exec(const QByteArray& sql) {
+        if (!ok())
+            return;
+        PGresult* r = PQexec(m_pg, sql.constData());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+            fail();
+        PQclear(r);
+    }
+    // The rows of `select` in COPY's text form.
+    QByteArray copyOut(const QByteArray& select) {
+        QByteArray out;
+        if (!ok())
+            return out;
+        PGresult* r = PQexec(m_pg, "COPY (" + select + ") TO STDOUT");
+        const bool started = PQresultStatus(r) == PGRES_COPY_OUT;
+        PQclear(r);
+        if (!started) {
+            fail();
+            return out;
+        }
+        char* chunk = nullptr;
+        int n = 0;
+        while ((n = PQgetCopyData(m_pg, &chunk, 0)) > 0) {
+            out.append(chunk, n);
+            PQfreemem(chunk);
+        }
+        finishCopy();
+        return out;
+    }
+    // `rows` (COPY's text form) into `table`'s `columns`.
+    void copyIn(const QByteArray& table, const QByteArray& columns, const QByteArray& rows) {
+        if (!ok())
+            return;
+        PGresult* r = PQexec(m_pg, "COPY " + table + " (" + columns + ") FROM STDIN");
+        const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+        if (!started) {
+            fail();
+            return;
+        }
+        // In pieces of a megabyte, as a run would send its rows.
+        constexpr qsizetype kPiece = 1 << 20;
+        for (qsizetype at = 0; at < rows.size(); at += kPiece)
+            if (PQputCopyData(m_pg, rows.constData() + at, int(std::min(kPiece, rows.size() - at))) != 1)
+                break;
+        PQputCopyEnd(m_pg, nullptr);
+        finishCopy();
+    }
+
+private:
+    void fail() {
+        if (m_error.isEmpty())
+            m_error = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+    }
+    void finishCopy() {
+        while (PGresult* r = PQgetResult(m_pg)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                fail();
+            PQclear(r);
+        }
+    }
+
+    pg_conn* m_pg;
+    QString m_error;
+};
+
+// The server's floor of a posting's writes: the register rows of the posted
+// year written into the unposted database by COPY in one transaction, on a
+// connection of its own. The rows are read beforehand in COPY's own text
+// form, so that what is timed is the writing alone.
+void BM_CopyFloor(benchmark::State& state, Engine e) {
+    const int scale = static_cast<int>(state.range(0));
+    const db::Location posted = postedDatabase(e, scale);
+    Measured& m = measured(e, scale);
+    struct TableRows {
+        QByteArray table, columns, rows;
+    };
+    std::vector<TableRows> tables;
+    {
+        openCopy(e, posted);
+        for (const char* reg : kRegisters) {
+            QStringList cols = db::columnNames(QLatin1String(reg));
+            cols.removeAll(QStringLiteral("ID"));
+            tables.push_back({reg, cols.join(QStringLiteral(", ")).toUtf8(), {}});
+        }
+        const db::Location work = db::current().location();
+        db::closeShared();
+        RawServer from(work);
+        for (TableRows& t : tables)
+            t.rows = from.copyOut("SELECT " + t.columns + " FROM " + t.table + " ORDER BY ID");
+        if (!from.ok()) {
+            state.SkipWithError(from.error().toStdString().c_str());
+            return;
+        }
+    }
+    for (auto _ : state) {
+        db::closeShared();
+        RawServer to(g_dbs->copy(m.unposted, QStringLiteral("work")));
+        // A run's connection knows its tables already: the first look at
+        // each is not the writing's.
+        for (const TableRows& rows : tables)
+            to.exec("SELECT " + rows.columns + " FROM " + rows.table + " LIMIT 0");
+        if (!to.ok()) {
+            state.SkipWithError(to.error().toStdString().c_str());
+            return;
+        }
+        QElapsedTimer t;
+        t.start();
+        to.exec("BEGIN");
+        for (const TableRows& rows : tables)
+            to.copyIn(rows.table, rows.columns, rows.rows);
+        to.exec("COMMIT");
+        const double seconds = t.nsecsElapsed() / 1e9;
+        if (!to.ok()) {
+            state.SkipWithError(to.error().toStdString().c_str());
+            return;
+        }
+        m.copyFloorSeconds = best(m.copyFloorSeconds, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["register_rows"] = static_cast<double>(m.registerRows);
+    state.counters["lines_per_s"] = m.stats.lines / m.copyFloorSeconds;
 }
 
 // Times `body` once per iteration on a copy of the posted database of the
@@ -507,16 +652,21 @@ void printSummary() {
                         m.stats.lines / t.seconds, 1e6 * t.seconds / m.stats.lines);
             if (m.floorSeconds > 0)
                 std::printf("  / floor %.2f (cpu %.2f)", t.seconds / m.floorSeconds, t.cpu / m.floorCpu);
+            if (m.copyFloorSeconds > 0)
+                std::printf("  / COPY floor %.2f", t.seconds / m.copyFloorSeconds);
             std::printf("\n");
         };
         if (m.floorSeconds > 0)
             std::printf("  %-26s %8.3f s (cpu %.3f s)  %8.0f lines/s\n", "insert floor", m.floorSeconds, m.floorCpu,
                         m.stats.lines / m.floorSeconds);
+        if (m.copyFloorSeconds > 0)
+            std::printf("  %-26s %8.3f s  %8.0f lines/s\n", "COPY floor", m.copyFloorSeconds,
+                        m.stats.lines / m.copyFloorSeconds);
         posting(qPrintable(QStringLiteral("posting, batches of %1").arg(g_batch)), m.batched);
         posting("posting, one by one", m.single);
         if (m.syncedFloorSeconds > 0 && m.single.seconds > 0)
-            std::printf("  %-26s %8.3f s  posting one by one / synced floor = %.2f (target <= 1.2)\n",
-                        "synced floor", m.syncedFloorSeconds, m.single.seconds / m.syncedFloorSeconds);
+            std::printf("  %-26s %8.3f s  posting one by one / synced floor = %.2f (target <= 1.2)\n", "synced floor",
+                        m.syncedFloorSeconds, m.single.seconds / m.syncedFloorSeconds);
         if (m.snapshotSeconds > 0 && m.groupBySeconds > 0)
             std::printf("  FillOstTMP     %8.1f ms  GROUP BY %.1f ms  snapshot / GROUP BY = %.2f (target <= 1.5)\n",
                         1e3 * m.snapshotSeconds, 1e3 * m.groupBySeconds, m.snapshotSeconds / m.groupBySeconds);
@@ -528,6 +678,8 @@ void printSummary() {
                         m.stats.lines / m.groupPostingSeconds);
             if (m.floorSeconds > 0)
                 std::printf("  / floor %.2f", m.groupPostingSeconds / m.floorSeconds);
+            if (m.copyFloorSeconds > 0)
+                std::printf("  / COPY floor %.2f", m.groupPostingSeconds / m.copyFloorSeconds);
             std::printf("\n");
         }
         if (m.closingSeconds > 0) {
@@ -563,8 +715,21 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
                 .arg(m.registerRows);
         });
         row(QStringLiteral("insert floor"), [](const Measured& m) { return timeText(m.floorSeconds); });
+        // The server's writes have a floor of their own: COPY, which the file has not.
+        const bool server = std::find(engines.begin(), engines.end(), Engine::Server) != engines.end();
+        const auto copyRatio = [](const Measured& m, double seconds) {
+            return m.copyFloorSeconds > 0
+                       ? QStringLiteral(", %1× COPY floor").arg(seconds / m.copyFloorSeconds, 0, 'f', 2)
+                       : QString();
+        };
+        if (server)
+            row(QStringLiteral("COPY floor (one transaction)"), [](const Measured& m) {
+                return m.engine != Engine::Server ? QStringLiteral("(none on the file)")
+                       : m.copyFloorSeconds > 0   ? timeText(m.copyFloorSeconds)
+                                                  : QString();
+            });
         const auto posting = [&](const QString& label, Timing Measured::*timing) {
-            row(label, [timing](const Measured& m) {
+            row(label, [timing, copyRatio](const Measured& m) {
                 const Timing& x = m.*timing;
                 if (x.seconds <= 0)
                     return QString();
@@ -573,7 +738,7 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
                                    .arg(1e6 * x.seconds / m.stats.lines, 0, 'f', 1);
                 if (m.floorSeconds > 0)
                     text += QStringLiteral(", %1× floor").arg(x.seconds / m.floorSeconds, 0, 'f', 2);
-                return text;
+                return text + copyRatio(m, x.seconds);
             });
         };
         posting(QStringLiteral("posting, batches of %1").arg(g_batch), &Measured::batched);
@@ -603,7 +768,10 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
         row(QStringLiteral("batches of one item (OpenPartsOnDate)"),
             [](const Measured& m) { return m.batchQueryUs > 0 ? timeText(m.batchQueryUs / 1e6) : QString(); });
         time(QStringLiteral("GetSaldoKA, every counterparty"), &Measured::saldoSeconds);
-        time(QStringLiteral("group posting of the year"), &Measured::groupPostingSeconds);
+        row(QStringLiteral("group posting of the year"), [copyRatio](const Measured& m) {
+            return m.groupPostingSeconds > 0 ? timeText(m.groupPostingSeconds) + copyRatio(m, m.groupPostingSeconds)
+                                             : QString();
+        });
         time(QStringLiteral("period closing at mid-year"), &Measured::closingSeconds);
         t.print();
     }
@@ -629,6 +797,7 @@ int main(int argc, char** argv) {
     const std::tuple<const char*, Measure, int> measures[] = {{"PostYear", BM_PostYear, 2},
                                                               {"PostYearBatched", BM_PostYearBatched, 3},
                                                               {"InsertFloor", BM_InsertFloor, 3},
+                                                              {"CopyFloor", BM_CopyFloor, 3},
                                                               {"FillOstTMP", BM_FillOstTMP, 5},
                                                               {"GroupByFloor", BM_GroupByFloor, 5},
                                                               {"SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5},
@@ -638,6 +807,9 @@ int main(int argc, char** argv) {
     for (Engine e : engines)
         for (int s : sizes)
             for (const auto& [name, measure, iterations] : measures) {
+                // COPY is the server's.
+                if (measure == BM_CopyFloor && e != Engine::Server)
+                    continue;
                 // The log's sync setting matters to what commits: the
                 // postings (and their floor, for the ratio).
                 if (e == Engine::SQLiteNormal && measure != BM_PostYear && measure != BM_PostYearBatched &&
