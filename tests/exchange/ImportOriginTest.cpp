@@ -121,8 +121,9 @@ TEST_F(ImportOrigin, AFileImportedAgainStoresOnlyWhatItDidNotStoreBefore) {
 }
 
 // A second program imports the file and is killed at some moment after its
-// fourth document (its documents in groups of three): whatever it left,
-// importing the file again completes it, each document once.
+// fourth document (its documents in groups of three, or fewer where a group
+// has been open half a second): whatever it left, importing the file again
+// completes it, each document once.
 TEST_F(ImportOrigin, AKilledImportImportedAgainCompletesTheFile) {
     constexpr int kDocs = 40;
     exportTransfers(kDocs, 30);
@@ -136,9 +137,11 @@ TEST_F(ImportOrigin, AKilledImportImportedAgainCompletesTheFile) {
     ASSERT_EQ(line, "stored 4");
     other.kill();
 
-    // Its documents go in groups of three: the first group at least is in.
+    // A group ends after three documents or half a second, whichever comes
+    // first (a loaded machine may end one after a single document): by the
+    // fourth, the first group at least is in.
     const int left = rowCount("tDocPrichod");
-    EXPECT_GE(left, 3);
+    EXPECT_GE(left, 1);
     EXPECT_EQ(rowCount("tImportDoc"), left); // a document and its origin, or neither
     const ImportResult r = importFile(exported());
     EXPECT_EQ(r.errors, 0) << r.firstError.toStdString();
