@@ -73,8 +73,6 @@ public:
     // programs spell them (for the upgrade and checks).
     virtual QStringList tableNames(Connection& c) const = 0;
     virtual QStringList columnNames(const QString& table, Connection& c) const = 0;
-    // The engine the dialect is of: what Schema writes types and indexes for.
-    virtual Engine engine() const = 0;
 };
 
 // The dialect of each engine, one each for the program's life.

@@ -84,7 +84,6 @@ public:
         }
         return out;
     }
-    Engine engine() const override { return Engine::PostgreSQL; }
 };
 
 } // namespace

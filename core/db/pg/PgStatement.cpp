@@ -2,7 +2,6 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
-#include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/pg/ServerLexer.h"

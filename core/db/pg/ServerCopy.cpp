@@ -5,7 +5,6 @@
 #include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/SqliteConnection.h"
 
-#include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/SchemaBuilder.h"

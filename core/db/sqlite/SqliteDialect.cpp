@@ -52,7 +52,6 @@ public:
         return column(Query(QStringLiteral("SELECT name FROM pragma_table_info(:pTable) ORDER BY cid"), c),
                       {{":pTable", table}});
     }
-    Engine engine() const override { return Engine::SQLite; }
 
 private:
     static QStringList column(Query&& q, Params params) {
