@@ -9,7 +9,7 @@
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
-#include "core/db/pg/PgConnection.h"
+#include "core/db/Ports.h"
 #include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/pg/PgConnection.h"
+#include "core/db/Ports.h"
 
 #include <QDialog>
 

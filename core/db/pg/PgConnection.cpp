@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
-#include <QThread>
 #include <QTimeZone>
 
 #include <libpq-fe.h>
@@ -46,9 +45,6 @@ constexpr int kConnectSeconds = 10;
 // again, so that its user hears whether it was stored rather than a doubt.
 std::atomic<int> g_doubtWaitMs{20000};
 
-ServerWaitNotice* g_notice = nullptr;
-std::atomic<int> g_waitShownAfterMs{2000};
-DoubtResolvedHandler g_doubtHandler;
 std::atomic<bool> g_loseNextCommitAnswer{false};
 std::atomic<unsigned> g_connectionNumber{0};
 
@@ -111,11 +107,6 @@ void quietNotices(PGconn* c) {
         c, [](void*, const char*) {}, nullptr);
 }
 
-bool onMainThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 // Waits for the socket to be ready for `events`, at most `ms`; false on a
 // socket that failed.
 bool pollSocket(int fd, short events, int ms) {
@@ -139,8 +130,8 @@ public:
         if (t_outer != this)
             return;
         t_outer = nullptr;
-        if (m_shown && g_notice)
-            g_notice->finished();
+        if (ServerWaitNotice* notice = m_shown ? serverWaitNotice() : nullptr)
+            notice->finished();
     }
     Waiting(const Waiting&) = delete;
     Waiting& operator=(const Waiting&) = delete;
@@ -150,15 +141,16 @@ public:
         const Waiting& w = *t_outer;
         if (w.m_shown)
             return 100;
-        return int(std::clamp<qint64>(g_waitShownAfterMs.load() - w.m_clock.elapsed(), 1, 100));
+        return int(std::clamp<qint64>(serverWaitShownAfterMs() - w.m_clock.elapsed(), 1, 100));
     }
     // True when the user asked to stop what waits.
     bool tick() {
         Waiting& w = *t_outer;
-        if (!g_notice || !onMainThread() || w.m_clock.elapsed() < g_waitShownAfterMs.load())
+        ServerWaitNotice* notice = serverWaitNotice();
+        if (!notice || w.m_clock.elapsed() < serverWaitShownAfterMs())
             return false;
         w.m_shown = true;
-        return g_notice->waiting(w.m_text.arg(m_where.display()), int(w.m_clock.elapsed()), m_cancellable);
+        return notice->waiting(w.m_text.arg(m_where.display()), int(w.m_clock.elapsed()), m_cancellable);
     }
     qint64 elapsed() const { return m_clock.elapsed(); }
 
@@ -305,26 +297,6 @@ int serverDoubtWaitMs() {
 
 void setServerDoubtWaitMs(int ms) {
     g_doubtWaitMs = ms;
-}
-
-int serverWaitShownAfterMs() {
-    return g_waitShownAfterMs;
-}
-
-void setServerWaitShownAfterMs(int ms) {
-    g_waitShownAfterMs = ms;
-}
-
-void setServerWaitNotice(ServerWaitNotice* notice) {
-    g_notice = notice;
-}
-
-ServerWaitNotice* serverWaitNotice() {
-    return onMainThread() ? g_notice : nullptr;
-}
-
-void setDoubtResolvedHandler(DoubtResolvedHandler handler) {
-    g_doubtHandler = std::move(handler);
 }
 
 void loseNextCommitAnswerForTest() {
@@ -593,8 +565,7 @@ void PgConnection::begin() {
     // The server transaction's number comes with the lock, in the same
     // answer: a commit whose answer is lost is looked up by it.
     PGresult* r = nullptr;
-    const QByteArray lock =
-        "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockKey) + "), txid_current()";
+    const QByteArray lock = "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockKey) + "), txid_current()";
     const QByteArray sql = "BEGIN; " + lock;
     QString failure, failedSql;
     if (m_queue.empty()) {
@@ -757,8 +728,8 @@ bool PgConnection::resolveDoubt(bool waitForServer) {
     const bool committed = state == QLatin1String("committed");
     if (!waitForServer) {
         // Asked on a later action: the user hears it now.
-        if (g_doubtHandler)
-            g_doubtHandler(m_front.location(), committed);
+        if (const DoubtResolvedHandler& told = doubtResolvedHandler())
+            told(m_front.location(), committed);
         else
             ShowMessage(committed ? QStringLiteral("Действие, при сохранении которого прервалась связь с сервером "
                                                    "базы данных, сохранено.")

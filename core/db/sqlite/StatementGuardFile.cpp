@@ -4,7 +4,7 @@
 #include "core/db/StatementGuardState.h"
 
 #include "core/db/DbError.h"
-#include "core/db/pg/PgConnection.h"
+#include "core/db/Ports.h"
 #include "core/db/sqlite/SqliteConnection.h"
 
 #include <sqlite3.h>
