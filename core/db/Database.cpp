@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 namespace lv::db {
@@ -68,7 +69,7 @@ void Connection::close() {
     m_batches.clear();
     m_cached.clear(); // statements go before the connection they were prepared on
     m_backend->close();
-    m_depth = 0;
+    endUnits(0, true);
 }
 
 bool Connection::isOpen() const {
@@ -111,19 +112,68 @@ void Connection::sendHeldBatches() {
         m_heldBatches.front()->send();
 }
 
-void Connection::dropBatchedRows(int level) {
+void Connection::dropBatchedRows() {
     for (BatchedRows* b : m_heldBatches)
         b->m_values.clear();
     m_heldBatches.clear();
-    if (m_batchFailure && m_batchFailureDepth > level)
-        m_batchFailure.reset();
+}
+
+void Connection::beginUnit() {
+    if (m_openUnits.empty()) {
+        m_units.clear();
+        m_failure.reset();
+    }
+    m_units.push_back({currentUnit(), false});
+    m_openUnits.push_back(int(m_units.size()));
+}
+
+void Connection::endUnits(int level, bool rolledBack) {
+    if (level >= int(m_openUnits.size()))
+        return;
+    if (rolledBack) {
+        for (size_t i = size_t(level); i < m_openUnits.size(); ++i)
+            m_units[size_t(m_openUnits[i] - 1)].rolledBack = true;
+        // The unit the failure fails is among those undone.
+        if (m_failure && !failedAround(level))
+            m_failure.reset();
+    }
+    m_openUnits.resize(size_t(level));
+    if (level == 0) {
+        m_units.clear();
+        m_failure.reset();
+    }
+}
+
+bool Connection::failedAround(int level) const {
+    if (!m_failure)
+        return false;
+    const auto owner = std::find(m_openUnits.begin(), m_openUnits.end(), m_failureOwner);
+    return owner - m_openUnits.begin() < level;
+}
+
+void Connection::unawaitedFailed(const DbError& e, int unit) {
+    if (m_failure)
+        return; // nothing after the first failure ran
+    // Held by the unit it was sent in while that one is open; once that one
+    // ended joined or committed, by the unit that one was begun in.
+    while (unit > 0 && unit <= int(m_units.size())) {
+        if (std::find(m_openUnits.begin(), m_openUnits.end(), unit) != m_openUnits.end()) {
+            m_failure = std::make_unique<DbError>(e);
+            m_failureOwner = unit;
+            return;
+        }
+        const Unit& u = m_units[size_t(unit - 1)];
+        if (u.rolledBack)
+            return; // undone with it
+        unit = u.parent;
+    }
 }
 
 void Connection::rollbackAll() {
-    dropBatchedRows(0);
-    if (m_depth == 0)
+    dropBatchedRows();
+    if (m_openUnits.empty())
         return;
-    m_depth = 0;
+    endUnits(0, true);
     try {
         m_backend->rollback();
     } catch (const DbError&) {

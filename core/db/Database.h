@@ -51,7 +51,7 @@ public:
     bool isOpen() const;
 
     // Transaction depth, kept by Transaction.
-    int transactionDepth() const { return m_depth; }
+    int transactionDepth() const { return int(m_openUnits.size()); }
     // Rolls back whatever is open (used by the application's exception
     // handler so that a failed slot never leaves the connection mid-transaction).
     void rollbackAll();
@@ -88,8 +88,25 @@ public:
     const QStringList& sessionSettings() const { return m_sessionSettings; }
     // The engine ended the open transaction itself (its connection broke).
     void transactionEnded() {
-        m_depth = 0;
-        dropBatchedRows(0);
+        dropBatchedRows();
+        endUnits(0, true);
+    }
+
+    // The unit of work open now (Transaction): its number within the
+    // transaction, 1 for the outermost; 0 outside a transaction.
+    int currentUnit() const { return m_openUnits.empty() ? 0 : m_openUnits.back(); }
+    // A write sent without its answer awaited (Statement::send) in the unit
+    // `unit` failed, found there or later: it fails the innermost unit still
+    // open that holds it and every unit around that one. Until one of those
+    // is rolled back, every statement of the connection throws that failure
+    // and none of those units commits, whoever caught it meanwhile: as if it
+    // had been thrown out of them all. Nothing outside a transaction, nor for
+    // a write a rollback has undone.
+    void unawaitedFailed(const DbError& e, int unit);
+    // Throws the failure of an unawaited write that stands, if any.
+    void throwIfFailed() const {
+        if (m_failure)
+            throw *m_failure;
     }
 
     // On a server: a check every statement of this connection passes before
@@ -114,10 +131,17 @@ private:
     friend class Transaction;
     friend class BatchedRows;
     void sendHeldBatches();
-    // A rollback to `level` (0: the whole transaction) drops the rows held,
-    // all written after the last statement, and forgets a failed send made
-    // inside what it undoes.
-    void dropBatchedRows(int level);
+    // A rollback drops the rows held, all written after the last statement.
+    void dropBatchedRows();
+    // Units of work, kept by Transaction: the number the next one gets; a
+    // unit begun; the units above `level` ended (committed, or rolled back:
+    // their writes are gone, and a failure of one of them with them).
+    int nextUnit() const { return m_openUnits.empty() ? 1 : int(m_units.size()) + 1; }
+    void beginUnit();
+    void endUnits(int level, bool rolledBack);
+    // A failure stands that belongs to a unit around the one at `level`:
+    // rolling that one back does not clear it.
+    bool failedAround(int level) const;
     friend Connection& openShared(const Location&, OpenMode);
     friend void closeShared();
     friend Connection& current();
@@ -130,14 +154,21 @@ private:
     const Dialect* m_dialect;
     OpenMode m_mode;
     QString m_name;
-    int m_depth = 0;
     std::map<QString, std::unique_ptr<Statement>> m_cached;
     std::map<QString, std::unique_ptr<BatchedRows>> m_batches;
     std::vector<BatchedRows*> m_heldBatches; // those holding rows, in the order they took their first
-    // A batch whose send failed in a transaction the caller may go on with:
-    // its end refuses to commit without those rows.
-    std::unique_ptr<DbError> m_batchFailure;
-    int m_batchFailureDepth = 0;
+    // The units of the open transaction: those open, outermost first, and
+    // every one it has begun (by number - 1): the unit it was begun in, and
+    // whether it was rolled back.
+    struct Unit {
+        int parent;
+        bool rolledBack;
+    };
+    std::vector<int> m_openUnits;
+    std::vector<Unit> m_units;
+    // The failure of an unawaited write, and the unit it fails.
+    std::unique_ptr<DbError> m_failure;
+    int m_failureOwner = 0;
     bool m_programDatabase = false; // refuse a database that is not one of the programs
     QStringList m_sessionSettings;
     StatementCheck m_statementCheck;

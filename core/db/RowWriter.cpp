@@ -180,24 +180,17 @@ void BatchedRows::send() {
     values.swap(m_values);
     std::erase(m_c.m_heldBatches, this);
     const size_t width = static_cast<size_t>(m_columns);
+    // A failed send fails the unit the rows belong to (Statement::send).
     size_t at = 0;
-    try {
-        while (at < values.size()) {
-            // The largest power of two that fits.
-            const size_t rows = (values.size() - at) / width;
-            int k = kLargestPower;
-            while ((size_t(1) << k) > rows)
-                --k;
-            const size_t n = (size_t(1) << k) * width;
-            m_c.cachedQuery(text(k)).sendValues(std::span<const QVariant>(values.data() + at, n));
-            at += n;
-        }
-    } catch (const DbError& e) {
-        if (!m_c.m_batchFailure) {
-            m_c.m_batchFailure = std::make_unique<DbError>(e);
-            m_c.m_batchFailureDepth = m_c.transactionDepth();
-        }
-        throw;
+    while (at < values.size()) {
+        // The largest power of two that fits.
+        const size_t rows = (values.size() - at) / width;
+        int k = kLargestPower;
+        while ((size_t(1) << k) > rows)
+            --k;
+        const size_t n = (size_t(1) << k) * width;
+        m_c.cachedQuery(text(k)).sendValues(std::span<const QVariant>(values.data() + at, n));
+        at += n;
     }
 }
 

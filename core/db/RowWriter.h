@@ -61,8 +61,9 @@ private:
 // or commit sends it (Connection::sendBatchedRows), so that whatever runs
 // next sees it, and a rollback drops it with the rest; outside one it is
 // written at once. The rows keep the order they were added in, and their
-// IDs follow it. A failed send is thrown where it happens, and the
-// transaction it belongs to then refuses to commit. Names are checked as
+// IDs follow it. A failed send is thrown where it happens or later, and
+// fails the unit the rows were written in as any unawaited write does
+// (Connection::unawaitedFailed). Names are checked as
 // for insertRow. Had through Connection::batchedRows.
 class BatchedRows {
 public:

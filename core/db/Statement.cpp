@@ -137,6 +137,7 @@ void Statement::checkBound() const {
 Statement& Statement::exec() {
     finish();
     checkBound();
+    m_conn.throwIfFailed();
     m_conn.sendBatchedRows();
     m_b->exec();
     m_changes = m_b->changes();
@@ -146,8 +147,16 @@ Statement& Statement::exec() {
 Statement& Statement::send(const QString& failureText) {
     finish();
     checkBound();
+    m_conn.throwIfFailed();
     m_conn.sendBatchedRows();
-    m_b->send(failureText);
+    try {
+        m_b->send(failureText);
+    } catch (const DbError& e) {
+        // Found at once (the file, or a write that could not be sent): it
+        // fails what it belongs to as one found later does.
+        m_conn.unawaitedFailed(e, m_conn.currentUnit());
+        throw;
+    }
     m_changes = 0;
     return *this;
 }
@@ -155,8 +164,15 @@ Statement& Statement::send(const QString& failureText) {
 std::shared_ptr<ReadAheadTicket> Statement::prefetch() {
     finish();
     checkBound();
-    m_conn.sendBatchedRows();
-    return m_b->prefetch();
+    // A read that cannot go ahead now runs when it is taken, and fails there
+    // as it would have without going ahead.
+    try {
+        m_conn.throwIfFailed();
+        m_conn.sendBatchedRows();
+        return m_b->prefetch();
+    } catch (const DbError&) {
+        return nullptr;
+    }
 }
 
 std::shared_ptr<ReadAheadTicket> Statement::prefetch(Params params) {

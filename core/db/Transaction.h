@@ -31,6 +31,7 @@ private:
 
     Connection* m_conn;
     int m_level;
+    int m_unit; // its number within the transaction
     bool m_active = true;
 };
 

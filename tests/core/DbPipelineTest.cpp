@@ -340,3 +340,282 @@ TEST(DbLayer, AStatementPlannedAgainAsATableGrowsReadsItWholeAndLeavesNothingBeh
     EXPECT_EQ(prepared(), 1);
     tr.commit();
 }
+
+namespace {
+
+// What the pipeline cases write and read: warehouses by name (tSklad), and a
+// twin of a unique key (parameter 100 stands in every database).
+const QString kStore = QStringLiteral("INSERT INTO tSklad (name) VALUES (:n)");
+const QString kTwin = QStringLiteral("INSERT INTO tParApl (ParKod, snachInt) VALUES (100, 1)");
+const QString kCount = QStringLiteral("SELECT COUNT(*) FROM tSklad");
+
+void store(db::Connection& c, const char* name) {
+    c.cachedQuery(kStore).bind(QStringLiteral(":n"), QString::fromUtf8(name)).send();
+}
+void twin(db::Connection& c) {
+    c.cachedQuery(kTwin).send();
+}
+QString count(db::Connection& c) {
+    db::Statement& s = c.cachedQuery(kCount);
+    s.exec();
+    const QString n = s.next() ? s.value(0).toString() : QStringLiteral("-");
+    s.finish();
+    return n;
+}
+void countAhead(db::ReadAhead& ahead, db::Connection& c) {
+    ahead.add(c.cachedQuery(kCount));
+}
+// A sibling unit that reads and, like a posting, catches what fails it.
+void cautiousSibling(db::Connection& c) {
+    try {
+        db::Transaction sibling(c);
+        count(c);
+        sibling.commit();
+    } catch (const db::DbError&) {
+    }
+}
+
+// One action of the pipeline table: `run` notes in `seen` what both engines
+// must see alike; afterwards the warehouses stored are `stored`, by ID.
+struct PipelineCase {
+    const char* name;
+    void (*run)(db::Connection& c, QStringList& seen);
+    QStringList seen;
+    QStringList stored;
+    bool serverOnly = false;
+};
+
+const PipelineCase kPipelineCases[] = {
+    // A unit ended joined to its caller's fails the caller with it, though a
+    // sibling run after it caught the failure.
+    {"AJoinedUnitsFailureSurvivesASiblingsCatch",
+     [](db::Connection& c, QStringList& seen) {
+         db::Transaction outer(c);
+         store(c, "ДО");
+         try {
+             db::Transaction caller(c);
+             {
+                 db::Transaction joined(c);
+                 store(c, "СОХРАНЕН");
+                 twin(c);
+                 joined.commitJoined();
+             }
+             cautiousSibling(c);
+             store(c, "ПОСЛЕ");
+             caller.commit();
+             seen << "сохранен";
+         } catch (const db::DbError&) {
+             seen << "не сохранен";
+         }
+         outer.commit();
+     },
+     {"не сохранен"},
+     {"ДО"}},
+    // A failed write caught inside its own unit still fails that unit.
+    {"ACaughtFailureStillFailsItsUnit",
+     [](db::Connection& c, QStringList& seen) {
+         db::Transaction outer(c);
+         store(c, "ДО");
+         try {
+             db::Transaction unit(c);
+             store(c, "СОХРАНЕН");
+             try {
+                 twin(c);
+             } catch (const db::DbError&) {
+             }
+             unit.commit();
+             seen << "сохранен";
+         } catch (const db::DbError&) {
+             seen << "не сохранен";
+         }
+         outer.commit();
+     },
+     {"не сохранен"},
+     {"ДО"}},
+    // A unit begun after a queued failure and rolled back before it is
+    // known undoes nothing of the unit around it that failed.
+    {"ANestedUnitsRollbackLeavesItsCallersFailure",
+     [](db::Connection& c, QStringList& seen) {
+         db::Transaction outer(c);
+         store(c, "ДО");
+         try {
+             db::Transaction caller(c);
+             store(c, "СОХРАНЕН");
+             {
+                 db::Transaction joined(c);
+                 twin(c);
+                 joined.commitJoined();
+             }
+             {
+                 db::Transaction nested(c);
+                 nested.rollback();
+             }
+             store(c, "ПОСЛЕ");
+             caller.commit();
+             seen << "сохранен";
+         } catch (const db::DbError&) {
+             seen << "не сохранен";
+         }
+         outer.commit();
+     },
+     {"не сохранен"},
+     {"ДО"}},
+    // Register rows written many to a statement fail as any other write.
+    {"AFailureInABatchOfRowsFailsTheUnitItWasWrittenIn",
+     [](db::Connection& c, QStringList& seen) {
+         db::BatchedRows& stores = c.batchedRows(QStringLiteral("tSklad"), {QStringLiteral("name")});
+         db::BatchedRows& params =
+             c.batchedRows(QStringLiteral("tParApl"), {QStringLiteral("ParKod"), QStringLiteral("snachInt")});
+         db::Transaction outer(c);
+         stores.add({QStringLiteral("ДО")});
+         try {
+             db::Transaction caller(c);
+             stores.add({QStringLiteral("СОХРАНЕН")});
+             {
+                 db::Transaction joined(c);
+                 stores.add({QStringLiteral("В ПАКЕТЕ")});
+                 params.add({100, 1});
+                 joined.commitJoined();
+             }
+             cautiousSibling(c);
+             stores.add({QStringLiteral("ПОСЛЕ")});
+             caller.commit();
+             seen << "сохранен";
+         } catch (const db::DbError&) {
+             seen << "не сохранен";
+         }
+         outer.commit();
+     },
+     {"не сохранен"},
+     {"ДО"}},
+    // A read sent ahead of a write answers for the database after it.
+    {"AReadAheadSeesAnAwaitedWriteMadeBeforeItIsTaken",
+     [](db::Connection& c, QStringList& seen) {
+         db::ReadAhead ahead;
+         countAhead(ahead, c);
+         db::exec(kStore, {{":n", QStringLiteral("НОВЫЙ")}}, c);
+         seen << count(c);
+     },
+     {"1"},
+     {"НОВЫЙ"}},
+    {"AReadAheadSeesAWriteSentBeforeItIsTaken",
+     [](db::Connection& c, QStringList& seen) {
+         db::Transaction tr(c);
+         db::ReadAhead ahead;
+         countAhead(ahead, c);
+         store(c, "НОВЫЙ");
+         seen << count(c);
+         tr.commit();
+     },
+     {"1"},
+     {"НОВЫЙ"}},
+    // A rollback is a write: what it undoes is not in the answer.
+    {"AReadWaitingAtARollbackAnswersForWhatItLeft",
+     [](db::Connection& c, QStringList& seen) {
+         db::Transaction outer(c);
+         store(c, "ДО");
+         {
+             db::Transaction unit(c);
+             store(c, "ОТМЕНЕН");
+             db::ReadAhead ahead;
+             countAhead(ahead, c);
+             unit.rollback();
+             seen << count(c);
+         }
+         outer.commit();
+     },
+     {"1"},
+     {"ДО"}},
+    {"AReadAheadTakenAfterItsUnitRolledBack",
+     [](db::Connection& c, QStringList& seen) {
+         db::Transaction outer(c);
+         store(c, "ДО");
+         db::ReadAhead ahead;
+         {
+             db::Transaction unit(c);
+             store(c, "ОТМЕНЕН");
+             countAhead(ahead, c);
+             db::scalar(QStringLiteral("SELECT 1"), {}, c); // its answer arrives
+         }
+         seen << count(c);
+         outer.commit();
+     },
+     {"1"},
+     {"ДО"}},
+    // A read sent ahead inside a unit a failure stands in fails nothing at
+    // its sending; its take fails as the read would.
+    {"AReadSentAheadInAFailedUnitFailsAtItsTake",
+     [](db::Connection& c, QStringList& seen) {
+         db::Transaction outer(c);
+         store(c, "ДО");
+         try {
+             db::Transaction unit(c);
+             try {
+                 twin(c);
+                 count(c);
+             } catch (const db::DbError&) {
+             }
+             db::ReadAhead ahead;
+             countAhead(ahead, c);
+             seen << "отправлен";
+             count(c);
+             unit.commit();
+         } catch (const db::DbError&) {
+             seen << "не прочитан";
+         }
+         outer.commit();
+     },
+     {"отправлен", "не прочитан"},
+     {"ДО"}},
+    // The connection breaks with writes and a read queued: the unit is lost
+    // whole, and after the reconnection the read answers for the database
+    // as it is then.
+    {"AConnectionLostWithAQueue",
+     [](db::Connection& c, QStringList& seen) {
+         const int session = db::scalar(QStringLiteral("SELECT pg_backend_pid()"), {}, c).toInt();
+         db::ReadAhead ahead;
+         try {
+             db::Transaction tr(c);
+             store(c, "ПОТЕРЯН");
+             countAhead(ahead, c);
+             test::serverAdminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(session));
+             tr.commit();
+             seen << "сохранен";
+         } catch (const db::DbError& e) {
+             seen << (e.kind() == db::DbError::Kind::Lost ? "связь прервалась" : e.text());
+         }
+         EXPECT_EQ(c.transactionDepth(), 0);
+         store(c, "ПОСЛЕ");
+         seen << count(c);
+     },
+     {"связь прервалась", "1"},
+     {"ПОСЛЕ"},
+     true},
+};
+
+class PipelineTable : public ::testing::TestWithParam<PipelineCase> {};
+
+} // namespace
+
+// Whatever goes ahead or unawaited answers and fails as the same statements
+// awaited in order would, on both engines.
+TEST_P(PipelineTable, AnswersAsIfAwaitedInOrder) {
+    const PipelineCase& k = GetParam();
+    if (k.serverOnly)
+        LV_SERVER_ONLY();
+    test::TestProgramFolder folder;
+    auto& c = db::shared();
+    QStringList seen;
+    k.run(c, seen);
+    EXPECT_EQ(c.transactionDepth(), 0);
+    EXPECT_EQ(seen, k.seen);
+    QStringList stored;
+    db::Query q(QStringLiteral("SELECT name FROM tSklad ORDER BY ID"), c);
+    q.exec();
+    while (q.next())
+        stored << q.value(0).toString();
+    EXPECT_EQ(stored, k.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(DbLayer, PipelineTable, ::testing::ValuesIn(kPipelineCases),
+                         [](const ::testing::TestParamInfo<PipelineCase>& info) { return info.param.name; });

@@ -318,10 +318,12 @@ void PgConnection::commit() {
 }
 
 void PgConnection::rollback() {
+    noteWrite();
     endWrite(false);
 }
 
 void PgConnection::exec(const QByteArray& sql) {
+    noteWrite(); // whatever it is: a read sent ahead of it is asked again
     PGresult* r = request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
     const ExecStatusType st = PQresultStatus(r);
     const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();

@@ -23,6 +23,9 @@ struct PgReadAhead final : ReadAheadTicket {
     ~PgReadAhead() override;
     std::vector<QByteArray> values;
     std::vector<bool> nulls;
+    // The connection's writes before it was sent (PgConnection::writes):
+    // one written since makes its answer old.
+    quint64 writes = 0;
     pg_result* result = nullptr;
     bool answered = false;
 };
@@ -69,17 +72,21 @@ public:
     // round trip as whatever was queued before it.
     pg_result* request(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable = false,
                        bool pipelinable = false);
+    // What a queued request is: a transaction's or a savepoint's own
+    // statement, a read (or a statement's preparation), a write.
+    enum class Sent { Control, Read, Write };
     // Sends a request without awaiting its answer (libpq's pipeline mode):
     // queued requests go to the server with the next request that waits,
     // in one round trip, and their first failure is thrown there (the
     // server skips the rest up to that point, so nothing after a failure
-    // is stored). Only extended-protocol sends; a transaction must be open
-    // for writes. `control`: a savepoint's own statement, no write.
-    // `failureText`, when given, heads the text of the request's failure.
-    // `keep`: a read sent ahead, whose answer is kept for it; its failure is
-    // thrown like any other.
-    void queue(const std::function<int(pg_conn*)>& send, const QString& sql, bool control = false,
-               const QString& failureText = {}, std::shared_ptr<PgReadAhead> keep = nullptr);
+    // is stored); the failure of a read or a write inside a transaction is
+    // also told to the connection's front (Connection::unawaitedFailed),
+    // with the unit of work it was sent in. Only extended-protocol sends; a
+    // transaction must be open for writes. `failureText`, when given, heads
+    // the text of the request's failure. `keep`: a read sent ahead, whose
+    // answer is kept for it.
+    void queue(const std::function<int(pg_conn*)>& send, const QString& sql, Sent what, const QString& failureText = {},
+               std::shared_ptr<PgReadAhead> keep = nullptr);
     // Awaits the answers of what was queued; throws the first failure.
     void syncQueue();
     // Queues a statement without parameters or rows: a transaction's or a
@@ -114,6 +121,10 @@ public:
     ColumnSpellings& columnSpellings();
     // The connections to the database that are not this program's own.
     int othersConnected();
+    // The writes made on the connection so far, rollbacks included: a read
+    // sent ahead before the last of them no longer answers for the database.
+    quint64 writes() const { return m_writes; }
+    void noteWrite() { ++m_writes; }
     // Round trips made: the times the program waited for the server's
     // answer. Each costs the network's latency, whatever the work.
     quint64 roundTrips() const { return m_roundTrips; }
@@ -134,8 +145,10 @@ private:
     // its own after it: the sync is sent and every answer read. Returns the
     // own request's result (null without one); the first failure of a
     // queued request goes to `failure` and its text to `failedSql`.
+    // `failedAt`, when given, gets the place of the failed request among
+    // the queued ones (-1: none of them).
     pg_result* pipelineRound(const std::function<int(pg_conn*)>* own, const QString& ownSql, bool cancellable,
-                             QString& failure, QString& failedSql);
+                             QString& failure, QString& failedSql, int* failedAt = nullptr);
     // One command's results, up to the null that closes them: its first
     // failure, else its last result (null when it gave none).
     pg_result* readCommand(bool cancellable, bool& cancelled);
@@ -162,12 +175,14 @@ private:
     quint64 m_preparedEpoch = 0;
     struct Queued {
         QString sql;
-        bool control;
+        Sent what;
+        int unit; // the front's unit of work it was sent in
         QString failureText;
         std::shared_ptr<PgReadAhead> keep;
     };
     std::vector<Queued> m_queue; // sent, their answers not read yet
-    int m_writesQueued = 0;      // of them, not a savepoint's own statement
+    int m_writesQueued = 0;      // of them, writes
+    quint64 m_writes = 0;
     std::function<void(const QString&)> m_requestLog;
 };
 

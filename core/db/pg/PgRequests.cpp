@@ -13,7 +13,7 @@ namespace lv::db {
 void PgConnection::queueControl(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     queue([&](PGconn* pg) { return PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0); },
-          sql, true);
+          sql, Sent::Control);
 }
 
 void PgConnection::run(const QString& sql) {
@@ -37,15 +37,27 @@ void PgConnection::run(const QString& sql) {
         return;
     }
     // ROLLBACK TO: what was queued is undone with it, failed or not; a
-    // rollback the server skipped after such a failure is run again.
+    // rollback the server skipped after such a failure is run again, unless
+    // the failure came before the savepoint was set: the savepoint then never
+    // was, and the failure is a unit's around this one (told to the front),
+    // whose own rollback ends it.
+    noteWrite();
     if (!m_queue.empty()) {
+        const QString set = QStringLiteral("SAVEPOINT ") + sql.mid(int(qstrlen("ROLLBACK TO ")));
+        int setAt = -1;
+        for (size_t i = 0; i < m_queue.size(); ++i)
+            if (m_queue[i].what == Sent::Control && m_queue[i].sql == set)
+                setAt = int(i);
         QString failure, failedSql;
+        int failedAt = -1;
         queueControl(sql);
-        PQclear(pipelineRound(nullptr, {}, false, failure, failedSql));
+        PQclear(pipelineRound(nullptr, {}, false, failure, failedSql, &failedAt));
         if (failure.isEmpty())
             return;
         if (failedSql == sql) // the rollback itself failed, not what it undoes
             throw DbError(DbError::Kind::Statement, failure, sql);
+        if (failedAt < setAt)
+            return;
     }
     exec(sql.toUtf8());
 }
@@ -71,7 +83,7 @@ PgReadAhead::~PgReadAhead() {
     PQclear(result);
 }
 
-void PgConnection::queue(const std::function<int(pg_conn*)>& send, const QString& sql, bool control,
+void PgConnection::queue(const std::function<int(pg_conn*)>& send, const QString& sql, Sent what,
                          const QString& failureText, std::shared_ptr<PgReadAhead> keep) {
     if (m_pgBusy || m_pgRows)
         throw busyNow(sql);
@@ -88,8 +100,8 @@ void PgConnection::queue(const std::function<int(pg_conn*)>& send, const QString
             PQexitPipelineMode(m_pg);
         throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
     }
-    m_queue.push_back({sql, control, failureText, std::move(keep)});
-    if (!control)
+    m_queue.push_back({sql, what, m_front.currentUnit(), failureText, std::move(keep)});
+    if (what == Sent::Write)
         ++m_writesQueued;
     if (m_requestLog)
         m_requestLog(QStringLiteral("(queued) ") + sql);
@@ -109,8 +121,8 @@ void PgConnection::syncQueue() {
         throw DbError(DbError::Kind::Statement, failure, failedSql);
 }
 
-pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, const QString& ownSql,
-                                       bool cancellable, QString& failure, QString& failedSql) {
+pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, const QString& ownSql, bool cancellable,
+                                       QString& failure, QString& failedSql, int* failedAt) {
     if (m_pgBusy || m_pgRows)
         throw busyNow(ownSql);
     // The queue went on this very connection: a broken one lost it.
@@ -132,6 +144,9 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
     bool cancelled = false;
     bool endsSession = false;
     QString endsWhy;
+    const Queued* failed = nullptr;
+    if (failedAt)
+        *failedAt = -1;
     for (const Queued& q : queued) {
         PGresult* r = readCommand(cancellable, cancelled);
         if (r && failedStatus(PQresultStatus(r)) && failure.isEmpty()) {
@@ -139,6 +154,9 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
             if (!q.failureText.isEmpty())
                 failure = q.failureText + QLatin1Char('\r') + failure;
             failedSql = q.sql;
+            failed = &q;
+            if (failedAt)
+                *failedAt = int(&q - queued.data());
             if (endsTheSession(r)) {
                 endsSession = true;
                 endsWhy = failure;
@@ -177,6 +195,10 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
     }
     if (!failure.isEmpty())
         ++m_preparedEpoch; // a preparation among the skipped ones is not there
+    // A read or a write whose answer nobody awaited fails the unit of work
+    // it was sent in, whoever hears of it now.
+    if (failed && failed->what != Sent::Control)
+        m_front.unawaitedFailed(DbError(DbError::Kind::Statement, failure, failedSql), failed->unit);
     if (!ownRefused.isEmpty()) {
         if (failure.isEmpty()) {
             failure = ownRefused;

@@ -334,6 +334,8 @@ void PgStatement::fail(const QByteArray& why) {
 void PgStatement::exec() {
     clearResult();
     const std::vector<const char*> values = boundValues();
+    if (m_writes)
+        m_server->noteWrite();
     const bool ownTransaction = m_writes && m_conn->transactionDepth() == 0;
     if (ownTransaction)
         m_server->begin();
@@ -428,7 +430,7 @@ void PgStatement::prepareWithNextRequest() {
     const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
     const int n = int(m_values.size());
     m_server->queue([&](PGconn* pg) { return PQsendPrepare(pg, name.constData(), m_text.sql.constData(), n, nullptr); },
-                    m_sql, true);
+                    m_sql, PgConnection::Sent::Read);
     m_name = name;
     m_preparedIn = m_server->preparedEpoch();
 }
@@ -450,15 +452,17 @@ std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
     // Sent ahead already with these values, its answer still to be taken:
     // not sent twice.
     if (m_ahead && !m_ahead->dropped && m_ahead->values == m_values && m_ahead->nulls == m_null &&
+        m_ahead->writes == m_server->writes() &&
         !(m_ahead->answered && (!m_ahead->result || PQresultStatus(m_ahead->result) == PGRES_PIPELINE_ABORTED)))
         return m_ahead;
     const std::vector<const char*> values = boundValues();
     auto ahead = std::make_shared<PgReadAhead>();
     ahead->values = m_values;
     ahead->nulls = m_null;
+    ahead->writes = m_server->writes();
     try {
         prepareWithNextRequest();
-        m_server->queue([&](PGconn* pg) { return sendRun(pg, values); }, m_sql, true, {}, ahead);
+        m_server->queue([&](PGconn* pg) { return sendRun(pg, values); }, m_sql, PgConnection::Sent::Read, {}, ahead);
     } catch (const DbError&) {
         statementDone();
         throw;
@@ -470,6 +474,11 @@ std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
 pg_result* PgStatement::takeAhead() {
     const std::shared_ptr<PgReadAhead> ahead = std::move(m_ahead);
     if (!ahead || ahead->dropped || m_streamed || ahead->values != m_values || ahead->nulls != m_null)
+        return nullptr;
+    // A write on the connection since it went: its answer is of the database
+    // before that write, not as it stands now; asked again (with whatever
+    // waits, in the same round trip).
+    if (ahead->writes != m_server->writes())
         return nullptr;
     if (!ahead->answered)
         m_server->syncQueue(); // throws the failure of anything that went before
@@ -488,9 +497,10 @@ void PgStatement::send(const QString& failureText) {
     }
     clearResult();
     const std::vector<const char*> values = boundValues();
+    m_server->noteWrite();
     try {
         prepareWithNextRequest();
-        m_server->queue([&](PGconn* pg) { return sendRun(pg, values); }, m_sql, false, failureText);
+        m_server->queue([&](PGconn* pg) { return sendRun(pg, values); }, m_sql, PgConnection::Sent::Write, failureText);
     } catch (const DbError&) {
         statementDone();
         throw;

@@ -326,6 +326,7 @@ void SqliteConnection::closeDriver() {
         if (m_db.isOpen()) {
             if (m_front.transactionDepth() > 0)
                 m_front.rollbackAll();
+            m_control.clear();
             m_db.close();
         }
         m_db = QSqlDatabase();
@@ -350,9 +351,23 @@ std::unique_ptr<StatementBackend> SqliteConnection::prepare(const QString& sql, 
 }
 
 // Begin, commit and savepoint statements run at every posting: each is
-// prepared once per connection.
+// prepared once per connection. A transaction's savepoints each have a name
+// of their own, so that a long one (a group posting) keeps only the latest.
 void SqliteConnection::run(const QString& sql) {
-    m_front.cachedQuery(sql).exec();
+    auto it = m_control.find(sql);
+    if (it == m_control.end()) {
+        if (m_control.size() >= 64)
+            m_control.clear();
+        it = m_control.emplace(sql, prepare(sql, true)).first;
+    }
+    StatementBackend& s = *it->second;
+    try {
+        s.exec();
+    } catch (...) {
+        s.finish();
+        throw;
+    }
+    s.finish();
 }
 
 void SqliteConnection::begin() {

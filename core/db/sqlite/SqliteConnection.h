@@ -8,6 +8,9 @@
 
 #include <QSqlDatabase>
 
+#include <map>
+#include <memory>
+
 struct sqlite3;
 
 namespace lv::db {
@@ -51,6 +54,8 @@ private:
     sqlite3* m_handle = nullptr;
     bool m_holdsFileLock = false;
     std::unique_ptr<LogCheckpointer> m_checkpointer;
+    // The transaction's own statements (run), prepared once.
+    std::map<QString, std::unique_ptr<StatementBackend>> m_control;
 };
 
 // The file's side of a connection; null when it is a server's.
