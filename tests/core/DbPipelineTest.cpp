@@ -593,6 +593,10 @@ const PipelineCase kPipelineCases[] = {
      true},
 };
 
+void PrintTo(const PipelineCase& k, std::ostream* os) {
+    *os << k.name;
+}
+
 class PipelineTable : public ::testing::TestWithParam<PipelineCase> {};
 
 } // namespace
