@@ -3,7 +3,6 @@
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/StatementGuard.h"
-#include "core/db/pg/ServerRoles.h"
 #include "core/services/Rights.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
@@ -424,7 +423,7 @@ bool TfrmFQuery::buildBinds(const QString& sql, db::ParamList& binds) {
 }
 
 void TfrmFQuery::runFailed(const db::DbError& e) {
-    setStatus(kRunFailed, m_guard ? db::serverRefusalText(e.text(), m_guard->connection().location()) : e.text());
+    setStatus(kRunFailed, m_guard ? m_guard->refusalText(e.text()) : e.text());
     if (m_guard && m_guard->takeStructureRefusal())
         ShowMessage(kStructure);
 }

@@ -2,11 +2,10 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/db/Backup.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
-#include "core/services/Compaction.h"
 #include "core/util/Messages.h"
-#include "shell/Login.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +32,7 @@ QString TDbBackup::stamp(const QDateTime& at) {
 
 bool TDbBackup::reopen() {
     try {
-        db::openShared(databaseFilePath(), db::OpenMode::Exclusive);
+        db::openShared(m_where, db::OpenMode::Exclusive);
         onStatus(openedText());
         return true;
     } catch (const db::DbError&) {
@@ -83,53 +82,45 @@ QString TDbBackup::serverCompactionText() {
     return QStringLiteral("Базу данных на сервере сжимает сам сервер (автоочистка): отдельно сжимать ее не нужно.");
 }
 
-QString TDbBackup::runOnServer() {
-    // The connection stays open: its hold keeps every other program out for
-    // as long as the dump runs, which reads the database over a connection
-    // of its own.
-    db::Connection& c = db::shared();
-    const QString stampText = stamp(now());
-    if (!chooseArchiveFolder())
-        return {};
-    const QString target = PathArh + stampText + c.location().name + QStringLiteral(".dump");
-    const QString result = DumpServerDatabase(c, target, pgDumps());
-    if (result != QLatin1String("ok") || !QFileInfo(target).isFile()) {
-        ShowMessage(QStringLiteral("БД НЕ СКОПИРОВАНА!\r") + result);
-        return {};
-    }
-    ShowMessage(copiedText(target) + QStringLiteral("\r") + serverCompactionText());
-    if (AskDeleteYesNo(QStringLiteral("Очистить журнал событий?")))
-        db::exec(QStringLiteral("DELETE FROM tListActionUsers"));
-    return target;
-}
-
 QString TDbBackup::run() {
-    if (db::hasShared() && db::shared().isServer())
-        return runOnServer();
-    const QString source = databaseFilePath();
-    const db::FileClaim claim(source, db::OpenMode::Exclusive);
-    db::closeShared();
-    onStatus(closedText());
+    if (!db::hasShared())
+        return {};
+    m_where = db::shared().location();
+    // The backup's claim keeps every other program out from here to its end,
+    // also while the database is closed for its copy.
+    const std::unique_ptr<db::Backup> backup = db::backupOf(db::shared(), {copyPrograms});
+    if (backup->closesDatabase()) {
+        db::closeShared();
+        onStatus(closedText());
+    }
+    const auto reopenIfClosed = [this] { return db::hasShared() || reopen(); };
 
     const QString stampText = stamp(now());
     if (!chooseArchiveFolder()) {
-        reopen();
+        reopenIfClosed();
         return {};
     }
 
-    const QString target = PathArh + stampText + DBFName;
-    const QString result = CompactDatabase(source, target);
+    const QString target = PathArh + stampText + backup->copyName();
+    const QString result = backup->copyTo(target);
     if (result != QLatin1String("ok") || !QFileInfo(target).isFile()) {
         // Nothing was copied: say so and offer nothing further.
         ShowMessage(QStringLiteral("БД НЕ СКОПИРОВАНА!\r") + result);
-        reopen();
+        reopenIfClosed();
         return {};
     }
 
+    if (!backup->compactsInPlace()) {
+        ShowMessage(copiedText(target) + QStringLiteral("\r") + serverCompactionText());
+        if (AskDeleteYesNo(QStringLiteral("Очистить журнал событий?")) && reopenIfClosed())
+            db::exec(QStringLiteral("DELETE FROM tListActionUsers"));
+        reopenIfClosed();
+        return target;
+    }
     if (AskYesNo(copiedText(target) + QStringLiteral("\rСжать рабочую БД?"), MsgType::Warning)) {
         bool compact = true;
         if (AskDeleteYesNo(QStringLiteral("Очистить журнал событий?"))) {
-            compact = reopen();
+            compact = reopenIfClosed();
             if (compact) {
                 db::exec(QStringLiteral("DELETE FROM tListActionUsers"));
                 db::closeShared();
@@ -137,13 +128,12 @@ QString TDbBackup::run() {
             }
         }
         if (compact) {
-            const QString inPlace = CompactDatabase(source, QString());
+            const QString inPlace = backup->compactInPlace();
             if (inPlace != QLatin1String("ok"))
                 ShowMessage(QStringLiteral("Рабочая БД не сжата!\r") + inPlace);
         }
     }
-    if (!db::hasShared())
-        reopen();
+    reopenIfClosed();
     return target;
 }
 

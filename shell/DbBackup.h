@@ -1,11 +1,13 @@
 #pragma once
 
-#include "core/db/pg/ServerDump.h"
+#include "core/db/Location.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace lv::shell {
 
@@ -27,8 +29,10 @@ public:
     // Status panel texts "База данных открыта..." / "База данных закрыта...".
     std::function<void(const QString&)> onStatus = [](const QString&) {};
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    // The server's dump programs to choose from.
-    std::function<QStringList()> pgDumps = &installedPgDumps;
+    // The programs the copy is written with, where the database's engine
+    // writes it with one (a server's dump programs), to choose from; none
+    // given: those installed.
+    std::optional<QStringList> copyPrograms;
 
     // Day, month and year without leading zeros run together, "-", hour and
     // minute without leading zeros run together, "-": 10.03.2026 09:05 gives
@@ -38,7 +42,8 @@ public:
     // Runs the backup; returns the path of the copy, empty when none was made.
     QString run();
 
-    // What the server's backup says in place of compacting the database.
+    // What the backup says in place of compacting a database whose engine
+    // (a server) reclaims the space by itself.
     static QString serverCompactionText();
     // "БД СКОПИРОВАНА!" and, on a line of its own, where the copy went.
     static QString copiedText(const QString& target);
@@ -52,7 +57,8 @@ private:
     // default one is made when it is missing, any other is asked for. False
     // when the user cancels.
     bool chooseArchiveFolder();
-    QString runOnServer();
+
+    db::Location m_where; // the database backed up
 };
 
 } // namespace lv::shell

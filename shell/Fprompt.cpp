@@ -157,12 +157,11 @@ void Tfprompt::FormCreate() {
 
 void Tfprompt::showDatabase() {
     const db::Location where = databaseLocation();
-    const QString text = where.isServer() ? QStringLiteral("Сервер: %1").arg(where.name)
-                                          : QStringLiteral("База: %1").arg(QFileInfo(where.path).fileName());
+    const QString text = where.displayShort();
     // Beside the version: what does not fit is cut, and the whole is in the hint.
     const int room = kWidth - 14 - 6 - m_version->fontMetrics().horizontalAdvance(m_version->text()) - 12;
     m_base->setText(m_base->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
-    m_base->setToolTip(where.isServer() ? where.display() : QDir::toNativeSeparators(where.path));
+    m_base->setToolTip(where.display());
 }
 
 void Tfprompt::showEvent(QShowEvent* event) {

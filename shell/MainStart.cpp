@@ -2,12 +2,12 @@
 
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
+#include "core/db/Backup.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/documents/CostOrder.h"
 #include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
-#include "core/services/Compaction.h"
 #include "core/services/EventLog.h"
 #include "core/services/Rights.h"
 #include "core/services/Sessions.h"
@@ -56,7 +56,7 @@ void clearScratchTables(db::Connection& c) {
     // A product costed when a program stopped left its order behind.
     removeCostOrders(c);
     tr.commit();
-    removeStaleCompactionFiles(c);
+    db::removeStaleCompactionFiles(c);
 }
 
 void endProgramSession(int sessionId, const QString& logText) {

@@ -108,8 +108,7 @@ void seedDeliveredRows(db::Connection& c) {
 }
 
 void createServerDatabase(const db::Location& where) {
-    auto c = db::openSeparate(where, db::OpenMode::Exclusive);
-    db::requireEmptyServerDatabase(*c);
+    auto c = db::openEmptyDatabase(where);
     // One transaction, as the copy's: a failure leaves the database empty,
     // to be made again, never tables without the rows every database needs.
     db::Transaction tr(*c);
@@ -119,15 +118,13 @@ void createServerDatabase(const db::Location& where) {
 }
 
 void createDeliveredDatabase(const QString& path) {
-    if (QFileInfo::exists(path))
-        throw db::DbError(db::DbError::Kind::Statement, QStringLiteral("Файл уже существует: %1").arg(path));
-    db::createEmptyFile(path);
+    auto c = db::openEmptyDatabase(db::Location::file(path));
     try {
-        auto c = db::openSeparate(path, db::OpenMode::Exclusive);
         db::createSchema(*c);
         seedDeliveredRows(*c);
         db::copyLogIntoFile(*c);
     } catch (...) {
+        c.reset();
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));

@@ -23,8 +23,8 @@ void insertBuiltInCurrency(int kod, db::Connection& c);
 // Creates the programs' database, at the current structure version with the
 // seed rows, in an empty database on a server (UTF8, a character
 // classification that folds Cyrillic), in one transaction. Refuses (DbError
-// with a message) a database db::requireEmptyServerDatabase refuses, and
-// changes nothing then or when it fails.
+// with a message) a database db::openEmptyDatabase refuses, and changes
+// nothing then or when it fails.
 void createServerDatabase(const db::Location& where);
 
 // Writes a new empty database at the current structure version, with the seed

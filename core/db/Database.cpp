@@ -2,11 +2,10 @@
 
 #include "core/db/Backend.h"
 #include "core/db/Dialect.h"
+#include "core/db/Engines.h"
 #include "core/db/RowWriter.h"
 #include "core/db/Schema.h"
 #include "core/db/Statement.h"
-#include "core/db/pg/PgConnection.h"
-#include "core/db/sqlite/SqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,14 +46,10 @@ QString othersConnectedText(int count) {
         .arg(count > 0 ? QStringLiteral(" (%1)").arg(count) : QString());
 }
 
-// The one place that picks an engine's wing: by where the database lies.
+// The engine's wing, by where the database lies.
 Connection::Connection(const Location& loc, OpenMode mode, const QString& name, bool programDatabase)
-    : m_loc(loc), m_dialect(&dialectOf(loc.engine)), m_mode(mode), m_name(name), m_programDatabase(programDatabase) {
-    if (loc.isServer())
-        m_backend = std::make_unique<PgConnection>(*this);
-    else
-        m_backend = std::make_unique<SqliteConnection>(*this);
-}
+    : m_loc(loc), m_dialect(&wingOf(loc.engine).dialect()), m_mode(mode), m_name(name),
+      m_programDatabase(programDatabase), m_backend(wingOf(loc.engine).connect(*this)) {}
 
 Connection::~Connection() {
     close();
@@ -185,15 +180,9 @@ static QString newConnectionName() {
     return QStringLiteral("lv_conn_%1").arg(g_connectionCounter.fetch_add(1));
 }
 
-static Location canonical(const Location& where) {
-    if (where.isServer())
-        return where;
-    return Location::file(canonicalFilePath(where.path));
-}
-
 Connection& openShared(const Location& where, OpenMode mode) {
     closeShared();
-    auto c = std::unique_ptr<Connection>(new Connection(canonical(where), mode, newConnectionName(), true));
+    auto c = std::unique_ptr<Connection>(new Connection(where.canonical(), mode, newConnectionName(), true));
     c->open();
     g_shared = std::move(c);
     g_sharedThread = QThread::currentThread();
@@ -252,7 +241,7 @@ void closeThreadConnection() {
 }
 
 std::unique_ptr<Connection> openQtReader(const Location& where) {
-    if (where.isServer())
+    if (!wingOf(where.engine).readableByQt())
         return nullptr;
     try {
         return openSeparate(where, OpenMode::ReadOnly);
@@ -266,7 +255,7 @@ std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode) {
 }
 
 std::unique_ptr<Connection> openSeparate(const Location& where, OpenMode mode, const QStringList& serverSettings) {
-    auto c = std::unique_ptr<Connection>(new Connection(canonical(where), mode, newConnectionName()));
+    auto c = std::unique_ptr<Connection>(new Connection(where.canonical(), mode, newConnectionName()));
     c->m_sessionSettings = serverSettings;
     c->open();
     return c;

@@ -24,9 +24,6 @@ class StatementBackend;
 // file on a read-only medium or another program's file stays as it was.
 enum class OpenMode { Shared, Exclusive, ReadOnly };
 
-// The page size of a new database (and of a compacted one).
-inline constexpr int kPageSize = 2048;
-
 // One open connection to the database, a file or a server's. The UI thread
 // has the shared connection; every worker thread gets its own (a connection
 // must not cross threads), opened on the same database with the same
@@ -217,34 +214,6 @@ inline std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mo
 // (when no other connection reads it), after the connection's own copying
 // thread has finished: the file then stands on its own.
 void copyLogIntoFile(Connection& c);
-
-// True while a connection of this program is open on the file (replacing the
-// file under an open connection would lose what it writes).
-bool isOpenInProcess(const QString& path);
-
-// Keeps this program's claim on a database file while no connection is open
-// on it, e.g. while the file is copied or compacted between closing and
-// reopening the connection in exclusive mode: no other program can open it
-// meanwhile. Connections of this program are not affected, and a claim is not
-// a connection: isOpenInProcess does not count it. A companion lock file this
-// program made is removed when a claim ends as its last user, so that a file
-// only looked at (and refused) is left with nothing beside it.
-class FileClaim {
-public:
-    FileClaim(const QString& path, OpenMode mode);
-    ~FileClaim();
-    FileClaim(const FileClaim&) = delete;
-    FileClaim& operator=(const FileClaim&) = delete;
-    // False when another program holds the file.
-    bool held() const { return m_held; }
-
-private:
-    QString m_path;
-    bool m_held = false;
-};
-
-// Creates an empty SQLite file (no tables). Throws DbError when it cannot.
-void createEmptyFile(const QString& path);
 
 // Texts of the open failures: another program holds the database
 // exclusively; other programs (`count` of them, 0 when not known) have it

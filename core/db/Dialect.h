@@ -49,9 +49,6 @@ public:
     virtual QString rowIdType() const = 0;
     // The most bytes of a name the engine keeps; 0: any.
     virtual int longestName() const = 0;
-    // The engine reclaims the space of deleted rows by itself: the program
-    // never compacts the database, and no compaction leaves files behind.
-    virtual bool compactsItself() const = 0;
     // What a new database is made with beyond its tables: the engine's own
     // functions the statements call (none where each connection registers
     // its own, as on the file).
@@ -74,10 +71,5 @@ public:
     virtual QStringList tableNames(Connection& c) const = 0;
     virtual QStringList columnNames(const QString& table, Connection& c) const = 0;
 };
-
-// The dialect of each engine, one each for the program's life.
-const Dialect& fileDialect();
-const Dialect& serverDialect();
-const Dialect& dialectOf(Engine engine);
 
 } // namespace lv::db

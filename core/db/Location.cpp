@@ -7,12 +7,6 @@ namespace lv::db {
 
 namespace {
 
-QString canonicalFile(const QString& path) {
-    QFileInfo fi(path);
-    const QString c = fi.canonicalFilePath();
-    return c.isEmpty() ? fi.absoluteFilePath() : c;
-}
-
 // A value of a libpq connection string: quoted, with ' and \ escaped.
 QString conninfoValue(const QString& v) {
     QString out = QStringLiteral("'");
@@ -25,6 +19,12 @@ QString conninfoValue(const QString& v) {
 }
 
 } // namespace
+
+QString canonicalFilePath(const QString& path) {
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
 
 Location Location::file(const QString& path) {
     Location l;
@@ -45,7 +45,7 @@ Location Location::server(const QString& host, int port, const QString& name, co
 
 QString Location::key() const {
     if (!isServer())
-        return canonicalFile(path);
+        return canonicalFilePath(path);
     return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host, QString::number(port), name);
 }
 
@@ -56,6 +56,15 @@ QString Location::display() const {
     if (port > 0)
         where += QLatin1Char(':') + QString::number(port);
     return QStringLiteral("база %1 на сервере %2").arg(name, where);
+}
+
+QString Location::displayShort() const {
+    return isServer() ? QStringLiteral("Сервер: %1").arg(name)
+                      : QStringLiteral("База: %1").arg(QFileInfo(path).fileName());
+}
+
+Location Location::canonical() const {
+    return isServer() ? *this : file(canonicalFilePath(path));
 }
 
 QString Location::conninfo() const {

@@ -40,8 +40,14 @@ struct Location {
     // The same database, whatever spelling named it (a file by its canonical
     // path): connections of one program share their locks by this key.
     QString key() const;
-    // As a user reads it: the file's path, or "база <name> на <host>:<port>".
+    // As a user reads it: the file's path, or "база <name> на сервере
+    // <host>:<port>".
     QString display() const;
+    // As a line too short for display() says it: "База: <the file's name>",
+    // or "Сервер: <name>".
+    QString displayShort() const;
+    // The same location, a file named by its canonical path.
+    Location canonical() const;
     // libpq's connection string (values quoted as libpq reads them).
     QString conninfo() const;
 
@@ -54,5 +60,10 @@ struct Location {
 
     friend bool operator==(const Location& a, const Location& b) { return a.key() == b.key(); }
 };
+
+// A file's path as every connection of the program names it (links and
+// relative paths resolved), so that two names of one file are one database;
+// the absolute path of a file that is not there yet.
+QString canonicalFilePath(const QString& path);
 
 } // namespace lv::db

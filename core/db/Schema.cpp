@@ -743,43 +743,4 @@ QString dropIndexSql(const Index& i, const Connection& on) {
     return QStringLiteral("DROP INDEX IF EXISTS %1").arg(indexName(i, on));
 }
 
-QStringList serverFunctionsSql() {
-    // The same steps as roundTo, in the same double arithmetic, so that a sum
-    // rounded in a statement equals the one rounded in code. Written in SQL,
-    // not as a procedure: the server puts each function's expression in
-    // place of its call, where a procedure's interpreter costs microseconds
-    // a row (a stock snapshot rounds three sums of every batch). The steps
-    // are three functions, each naming the value the next one takes apart,
-    // as a statement's planning reads each function's text at every call.
-    // None is STRICT, as a strict function is not put in place: a NULL
-    // argument gives NULL through the arithmetic all the same.
-    return {
-        // The whole number of steps: the floor, and one more above a half;
-        // an exact half (within the tolerance) goes to the even one.
-        QStringLiteral("CREATE OR REPLACE FUNCTION round_whole(f double precision, diff double precision, "
-                       "eps double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$\n"
-                       "SELECT f + CASE WHEN abs(diff - 0.5) <= eps THEN f - 2 * floor(f / 2) "
-                       "WHEN diff < 0.5 THEN 0 ELSE 1 END\n"
-                       "$$"),
-        // r is x in steps of the last place kept. The tolerance follows the
-        // value's own precision and stays far below the step. Adding zero
-        // turns a negative zero into zero: none in stored values.
-        QStringLiteral(
-            "CREATE OR REPLACE FUNCTION round_scaled(x double precision, r double precision, "
-            "scale double precision) RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$\n"
-            "SELECT CASE\n"
-            "    WHEN x = 'NaN'::double precision OR x = 'Infinity'::double precision\n"
-            "        OR x = '-Infinity'::double precision OR abs(r) >= 4.5e15 THEN x\n"
-            "    ELSE round_whole(floor(r), r - floor(r), least(1e-9 * greatest(1.0::double precision, abs(r)),\n"
-            "        greatest(1e-6::double precision, least(0.1::double precision, 8 * 2.220446049250313e-16 * "
-            "abs(r))))) / scale + 0::double precision\n"
-            "END\n"
-            "$$"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION round(x double precision, decimals integer)\n"
-                       "RETURNS double precision LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$\n"
-                       "SELECT round_scaled(x, x * power(10::double precision, decimals), "
-                       "power(10::double precision, decimals))\n"
-                       "$$")};
-}
-
 } // namespace lv::db::schema

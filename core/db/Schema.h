@@ -100,9 +100,5 @@ QString scratchTableSql(const Table& t, const Connection& on);
 QString addColumnSql(const Table& t, const Column& c, const Connection& on);
 QString createIndexSql(const Index& ix, const Connection& on);
 QString dropIndexSql(const Index& ix, const Connection& on);
-// What a server database needs beside its tables: the functions the
-// statements call that the server lacks (ROUND of a real number to a number
-// of places, halves to even as roundTo rounds).
-QStringList serverFunctionsSql();
 
 } // namespace lv::db::schema

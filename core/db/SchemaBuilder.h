@@ -17,15 +17,11 @@ void createSchema(Connection& c, int version = schema::kVersion);
 // Nothing on SQLite, which does so by itself.
 void syncIdCounters(Connection& c);
 
-// Refuses (DbError with a message) a server database that the programs'
-// database cannot be made in: one that holds any table, whose encoding or
-// character classification cannot keep and fold Russian text, or where the
-// server user may not create tables (one the user does not own).
-void requireEmptyServerDatabase(Connection& c);
-
-// A connection on a database of nothing yet, to build one in: a new file
-// (refused when one is there already), or a server's database that
-// requireEmptyServerDatabase accepts, held exclusively. Throws DbError.
+// A connection on a database of nothing yet, to build one in, held
+// exclusively: a new file (refused when one is there already), or a server's
+// database that holds no table, whose encoding and character classification
+// keep and fold Russian text, and where the server user may create tables (a
+// database the user owns); another is refused. Throws DbError.
 std::unique_ptr<Connection> openEmptyDatabase(const Location& where);
 
 } // namespace lv::db

@@ -2,6 +2,7 @@
 #include "core/db/StatementGuardState.h"
 
 #include "core/db/DbError.h"
+#include "core/db/Engines.h"
 
 #include <utility>
 
@@ -10,8 +11,7 @@ namespace lv::db {
 GuardedConnection::GuardedConnection(const Location& where, OpenMode mode, StatementRules rules)
     : m_state(std::make_unique<State>(State{std::move(rules)})) {
     // Each engine bounds the editor's statements its own way.
-    m_conn =
-        where.isServer() ? openGuardedServer(where, mode, m_state.get()) : openGuardedFile(where, mode, m_state.get());
+    m_conn = wingOf(where.engine).openGuarded(where, mode, m_state.get());
 }
 
 GuardedConnection::~GuardedConnection() {
@@ -20,6 +20,14 @@ GuardedConnection::~GuardedConnection() {
 
 const StatementRules& GuardedConnection::rules() const {
     return m_state->rules;
+}
+
+QString GuardedConnection::refusalText(const QString& engineText) const {
+    return wingOf(m_conn->location().engine).refusalText(engineText, m_conn->location());
+}
+
+QString statementStoppedText() {
+    return QStringLiteral("Запрос прерван пользователем.");
 }
 
 QString GuardedConnection::serverReachText() const {

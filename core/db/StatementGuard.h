@@ -44,6 +44,9 @@ public:
     // True (once) when a statement since the last call was refused for
     // reaching for the structure of the database or the engine's own tables.
     bool takeStructureRefusal();
+    // The engine's refusal of a statement (a DbError's text) in the programs'
+    // words, with all the engine says of it; other texts as they are.
+    QString refusalText(const QString& engineText) const;
     // On a server whose administrator did not withdraw what the server lets
     // every role run: what the editor's users can still make it do, said to
     // them (empty: nothing, and always on the file).
@@ -56,5 +59,8 @@ private:
     std::unique_ptr<State> m_state; // outlives the connection that calls into it
     std::unique_ptr<Connection> m_conn;
 };
+
+// What a user who stopped a statement reads.
+QString statementStoppedText();
 
 } // namespace lv::db

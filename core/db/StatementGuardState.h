@@ -32,17 +32,4 @@ struct GuardedConnection::State {
     }
 };
 
-// Opens a file's connection bound by the state's rules (the engine's
-// authorizer, sqlite/StatementGuardFile.cpp).
-std::unique_ptr<Connection> openGuardedFile(const Location& where, OpenMode mode, GuardedConnection::State* state);
-// Opens a server's connection as the editor's own role, bound by the
-// state's rules (pg/StatementGuardServer.cpp).
-std::unique_ptr<Connection> openGuardedServer(const Location& where, OpenMode mode, GuardedConnection::State* state);
-// Binds a server connection by the state's rules (pg/StatementGuardServer.cpp),
-// after checking that its role is bounded as the editor's must be.
-void guardServerConnection(Connection& c, GuardedConnection::State* state);
-// The settings a guarded server session starts with (and is reset to after
-// every statement): the time limit, read-only unless changes are allowed.
-QStringList guardedServerSettings(const StatementRules& rules);
-
 } // namespace lv::db

@@ -3,6 +3,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 
 #include <QCryptographicHash>
@@ -134,8 +135,7 @@ FileText columnText(const QString& table, const QString& column, const QVariant&
 }
 
 void createExchangeFile(const QString& path) {
-    db::createEmptyFile(path);
-    auto c = db::openSeparate(path);
+    auto c = db::openEmptyDatabase(db::Location::file(path));
     db::Transaction tr(*c);
     for (const ExchangeTable& t : exchangeTables()) {
         db::exec(createSql(t, *c), {}, *c);

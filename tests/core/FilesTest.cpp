@@ -1,5 +1,6 @@
 #include "core/db/Query.h"
-#include "core/services/Compaction.h"
+#include "core/db/sqlite/Compaction.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/services/FileCopy.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/TestDb.h"
@@ -77,11 +78,11 @@ protected:
 TEST_F(CompactionTest, InPlaceKeepsTheDataInASmallerFile) {
     db::closeShared();
     const qint64 before = QFileInfo(folder.dbPath()).size();
-    EXPECT_EQ(CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
+    EXPECT_EQ(db::CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
     EXPECT_LT(QFileInfo(folder.dbPath()).size(), before);
     EXPECT_EQ(rows(folder.dbPath(), QStringLiteral("tListActionUsers")), 10);
     EXPECT_EQ(rows(folder.dbPath(), QStringLiteral("tSklad")), 1);
-    EXPECT_FALSE(baseFiles().contains(kCompactTempName));
+    EXPECT_FALSE(baseFiles().contains(db::kCompactTempName));
     EXPECT_FALSE(baseFiles().contains(QStringLiteral("basesklad.db-wal")));
 }
 
@@ -95,7 +96,7 @@ TEST_F(CompactionTest, AnOlderDatabaseGetsTheNewPages) {
         return db::scalar(QStringLiteral("PRAGMA page_size"), {}, *c).toInt();
     };
     ASSERT_EQ(pageSize(), 4096);
-    EXPECT_EQ(CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
+    EXPECT_EQ(db::CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
     EXPECT_EQ(pageSize(), db::kPageSize);
     EXPECT_EQ(rows(folder.dbPath(), QStringLiteral("tListActionUsers")), 10);
     EXPECT_EQ(rows(folder.dbPath(), QStringLiteral("tSklad")), 1);
@@ -107,7 +108,7 @@ TEST_F(CompactionTest, IntoATargetLeavesTheSourceAndReplacesTheTarget) {
     writeFile(target, "an old backup in the way");
     db::closeShared();
     const QByteArray source = readAll(folder.dbPath());
-    EXPECT_EQ(CompactDatabase(folder.dbPath(), target), QStringLiteral("ok"));
+    EXPECT_EQ(db::CompactDatabase(folder.dbPath(), target), QStringLiteral("ok"));
     EXPECT_EQ(readAll(folder.dbPath()), source);
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("Arh")).entryList(QDir::Files),
               QStringList{QStringLiteral("copy.db")});
@@ -118,7 +119,7 @@ TEST_F(CompactionTest, IntoATargetLeavesTheSourceAndReplacesTheTarget) {
 TEST_F(CompactionTest, OpenDatabaseIsNotCompactedInPlace) {
     // This program still has it open.
     const QByteArray source = readAll(folder.dbPath());
-    const QString result = CompactDatabase(folder.dbPath());
+    const QString result = db::CompactDatabase(folder.dbPath());
     EXPECT_NE(result, QStringLiteral("ok"));
     EXPECT_FALSE(result.isEmpty());
     EXPECT_EQ(readAll(folder.dbPath()), source);
@@ -129,9 +130,9 @@ TEST_F(CompactionTest, OpenDatabaseIsNotCompactedInPlace) {
     test::DbHolder other(QStringLiteral("shared"), folder.dbPath());
     ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
     const QByteArray held = readAll(folder.dbPath());
-    EXPECT_NE(CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
+    EXPECT_NE(db::CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
     EXPECT_EQ(readAll(folder.dbPath()), held);
-    EXPECT_FALSE(baseFiles().contains(kCompactTempName));
+    EXPECT_FALSE(baseFiles().contains(db::kCompactTempName));
 }
 
 TEST_F(CompactionTest, FailuresAreReportedAndTheSourceStays) {
@@ -139,22 +140,22 @@ TEST_F(CompactionTest, FailuresAreReportedAndTheSourceStays) {
     const QByteArray source = readAll(folder.dbPath());
 
     // The temporary name is taken by something that cannot be removed.
-    QDir().mkpath(folder.path() + QStringLiteral("Base/") + kCompactTempName);
-    EXPECT_NE(CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
+    QDir().mkpath(folder.path() + QStringLiteral("Base/") + db::kCompactTempName);
+    EXPECT_NE(db::CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
     EXPECT_EQ(readAll(folder.dbPath()), source);
-    QDir(folder.path() + QStringLiteral("Base/") + kCompactTempName).removeRecursively();
+    QDir(folder.path() + QStringLiteral("Base/") + db::kCompactTempName).removeRecursively();
 
     // A stale temporary file is simply replaced.
-    writeFile(folder.path() + QStringLiteral("Base/") + kCompactTempName, "left from a crash");
-    EXPECT_EQ(CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
+    writeFile(folder.path() + QStringLiteral("Base/") + db::kCompactTempName, "left from a crash");
+    EXPECT_EQ(db::CompactDatabase(folder.dbPath()), QStringLiteral("ok"));
 
-    EXPECT_NE(CompactDatabase(folder.path() + QStringLiteral("none.db")), QStringLiteral("ok"));
-    EXPECT_NE(CompactDatabase(folder.dbPath(), folder.path() + QStringLiteral("no/such/folder/c.db")),
+    EXPECT_NE(db::CompactDatabase(folder.path() + QStringLiteral("none.db")), QStringLiteral("ok"));
+    EXPECT_NE(db::CompactDatabase(folder.dbPath(), folder.path() + QStringLiteral("no/such/folder/c.db")),
               QStringLiteral("ok"));
 
     const QString notDb = folder.path() + QStringLiteral("notes.db");
     writeFile(notDb, QByteArray(4096, 'z'));
-    EXPECT_NE(CompactDatabase(notDb), QStringLiteral("ok"));
+    EXPECT_NE(db::CompactDatabase(notDb), QStringLiteral("ok"));
     EXPECT_EQ(readAll(notDb), QByteArray(4096, 'z'));
     EXPECT_EQ(rows(folder.dbPath(), QStringLiteral("tSklad")), 1);
 }

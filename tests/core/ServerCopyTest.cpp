@@ -3,6 +3,7 @@
 #include "core/db/pg/ServerCopy.h"
 
 #include "core/db/Query.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/stock/StockQueries.h"
 #include "datakit/Builders.h"
 #include "datakit/SyntheticData.h"

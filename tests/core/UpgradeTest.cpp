@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/SchemaBuilder.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/params/ParApl.h"
 #include "core/upgrade/UpgradeSteps.h"
 #include "tests/fixtures/MessageHook.h"

@@ -3,6 +3,7 @@
 // incomplete) without writing to them; a document that cannot be stored
 // whole in the middle of a file.
 #include "core/db/Transaction.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/work/WorkJob.h"
 #include "tests/exchange/ExchangeTestKit.h"
 

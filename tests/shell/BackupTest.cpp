@@ -318,7 +318,7 @@ TEST_F(ServerBackupTest, NoOtherProgramGetsInWhileTheDumpRuns) {
         tools.path(), "pg_dump", "99.0",
         QString("'%1' shared '%2' </dev/null >'%3' 2>&1\nexec '%4' \"$@\"")
             .arg(QCoreApplication::applicationDirPath() + "/lv_dbholder", folder.location().toText(), tried, real));
-    backup.pgDumps = [&] { return QStringList{wrapper}; };
+    backup.copyPrograms = QStringList{wrapper};
     hook.answer(MsgResult::No);
     EXPECT_EQ(backup.run(), archivePath());
     QFile f(tried);
@@ -352,7 +352,7 @@ TEST_F(ServerBackupTest, AFailedDumpIsSaidAndLeavesNoArchive) {
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
         earlier.write("earlier archive");
         earlier.close();
-        backup.pgDumps = [&] { return c.tools; };
+        backup.copyPrograms = c.tools;
         hook.clear();
         EXPECT_EQ(backup.run(), "");
         ASSERT_EQ(hook.texts().size(), 1);

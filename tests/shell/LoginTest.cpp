@@ -4,6 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/params/ParApl.h"
 #include "core/util/Password.h"
 #include "tests/fixtures/DbHolder.h"

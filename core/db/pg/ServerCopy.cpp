@@ -10,6 +10,7 @@
 #include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/db/pg/PgStatement.h"
+#include "core/db/pg/ServerWing.h"
 #include "core/db/sqlite/SqliteExtensions.h"
 
 #include <QDir>

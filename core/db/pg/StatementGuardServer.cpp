@@ -13,6 +13,7 @@
 #include "core/db/pg/ServerAdminStep.h"
 #include "core/db/pg/ServerLexer.h"
 #include "core/db/pg/ServerRoles.h"
+#include "core/db/pg/ServerWing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -197,8 +198,6 @@ void check(GuardedConnection::State* s, Connection& c, const QString& sql, const
     }
 }
 
-} // namespace
-
 QStringList guardedServerSettings(const StatementRules& rules) {
     QStringList settings{
         QStringLiteral("statement_timeout=%1s").arg(GuardedConnection::kServerStatementSeconds),
@@ -236,6 +235,8 @@ void guardServerConnection(Connection& c, GuardedConnection::State* state) {
             pgExec(c, "DISCARD ALL");
     });
 }
+
+} // namespace
 
 std::unique_ptr<Connection> openGuardedServer(const Location& where, OpenMode, GuardedConnection::State* state) {
     // The statements run as the editor's own role, which the server itself

@@ -156,12 +156,6 @@ void releaseFileLock(const QString& dbPath, bool dropMadeHere = false) {
     g_locks.erase(it);
 }
 
-QString canonicalDbPath(const QString& path) {
-    QFileInfo fi(path);
-    const QString c = fi.canonicalFilePath();
-    return c.isEmpty() ? fi.absoluteFilePath() : c;
-}
-
 // The first value of a statement on the file (NULL when it gives no row);
 // throws DbError with SQLite's text.
 QVariant firstValue(sqlite3* db, const QString& sql) {
@@ -395,17 +389,13 @@ SqliteConnection* fileOf(Connection& c) {
     return dynamic_cast<SqliteConnection*>(&c.backend());
 }
 
-QString canonicalFilePath(const QString& path) {
-    return canonicalDbPath(path);
-}
-
 bool isOpenInProcess(const QString& path) {
     QMutexLocker guard(&g_lockMutex);
-    const auto it = g_locks.find(canonicalDbPath(path));
+    const auto it = g_locks.find(canonicalFilePath(path));
     return it != g_locks.end() && it->second.users - it->second.claims > 0;
 }
 
-FileClaim::FileClaim(const QString& path, OpenMode mode) : m_path(canonicalDbPath(path)) {
+FileClaim::FileClaim(const QString& path, OpenMode mode) : m_path(canonicalFilePath(path)) {
     m_held = acquireFileLock(m_path, mode == OpenMode::Exclusive);
     if (m_held) {
         QMutexLocker guard(&g_lockMutex);

@@ -61,8 +61,36 @@ private:
 // The file's side of a connection; null when it is a server's.
 SqliteConnection* fileOf(Connection& c);
 
-// The file's path as every connection of the program names it (links and
-// relative paths resolved), so that two names of one file are one database.
-QString canonicalFilePath(const QString& path);
+// The page size of a new database (and of a compacted one).
+inline constexpr int kPageSize = 2048;
+
+// True while a connection of this program is open on the file (replacing the
+// file under an open connection would lose what it writes).
+bool isOpenInProcess(const QString& path);
+
+// Keeps this program's claim on a database file while no connection is open
+// on it, e.g. while the file is copied or compacted between closing and
+// reopening the connection in exclusive mode: no other program can open it
+// meanwhile. Connections of this program are not affected, and a claim is not
+// a connection: isOpenInProcess does not count it. A companion lock file this
+// program made is removed when a claim ends as its last user, so that a file
+// only looked at (and refused) is left with nothing beside it.
+class FileClaim {
+public:
+    FileClaim(const QString& path, OpenMode mode);
+    ~FileClaim();
+    FileClaim(const FileClaim&) = delete;
+    FileClaim& operator=(const FileClaim&) = delete;
+    // False when another program holds the file.
+    bool held() const { return m_held; }
+
+private:
+    QString m_path;
+    bool m_held = false;
+};
+
+// Creates an empty SQLite file (no tables), and its folder when there is
+// none. Throws DbError when it cannot.
+void createEmptyFile(const QString& path);
 
 } // namespace lv::db

@@ -1,5 +1,6 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/sqlite/FileWing.h"
 #include "core/db/sqlite/SqliteExtensions.h"
 
 namespace lv::db {
@@ -34,7 +35,6 @@ public:
     QString integerType() const override { return QStringLiteral("INTEGER"); }
     QString realType() const override { return QStringLiteral("REAL"); }
     QString rowIdType() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
-    bool compactsItself() const override { return false; }
     int longestName() const override { return 0; }
     // like, round and insane_number are registered on every connection
     // (SqliteExtensions).

@@ -5,6 +5,7 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Ports.h"
+#include "core/db/sqlite/FileWing.h"
 #include "core/db/sqlite/SqliteConnection.h"
 
 #include <sqlite3.h>

@@ -8,6 +8,7 @@
 #include "core/app/StartValues.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
+#include "core/db/sqlite/SqliteConnection.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostDocument.h"

@@ -1,8 +1,7 @@
-#include "core/services/Compaction.h"
+#include "core/db/sqlite/Compaction.h"
 
-#include "core/app/Globals.h"
-#include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/sqlite/SqliteConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace lv {
+namespace lv::db {
 
 namespace {
 
@@ -46,27 +45,21 @@ struct CompactionFailed {
     throw CompactionFailed{text};
 }
 
-QString canonicalOrAbsolute(const QString& path) {
-    const QFileInfo fi(path);
-    const QString c = fi.canonicalFilePath();
-    return c.isEmpty() ? fi.absoluteFilePath() : c;
-}
-
 // Writes the compacted copy of the open database into `copyPath` and checks
 // that it reads as a sound database. The copy has the pages a new database
 // gets: a shop's older file takes the smaller pages at its compaction.
-void writeCheckedCopy(db::Connection& c, const QString& copyPath) {
-    db::exec(QStringLiteral("PRAGMA page_size=%1").arg(db::kPageSize), {}, c);
-    db::exec(QStringLiteral("VACUUM INTO :pFile"), {{":pFile", copyPath}}, c);
-    db::exec(QStringLiteral("ATTACH DATABASE :pFile AS lvCompacted"), {{":pFile", copyPath}}, c);
+void writeCheckedCopy(Connection& c, const QString& copyPath) {
+    exec(QStringLiteral("PRAGMA page_size=%1").arg(kPageSize), {}, c);
+    exec(QStringLiteral("VACUUM INTO :pFile"), {{":pFile", copyPath}}, c);
+    exec(QStringLiteral("ATTACH DATABASE :pFile AS lvCompacted"), {{":pFile", copyPath}}, c);
     QString check;
     try {
-        check = db::scalar(QStringLiteral("PRAGMA lvCompacted.quick_check"), {}, c).toString();
+        check = scalar(QStringLiteral("PRAGMA lvCompacted.quick_check"), {}, c).toString();
     } catch (...) {
-        db::exec(QStringLiteral("DETACH DATABASE lvCompacted"), {}, c);
+        exec(QStringLiteral("DETACH DATABASE lvCompacted"), {}, c);
         throw;
     }
-    db::exec(QStringLiteral("DETACH DATABASE lvCompacted"), {}, c);
+    exec(QStringLiteral("DETACH DATABASE lvCompacted"), {}, c);
     if (check != QLatin1String("ok"))
         fail(QStringLiteral("Сжатая копия базы данных повреждена: %1").arg(check));
     syncToDisk(copyPath);
@@ -83,18 +76,18 @@ void replaceWith(const QString& copyPath, const QString& target) {
 }
 
 void compactInPlace(const QString& source, const QString& folder) {
-    if (db::isOpenInProcess(source))
+    if (isOpenInProcess(source))
         fail(QStringLiteral("База данных открыта! Перед сжатием закройте соединение с ней:\r%1").arg(native(source)));
     const QString copyPath = QDir(folder).filePath(kCompactTempName);
     // Exclusive: no other program may have the file open while it is replaced.
-    auto c = db::openSeparate(source, db::OpenMode::Exclusive);
+    auto c = openSeparate(source, OpenMode::Exclusive);
     if (!removeIfExists(copyPath))
         fail(QStringLiteral("Не удалось удалить файл %1").arg(native(copyPath)));
     try {
         writeCheckedCopy(*c, copyPath);
         // Leave no write-ahead log behind: one left beside the new file would
         // be replayed into it at the next open.
-        const QString mode = db::scalar(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, *c).toString();
+        const QString mode = scalar(QStringLiteral("PRAGMA journal_mode=DELETE"), {}, *c).toString();
         if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0 ||
             QFileInfo(source + QStringLiteral("-wal")).size() > 0)
             fail(QStringLiteral("Не удалось закрыть журнал базы данных: %1").arg(native(source)));
@@ -106,7 +99,7 @@ void compactInPlace(const QString& source, const QString& folder) {
 }
 
 void compactInto(const QString& source, const QString& target) {
-    if (db::isOpenInProcess(target))
+    if (isOpenInProcess(target))
         fail(QStringLiteral("Файл открыт программой: %1").arg(native(target)));
     const QString targetFolder = QFileInfo(target).absolutePath();
     if (!QFileInfo(targetFolder).isDir())
@@ -124,7 +117,7 @@ void compactInto(const QString& source, const QString& target) {
     }
     try {
         QFile::remove(copyPath); // VACUUM INTO writes a new file
-        auto c = db::openSeparate(source, db::OpenMode::Shared);
+        auto c = openSeparate(source, OpenMode::Shared);
         writeCheckedCopy(*c, copyPath);
         c.reset();
         // A log of an older file under the target's name would be replayed
@@ -141,23 +134,22 @@ void compactInto(const QString& source, const QString& target) {
 
 } // namespace
 
-QString CompactDatabase(const QString& sourcePath, const QString& targetPath, const QString& password) {
-    Q_UNUSED(password);
+QString CompactDatabase(const QString& sourcePath, const QString& targetPath, const QString& workFolder) {
     try {
         if (!QFileInfo(sourcePath).isFile())
             return QStringLiteral("Файл базы данных не найден:\r%1").arg(native(sourcePath));
-        const QString source = canonicalOrAbsolute(sourcePath);
-        const bool inPlace = targetPath.trimmed().isEmpty() || canonicalOrAbsolute(targetPath) == source;
+        const QString source = canonicalFilePath(sourcePath);
+        const bool inPlace = targetPath.trimmed().isEmpty() || canonicalFilePath(targetPath) == source;
         if (inPlace) {
             const bool namesFolder = sourcePath.contains(QLatin1Char('/')) || sourcePath.contains(QLatin1Char('\\'));
-            compactInPlace(source, namesFolder || PathApl.isEmpty() ? QFileInfo(source).absolutePath() : PathApl);
+            compactInPlace(source, namesFolder || workFolder.isEmpty() ? QFileInfo(source).absolutePath() : workFolder);
         } else {
             compactInto(source, QFileInfo(targetPath).absoluteFilePath());
         }
         return QStringLiteral("ok");
     } catch (const CompactionFailed& e) {
         return e.text;
-    } catch (const db::DbError& e) {
+    } catch (const DbError& e) {
         return e.text();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
@@ -166,14 +158,12 @@ QString CompactDatabase(const QString& sourcePath, const QString& targetPath, co
     }
 }
 
-void removeStaleCompactionFiles(db::Connection& c) {
-    if (c.dialect().compactsItself())
-        return;
-    const QString copy = QDir(QFileInfo(c.path()).absolutePath()).filePath(kCompactTempName);
-    if (db::isOpenInProcess(copy))
+void removeStaleCompactionCopy(const QString& databasePath) {
+    const QString copy = QDir(QFileInfo(databasePath).absolutePath()).filePath(kCompactTempName);
+    if (isOpenInProcess(copy))
         return;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(copy + QLatin1String(suffix));
 }
 
-} // namespace lv
+} // namespace lv::db
