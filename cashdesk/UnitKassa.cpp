@@ -18,7 +18,6 @@
 #include "core/services/Sessions.h"
 #include "core/services/SharedDiscounts.h"
 #include "core/ui/LangApply.h"
-#include "core/upgrade/Upgrade.h"
 #include "core/util/IniFile.h"
 #include "core/util/Messages.h"
 #include "platform/DataGrid.h"
@@ -352,7 +351,7 @@ void TfrmKassa::FormShow() {
     db::Connection& c = db::shared();
     setWindowTitle(QStringLiteral("РМК (v.2.1.5)  # ") + gUser.Login + QStringLiteral(" #"));
     m_statPanels[0]->setText(QStringLiteral("База данных открыта..."));
-    UpgradeDatabase(c);
+    // The till never changes the structure (its login refuses an older one).
     // The sale works on the program's connection, open from the login on.
     m_sale = std::make_unique<TillSaleRecord>(c);
     if (gMonopol) {

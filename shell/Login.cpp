@@ -5,6 +5,7 @@
 #include "core/app/UserCheck.h"
 #include "core/db/Query.h"
 #include "core/services/Sessions.h"
+#include "core/upgrade/Upgrade.h"
 #include "core/util/Messages.h"
 
 #include <QFileInfo>
@@ -57,6 +58,18 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
         return false;
     }
 
+    // The till never changes the structure: a database older than it waits
+    // for the back office's exclusive start (on a server, the owner's upgrade)
+    // before the till writes anything, its session included.
+    if (gIsKassa) {
+        const QString older = upgrade::olderStructureForTillText(*conn);
+        if (!older.isEmpty()) {
+            db::closeShared();
+            ShowMessage(older);
+            return false;
+        }
+    }
+
     // Names compare without regard to case, as they always did; the password
     // is checked against each matching user's stored hash.
     const std::optional<TUser> user = checkUserPassword(login, password, *conn);
@@ -64,7 +77,15 @@ bool CheckPass(const QString& login, const QString& password, bool exclusive) {
         gUser = *user;
     const bool ok = user.has_value();
 
-    purgeWorkSessions(exclusive, *conn);
+    // A database that takes no write (on a server, one whose structure is
+    // older than the program's) says why, and nobody logs in.
+    try {
+        purgeWorkSessions(exclusive, *conn);
+    } catch (const db::DbError& e) {
+        db::closeShared();
+        ShowMessage(e.text());
+        return false;
+    }
 
     if (!ok)
         messages().messageDlg(wrongLoginText(), MsgType::Information, MsgButtons::OkCancel);

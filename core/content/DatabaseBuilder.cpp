@@ -103,6 +103,7 @@ void seedDeliveredRows(db::Connection& c) {
 
     db::exec(QStringLiteral("INSERT INTO tKassa (ID, numkassa, name, koment) VALUES (1, :pNum, :pName, :pKom)"),
              {{":pNum", QStringLiteral("1")}, {":pName", QStringLiteral("Касса 1")}, {":pKom", QString()}}, c);
+    db::seedLockRows(c);
     db::syncIdCounters(c);
     tr.commit();
 }

@@ -129,6 +129,8 @@ public:
     // Everything the engine's log holds is in the database file (nothing to
     // do where the engine keeps its own log).
     virtual void copyLogIntoFile() {}
+    // Records the program's presence in the open transaction (recordPresence).
+    virtual void recordPresence() {}
     // A commit whose answer a broken connection lost (see Connection).
     virtual bool inDoubt() const { return false; }
     virtual void settleDoubt() {}

@@ -36,6 +36,14 @@ void refuseNewerStructure(double version) {
                           .arg(schema::kVersion));
 }
 
+QString serverUpgradeText(int version) {
+    return QStringLiteral("Структура базы данных на сервере старше программы (версия %1, программа работает с "
+                          "версией %2).\rОбновить ее может только владелец базы данных: администратор запускает на "
+                          "своем компьютере команду LorvaneDb upgrade.")
+        .arg(version)
+        .arg(schema::kVersion);
+}
+
 QString lockedText() {
     return QStringLiteral("Ошибка при доступе к базе данных!\rВозможно она уже запущена в монопольном режиме!");
 }
@@ -81,6 +89,10 @@ void Connection::settleDoubt() {
 
 void copyLogIntoFile(Connection& c) {
     c.backend().copyLogIntoFile();
+}
+
+void recordPresence(Connection& c) {
+    c.backend().recordPresence();
 }
 
 std::unique_ptr<StatementBackend> Connection::prepare(const QString& sql, bool persistent) {

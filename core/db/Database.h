@@ -215,11 +215,21 @@ inline std::unique_ptr<Connection> openSeparate(const QString& path, OpenMode mo
 // thread has finished: the file then stands on its own.
 void copyLogIntoFile(Connection& c);
 
+// On a server whose database had no lock table when this program opened it
+// (a structure upgrade makes it): records the program's presence there in
+// the connection's open transaction, so that a program that finds the table
+// also finds this one, exclusive or not. Nothing on the file, nor where the
+// presence is recorded already.
+void recordPresence(Connection& c);
+
 // Texts of the open failures: another program holds the database
 // exclusively; other programs (`count` of them, 0 when not known) have it
 // open, so it cannot be had exclusively.
 QString lockedText();
 QString othersConnectedText(int count);
+// A server database of an older structure (`version`), which only its owner
+// may bring up to date.
+QString serverUpgradeText(int version);
 // Refuses (DbError Newer) a database whose structure version is newer than
 // this program knows.
 void refuseNewerStructure(double version);

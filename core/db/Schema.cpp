@@ -469,6 +469,14 @@ std::vector<Table> buildTables() {
                  0,
                  {id(), text("file_hash", 64), integer0("kod_vid_doc"), integer0("id_doc_file"), integer0("id_doc"),
                   dt("dt_import"), integer0("id_user")}});
+    // The programs' own locks on a server: row 1 is taken by every writing
+    // transaction (one writer at a time), row 2 by a program recording its
+    // presence; each further row is a program that has the database open
+    // (kind 1, or 2 exclusively), known by its presence connection's server
+    // process and name. Only the programs' role has rights on it, so nothing
+    // the query editor runs can hold writers or pass for a program. The file
+    // keeps its own locks and only carries the table.
+    t.push_back({"tBlockingApl", 22, 0, {id(), integer0("kind"), integer0("pid"), text("AppName", 64)}});
     t.push_back({"tDocDisasPRM",
                  20,
                  0,

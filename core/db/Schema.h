@@ -14,7 +14,13 @@ class Connection;
 namespace lv::db::schema {
 
 // The structure version this program is written for.
-inline constexpr int kVersion = 21;
+inline constexpr int kVersion = 22;
+
+// The rows of the programs' lock table (tBlockingApl) that every database
+// of this structure has: the one every writing transaction on a server locks,
+// and the one a program locks while it records its presence.
+inline constexpr int kWriteLockRow = 1;
+inline constexpr int kPresenceLockRow = 2;
 
 // Column types as the database's users think of them; sqlType() gives the
 // SQLite declaration.

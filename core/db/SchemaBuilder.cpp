@@ -35,6 +35,21 @@ void createSchema(Connection& c, int version) {
     tr.commit();
 }
 
+void seedLockRows(Connection& c) {
+    for (const int row : {schema::kWriteLockRow, schema::kPresenceLockRow})
+        exec(QStringLiteral("INSERT INTO tBlockingApl (ID, kind, pid) SELECT %1, 0, 0 WHERE NOT EXISTS (SELECT 1 FROM "
+                            "tBlockingApl WHERE ID = %1)")
+                 .arg(row),
+             {}, c);
+}
+
+void createLockTable(Connection& c) {
+    const schema::Table& t = *schema::table(QStringLiteral("tBlockingApl"));
+    if (!tableNames(c).contains(t.name, Qt::CaseInsensitive))
+        exec(schema::createTableSql(t, schema::kVersion, c), {}, c);
+    seedLockRows(c);
+}
+
 void syncIdCounters(Connection& c) {
     if (c.dialect().idCounterSql(QStringLiteral("tUser")).isEmpty())
         return; // the engine takes the largest ID there is

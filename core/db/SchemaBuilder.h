@@ -12,6 +12,13 @@ namespace lv::db {
 // Creates every table (and its indexes) as the structure stands at a version.
 void createSchema(Connection& c, int version = schema::kVersion);
 
+// The lock table's own rows (schema::kWriteLockRow, kPresenceLockRow), where
+// they are missing. The table must be there.
+void seedLockRows(Connection& c);
+// The lock table with its rows, where the database has none: a database the
+// programs write that is not theirs (the shared discount cards).
+void createLockTable(Connection& c);
+
 // On a server, makes every table's next ID follow the largest one it holds
 // (rows written with their IDs given: the delivered rows, a copied shop).
 // Nothing on SQLite, which does so by itself.

@@ -109,7 +109,7 @@ void BitsToBoolArray(quint16 bits, TBoolArray& flags) {
 
 QStringList queryEditorHiddenTables() {
     return {QStringLiteral("tUser"), QStringLiteral("tWorkUser"), QStringLiteral("tVidDoc"),
-            QStringLiteral("tDefOptions")};
+            QStringLiteral("tDefOptions"), QStringLiteral("tBlockingApl")};
 }
 
 } // namespace lv

@@ -79,7 +79,7 @@ void BitsToBoolArray(quint16 bits, TBoolArray& flags);
 
 // The tables the free query editor can neither read nor change, whatever the
 // statement's spelling: users and their passwords and rights, sessions, the
-// document kinds.
+// document kinds, the programs' own locks.
 QStringList queryEditorHiddenTables();
 
 } // namespace lv

@@ -8,7 +8,6 @@
 #include "core/params/ParApl.h"
 #include "core/util/Messages.h"
 
-
 namespace lv {
 
 QString sharedDiscountDbMessage() {
@@ -79,6 +78,8 @@ void createSharedDiscountDb(const db::Location& where) {
     db::Transaction tr(*c);
     db::exec(db::schema::createTableSql(cards, db::schema::kVersion, *c), {}, *c);
     db::exec(db::schema::createIndexSql(byNumber, *c), {}, *c);
+    // Its writers go one at a time, as the shop's do.
+    db::createLockTable(*c);
     tr.commit();
 }
 

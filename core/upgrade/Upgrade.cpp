@@ -23,12 +23,16 @@ QString roundingQuestionText() {
     return QStringLiteral("Скорректировать ошибку округления?\r(только в случае наличия такой ошибки)");
 }
 
-QString serverUpgradeText(int version) {
-    return QStringLiteral("Структура базы данных на сервере старше программы (версия %1, программа работает с "
-                          "версией %2).\rОбновить ее может только владелец базы данных: администратор запускает на "
-                          "своем компьютере команду LorvaneDb upgrade.")
-        .arg(version)
-        .arg(db::schema::kVersion);
+QString olderStructureForTillText(db::Connection& c) {
+    const int version = static_cast<int>(GetParApl(par::DbVersion, c).toDouble());
+    if (version >= db::schema::kVersion)
+        return {};
+    const QString till = QStringLiteral("\rКасса не работает с базой данных, пока она не обновлена.");
+    if (!db::ownsStructure(c))
+        return db::serverUpgradeText(version) + till;
+    return QStringLiteral("Для корректной работы ядра программы\rнеобходимо обновление БД!\rДля обновления версии БД "
+                          "запустите\rпрограмму Lorvane в монопольном режиме!") +
+           till;
 }
 
 void grantQueryRoleIfMade(db::Connection& c) {
@@ -179,7 +183,7 @@ void UpgradeDatabase(db::Connection& c) {
     // Said, rather than failed half-way.
     if (!db::ownsStructure(c)) {
         if (version < db::schema::kVersion)
-            ShowWarning(serverUpgradeText(version));
+            ShowWarning(db::serverUpgradeText(version));
         return;
     }
     // A server database made when the programs' role owned it: at an

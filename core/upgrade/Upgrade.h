@@ -29,8 +29,11 @@ namespace upgrade {
 QString needExclusiveText();
 QString roundingQuestionText();
 QString wideningQuestionText();
-// A server database of an older structure, met by a role that may not change it.
-QString serverUpgradeText(int version);
+// What the till says of a database of an older structure than its own (empty
+// when it is not older): the till never changes the structure and writes
+// nothing to it; the back office's exclusive start brings it up to date, on a
+// server its owner's LorvaneDb upgrade.
+QString olderStructureForTillText(db::Connection& c);
 // Gives the query editor's role of the connection's location its rights, when
 // the server has that role (the connection's role owns the tables); nothing on
 // the file.

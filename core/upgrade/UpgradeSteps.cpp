@@ -4,6 +4,7 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/EventLog.h"
@@ -127,6 +128,18 @@ void repairRounding(UpgradeRun& r) {
     if (!receipts.empty())
         ShowMessage(QStringLiteral("Скорректированы цены док. поступления: %1").arg(receipts.size()));
     r.countChange();
+}
+
+// The programs' lock table's own rows, and this program's presence recorded
+// in it in the same transaction: a program that starts once the table is
+// there finds the exclusive start that made it.
+void lockTableRows(UpgradeRun& r, const QString& label) {
+    try {
+        db::seedLockRows(r.connection());
+        db::recordPresence(r.connection());
+    } catch (const db::DbError&) {
+        throw StepFailed(label);
+    }
 }
 
 // The three built-in currencies, only into an empty table.
@@ -304,6 +317,11 @@ std::vector<UpgradeStep> buildSteps() {
                   addThen("tTabRaschod", "sum_skd", "21_2", "UPDATE tTabRaschod SET sum_skd=0 WHERE sum_skd IS NULL",
                           "21_2_1", false),
                   create("tImportDoc", "21_3"), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
+    // The last step leaves the database as this build makes it, whatever an
+    // earlier build of the structure before made of it.
+    s.push_back({22,
+                 {create("tBlockingApl", "22_1"), custom([](UpgradeRun& r) { lockTableRows(r, "22_2"); }),
+                  custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
     return s;
 }
 
@@ -330,6 +348,7 @@ void bringTablesUpToDate(UpgradeRun& r) {
         r.run(db::schema::createTableSql(t, db::schema::kVersion, r.connection()),
               QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
     }
+    lockTableRows(r, QStringLiteral("%1 (tBlockingApl)").arg(db::schema::kVersion));
 }
 
 void bringEnginePartsUpToDate(UpgradeRun& r) {

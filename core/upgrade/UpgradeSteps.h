@@ -51,7 +51,8 @@ const std::vector<UpgradeStep>& upgradeSteps();
 void bringIndexesUpToDate(UpgradeRun& r);
 
 // The tables of the current structure that a database of it still lacks:
-// one an earlier build of this structure did not make yet.
+// one an earlier build of this structure did not make yet; and the lock
+// table's own rows, where they are gone.
 void bringTablesUpToDate(UpgradeRun& r);
 
 // What an engine keeps beside the tables, as this build makes it: the

@@ -30,6 +30,8 @@
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/SchemaBuilder.h"
+#include "core/db/Transaction.h"
 #include "core/db/pg/ServerAdminStep.h"
 #include "core/db/pg/ServerCopy.h"
 #include "core/db/pg/ServerRoles.h"
@@ -223,6 +225,17 @@ int upgradeStructure(const LorvaneDbCall& call) {
         auto c = db::openSeparate(call.where, db::OpenMode::Exclusive);
         if (!isOwner(*c, call, QStringLiteral("Структуру обновляет")))
             return 1;
+        if (isSharedDiscountDb(*c) && !db::tableNames(*c).contains(QStringLiteral("tParApl"), Qt::CaseInsensitive)) {
+            // The shared discount cards have no structure version: only the
+            // lock table their writers take, made by an earlier build without.
+            db::Transaction tr(*c);
+            db::createLockTable(*c);
+            tr.commit();
+            say(stdout, QStringLiteral("Общая база дисконтных карт готова для этой версии программ: %1.")
+                            .arg(call.where.display()));
+            c.reset();
+            return grantRoles(call, false);
+        }
         const int before = static_cast<int>(GetParApl(par::DbVersion, *c).toDouble());
         UpgradeDatabase(*c);
         const int after = static_cast<int>(GetParApl(par::DbVersion, *c).toDouble());
@@ -300,11 +313,15 @@ int main(int argc, char* argv[]) {
         say(stderr, e.text());
         return 1;
     }
-    if (discounts)
+    if (discounts) {
+        // The tills log into it as the programs, never as its owner.
+        db::Location forPrograms = where;
+        forPrograms.user = call.programs;
+        forPrograms.queryUser.clear(); // no query editor works on the cards
         say(stdout,
             QStringLiteral("Общая база дисконтных карт создана: %1\nПараметр 72 (общая база дисконтных карт): %2")
-                .arg(where.display(), where.toText()));
-    else
+                .arg(where.display(), forPrograms.toText()));
+    } else
         say(stdout, QStringLiteral("База данных программы создана: %1").arg(where.display()));
     return grantRoles(call, !discounts);
 }

@@ -3,6 +3,7 @@
 // creation of a server database. The rest of the tests run on both engines.
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/Statement.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/pg/PgStatement.h"
@@ -205,7 +206,8 @@ TEST(DbServer, CreatingRefusesADatabaseThatIsNotEmpty) {
     const test::EmptyServerDatabase empty;
     content::createServerDatabase(empty.location());
     db::openShared(empty.location());
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=100")).toInt(), 21);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=100")).toInt(),
+              db::schema::kVersion);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tUser WHERE ID=1")).toString(), QStringLiteral("Admin"));
     // The next rows follow the ones made with their IDs.
     EXPECT_EQ(db::insertReturningId(QStringLiteral("INSERT INTO tKassa (numkassa, name) VALUES ('2', 'Касса 2')")), 2);

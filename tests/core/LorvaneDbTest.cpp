@@ -6,7 +6,10 @@
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/RowWriter.h"
+#include "core/db/Schema.h"
+#include "core/db/pg/PgConnection.h"
 #include "core/db/pg/ServerRoles.h"
+#include "core/params/ParApl.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QFile>
@@ -246,6 +249,16 @@ void makeRole(const QString& role) {
                               .arg(role));
 }
 
+// The options that work on `asOwner`'s database as its owner for the
+// programs' role lv_tool_programs; the role and its editor's two are made
+// when the server has none.
+QStringList toolOptions(const db::Location& asOwner) {
+    makeRole(QStringLiteral("lv_tool_programs"));
+    makeRole(QStringLiteral("lv_tool_programs_query"));
+    makeRole(QStringLiteral("lv_tool_programs_query_write"));
+    return serverOptions(asOwner) + QStringList{"--owner", asOwner.user, "--user", "lv_tool_programs"};
+}
+
 } // namespace
 
 // Created as its owner, the database gives the programs' role rows and ID
@@ -253,13 +266,9 @@ void makeRole(const QString& role) {
 // tables; grant and upgrade say what they did, and only the owner runs them.
 TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
     LV_SERVER_ONLY();
-    makeRole(QStringLiteral("lv_tool_programs"));
-    makeRole(QStringLiteral("lv_tool_programs_query"));
-    makeRole(QStringLiteral("lv_tool_programs_query_write"));
     const test::EmptyServerDatabase empty;
     const db::Location& asOwner = empty.location();
-    const QStringList options =
-        serverOptions(asOwner) + QStringList{"--owner", asOwner.user, "--user", "lv_tool_programs"};
+    const QStringList options = toolOptions(asOwner);
     ToolRun r = runTool(QStringList{"create"} + options);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Права на строки таблиц даны пользователю программ lv_tool_programs.")))
@@ -304,7 +313,8 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
 
     r = runTool(QStringList{"upgrade"} + options);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Структура базы данных уже версии 21: база %1 ").arg(asOwner.name)))
+    EXPECT_TRUE(r.out.startsWith(
+        QStringLiteral("Структура базы данных уже версии %1: база %2 ").arg(db::schema::kVersion).arg(asOwner.name)))
         << r.out.toStdString();
 
     // A role wider than the editor's is no editor's role: nothing is given.
@@ -330,4 +340,73 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("Пользователь сервера lv_tool_programs не владеет таблицами")))
             << r.err.toStdString();
     }
+}
+
+// A database the build before this one made (no lock table): the programs'
+// writes say who is to upgrade it, the owner's upgrade makes the table and
+// gives the programs their rights on it (the editor's role none), and the
+// programs write again.
+TEST(LorvaneDbUpgrade, AnOlderDatabaseGetsTheProgramsLockTable) {
+    LV_SERVER_ONLY();
+    const test::EmptyServerDatabase empty;
+    const db::Location& asOwner = empty.location();
+    const QStringList options = toolOptions(asOwner);
+    ASSERT_EQ(runTool(QStringList{"create"} + options).code, 0);
+    {
+        auto c = db::openSeparate(asOwner, db::OpenMode::ReadOnly);
+        db::exec(QStringLiteral("UPDATE tParApl SET snachInt = 21 WHERE ParKod = 100"), {}, *c);
+        db::exec(QStringLiteral("DROP TABLE tBlockingApl"), {}, *c);
+    }
+    const db::Location asPrograms = test::serverLocation(asOwner.name, QStringLiteral("lv_tool_programs"));
+    const auto addWarehouse = [&] {
+        auto c = db::openSeparate(asPrograms);
+        db::insertRow(QStringLiteral("tSklad"), {{"name", QStringLiteral("Склад")}}, *c);
+    };
+    const db::DbError refused = test::dbErrorOf(addWarehouse);
+    EXPECT_EQ(refused.kind(), db::DbError::Kind::Refused);
+    EXPECT_EQ(refused.text(), db::serverUpgradeText(21));
+
+    const ToolRun r = runTool(QStringList{"upgrade"} + options);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("обновлена до версии %1 (была 21)").arg(db::schema::kVersion)))
+        << r.out.toStdString();
+    EXPECT_NO_THROW(addWarehouse());
+    auto editor = db::openSeparate(test::serverLocation(asOwner.name, QStringLiteral("lv_tool_programs_query")),
+                                   db::OpenMode::ReadOnly);
+    EXPECT_TRUE(test::dbErrorOf([&] { db::pgExec(*editor, "SELECT * FROM tBlockingApl FOR UPDATE"); })
+                    .text()
+                    .contains(QLatin1String("permission denied")));
+}
+
+// The shared discount database: the parameter the tool prints logs the tills
+// in as the programs, never as its owner; one an earlier build made gets the
+// lock table its writers need from the owner's upgrade.
+TEST(LorvaneDbDiscounts, TheParameterNamesTheProgramsRole) {
+    LV_SERVER_ONLY();
+    const test::EmptyServerDatabase empty;
+    const db::Location& asOwner = empty.location();
+    const QStringList options = toolOptions(asOwner);
+    ToolRun r = runTool(QStringList{"discounts"} + options);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString prefix = QStringLiteral("Параметр 72 (общая база дисконтных карт): ");
+    const qsizetype at = r.out.indexOf(prefix);
+    ASSERT_GE(at, 0) << r.out.toStdString();
+    const QString parameter = r.out.mid(at + prefix.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    const db::Location printed = db::Location::fromText(parameter);
+    EXPECT_EQ(printed.user, QStringLiteral("lv_tool_programs")) << parameter.toStdString();
+    EXPECT_EQ(printed.name, asOwner.name);
+
+    const auto addCard = [&] {
+        auto c = db::openSeparate(printed);
+        db::insertRow(QStringLiteral("tDiskont"), {{"NumCard", QStringLiteral("100")}}, *c);
+    };
+    EXPECT_NO_THROW(addCard());
+    {
+        auto c = db::openSeparate(asOwner, db::OpenMode::ReadOnly);
+        db::exec(QStringLiteral("DROP TABLE tBlockingApl"), {}, *c);
+    }
+    EXPECT_TRUE(test::dbErrorOf(addCard).text().contains(QStringLiteral("LorvaneDb upgrade --db")));
+    r = runTool(QStringList{"upgrade"} + options);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_NO_THROW(addCard());
 }

@@ -1,5 +1,6 @@
 #include "core/params/ParApl.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ TEST(ParApl, MissingCodeReadsZeroAndSetsTheFlag) {
     EXPECT_EQ(GetParApl(par::BanDeleteDocs).toInt(), 0);
     EXPECT_EQ(gParAplMissing.load(), 1);
     // The flag stays until the next read finds a row.
-    EXPECT_EQ(GetParApl(par::DbVersion).toInt(), 21);
+    EXPECT_EQ(GetParApl(par::DbVersion).toInt(), db::schema::kVersion);
     EXPECT_EQ(gParAplMissing.load(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The delivered database against the tables and columns the programs read
 // and write. The list below is written from the data model independently of
 // the schema code, so a typo or a wrong type in either shows up here.
+#include "core/db/Schema.h"
 #include "core/db/Query.h"
 #include "core/params/ParApl.h"
 #include "core/util/Password.h"
@@ -202,7 +203,7 @@ TEST(Schema, ColumnsDroppedByOldStructuresAreGone) {
 
 TEST(Schema, DeliveredDatabaseHasTheSeedRows) {
     test::TestProgramFolder folder;
-    EXPECT_EQ(GetParApl(par::DbVersion).toInt(), 21);
+    EXPECT_EQ(GetParApl(par::DbVersion).toInt(), db::schema::kVersion);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tVidDoc")).toInt(), 14);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tVidDoc WHERE kod=4")).toString(),
               QStringLiteral("Реализация ТМЦ"));

@@ -3,6 +3,7 @@
 #include "core/db/pg/ServerCopy.h"
 
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/sqlite/SqliteConnection.h"
 #include "core/stock/StockQueries.h"
 #include "datakit/Builders.h"
@@ -105,7 +106,8 @@ TEST_F(ServerCopy, AShopArrivesWholeAndWorksOn) {
     EXPECT_EQ(fileHash(file), before) << "the file is only read";
 
     auto src = db::openSeparate(file, db::OpenMode::ReadOnly);
-    auto dst = db::openSeparate(target());
+    // Read as a tool reads it: no program's presence among the rows.
+    auto dst = db::openSeparate(target(), db::OpenMode::ReadOnly);
     qint64 fileRows = 0;
     for (const auto& t : r.tables) {
         EXPECT_EQ(test::rowCount(t.table, {}, *dst), t.rows) << t.table.toStdString();
@@ -247,7 +249,7 @@ TEST_F(ServerCopy, RefusalsSayWhyAndChangeNothing) {
     write(empty, "");
     const QString older = dir.filePath(QStringLiteral("older.db"));
     const QString newer = dir.filePath(QStringLiteral("newer.db"));
-    for (const auto& [path, version] : {std::pair{older, 20}, std::pair{newer, 22}}) {
+    for (const auto& [path, version] : {std::pair{older, 20}, std::pair{newer, db::schema::kVersion + 1}}) {
         ASSERT_TRUE(QFile::copy(file, path));
         auto c = db::openSeparate(path);
         db::exec(QStringLiteral("UPDATE tParApl SET snachInt=%1 WHERE ParKod=100").arg(version), {}, *c);

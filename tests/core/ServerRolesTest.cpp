@@ -139,7 +139,7 @@ TEST(ServerRoles, AnOlderStructureIsLeftToItsOwner) {
     EXPECT_FALSE(db::ownsStructure(c));
     UpgradeDatabase(c);
     ASSERT_EQ(hook.texts().size(), 1);
-    EXPECT_EQ(hook.last(), upgrade::serverUpgradeText(20));
+    EXPECT_EQ(hook.last(), db::serverUpgradeText(20));
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod = 100")).toInt(), 20);
 }
 

@@ -127,10 +127,10 @@ TEST_P(UpgradeFromVersion, EndsWithTheDeliveredStructure) {
     open(GetParam().version);
     m_hook.setDefaultAnswer(GetParam().answer);
     UpgradeDatabase();
-    EXPECT_EQ(version(), 21);
+    EXPECT_EQ(version(), db::schema::kVersion);
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
-    EXPECT_TRUE(
-        m_hook.last().startsWith(QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: ")))
+    EXPECT_TRUE(m_hook.last().startsWith(
+        QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: ").arg(db::schema::kVersion)))
         << m_hook.last().toStdString();
     EXPECT_EQ(test::rowCount("tVidDoc"), 14);
     EXPECT_EQ(test::rowCount("tValuta"), 3);
@@ -157,7 +157,7 @@ TEST_F(UpgradeTest, FromVersionZeroAsksCountsAndRepairsOldRows) {
     const QStringList expected{
         upgrade::roundingQuestionText(),
         upgrade::wideningQuestionText(),
-        QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: 95"),
+        QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 96").arg(db::schema::kVersion),
     };
     EXPECT_EQ(m_hook.texts(), expected);
     // Money movements of the oldest structure belong to project 1; sales
@@ -198,9 +198,10 @@ TEST_F(UpgradeTest, VersionRowMissingOnACompleteDatabaseOnlyAsksAndReminds) {
         QStringList expected{upgrade::roundingQuestionText(), upgrade::wideningQuestionText()};
         // A repair counts one change per table, whatever it found.
         if (rounding == MsgResult::Yes)
-            expected << QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: 2");
+            expected << QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 2")
+                            .arg(db::schema::kVersion);
         EXPECT_EQ(m_hook.texts(), expected);
-        EXPECT_EQ(version(), 21);
+        EXPECT_EQ(version(), db::schema::kVersion);
         EXPECT_EQ(test::rowCount("tMyMessage"), 1);
         EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
         db::closeShared();
@@ -213,19 +214,20 @@ TEST_F(UpgradeTest, Version20WithDiscountColumnOnlyInWorkingCopy) {
         db::exec(QStringLiteral("INSERT INTO tTabRaschod (id_doc, kolvo) VALUES (5, 1)"), {}, c);
     });
     UpgradeDatabase();
-    // The line table's column, and the table of imported documents' origins.
+    // The line table's column, the table of imported documents' origins and the programs' lock table.
     EXPECT_EQ(m_hook.texts(),
-              QStringList{QStringLiteral("Произведено обновление БД до версии: 21\rКоличество изменений: 2")});
+              QStringList{QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 3")
+                              .arg(db::schema::kVersion)});
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT sum_skd FROM tTabRaschod WHERE id_doc=5")), QVariant(0.0));
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
 }
 
 TEST_F(UpgradeTest, CurrentOrNewerVersionRunsNothingAndSaysNothing) {
     for (OpenMode mode : {OpenMode::Exclusive, OpenMode::Shared}) {
-        open(20, mode, [](Connection& c) { SetParApl(par::DbVersion, 21, c); });
+        open(20, mode, [](Connection& c) { SetParApl(par::DbVersion, db::schema::kVersion, c); });
         UpgradeDatabase();
         EXPECT_TRUE(m_hook.texts().isEmpty());
-        EXPECT_EQ(version(), 21);
+        EXPECT_EQ(version(), db::schema::kVersion);
         EXPECT_FALSE(db::columnNames(QStringLiteral("tTabRaschod")).contains(QStringLiteral("sum_skd")));
         db::closeShared();
         QFile::remove(m_dir.path() + QStringLiteral("/old.db"));
@@ -233,11 +235,13 @@ TEST_F(UpgradeTest, CurrentOrNewerVersionRunsNothingAndSaysNothing) {
     // A newer database is not even opened as the programs' database; handed
     // to the upgrade all the same, it is left alone.
     const QString path = m_dir.path() + QStringLiteral("/old.db");
-    EXPECT_THROW(open(20, OpenMode::Exclusive, [](Connection& c) { SetParApl(par::DbVersion, 23, c); }), db::DbError);
+    EXPECT_THROW(
+        open(20, OpenMode::Exclusive, [](Connection& c) { SetParApl(par::DbVersion, db::schema::kVersion + 1, c); }),
+        db::DbError);
     auto c = db::openSeparate(path, OpenMode::Exclusive);
     UpgradeDatabase(*c);
     EXPECT_TRUE(m_hook.texts().isEmpty());
-    EXPECT_EQ(static_cast<int>(GetParApl(par::DbVersion, *c).toDouble()), 23);
+    EXPECT_EQ(static_cast<int>(GetParApl(par::DbVersion, *c).toDouble()), db::schema::kVersion + 1);
     EXPECT_FALSE(db::columnNames(QStringLiteral("tTabRaschod"), *c).contains(QStringLiteral("sum_skd")));
 }
 
@@ -249,15 +253,29 @@ TEST_F(UpgradeTest, CurrentVersionGetsTheIndexesOfThisBuildWhenExclusive) {
             db::exec(db::schema::createIndexSql(ix, c), {}, c);
         db::exec(QStringLiteral("DROP INDEX ix_tRegDvigBabos_id_ka_dt_record_type_mhd_summa"), {}, c);
     };
-    open(21, OpenMode::Shared, makeOld);
+    open(db::schema::kVersion, OpenMode::Shared, makeOld);
     UpgradeDatabase();
     EXPECT_NE(schemaOf(db::shared()), deliveredSchema());
     db::closeShared();
     QFile::remove(m_dir.path() + QStringLiteral("/old.db"));
 
-    open(21, OpenMode::Exclusive, makeOld);
+    open(db::schema::kVersion, OpenMode::Exclusive, makeOld);
     UpgradeDatabase();
     EXPECT_TRUE(m_hook.texts().isEmpty());
+    EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
+}
+
+// A database of the structure before, as an earlier build of it left it:
+// the upgrade leaves it as this build makes a database.
+TEST_F(UpgradeTest, ThePreviousStructureEndsAsThisBuildMakesIt) {
+    open(db::schema::kVersion - 1, OpenMode::Exclusive, [](Connection& c) {
+        for (const db::schema::Index& ix : db::schema::supersededIndexes())
+            db::exec(db::schema::createIndexSql(ix, c), {}, c);
+        db::exec(QStringLiteral("DROP INDEX ix_tRegDvigBabos_id_ka_dt_record_type_mhd_summa"), {}, c);
+        db::exec(QStringLiteral("DROP TABLE tImportDoc"), {}, c);
+    });
+    UpgradeDatabase();
+    EXPECT_EQ(version(), db::schema::kVersion);
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
 }
 
@@ -284,9 +302,10 @@ TEST_F(UpgradeTest, FailedStepKeepsTheLastVersionAndResumes) {
     m_hook.clear();
     m_hook.answer(MsgResult::Yes); // "Увеличить поле под название организации?"
     UpgradeDatabase();
-    EXPECT_EQ(version(), 21);
+    EXPECT_EQ(version(), db::schema::kVersion);
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
-    EXPECT_TRUE(m_hook.last().startsWith(QStringLiteral("Произведено обновление БД до версии: 21")));
+    EXPECT_TRUE(
+        m_hook.last().startsWith(QStringLiteral("Произведено обновление БД до версии: %1").arg(db::schema::kVersion)));
 }
 
 TEST_F(UpgradeTest, RoundingRepairOnlyWhenAsked) {
@@ -347,7 +366,7 @@ TEST_F(UpgradeTest, CurrencyThatCannotBeWrittenIsReportedAndTheUpgradeGoesOn) {
     for (const char* name : {"РУБ", "USD", "EUE"})
         EXPECT_TRUE(m_hook.contains(QStringLiteral("Ошибка при записи валюты %1!").arg(QString::fromUtf8(name))))
             << name;
-    EXPECT_EQ(version(), 21);
+    EXPECT_EQ(version(), db::schema::kVersion);
     EXPECT_EQ(test::rowCount("tValuta"), 0);
 }
 
@@ -366,7 +385,7 @@ TEST_F(UpgradeTest, WideningKeepsTheParameterTextsEvenWhenItFails) {
         m_hook.answer(MsgResult::Yes);
         UpgradeDatabase();
         EXPECT_EQ(m_hook.contains(QStringLiteral("Не удалось сменить размер поля!")), blocked);
-        EXPECT_EQ(version(), 21);
+        EXPECT_EQ(version(), db::schema::kVersion);
         EXPECT_EQ(GetParApl(par::OrgName).toString(), name);
         EXPECT_FALSE(db::columnNames(QStringLiteral("tParApl")).contains(QStringLiteral("snachStrTMP")));
         db::closeShared();

@@ -3,6 +3,7 @@
 #include "shell/FrmPeriod.h"
 
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
 
@@ -127,7 +128,7 @@ TEST(AboutBoxTest, VersionEndsInTheStructureVersion) {
     {
         TAboutBox box;
         EXPECT_EQ(box.windowTitle(), "О программе");
-        EXPECT_EQ(box.versionText(), "v.2.2.9.21");
+        EXPECT_EQ(box.versionText(), QStringLiteral("v.2.2.9.%1").arg(db::schema::kVersion));
     }
     db::exec("DELETE FROM tParApl WHERE ParKod=100");
     TAboutBox box;

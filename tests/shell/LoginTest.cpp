@@ -4,6 +4,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/sqlite/SqliteConnection.h"
 #include "core/params/ParApl.h"
 #include "core/util/Password.h"
@@ -96,7 +97,7 @@ TEST_F(LoginTest, EmptyFilesAndNewerDatabasesAreRefusedAndLeftAlone) {
     test::copyDeliveredDatabase(newer);
     {
         auto c = db::openSeparate(newer);
-        SetParApl(par::DbVersion, 22, *c);
+        SetParApl(par::DbVersion, db::schema::kVersion + 1, *c);
         db::exec("PRAGMA journal_mode=DELETE", {}, *c);
     }
     const auto bytes = [](const QString& path) {
@@ -120,7 +121,7 @@ TEST_F(LoginTest, EmptyFilesAndNewerDatabasesAreRefusedAndLeftAlone) {
         EXPECT_FALSE(CheckPass("Admin", "", exclusive));
         ASSERT_EQ(hook.texts().size(), 1);
         EXPECT_TRUE(hook.last().startsWith("Программа старше базы данных!")) << hook.last().toStdString();
-        EXPECT_TRUE(hook.last().contains("22"));
+        EXPECT_TRUE(hook.last().contains(QString::number(db::schema::kVersion + 1)));
         EXPECT_EQ(bytes(newer), newerBefore);
         EXPECT_FALSE(db::hasShared());
     }

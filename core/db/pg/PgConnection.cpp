@@ -33,12 +33,6 @@ namespace lv::db {
 
 namespace {
 
-// Advisory lock keys, private to each database on a server. Every writing
-// transaction of the programs takes the write lock first, so writers go one
-// at a time as on the file; each program holds the presence lock for as long
-// as it has the database open, shared, or exclusive in "Монопольно".
-constexpr long long kWriteLockKey = 0x4C76'5772'6974; // "Lv" "writ"
-
 // How long a connection is tried before the server counts as unreachable.
 constexpr int kConnectSeconds = 10;
 // How long a commit whose answer was lost waits for the server to answer
@@ -564,10 +558,14 @@ pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const
 }
 
 void PgConnection::begin() {
-    // The server transaction's number comes with the lock, in the same
-    // answer: a commit whose answer is lost is looked up by it.
+    // Every writing transaction of the programs takes the write lock first
+    // (PgPresence.cpp), so writers go one at a time as on the file.
+    // Statements a user types (the query editor's) run under a role that may
+    // not take it, so that nothing typed can hold the programs' writers:
+    // their changes of rows are kept apart from the programs' by the server's
+    // own row locks.
     PGresult* r = nullptr;
-    const QByteArray lock = "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLockKey) + "), txid_current()";
+    const QByteArray lock = m_front.statementCheck() ? QByteArray("SELECT txid_current()") : writeLockSql();
     const QByteArray sql = "BEGIN; " + lock;
     QString failure, failedSql;
     if (m_queue.empty()) {
@@ -582,10 +580,11 @@ void PgConnection::begin() {
     }
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (failure.isEmpty() && st == PGRES_TUPLES_OK && PQntuples(r) == 1) {
-        m_pgXid = std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10);
+        m_pgXid = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
         PQclear(r);
         return;
     }
+    const bool noRow = failure.isEmpty() && st == PGRES_TUPLES_OK;
     const QString why = !failure.isEmpty() ? failure : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     PQclear(r);
     try {
@@ -596,7 +595,48 @@ void PgConnection::begin() {
         throw DbError(DbError::Kind::Locked,
                       QStringLiteral("База данных занята другой программой (database is locked)"),
                       QString::fromUtf8(sql));
-    throw DbError(DbError::Kind::Statement, why, QString::fromUtf8(sql));
+    const LockTable table = noRow ? LockTable::NoRow : lockTableState(*this);
+    if (table == LockTable::Usable)
+        throw DbError(DbError::Kind::Statement, why, QString::fromUtf8(sql));
+    // A database without the lock table (or its row) is written by no
+    // program that shares it with others: only by one that has it
+    // exclusively (the structure upgrade that makes the table, a database
+    // being made, its repair) and by the tools' own connections, which are no
+    // program's (LorvaneDb's rights).
+    if ((m_holdsPresence && !m_front.isExclusive()) || table == LockTable::NoRight)
+        throw lockTableRefusal(*this, m_front.location(), table);
+    r = request([&](PGconn* pg) { return PQsendQuery(pg, "BEGIN; SELECT txid_current()"); },
+                QStringLiteral("BEGIN; SELECT txid_current()"));
+    const bool begun = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+    m_pgXid = begun ? std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10) : 0;
+    const QString refused = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!begun)
+        throw DbError(DbError::Kind::Statement, refused, QStringLiteral("BEGIN"));
+}
+
+void PgConnection::recordPresence() {
+    int kind = 0, pid = 0;
+    QByteArray name;
+    if (!m_holdsPresence || m_front.transactionDepth() == 0 || !unrecordedPresence(m_front.location(), kind, pid, name))
+        return;
+    // In the transaction that made the lock table: a program that finds the
+    // table finds this one's presence too. Counted as recorded from now: were
+    // the transaction undone, the table would be gone with the row.
+    const QByteArray sql = "INSERT INTO tblockingapl (kind, pid, appname) VALUES (" + QByteArray::number(kind) + ", " +
+                           QByteArray::number(pid) + ", $1)";
+    PGresult* r = request(
+        [&](PGconn* pg) {
+            const char* values[] = {name.constData()};
+            return PQsendQueryParams(pg, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+        },
+        QString::fromUtf8(sql), false, true);
+    const bool stored = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    if (!stored)
+        throw DbError(DbError::Kind::Statement, why, QString::fromUtf8(sql));
+    presenceRecorded(m_front.location());
 }
 
 void PgConnection::endWrite(bool commit) {

@@ -52,6 +52,7 @@ public:
     void rollback() override;
     void run(const QString& sql) override;
     void releaseJoined(const QString& sql) override;
+    void recordPresence() override;
     bool inDoubt() const override { return m_pgDoubtXid != 0; }
     void settleDoubt() override;
 
