@@ -14,6 +14,9 @@
 
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 using namespace lv;
 
 namespace {
@@ -32,17 +35,20 @@ int presences(db::Connection& c) {
     return test::rowCount(QStringLiteral("tBlockingApl"), QStringLiteral("kind > 0"), c);
 }
 
-TEST(ServerLocks, TheEditorsRoleCanNeitherHoldWritersNorPassForAProgram) {
+TEST(ServerLocks, TheEditorsRolesCanNeitherHoldWritersNorPassForAProgram) {
     LV_SERVER_ONLY();
     const test::ServerTestDatabase base;
     db::Connection& programs = db::openShared(base.location());
-    auto editor = db::openSeparate(db::queryLocationOf(base.location()), db::OpenMode::ReadOnly);
-    // A statement that had to wait for a lock says so instead of its refusal.
-    db::pgExec(*editor, "SET lock_timeout = '50ms'");
-
+    // The editor's read role, and its write role for users who may change rows.
+    std::vector<std::unique_ptr<db::Connection>> editors;
+    for (const bool changes : {false, true}) {
+        editors.push_back(db::openSeparate(db::queryLocationOf(base.location(), changes), db::OpenMode::ReadOnly));
+        // A statement that had to wait for a lock says so instead of its refusal.
+        db::pgExec(*editors.back(), "SET lock_timeout = '50ms'");
+    }
     // The locks the programs took before are advisory locks any role may
     // take: taken, they hold nobody now.
-    db::pgExec(*editor, "SELECT pg_advisory_lock(84071156967796), pg_advisory_lock(84071039526259)");
+    db::pgExec(*editors.front(), "SELECT pg_advisory_lock(84071156967796), pg_advisory_lock(84071039526259)");
 
     const struct {
         const char* sql;
@@ -68,18 +74,20 @@ TEST(ServerLocks, TheEditorsRoleCanNeitherHoldWritersNorPassForAProgram) {
          "suppress_redundant_updates_trigger()",
          false},
     };
-    for (const auto& h : hostile)
-        expectRefusedByRights(*editor, h.sql);
+    for (const auto& editor : editors)
+        for (const auto& h : hostile)
+            expectRefusedByRights(*editor, h.sql);
     {
         db::Transaction writing(programs);
         db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('пишет')"), {}, programs);
-        for (const auto& h : hostile)
-            if (h.whileAWriterWaits)
-                expectRefusedByRights(*editor, h.sql);
+        for (const auto& editor : editors)
+            for (const auto& h : hostile)
+                if (h.whileAWriterWaits)
+                    expectRefusedByRights(*editor, h.sql);
         writing.commit();
     }
 
-    // With the editor's session still open: another program writes at once,
+    // With the editors' sessions still open: another program writes at once,
     // and a program that starts is let in.
     auto other = db::openSeparate(base.location());
     db::pgExec(*other, "SET lock_timeout = '200ms'");
@@ -120,7 +128,7 @@ TEST(ServerLocks, OnlyALiveProgramOfThisDatabaseCounts) {
         ASSERT_TRUE(q.next());
         addRow(q.value(0).toString(), q.value(1).toString());
     }
-    auto editor = db::openSeparate(db::queryLocationOf(base.location()), db::OpenMode::ReadOnly);
+    auto editor = db::openSeparate(db::queryLocationOf(base.location(), true), db::OpenMode::ReadOnly);
     db::Query self(QStringLiteral("SELECT pg_backend_pid(), current_setting('application_name')"), *editor);
     self.exec();
     ASSERT_TRUE(self.next());
