@@ -185,8 +185,7 @@ TEST(DbServer, TheLoginSaysWhyTheServerRefused) {
         db::exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO lv_pw_cashier"), {}, *owner);
         db::exec(QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO lv_pw_cashier"), {}, *owner);
         // And what the server administrator's step gives the programs' role.
-        db::pgExec(*owner, "GRANT EXECUTE ON FUNCTION pg_terminate_backend, pg_advisory_xact_lock(bigint), "
-                           "pg_try_advisory_lock(bigint), pg_try_advisory_lock_shared(bigint) TO lv_pw_cashier");
+        db::pgExec(*owner, "GRANT EXECUTE ON FUNCTION pg_terminate_backend TO lv_pw_cashier");
     }
     EXPECT_NO_THROW(db::openShared(asCashier));
     db::closeShared();

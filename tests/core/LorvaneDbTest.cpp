@@ -289,7 +289,17 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
     EXPECT_TRUE(r.err.contains(QStringLiteral("LorvaneDb admin-sql"))) << r.err.toStdString();
     const ToolRun step = runTool(QStringList{"admin-sql"} + options);
     EXPECT_EQ(step.code, 0);
-    EXPECT_TRUE(step.out.contains(QStringLiteral("EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);")))
+    // Taken from everyone and from the roles by name; given back to the
+    // programs and the owner: only what the programs call.
+    EXPECT_TRUE(step.out.contains(QStringLiteral("EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC, %I, %I, "
+                                                 "%I, %I', f, 'lv_tool_programs', '%1', 'lv_tool_programs_query', "
+                                                 "'lv_tool_programs_query_write');")
+                                      .arg(asOwner.user)))
+        << step.out.toStdString();
+    EXPECT_TRUE(step.out.contains(QStringLiteral("p.proname IN ('pg_terminate_backend') LOOP\n    EXECUTE "
+                                                 "format('GRANT EXECUTE ON FUNCTION %s TO %I, %I', f, "
+                                                 "'lv_tool_programs', '%1');")
+                                      .arg(asOwner.user)))
         << step.out.toStdString();
     EXPECT_TRUE(step.out.contains(QStringLiteral("ALTER ROLE \"lv_tool_programs_query_write\" SET temp_file_limit = "
                                                  "'1GB';")))

@@ -46,8 +46,10 @@ TEST(ServerLocks, TheEditorsRolesCanNeitherHoldWritersNorPassForAProgram) {
         // A statement that had to wait for a lock says so instead of its refusal.
         db::pgExec(*editors.back(), "SET lock_timeout = '50ms'");
     }
-    // The locks the programs took before are advisory locks any role may
-    // take: taken, they hold nobody now.
+    // The locks the programs took before are advisory locks, which any role
+    // may take where the server administrator's step was not done: taken,
+    // they hold nobody now.
+    db::pgExec(programs, "GRANT EXECUTE ON FUNCTION pg_advisory_lock(bigint) TO PUBLIC");
     db::pgExec(*editors.front(), "SELECT pg_advisory_lock(84071156967796), pg_advisory_lock(84071039526259)");
 
     const struct {

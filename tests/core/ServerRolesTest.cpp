@@ -254,6 +254,33 @@ TEST(ServerRoles, AnEditorWithTheRightChangesRowsOfShownTablesOnly) {
     EXPECT_THROW(db::exec(QStringLiteral("DELETE FROM tDefOptions"), {}, editor), db::DbError);
 }
 
+// The editor's writes go beside the programs' writers, never before them:
+// its role has no right to the programs' write lock, and its writing
+// transactions neither take it nor fail for it, even with the editor's own
+// checks out of the way. A till's sale is stored while an editor's statement
+// that changes rows runs.
+TEST(ServerRoles, AnEditorsWriteHoldsNoProgramsWriter) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    db::Connection& programs = db::openShared(shop.as(shop.programs));
+    db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Склад')"));
+    db::pgExec(programs, "SET lock_timeout = '200ms'");
+    const int sales = test::rowCount(QStringLiteral("tProect"));
+    db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {true, queryEditorHiddenTables()});
+    db::Connection& editor = g.connection();
+    for (const bool serverAlone : {false, true}) {
+        SCOPED_TRACE(serverAlone ? "the server alone" : "with the editor's checks");
+        if (serverAlone)
+            editor.setStatementCheck({});
+        db::Transaction editing(editor);
+        db::exec(QStringLiteral("UPDATE tSklad SET koment = 'из редактора'"), {}, editor);
+        EXPECT_NO_THROW(db::exec(QStringLiteral("INSERT INTO tProect (name) VALUES ('продажа')")));
+        editing.commit();
+    }
+    EXPECT_EQ(test::rowCount(QStringLiteral("tProect")), sales + 2);
+    EXPECT_EQ(test::rowCount(QStringLiteral("tSklad"), QStringLiteral("koment = 'из редактора'")), 1);
+}
+
 // The editor does not run as a role that could do more than it may, nor
 // without a role of its own, and says what the administrator is to do.
 TEST(ServerRoles, TheEditorRefusesARoleWiderThanItsOwn) {
@@ -481,22 +508,36 @@ TEST(ServerRoles, TheAdministratorsStepClosesWhatTheServerOpensToEveryone) {
         "SELECT pg_cancel_backend(pg_backend_pid() + 100000)",
         "SELECT pg_terminate_backend(pg_backend_pid() + 100000)",
     };
-    const auto tryAll = [&](bool refused) {
-        auto reader = db::openSeparate(shop.as(shop.query), db::OpenMode::ReadOnly);
+    const auto tryAll = [&](const QString& role, bool refused) {
+        auto client = db::openSeparate(shop.as(role), db::OpenMode::ReadOnly);
         for (const char* sql : reach) {
-            SCOPED_TRACE(sql);
-            const db::DbError e = test::dbErrorOf([&] { db::pgExec(*reader, sql); });
-            if (refused)
+            SCOPED_TRACE(role.toStdString() + ": " + sql);
+            const db::DbError e = test::dbErrorOf([&] { db::pgExec(*client, sql); });
+            if (!refused)
+                EXPECT_EQ(e.text(), QStringLiteral("no error"));
+            else if (QByteArray(sql).contains("pg_terminate_backend") && (role == shop.programs || role == shop.owner))
+                EXPECT_EQ(e.text(), QStringLiteral("no error")); // what the programs call
+            else
                 EXPECT_TRUE(e.text().contains(QLatin1String("permission denied for function")))
                     << e.text().toStdString();
-            else
-                EXPECT_EQ(e.text(), QStringLiteral("no error"));
         }
     };
-    tryAll(false);
+    tryAll(shop.query, false);
     auto admin = db::openSeparate(test::serverLocation(shop.db), db::OpenMode::ReadOnly);
+    // As an earlier step left them: the programs' locks given back by name to
+    // the programs, the owner and the editor's write role.
     db::pgExec(*admin, db::adminStepSql(shop.programs, shop.owner, shop.query, shop.queryWrite).toUtf8());
-    tryAll(true);
+    db::pgExec(*admin, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_advisory_xact_lock(bigint), "
+                                      "pg_try_advisory_lock(bigint), pg_try_advisory_lock_shared(bigint) TO %1, %2, %3")
+                           .arg(shop.programs, shop.owner, shop.queryWrite)
+                           .toUtf8());
+    EXPECT_TRUE(missing().contains(QStringLiteral("пользователю сервера %1 открыты функции сервера в базе %2: "
+                                                  "pg_advisory_xact_lock")
+                                       .arg(shop.queryWrite, shop.db)))
+        << missing().toStdString();
+    db::pgExec(*admin, db::adminStepSql(shop.programs, shop.owner, shop.query, shop.queryWrite).toUtf8());
+    for (const QString& role : {shop.query, shop.queryWrite, shop.programs, shop.owner})
+        tryAll(role, true);
     EXPECT_EQ(missing(), QString());
     EXPECT_EQ(db::ownersStepMissing(*owner), QStringList());
     EXPECT_EQ(db::grantServerRoles(*owner, {shop.programs, shop.query, shop.queryWrite, queryEditorHiddenTables()}),
@@ -505,11 +546,10 @@ TEST(ServerRoles, TheAdministratorsStepClosesWhatTheServerOpensToEveryone) {
         db::GuardedConnection g(programs.location(), db::OpenMode::Shared, {false, queryEditorHiddenTables()});
         EXPECT_EQ(g.serverReachText(), QString());
     }
-    // The programs still write, end their own broken processes and take
-    // their locks.
+    // The programs still write (their locks are rows of their own table)
+    // and end their own broken processes.
     db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('после шага')"));
-    EXPECT_NO_THROW(db::pgExec(programs, "SELECT pg_terminate_backend(pg_backend_pid() + 100000), "
-                                         "pg_try_advisory_lock(7)"));
+    EXPECT_NO_THROW(db::pgExec(programs, "SELECT pg_terminate_backend(pg_backend_pid() + 100000)"));
     // A step that gave the programs nothing back is said.
     db::pgExec(*admin, "REVOKE EXECUTE ON FUNCTION pg_terminate_backend FROM " + shop.programs.toUtf8());
     EXPECT_TRUE(missing().contains(QStringLiteral("пользователю программ %1 закрыты функции, которые вызывают "

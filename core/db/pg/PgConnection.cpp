@@ -559,13 +559,11 @@ pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const
 
 void PgConnection::begin() {
     // Every writing transaction of the programs takes the write lock first
-    // (PgPresence.cpp), so writers go one at a time as on the file.
-    // Statements a user types (the query editor's) run under a role that may
-    // not take it, so that nothing typed can hold the programs' writers:
-    // their changes of rows are kept apart from the programs' by the server's
-    // own row locks.
+    // (PgPresence.cpp), so writers go one at a time as on the file. The
+    // server transaction's number comes in the same answer: a commit whose
+    // answer is lost is looked up by it.
     PGresult* r = nullptr;
-    const QByteArray lock = m_front.statementCheck() ? QByteArray("SELECT txid_current()") : writeLockSql();
+    const QByteArray lock = m_takesWriteLock ? writeLockSql() : QByteArray("SELECT txid_current()");
     const QByteArray sql = "BEGIN; " + lock;
     QString failure, failedSql;
     if (m_queue.empty()) {

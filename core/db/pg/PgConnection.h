@@ -53,6 +53,11 @@ public:
     void run(const QString& sql) override;
     void releaseJoined(const QString& sql) override;
     void recordPresence() override;
+    // The connection's writing transactions go without the programs' write
+    // lock: the query editor's, whose roles have no right to it, so that
+    // nothing a user types can hold the programs' writers. What it changes
+    // is kept apart from the programs' writes by the server's row locks.
+    void leaveWriteLockAlone() { m_takesWriteLock = false; }
     bool inDoubt() const override { return m_pgDoubtXid != 0; }
     void settleDoubt() override;
 
@@ -171,6 +176,7 @@ private:
     int m_pgLostBackend = 0; // the server process of the broken connection
     QString m_pgTag;         // the connection's application name, unique
     bool m_holdsPresence = false;
+    bool m_takesWriteLock = true;
     ColumnSpellings m_spellings;
     quint64 m_roundTrips = 0;
     quint64 m_preparedEpoch = 0;

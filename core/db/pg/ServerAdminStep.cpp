@@ -29,12 +29,9 @@ const QStringList kAdvisory = {QStringLiteral("pg_advisory_lock"),
 const QStringList kMessages = {QStringLiteral("pg_notify"), QStringLiteral("pg_logical_emit_message")};
 
 // What the programs' connections call themselves: ending their own broken
-// server processes, their presence and their write lock. The write lock is
-// taken by every writing transaction, the editor's write role's too.
-const QStringList kProgramsCall = {QStringLiteral("pg_terminate_backend"), QStringLiteral("pg_advisory_xact_lock"),
-                                   QStringLiteral("pg_try_advisory_lock"),
-                                   QStringLiteral("pg_try_advisory_lock_shared")};
-const QStringList kEditorWritesCall = {QStringLiteral("pg_advisory_xact_lock")};
+// server processes. Their write lock and presences are rows of their own
+// lock table, on which only their role (and the owner) has rights.
+const QStringList kProgramsCall = {QStringLiteral("pg_terminate_backend")};
 
 QString quotedName(const QString& name) {
     QString q = name;
@@ -49,14 +46,29 @@ QString textList(const QStringList& names) {
     return quoted.join(QStringLiteral(", "));
 }
 
-// The grants of the functions named to `role`, every overload, whatever the
-// server's version calls them with.
-QString grantBack(const QStringList& names, const QString& role) {
+QString literal(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// The statement that gives the functions named (every overload, whatever the
+// server's version calls them with) to `roles`, or takes them from them
+// ("PUBLIC": everyone).
+QString functionRights(bool grant, const QStringList& names, const QStringList& roles) {
+    QStringList targets, values;
+    for (const QString& role : roles) {
+        if (role == QLatin1String("PUBLIC")) {
+            targets << role;
+        } else if (!role.isEmpty() && !values.contains(literal(role))) {
+            targets << QStringLiteral("%I");
+            values << literal(role);
+        }
+    }
     return QStringLiteral("  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p WHERE p.pronamespace = "
                           "'pg_catalog'::regnamespace\n      AND p.proname IN (%1) LOOP\n"
-                          "    EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO %I', f, %2);\n  END LOOP;\n")
-        .arg(textList(names),
-             QLatin1Char('\'') + QString(role).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''));
+                          "    EXECUTE format('%2 EXECUTE ON FUNCTION %s %3 %4', f%5);\n  END LOOP;\n")
+        .arg(textList(names), grant ? QLatin1String("GRANT") : QLatin1String("REVOKE"),
+             grant ? QLatin1String("TO") : QLatin1String("FROM"), targets.join(QStringLiteral(", ")),
+             values.isEmpty() ? QString() : QStringLiteral(", ") + values.join(QStringLiteral(", ")));
 }
 
 // The functions the programs call that `role` may not run, by name.
@@ -77,19 +89,15 @@ const QStringList& withdrawnServerFunctions() {
 }
 
 QString adminStepSql(const QString& programs, const QString& owner, const QString& query, const QString& queryWrite) {
-    QString sql =
-        QStringLiteral("-- The server administrator's step for a shop's database, run as the server's superuser\n"
-                       "-- in the database (psql -d DATABASE -f FILE); again after a restore from a backup.\n"
-                       "DO $lv$\nDECLARE f regprocedure;\nBEGIN\n"
-                       "  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p WHERE p.pronamespace = "
-                       "'pg_catalog'::regnamespace\n      AND p.proname IN (%1) LOOP\n"
-                       "    EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);\n  END LOOP;\n")
-            .arg(textList(withdrawnServerFunctions()));
-    sql += grantBack(kProgramsCall, programs);
-    if (!owner.isEmpty() && owner != programs)
-        sql += grantBack(kProgramsCall, owner);
-    if (!queryWrite.isEmpty())
-        sql += grantBack(kEditorWritesCall, queryWrite);
+    // Taken from everyone, and from these roles by name: an earlier step gave
+    // the programs' roles the locks they took as functions before they had a
+    // table of their own, and the editor's write role the write lock.
+    QString sql = QStringLiteral("-- The server administrator's step for a shop's database, run as the server's "
+                                 "superuser\n-- in the database (psql -d DATABASE -f FILE); again after a restore "
+                                 "from a backup.\nDO $lv$\nDECLARE f regprocedure;\nBEGIN\n") +
+                  functionRights(false, withdrawnServerFunctions(),
+                                 {QStringLiteral("PUBLIC"), programs, owner, query, queryWrite}) +
+                  functionRights(true, kProgramsCall, {programs, owner});
     sql += QStringLiteral("END $lv$;\n");
     for (const QString& role : {query, queryWrite})
         if (!role.isEmpty())
@@ -112,17 +120,12 @@ QStringList adminStepMissing(Connection& c, const QString& programs, const QStri
                                   .toInt() != 0;
         if (!connects)
             continue;
-        const QStringList mayRun = role == editorRoles.value(1) ? kEditorWritesCall : QStringList();
         const QString open =
             scalar(QStringLiteral("SELECT string_agg(DISTINCT p.proname, ', ' ORDER BY p.proname) FROM pg_proc p "
                                   "WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname = ANY "
-                                  "(string_to_array(:pList, ',')) AND NOT p.proname = ANY "
-                                  "(string_to_array(:pMay, ',')) AND has_function_privilege(:pRole, p.oid, "
+                                  "(string_to_array(:pList, ',')) AND has_function_privilege(:pRole, p.oid, "
                                   "'EXECUTE')"),
-                   {{":pList", functions},
-                    {":pMay", mayRun.isEmpty() ? QStringLiteral("-") : mayRun.join(QLatin1Char(','))},
-                    {":pRole", role}},
-                   c)
+                   {{":pList", functions}, {":pRole", role}}, c)
                 .toString();
         if (!open.isEmpty())
             missing << QStringLiteral("пользователю сервера %1 открыты функции сервера в базе %2: %3.")
@@ -173,11 +176,8 @@ QStringList reachableServerFunctions(Connection& c) {
     const QString open =
         scalar(QStringLiteral("SELECT string_agg(DISTINCT p.proname, ',' ORDER BY p.proname) FROM pg_proc p WHERE "
                               "p.pronamespace = 'pg_catalog'::regnamespace AND p.proname = ANY "
-                              "(string_to_array(:pList, ',')) AND NOT p.proname = ANY (string_to_array(:pMay, ',')) "
-                              "AND has_function_privilege(p.oid, 'EXECUTE')"),
-               {{":pList", withdrawnServerFunctions().join(QLatin1Char(','))},
-                {":pMay", kEditorWritesCall.join(QLatin1Char(','))}},
-               c)
+                              "(string_to_array(:pList, ',')) AND has_function_privilege(p.oid, 'EXECUTE')"),
+               {{":pList", withdrawnServerFunctions().join(QLatin1Char(','))}}, c)
             .toString();
     return open.isEmpty() ? QStringList() : open.split(QLatin1Char(','));
 }
@@ -192,7 +192,7 @@ QString serverReachText(const QStringList& functions) {
     if (any(kSignals))
         can << QStringLiteral("прерывать и завершать сеансы других пользователей редактора");
     if (any(kAdvisory))
-        can << QStringLiteral("занимать рекомендательные блокировки");
+        can << QStringLiteral("занимать рекомендательные блокировки (записи программ они не задерживают)");
     if (any(kMessages))
         can << QStringLiteral("посылать уведомления и писать сообщения в журнал сервера");
     if (can.isEmpty())

@@ -248,6 +248,7 @@ std::unique_ptr<Connection> openGuardedServer(const Location& where, OpenMode, G
     std::unique_ptr<Connection> c;
     try {
         c = openSeparate(editor, OpenMode::ReadOnly, guardedServerSettings(state->rules));
+        serverOf(*c)->leaveWriteLockAlone();
     } catch (const DbError& e) {
         if (e.kind() != DbError::Kind::Refused)
             throw;
