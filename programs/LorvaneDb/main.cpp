@@ -159,13 +159,12 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
         if (!isOwner(*c, call, QStringLiteral("Права дает")))
             return 1;
         const QString owner = db::scalar(QStringLiteral("SELECT current_user"), {}, *c).toString();
-        const QStringList ownerMissing = db::ownersStepMissing(*c);
-        for (const QString& what : ownerMissing)
+        // Said, not refused: the owner writes through its own rights on the
+        // programs' lock table.
+        for (const QString& what : db::ownersStepMissing(*c))
             say(stderr, QStringLiteral("Не сделано администратором сервера: %1\rКоманды шага администратора с "
                                        "правами владельца печатает LorvaneDb admin-sql --owner %2 ...")
                             .arg(what, owner));
-        if (!ownerMissing.isEmpty())
-            return 1;
         db::ServerRoles roles;
         if (call.programs != owner)
             roles.programs = call.programs;

@@ -552,8 +552,8 @@ TEST(ServerRoles, TheAdministratorsStepClosesWhatTheServerOpensToEveryone) {
     EXPECT_NO_THROW(db::pgExec(programs, "SELECT pg_terminate_backend(pg_backend_pid() + 100000)"));
     // A step that gave the programs nothing back is said.
     db::pgExec(*admin, "REVOKE EXECUTE ON FUNCTION pg_terminate_backend FROM " + shop.programs.toUtf8());
-    EXPECT_TRUE(missing().contains(QStringLiteral("пользователю программ %1 закрыты функции, которые вызывают "
-                                                  "программы: pg_terminate_backend")
+    EXPECT_TRUE(missing().contains(QStringLiteral("пользователю программ %1 закрыто то, что вызывают программы: "
+                                                  "pg_terminate_backend")
                                        .arg(shop.programs)))
         << missing().toStdString();
 }

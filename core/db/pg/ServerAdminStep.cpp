@@ -151,8 +151,9 @@ QStringList adminStepMissing(Connection& c, const QString& programs, const QStri
     if (!programs.isEmpty()) {
         const QString closed = closedToProgramsCall(c, programs);
         if (!closed.isEmpty())
-            missing << QStringLiteral("пользователю программ %1 закрыты функции, которые вызывают программы: %2; "
-                                      "программы не смогут записывать в базу %3.")
+            missing << QStringLiteral("пользователю программ %1 закрыто то, что вызывают программы: %2; сеанс "
+                                      "программы, оборванный сетью, будет держать запись в базу %3, пока сервер сам "
+                                      "не заметит обрыв.")
                            .arg(programs, closed, database);
     }
     return missing;
@@ -163,8 +164,8 @@ QStringList ownersStepMissing(Connection& c) {
     const QString closed = closedToProgramsCall(c, self);
     if (closed.isEmpty())
         return {};
-    return {QStringLiteral("владельцу базы %1 закрыты функции, которые вызывают программы: %2; LorvaneDb не сможет "
-                           "записывать в базу.")
+    return {QStringLiteral("владельцу базы %1 закрыто то, что вызывает LorvaneDb: %2; его сеанс, оборванный сетью, "
+                           "будет держать запись в базу, пока сервер сам не заметит обрыв.")
                 .arg(self, closed)};
 }
 

@@ -29,8 +29,8 @@ const QStringList& withdrawnServerFunctions();
 // The statements the superuser runs in one database (and again in one
 // restored from a backup, whose restore without rights drops them) for
 // these roles.
-// `owner`: the tables' owner, whose LorvaneDb takes the programs' locks too
-// (empty or the programs' role: none of its own).
+// `owner`: the tables' owner, whose LorvaneDb ends its own broken server
+// processes as the programs do (empty or the programs' role: none of its own).
 QString adminStepSql(const QString& programs, const QString& owner, const QString& query, const QString& queryWrite);
 
 // What of the step is missing in the connection's database for these roles,
