@@ -38,18 +38,14 @@ QString resultCellText(const QVariant& v) {
 
 namespace {
 
-// What a value takes in memory, roughly: its text and the value itself.
-qint64 valueBytes(const QVariant& v) {
-    if (v.metaType().id() == QMetaType::QString)
-        return 32 + 2 * static_cast<const QString*>(v.constData())->size();
-    if (v.metaType().id() == QMetaType::QByteArray)
-        return 32 + static_cast<const QByteArray*>(v.constData())->size();
-    return 32;
+QString megabytes(qint64 bytes) {
+    return formatFloat(QStringLiteral("#,##0"), double((bytes + (1 << 20) - 1) >> 20));
 }
 
 } // namespace
 
-StatementRows::StatementRows(db::Connection& c, const QString& sql, const db::ParamList& binds) {
+StatementRows::StatementRows(db::Connection& c, const QString& sql, const db::ParamList& binds, qint64 maxRowBytes)
+    : m_maxRowBytes(maxRowBytes) {
     auto q = std::make_unique<db::Query>(c);
     q->setStreamed(true, true);
     q->prepare(sql);
@@ -67,6 +63,13 @@ StatementRows::~StatementRows() {
 }
 
 bool StatementRows::next(std::vector<QVariant>& row) {
+    if (!advance())
+        return false;
+    take(row);
+    return true;
+}
+
+bool StatementRows::advance() {
     if (!m_query)
         return false;
     bool more = false;
@@ -80,12 +83,38 @@ bool StatementRows::next(std::vector<QVariant>& row) {
         m_query.reset();
         return false;
     }
+    ++m_rowNumber;
+    return true;
+}
+
+qint64 StatementRows::rowSize() const {
+    // A text takes two bytes a character once converted, at most two for
+    // each byte the engine holds; every value has its own overhead too.
+    return m_query ? 32 * qint64(m_fields.size()) + 2 * m_query->rowBytes() : 0;
+}
+
+void StatementRows::take(std::vector<QVariant>& row) {
+    const qint64 size = rowSize();
+    if (size > m_maxRowBytes) {
+        m_query.reset();
+        throw db::DbError(db::DbError::Kind::Value,
+                          QStringLiteral("Строка %1 результата запроса слишком велика: ее значения заняли бы %2 МБ "
+                                         "памяти, а программа показывает и выгружает результат не больше %3 МБ.\r"
+                                         "Выберите меньше: например, часть длинного текста (substr) или меньше полей.")
+                              .arg(m_rowNumber)
+                              .arg(megabytes(size), megabytes(m_maxRowBytes)));
+    }
     const int cols = static_cast<int>(m_fields.size());
     row.clear();
-    row.reserve(static_cast<size_t>(cols));
-    for (int i = 0; i < cols; ++i)
-        row.push_back(m_query->value(i));
-    return true;
+    try {
+        row.reserve(static_cast<size_t>(cols));
+        for (int i = 0; i < cols; ++i)
+            row.push_back(m_query->value(i));
+    } catch (const std::bad_alloc&) {
+        row.clear();
+        m_query.reset();
+        throw db::resultOutOfMemory();
+    }
 }
 
 namespace {
@@ -123,21 +152,29 @@ void QueryResultModel::clear() {
 
 void QueryResultModel::run(db::Connection& c, const QString& sql, const db::ParamList& binds) {
     clear();
-    StatementRows source(c, sql, binds);
+    StatementRows source(c, sql, binds, m_maxBytes);
     std::vector<std::vector<QVariant>> rows;
     qint64 bytes = 0;
     bool cut = false;
-    std::vector<QVariant> row;
-    while (source.next(row)) {
-        if (static_cast<int>(rows.size()) >= kMaxResultRows || bytes >= kMaxResultBytes) {
-            // More than the window holds: the rest is left unread and the
-            // statement stopped with it.
-            cut = true;
-            break;
+    try {
+        std::vector<QVariant> row;
+        while (source.advance()) {
+            // Weighed before it is converted: a row that does not fit is
+            // never held twice.
+            const qint64 size = source.rowSize();
+            if (!rows.empty() && (static_cast<int>(rows.size()) >= m_maxRows || bytes + size > m_maxBytes)) {
+                // More than the window holds: the rest is left unread and the
+                // statement stopped with it.
+                cut = true;
+                break;
+            }
+            source.take(row); // the first row alone too large: refused there
+            bytes += size;
+            rows.push_back(std::move(row));
         }
-        for (const QVariant& v : row)
-            bytes += valueBytes(v);
-        rows.push_back(std::move(row));
+    } catch (const std::bad_alloc&) {
+        rows = {};
+        throw db::resultOutOfMemory();
     }
     beginResetModel();
     m_fields = source.fields();

@@ -28,11 +28,15 @@ inline constexpr qint64 kMaxResultBytes = 64LL * 1024 * 1024;
 
 // Reads a statement's rows one at a time, from its engine as they come
 // (a result of any size in bounded memory), for the grid and the exports.
+// A row is converted only when it fits: one whose values alone would take
+// more than `maxRowBytes` in memory is refused before it is, and a program
+// short of memory says so instead of ending.
 class StatementRows {
 public:
     // Runs the statement on the connection with its bound values; throws
     // db::DbError. The user may stop a long wait for it.
-    StatementRows(db::Connection& c, const QString& sql, const db::ParamList& binds);
+    StatementRows(db::Connection& c, const QString& sql, const db::ParamList& binds,
+                  qint64 maxRowBytes = kMaxResultBytes);
     ~StatementRows();
     StatementRows(const StatementRows&) = delete;
     StatementRows& operator=(const StatementRows&) = delete;
@@ -40,10 +44,18 @@ public:
     const QStringList& fields() const { return m_fields; }
     // The next row's values; false after the last. Throws db::DbError.
     bool next(std::vector<QVariant>& row);
+    // The same in two steps: moves onto the next row (false after the last),
+    // then tells what its values will take in memory once converted, before
+    // take() converts them.
+    bool advance();
+    qint64 rowSize() const;
+    void take(std::vector<QVariant>& row);
 
 private:
     std::unique_ptr<db::Query> m_query; // open while rows remain
     QStringList m_fields;
+    qint64 m_maxRowBytes;
+    qint64 m_rowNumber = 0;
 };
 
 // The rows of a statement typed by the user, run on a guarded connection of
@@ -66,6 +78,12 @@ public:
     // Runs a statement on the connection with its bound values and reads its
     // rows. Throws db::DbError; the model is then empty.
     void run(db::Connection& c, const QString& sql, const db::ParamList& binds);
+    // What the model holds at most (kMaxResultRows, kMaxResultBytes unless
+    // set; tests set less).
+    void setLimits(int maxRows, qint64 maxBytes) {
+        m_maxRows = maxRows;
+        m_maxBytes = maxBytes;
+    }
     void clear();
     // True when the result had more rows than the model holds.
     bool cut() const { return m_cut; }
@@ -82,6 +100,8 @@ private:
     QStringList m_fields;
     std::vector<std::vector<QVariant>> m_rows;
     bool m_cut = false;
+    int m_maxRows = kMaxResultRows;
+    qint64 m_maxBytes = kMaxResultBytes;
 };
 
 } // namespace lv::reports

@@ -8,6 +8,12 @@
 #   pg-test-server.sh stop  <state-dir>   stops it and removes its files
 #   pg-test-server.sh crash <state-dir>   stops it at once, as a power cut would,
 #                                         keeping its files
+#   pg-test-server.sh stop-fast <state-dir>
+#                                         stops it as an administrator does (its
+#                                         sessions told and ended), keeping its files
+#   pg-test-server.sh kill-postmaster <state-dir>
+#                                         kills its main process; its sessions end
+#                                         as they notice, its files stay
 #   pg-test-server.sh pause|resume <state-dir>
 #                                         stops and continues every process of it
 #                                         (a server that does not answer)
@@ -54,6 +60,29 @@ case "$cmd" in
     dir=$(server_dir)
     as_server "$bindir/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
     ;;
+  stop-fast)
+    dir=$(server_dir)
+    as_server "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    ;;
+  kill-postmaster)
+    dir=$(server_dir)
+    pids=$(server_pids)
+    pm=${pids%% *}
+    kill -KILL "$pm"
+    # Its processes end once they notice; it starts again only after.
+    for p in $pids; do
+      for _ in $(seq 600); do
+        state=$(ps -o stat= -p "$p" 2>/dev/null || true)
+        case "$state" in "" | Z*) break ;; esac
+        sleep 0.05
+      done
+    done
+    # A main process nobody reaped would pass for a running server: its
+    # lock files go.
+    case "$(ps -o stat= -p "$pm" 2>/dev/null || true)" in
+      Z*) rm -f "$dir/data/postmaster.pid" "$dir"/.s.PGSQL.*.lock ;;
+    esac
+    ;;
   pause) kill -STOP $(server_pids) ;;
   resume) kill -CONT $(server_pids) ;;
   restart)
@@ -96,5 +125,5 @@ HBA
       { cat "$dir/server.log" >&2; exit 1; }
     echo "$dir"
     ;;
-  *) echo "start, stop, crash, pause, resume or restart" >&2; exit 2 ;;
+  *) echo "start, stop, crash, stop-fast, kill-postmaster, pause, resume or restart" >&2; exit 2 ;;
 esac

@@ -80,6 +80,10 @@ public:
     virtual double doubleAt(int i) const = 0;
     virtual int columnCount() const = 0;
     virtual const char* columnNameUtf8(int i) const = 0;
+    // What the current row's values take as the engine holds them, before
+    // any is converted: texts and bytes by their length, other values by
+    // eight bytes. 0 without a row.
+    virtual qint64 rowBytes() const = 0;
     // Rows the last exec() changed.
     virtual int changes() const = 0;
     // Lets go of the rows and of the read snapshot they hold.

@@ -38,6 +38,16 @@ private:
     QString m_sql;
 };
 
+// A result that does not fit in the computer's memory, said instead of the
+// program ending: the engine's library or the conversion of its values ran
+// out of it.
+inline DbError resultOutOfMemory() {
+    return DbError(DbError::Kind::Value,
+                   QStringLiteral("Результат запроса не поместился в память компьютера: он не показан.\r"
+                                  "Выберите меньше строк или полей (например, часть длинного текста) и выполните "
+                                  "запрос снова."));
+}
+
 // True when a statement failed on a unique key: another connection stored the
 // same key first (SQLite and PostgreSQL texts).
 inline bool isUniqueViolation(const DbError& e) {

@@ -1,10 +1,12 @@
 #include "core/db/Query.h"
 
 #include "core/db/Schema.h"
+#include "core/util/Format.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
 
+#include <cmath>
 #include <cstdio>
 
 namespace lv::db {
@@ -167,6 +169,28 @@ void refuseNulText(const QString& text, const QString& sql, const QString& param
                   sql);
 }
 
+bool isStorableNumber(double v) {
+    return isSaneNumber(v, kMaxMoney);
+}
+
+QString unstorableNumberText(double v) {
+    const QString what = std::isnan(v) ? QStringLiteral("не число")
+                         : std::isinf(v)
+                             ? (v > 0 ? QStringLiteral("бесконечность") : QStringLiteral("минус бесконечность"))
+                             : QString::number(v, 'g', 6).replace(QLatin1Char('.'), kDecimalSeparator);
+    return QStringLiteral("%1, а в базе данных хранятся только конечные числа не больше %2 по модулю")
+        .arg(what, formatFloat(QStringLiteral("#,##0"), kMaxMoney));
+}
+
+void refuseUnstorableNumber(double v, const QString& sql, const QString& param) {
+    if (isStorableNumber(v))
+        return;
+    throw DbError(DbError::Kind::Value,
+                  QStringLiteral("Число для поля %1 не сохраняется: %2.\rДействие не выполнено, ничего не записано.")
+                      .arg(columnOfParameter(sql, param), unstorableNumberText(v)),
+                  sql);
+}
+
 Query::Query(Connection& c) : m_conn(&c) {}
 
 Query::Query(const QString& sql, Connection& c) : Query(c) {
@@ -235,6 +259,10 @@ Query& Query::execValues(std::span<const QVariant> values) {
 
 bool Query::next() {
     return m_st && m_st->next();
+}
+
+qint64 Query::rowBytes() const {
+    return m_st ? m_st->rowBytes() : 0;
 }
 
 QVariant Query::value(int i) const {

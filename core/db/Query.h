@@ -48,6 +48,17 @@ QString dayTextSql(const QString& expr, DayText form = DayText::Iso);
 // server cannot keep one, and the two engines keep the same texts.
 void refuseNulText(const QString& text, const QString& sql, const QString& param);
 
+// A real the database keeps: finite, within what its number columns sanely
+// hold (the largest sum the program keeps, as the number parser allows). Both
+// engines would keep more (an infinity, 1e308; NaN as empty on the file), and
+// such a value would spoil every total after it.
+bool isStorableNumber(double v);
+// What is wrong with a number that is not storable, said to a user ("бесконечность, а в базе ...").
+QString unstorableNumberText(double v);
+// Refuses a real that is not storable, naming the field it was bound for
+// (`param` as for refuseNulText).
+void refuseUnstorableNumber(double v, const QString& sql, const QString& param);
+
 // A statement on a connection. Every text, date and amount is bound as a named
 // parameter; only integer IDs, kinds and codes may be written into the text.
 // Failures throw DbError with the database's text. It runs as a Statement
@@ -79,6 +90,8 @@ public:
     Query& send();
 
     bool next();
+    // See Statement::rowBytes.
+    qint64 rowBytes() const;
     QVariant value(int i) const;
     QVariant value(const QString& name) const;
     int toInt(const QString& name) const { return value(name).toInt(); }

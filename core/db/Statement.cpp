@@ -67,9 +67,15 @@ void Statement::bindAt(int pos, const QVariant& v) {
             b.bindInt(pos, v.toLongLong());
             break;
         case QMetaType::Double:
-        case QMetaType::Float:
-            b.bindReal(pos, v.toDouble());
+        case QMetaType::Float: {
+            // One rule for both engines: what neither should keep is refused
+            // before anything is written.
+            const double d = v.toDouble();
+            if (!isStorableNumber(d))
+                refuseUnstorableNumber(d, m_sql, parameterLabel(pos));
+            b.bindReal(pos, d);
             break;
+        }
         case QMetaType::QDateTime:
             b.bindText(pos, storedDateTime(*static_cast<const QDateTime*>(v.constData())));
             break;
@@ -83,16 +89,19 @@ void Statement::bindAt(int pos, const QVariant& v) {
             // Neither engine keeps a NUL in a text the same way (the server
             // none at all): refused, naming the field.
             const QString text = v.toString();
-            if (text.contains(QChar(0))) {
-                const QString name = b.parameterName(pos);
-                refuseNulText(text, m_sql, name.isEmpty() ? QString::number(pos) : name);
-            }
+            if (text.contains(QChar(0)))
+                refuseNulText(text, m_sql, parameterLabel(pos));
             b.bindText(pos, text.toUtf8());
             break;
         }
         }
     }
     m_bound[static_cast<size_t>(pos - 1)] = true;
+}
+
+QString Statement::parameterLabel(int pos) const {
+    const QString name = m_b->parameterName(pos);
+    return name.isEmpty() ? QString::number(pos) : name;
 }
 
 int Statement::indexOf(const char* name) const {
@@ -125,13 +134,9 @@ Statement& Statement::bind(const ParamList& params) {
 
 void Statement::checkBound() const {
     for (size_t i = 0; i < m_bound.size(); ++i)
-        if (!m_bound[i]) {
-            const QString name = m_b->parameterName(int(i) + 1);
-            throw DbError(
-                DbError::Kind::Statement,
-                QStringLiteral("Не задан параметр %1 запроса").arg(name.isEmpty() ? QString::number(i + 1) : name),
-                m_sql);
-        }
+        if (!m_bound[i])
+            throw DbError(DbError::Kind::Statement,
+                          QStringLiteral("Не задан параметр %1 запроса").arg(parameterLabel(int(i) + 1)), m_sql);
 }
 
 Statement& Statement::exec() {

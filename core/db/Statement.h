@@ -96,6 +96,10 @@ public:
     QString columnName(int i) const;
     // The same as the engine holds it (UTF-8), valid while the statement is.
     const char* columnNameUtf8(int i) const;
+    // What the current row's values take in the engine before any is
+    // converted (StatementBackend::rowBytes): a row too large to convert is
+    // known before it is.
+    qint64 rowBytes() const { return m_b->rowBytes(); }
     // Rows the last exec() changed.
     int numRowsAffected() const { return m_changes; }
     // The current row: its columns' names and values (the names alone
@@ -115,6 +119,8 @@ public:
 
 private:
     void bindAt(int pos, const QVariant& value);
+    // A parameter as a refusal names it: its name with the colon, or its number.
+    QString parameterLabel(int pos) const;
     // Throws when a parameter was never bound.
     void checkBound() const;
     void bindValues(std::span<const QVariant> values);

@@ -342,15 +342,22 @@ TEST(DbLayer, RoundTakesHalvesToEven) {
     // Halves of every kind, sums past the tolerance's turn, figures too large
     // to round, and negatives that round to zero (never a negative zero).
     std::vector<std::pair<double, int>> bound = {
-        {2.5, 0},         {-2.5, 0},        {0.125, 2},   {2.675, 2}, {1250, -2},  {18.33335, 4}, {-0.5, 0},
-        {-0.00001, 2},    {-0.004, 2},      {1e16, 2},    {-1e16, 0}, {4.4e15, 0}, {4.4e11, 4},   {123456789.125, 2},
-        {987654.32165, 4}, {1e-12, 4},     {-7.77775, 4}};
+        {2.5, 0},    {-2.5, 0},          {0.125, 2},        {2.675, 2}, {1250, -2},   {18.33335, 4},
+        {-0.5, 0},   {-0.00001, 2},      {-0.004, 2},       {1e16, 2},  {-1e16, 0},   {4.4e15, 0},
+        {4.4e11, 4}, {123456789.125, 2}, {987654.32165, 4}, {1e-12, 4}, {-7.77775, 4}};
     for (int i = -400; i <= 400; ++i)
         for (int digits : {0, 2, 4})
             bound.emplace_back(i * 0.00125 + i * 1013.0, digits);
     for (const auto& [x, digits] : bound) {
-        const double got =
-            db::scalar(QStringLiteral("SELECT ") + db::roundSql(QStringLiteral(":x"), digits), {{":x", x}}).toDouble();
+        // Figures past what a column keeps are made in the statement (a sum
+        // of many rows may be one): the layer binds no such number.
+        const bool large = std::fabs(x) > 1e12;
+        const double got = db::scalar(QStringLiteral("SELECT ") +
+                                          db::roundSql(large ? QStringLiteral("CAST(:x AS double precision) * 1000000")
+                                                             : QStringLiteral(":x"),
+                                                       digits),
+                                      {{":x", large ? x / 1e6 : x}})
+                               .toDouble();
         const double want = roundTo(x, digits);
         EXPECT_EQ(got, want) << std::setprecision(17) << x << " " << digits;
         EXPECT_EQ(std::signbit(got), std::signbit(want)) << x << " " << digits;

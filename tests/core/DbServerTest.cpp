@@ -96,7 +96,7 @@ TEST(DbServer, ValuesAndNamesComeBackAsOnTheFile) {
 // the last bit, and what no column should keep but the checks must see.
 TEST(DbServer, NumbersRoundTripExactly) {
     test::TestProgramFolder folder;
-    const double values[] = {0.1, 1.0 / 3, 123456789.123456789, -2.675, 1e-300, 9.99e299};
+    const double values[] = {0.1, 1.0 / 3, 123456789.123456789, -2.675, 1e-300, 999999999999.99};
     for (double v : values) {
         db::CachedQuery q(QStringLiteral("SELECT CAST(:pV AS double precision) AS v"));
         q->exec({{":pV", v}});
@@ -106,12 +106,16 @@ TEST(DbServer, NumbersRoundTripExactly) {
     EXPECT_EQ(
         db::scalar(QStringLiteral("SELECT CAST(:pV AS bigint)"), {{":pV", qlonglong(9007199254740993LL)}}).toLongLong(),
         9007199254740993LL);
-    // The file keeps a NaN as NULL; the server keeps it, and the number checks see it.
-    const QVariant nan = db::scalar(QStringLiteral("SELECT CAST(:pV AS double precision)"), {{":pV", std::nan("")}});
-    if (test::onServer())
-        EXPECT_TRUE(std::isnan(nan.toDouble()));
-    else
-        EXPECT_TRUE(nan.isNull());
+    // A NaN is bound on neither engine (the file would keep it as NULL, the
+    // server as it is); one another program left on the server comes back as
+    // it is, and the number checks see it.
+    EXPECT_EQ(test::dbErrorOf([] {
+                  db::scalar(QStringLiteral("SELECT CAST(:pV AS double precision)"), {{":pV", std::nan("")}});
+              }).kind(),
+              db::DbError::Kind::Value);
+    if (test::onServer()) {
+        EXPECT_TRUE(std::isnan(db::scalar(QStringLiteral("SELECT CAST('NaN' AS double precision)")).toDouble()));
+    }
 }
 
 // The login's refusals on a server, each a message a user can act on.

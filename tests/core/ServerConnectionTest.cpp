@@ -1,12 +1,12 @@
 // A server connection when the server goes away, stops answering or refuses
 // a commit, and what decides whether a statement writes; a NUL in a text on
 // both engines.
-#include "core/db/pg/PgConnection.h"
-#include "core/db/pg/PgStatement.h"
 #include "core/db/Query.h"
 #include "core/db/Statement.h"
 #include "core/db/StatementGuard.h"
 #include "core/db/Transaction.h"
+#include "core/db/pg/PgConnection.h"
+#include "core/db/pg/PgStatement.h"
 #include "tests/fixtures/DbTest.h"
 #include "tests/fixtures/TestDb.h"
 
@@ -148,14 +148,14 @@ TEST(ServerConnection, AProgramWorksAgainOnceTheServerIsBack) {
                   .toInt(),
               1);
 
+    // The connection the server closed is made again at once, and the
+    // server is not there: said each time.
     server.crash();
-    db::DbError e = test::dbErrorOf([] { stored(QStringLiteral("до сбоя")); });
-    EXPECT_EQ(e.kind(), db::DbError::Kind::Lost);
-    EXPECT_TRUE(e.text().startsWith(QStringLiteral("Связь с сервером базы данных прервалась")))
-        << e.text().toStdString();
-    e = test::dbErrorOf([] { stored(QStringLiteral("до сбоя")); });
-    EXPECT_EQ(e.kind(), db::DbError::Kind::Lost);
-    EXPECT_TRUE(e.text().startsWith(QStringLiteral("Нет связи с сервером базы данных"))) << e.text().toStdString();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const db::DbError e = test::dbErrorOf([] { stored(QStringLiteral("до сбоя")); });
+        EXPECT_EQ(e.kind(), db::DbError::Kind::Lost);
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Нет связи с сервером базы данных"))) << e.text().toStdString();
+    }
 
     server.restart();
     EXPECT_EQ(db::cachedScalar(QStringLiteral("SELECT count(*) FROM tSklad WHERE name = :pName"),
@@ -167,7 +167,7 @@ TEST(ServerConnection, AProgramWorksAgainOnceTheServerIsBack) {
         db::Transaction tr;
         addWarehouse(QStringLiteral("половина"));
         server.crash();
-        e = test::dbErrorOf([] { addWarehouse(QStringLiteral("вторая половина")); });
+        const db::DbError e = test::dbErrorOf([] { addWarehouse(QStringLiteral("вторая половина")); });
         EXPECT_EQ(e.kind(), db::DbError::Kind::Lost);
         EXPECT_TRUE(e.text().contains(QStringLiteral("Начатое действие не сохранено"))) << e.text().toStdString();
         EXPECT_THROW(tr.commit(), db::DbError);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <libpq-fe.h>
@@ -56,19 +57,102 @@ QString passwordFile() {
     return QDir::homePath() + QStringLiteral("/.pgpass");
 }
 
+// The first words of every text that says the server cannot be reached.
+const QString kNoConnection = QStringLiteral("Нет связи с сервером базы данных:");
+
+// Why libpq could not reach the server, in the programs' words: empty when it
+// is none of the reasons known here (the server's own text then stands).
+QString unreachableReason(const QString& libpq) {
+    const QString t = libpq.toLower();
+    if (t.contains(QLatin1String("shutting down")))
+        return QStringLiteral("Сервер базы данных останавливается.");
+    if (t.contains(QLatin1String("starting up")) || t.contains(QLatin1String("recovery mode")) ||
+        t.contains(QLatin1String("not yet accepting connections")))
+        return QStringLiteral("Сервер базы данных запускается и еще не принимает соединения.");
+    if (t.contains(QLatin1String("connection refused")) || t.contains(QLatin1String("no such file or directory")))
+        return QStringLiteral("Сервер базы данных не запущен или не принимает соединения по этому адресу.");
+    if (t.contains(QLatin1String("timeout expired")) || t.contains(QLatin1String("timed out")))
+        return QStringLiteral("Сервер базы данных не ответил за %1 секунд.").arg(kConnectSeconds);
+    if (t.contains(QLatin1String("could not translate host name")))
+        return QStringLiteral("Компьютер сервера с таким именем в сети не найден.");
+    if (t.contains(QLatin1String("no route to host")) || t.contains(QLatin1String("network is unreachable")))
+        return QStringLiteral("Компьютер сервера недоступен по сети.");
+    return {};
+}
+
+// What a user reads when the server cannot be reached at all.
+QString unreachableText(const Location& where, const QString& libpq) {
+    const QString reason = unreachableReason(libpq);
+    return kNoConnection + QLatin1Char('\r') + where.display() + QLatin1Char('\r') +
+           (reason.isEmpty() ? QString() : reason + QLatin1Char('\r')) +
+           QStringLiteral("Проверьте, что сервер работает и сеть в порядке, и повторите действие.") +
+           (reason.isEmpty() ? QStringLiteral("\r\r") + serverText(libpq) : QString());
+}
+
+// A refusal by the server's access rules (pg_hba.conf), said as what it is:
+// which user, database and computer the rules keep out, and the line that
+// lets them in. Empty when the refusal is not one of those.
+QString accessRulesRefusal(const Location& where, const QString& libpq, const QString& user) {
+    const QString t = libpq.toLower();
+    QString why;
+    if (t.contains(QLatin1String("peer authentication failed")) ||
+        t.contains(QLatin1String("ident authentication failed")))
+        why = QStringLiteral("его правила доступа (файл pg_hba.conf) проверяют этот вход способом %1: он пускает "
+                             "только того, чье имя пользователя на компьютере совпадает с именем на сервере")
+                  .arg(t.contains(QLatin1String("peer")) ? QStringLiteral("peer") : QStringLiteral("ident"));
+    else if (t.contains(QLatin1String("no pg_hba.conf entry")))
+        why = QStringLiteral("в его правилах доступа (файл pg_hba.conf) нет строки, которая пускает такой вход");
+    else if (t.contains(QLatin1String("pg_hba.conf rejects connection")))
+        why = QStringLiteral("его правила доступа (файл pg_hba.conf) запрещают такой вход");
+    else
+        return {};
+    // The client as the server saw it: its message names the address, or
+    // "[local]" for a connection through the socket folder. Peer is only
+    // ever checked there.
+    static const QRegularExpression hostRe(QStringLiteral("host \"([^\"]*)\""));
+    QString client = hostRe.match(libpq).captured(1);
+    const bool local = client == QLatin1String("[local]") || t.contains(QLatin1String("peer")) ||
+                       (client.isEmpty() && where.host.startsWith(QLatin1Char('/')));
+    QString from, line;
+    const QString db = where.name;
+    if (local) {
+        from = QStringLiteral("через сокет сервера на его компьютере");
+        line = QStringLiteral("local %1 %2 scram-sha-256").arg(db, user);
+    } else if (!client.isEmpty()) {
+        from = QStringLiteral("с адреса %1").arg(client);
+        line = QStringLiteral("host %1 %2 %3/%4 scram-sha-256")
+                   .arg(db, user, client,
+                        client.contains(QLatin1Char(':')) ? QStringLiteral("128") : QStringLiteral("32"));
+    } else {
+        from = QStringLiteral("с этого компьютера");
+        line = QStringLiteral("host %1 %2 <адрес этого компьютера>/32 scram-sha-256").arg(db, user);
+    }
+    return QStringLiteral("Сервер базы данных не пускает пользователя %1 к базе данных %2 %3: %4.\r"
+                          "Администратор сервера добавляет в pg_hba.conf (выше строк, которые подходят к этому "
+                          "входу) строку\r%5\rи перечитывает настройки сервера: SELECT pg_reload_conf(); или "
+                          "pg_ctlcluster <версия> main reload.\rПароль пользователя задается в файле паролей %6.")
+        .arg(user, db, from, why, line, QDir::toNativeSeparators(passwordFile()));
+}
+
 // What a user reads when the server does not let the program in. `user`:
-// the name libpq logged in as (the one given, or its default).
+// the name libpq logged in as (the one given, or its default). The server's
+// own text is kept only where no sentence here says why.
 DbError openFailure(const Location& where, const QString& libpq, const QString& user) {
     const QString t = libpq.toLower();
-    const QString what = where.display();
-    const QString tail = QStringLiteral("\r\r") + serverText(libpq);
-    if (t.contains(QLatin1String("password authentication failed")) ||
-        t.contains(QLatin1String("authentication failed")))
+    if (const QString rules = accessRulesRefusal(where, libpq, user); !rules.isEmpty())
+        return DbError(DbError::Kind::Refused, rules);
+    if (t.contains(QLatin1String("password authentication failed")))
         return DbError(DbError::Kind::Refused,
                        QStringLiteral("Сервер базы данных отказал во входе: неверный пароль пользователя %1.\r"
                                       "Пароль задается в файле паролей %2.")
-                               .arg(user, QDir::toNativeSeparators(passwordFile())) +
-                           tail);
+                           .arg(user, QDir::toNativeSeparators(passwordFile())));
+    if (t.contains(QLatin1String("authentication failed")))
+        return DbError(DbError::Kind::Refused,
+                       QStringLiteral("Сервер базы данных отказал во входе пользователю %1: его не пропустил способ "
+                                      "проверки, который задан для этого входа в правилах доступа сервера (файл "
+                                      "pg_hba.conf).\r\r")
+                               .arg(user) +
+                           serverText(libpq));
     if (t.contains(QLatin1String("no password supplied"))) {
         const QFileInfo pass(passwordFile());
         if (pass.exists() && (pass.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
@@ -76,22 +160,20 @@ DbError openFailure(const Location& where, const QString& libpq, const QString& 
             return DbError(DbError::Kind::Refused,
                            QStringLiteral("Файл паролей %1 доступен другим пользователям компьютера, и библиотека "
                                           "сервера его не читает.\rРазрешите его только владельцу: chmod 600 %1")
-                                   .arg(QDir::toNativeSeparators(pass.absoluteFilePath())) +
-                               tail);
+                               .arg(QDir::toNativeSeparators(pass.absoluteFilePath())));
         return DbError(
             DbError::Kind::Refused,
             QStringLiteral("Сервер базы данных требует пароль пользователя %1, а в файле паролей %2 его нет.")
-                    .arg(user, QDir::toNativeSeparators(passwordFile())) +
-                tail);
+                .arg(user, QDir::toNativeSeparators(passwordFile())));
     }
     if (t.contains(QLatin1String("role")) && t.contains(QLatin1String("does not exist")))
-        return DbError(DbError::Kind::Refused, QStringLiteral("На сервере нет пользователя %1.").arg(user) + tail);
+        return DbError(DbError::Kind::Refused, QStringLiteral("На сервере нет пользователя %1.").arg(user));
     if (t.contains(QLatin1String("database")) && t.contains(QLatin1String("does not exist")))
-        return DbError(DbError::Kind::Missing, QStringLiteral("На сервере нет базы данных %1.").arg(where.name) + tail);
+        return DbError(DbError::Kind::Missing, QStringLiteral("На сервере нет базы данных %1.").arg(where.name));
     if (t.contains(QLatin1String("too many clients")) || t.contains(QLatin1String("remaining connection slots")))
-        return DbError(DbError::Kind::Locked,
-                       QStringLiteral("Сервер базы данных не принимает больше соединений.") + tail);
-    return DbError(DbError::Kind::Missing, QStringLiteral("Нет связи с сервером базы данных:\r%1").arg(what) + tail);
+        return DbError(DbError::Kind::Locked, QStringLiteral("Сервер базы данных не принимает больше соединений: "
+                                                             "все его соединения заняты."));
+    return DbError(DbError::Kind::Missing, unreachableText(where, libpq));
 }
 
 // The server's notices ("already exists, skipping") are for a console: a
@@ -346,6 +428,7 @@ void PgConnection::connectNow() {
     ++m_pgSession;
     ++m_preparedEpoch;
     m_pgBusy = m_pgRows = false;
+    m_beginSent = false;
     dropQueue();
 }
 
@@ -422,30 +505,66 @@ bool PgConnection::awaitAnswer(bool cancellable, bool& cancelled) {
     return PQstatus(m_pg) == CONNECTION_OK;
 }
 
-void PgConnection::lost(const QString& why) {
+void PgConnection::lost() {
+    // The server's or libpq's own text of it (the server stopped, the
+    // network failed) says no more than the sentence here.
+    const bool inTransaction = transactionOpen();
     m_pgBusy = m_pgRows = false;
+    m_beginSent = false;
+    m_pgXid = 0; // gone with the session; a Transaction still open is ended by its owner
+    ++m_breaks;
     dropQueue();
     if (m_pg) {
         m_pgLostBackend = PQbackendPID(m_pg);
         PQfinish(m_pg);
         m_pg = nullptr;
     }
-    const bool inTransaction = m_front.transactionDepth() > 0;
     throw DbError(DbError::Kind::Lost,
                   QStringLiteral("Связь с сервером базы данных прервалась:\r%1\r%2Когда сервер снова будет доступен, "
                                  "повторите действие: программа подключится к нему сама.")
-                          .arg(m_front.location().display(),
-                               inTransaction ? QStringLiteral("Начатое действие не сохранено: из него ничего не "
-                                                              "записано.\r")
-                                             : QString()) +
-                      QStringLiteral("\r\r") + serverText(why));
+                      .arg(m_front.location().display(),
+                           inTransaction ? QStringLiteral("Начатое действие не сохранено: из него ничего не "
+                                                          "записано.\r")
+                                         : QString()));
+}
+
+bool PgConnection::closedByServer() {
+    // While a request's answer is read, what waits on the socket is that
+    // answer: nothing to look at here.
+    if (m_pgBusy || m_pgRows)
+        return false;
+    // A server that stops or restarts ends its idle sessions: each says why
+    // (a notice to libpq, dropped) and closes its end. libpq learns it only
+    // by reading, so a request sent now would fail. Whatever is there is read
+    // now, before anything is sent; answers to reads queued ahead are only
+    // buffered by this, and read as before.
+    for (int reads = 0; reads < 16; ++reads) {
+        pollfd p{PQsocket(m_pg), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return false;
+        if (!PQconsumeInput(m_pg) || PQstatus(m_pg) != CONNECTION_OK)
+            return true;
+    }
+    return false;
+}
+
+void PgConnection::noteSent(const QString& sql) {
+    if (sql.startsWith(QLatin1String("BEGIN")))
+        m_beginSent = true;
+    else if (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK"))
+        m_beginSent = false;
 }
 
 void PgConnection::ensureLive() {
-    if (m_pg && PQstatus(m_pg) == CONNECTION_OK)
+    if (m_pg && PQstatus(m_pg) == CONNECTION_OK && !closedByServer())
         return;
-    if (m_front.transactionDepth() > 0) // the transaction went with the connection
-        lost(m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)) : QString());
+    // An open transaction went with the connection: the action is lost
+    // whole, never begun again on a new one.
+    if (transactionOpen())
+        lost();
+    // Nothing of a transaction reached the server: the request goes on a new
+    // connection. Reads queued ahead went with the old one; each is asked
+    // again by the statement that takes it.
     if (m_pg) {
         m_pgLostBackend = PQbackendPID(m_pg);
         PQfinish(m_pg);
@@ -454,11 +573,9 @@ void PgConnection::ensureLive() {
     try {
         connectNow();
     } catch (const DbError& e) {
-        throw DbError(DbError::Kind::Lost,
-                      QStringLiteral("Нет связи с сервером базы данных:\r%1\rПроверьте, что сервер работает и сеть в "
-                                     "порядке, и повторите действие.\r\r")
-                              .arg(m_front.location().display()) +
-                          e.text());
+        // Said once, in the open's own words (the server unreachable, a
+        // password changed since, ...).
+        throw DbError(DbError::Kind::Lost, e.text());
     }
     // The server process of the broken connection, if the server still has
     // it (the network broke, the server did not), may hold a transaction
@@ -495,12 +612,12 @@ void PgConnection::sendRequest(const std::function<int(pg_conn*)>& send, const Q
     ++m_roundTrips;
     if (m_requestLog)
         m_requestLog(sql);
+    noteSent(sql);
     if (send(m_pg))
         return;
-    const QString why = QString::fromUtf8(PQerrorMessage(m_pg));
     if (PQstatus(m_pg) != CONNECTION_OK)
-        lost(why);
-    throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
+        lost();
+    throw DbError(DbError::Kind::Statement, pgErrorText(m_pg), sql);
 }
 
 pg_result* PgConnection::readCommand(bool cancellable, bool& cancelled) {
@@ -508,7 +625,7 @@ pg_result* PgConnection::readCommand(bool cancellable, bool& cancelled) {
     for (;;) {
         if (!awaitAnswer(cancellable, cancelled)) {
             PQclear(last);
-            lost(QString::fromUtf8(PQerrorMessage(m_pg)));
+            lost();
         }
         PGresult* r = PQgetResult(m_pg);
         if (!r)
@@ -527,6 +644,9 @@ pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const
                                  bool pipelinable) {
     if (!m_queue.empty()) {
         if (!pipelinable) {
+            // Reads left queued outside a transaction on a connection the
+            // server has closed since are dropped with it (ensureLive).
+            ensureLive();
             syncQueue();
         } else {
             QString failure, failedSql;
@@ -544,9 +664,8 @@ pg_result* PgConnection::request(const std::function<int(pg_conn*)>& send, const
     PGresult* last = readCommand(cancellable, cancelled);
     m_pgBusy = false;
     if (PQstatus(m_pg) != CONNECTION_OK || endsTheSession(last)) {
-        const QString why = last ? QString::fromUtf8(PQresultErrorMessage(last)) : QString();
         PQclear(last);
-        lost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
+        lost();
     }
     if (!last)
         last = PQmakeEmptyPGresult(m_pg, PGRES_COMMAND_OK);
@@ -639,6 +758,7 @@ void PgConnection::recordPresence() {
 
 void PgConnection::endWrite(bool commit) {
     const qint64 xid = std::exchange(m_pgXid, 0);
+    m_beginSent = false;
     if (!commit) {
         // What was queued is undone with the rest, failed or not.
         if (!m_queue.empty()) {

@@ -113,8 +113,14 @@ public:
     pg_result* nextRow();
     void endRows();
     // Before a request: a broken connection is made again when no
-    // transaction was open on it (else DbError Lost).
+    // transaction was open on it (else DbError Lost). A connection the server
+    // closed while it was idle (the server stopped or restarted since) counts
+    // as broken before anything is sent on it, so that the first action after
+    // a restart runs on a new connection instead of failing once.
     void ensureLive();
+    // The times a live connection broke under a request (a read outside a
+    // transaction is then asked once more, on a new connection).
+    quint64 breaks() const { return m_breaks; }
     // What the server's catalog said, this session, of the tables whose
     // columns results named: each table's columns (by OID, in order) as the
     // schema spells them, "" where it has no such column. Forgotten when the
@@ -143,7 +149,16 @@ private:
     void connectNow();
     // Waits for libpq to hold a whole answer; false when the connection broke.
     bool awaitAnswer(bool cancellable, bool& cancelled);
-    [[noreturn]] void lost(const QString& why);
+    [[noreturn]] void lost();
+    // True when the server has closed the connection while it waited for the
+    // program's next request: what it left there is read (its farewell, then
+    // the end of the connection) without sending anything.
+    bool closedByServer();
+    // A writing transaction is open on the server (begun, or its BEGIN sent):
+    // a broken connection took it with it.
+    bool transactionOpen() const { return m_front.transactionDepth() > 0 || m_pgXid != 0 || m_beginSent; }
+    // Notes the transaction statements a request carries (m_beginSent).
+    void noteSent(const QString& sql);
     // Hands a request to libpq on a live connection that awaits no other.
     void sendRequest(const std::function<int(pg_conn*)>& send, const QString& sql);
     void endWrite(bool commit);
@@ -171,8 +186,10 @@ private:
     bool m_pgRows = false; // rows of a request are being read one at a time
     bool m_pgRowsCancellable = false;
     bool m_pgRowsCancelled = false;
-    qint64 m_pgXid = 0;      // the server transaction of the open writing transaction
-    qint64 m_pgDoubtXid = 0; // a commit whose answer was lost
+    qint64 m_pgXid = 0;       // the server transaction of the open writing transaction
+    qint64 m_pgDoubtXid = 0;  // a commit whose answer was lost
+    bool m_beginSent = false; // a BEGIN went to the server, its transaction not ended yet
+    quint64 m_breaks = 0;
     int m_pgLostBackend = 0; // the server process of the broken connection
     QString m_pgTag;         // the connection's application name, unique
     bool m_holdsPresence = false;

@@ -11,6 +11,11 @@
 namespace lv::db {
 
 void PgConnection::queueControl(const QString& sql) {
+    // A transaction begun behind reads queued ahead: a connection the
+    // server has closed since is made again first, while nothing of the
+    // transaction is on it (the reads are asked again by their takers).
+    if (sql == QLatin1String("BEGIN") && !transactionOpen())
+        ensureLive();
     const QByteArray text = sql.toUtf8();
     queue([&](PGconn* pg) { return PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0); },
           sql, Sent::Control);
@@ -92,13 +97,14 @@ void PgConnection::queue(const std::function<int(pg_conn*)>& send, const QString
         if (!PQenterPipelineMode(m_pg))
             throw DbError(DbError::Kind::Statement, pgErrorText(m_pg), sql);
     }
+    noteSent(sql);
     if (!send(m_pg)) {
-        const QString why = QString::fromUtf8(PQerrorMessage(m_pg));
         if (PQstatus(m_pg) != CONNECTION_OK)
-            lost(why);
+            lost();
+        const QString why = pgErrorText(m_pg);
         if (m_queue.empty())
             PQexitPipelineMode(m_pg);
-        throw DbError(DbError::Kind::Statement, why.trimmed(), sql);
+        throw DbError(DbError::Kind::Statement, why, sql);
     }
     m_queue.push_back({sql, what, m_front.currentUnit(), failureText, std::move(keep)});
     if (what == Sent::Write)
@@ -127,7 +133,7 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
         throw busyNow(ownSql);
     // The queue went on this very connection: a broken one lost it.
     if (!m_pg || PQstatus(m_pg) != CONNECTION_OK)
-        lost(m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)) : QString());
+        lost();
     ++m_roundTrips;
     if (m_requestLog)
         m_requestLog(own ? ownSql : QStringLiteral("(the queued ones awaited)"));
@@ -137,13 +143,12 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
         own = nullptr;
     }
     if (!PQpipelineSync(m_pg))
-        lost(QString::fromUtf8(PQerrorMessage(m_pg)));
+        lost();
     const std::vector<Queued> queued = std::move(m_queue);
     dropQueue();
     m_pgBusy = true;
     bool cancelled = false;
     bool endsSession = false;
-    QString endsWhy;
     const Queued* failed = nullptr;
     if (failedAt)
         *failedAt = -1;
@@ -157,10 +162,8 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
             failed = &q;
             if (failedAt)
                 *failedAt = int(&q - queued.data());
-            if (endsTheSession(r)) {
+            if (endsTheSession(r))
                 endsSession = true;
-                endsWhy = failure;
-            }
         }
         if (q.keep) {
             q.keep->result = r;
@@ -174,7 +177,7 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
     for (int nulls = 0; nulls < 4;) {
         if (!awaitAnswer(false, cancelled)) {
             PQclear(mine);
-            lost(QString::fromUtf8(PQerrorMessage(m_pg)));
+            lost();
         }
         PGresult* r = PQgetResult(m_pg);
         if (!r) {
@@ -189,9 +192,8 @@ pg_result* PgConnection::pipelineRound(const std::function<int(pg_conn*)>* own, 
     PQexitPipelineMode(m_pg);
     m_pgBusy = false;
     if (PQstatus(m_pg) != CONNECTION_OK || endsSession || endsTheSession(mine)) {
-        const QString why = mine ? QString::fromUtf8(PQresultErrorMessage(mine)) : endsWhy;
         PQclear(mine);
-        lost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
+        lost();
     }
     if (!failure.isEmpty())
         ++m_preparedEpoch; // a preparation among the skipped ones is not there
@@ -228,7 +230,7 @@ pg_result* PgConnection::nextRow() {
     if (!m_pgRows)
         return nullptr;
     if (!awaitAnswer(m_pgRowsCancellable, m_pgRowsCancelled))
-        lost(QString::fromUtf8(PQerrorMessage(m_pg)));
+        lost();
     PGresult* r = PQgetResult(m_pg);
     if (!r) {
         m_pgRows = false;
@@ -244,14 +246,16 @@ pg_result* PgConnection::nextRow() {
         PQclear(rest);
     m_pgRows = false;
     if (PQstatus(m_pg) != CONNECTION_OK || endsTheSession(r)) {
-        const QString why = QString::fromUtf8(PQresultErrorMessage(r));
         PQclear(r);
-        lost(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_pg)) : why);
+        lost();
     }
     if (failedStatus(st)) {
         const QString why = m_pgRowsCancelled ? QStringLiteral("Запрос прерван пользователем.")
                                               : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
         PQclear(r);
+        // libpq could not hold a row: the computer's memory, not the statement.
+        if (!m_pgRowsCancelled && why.startsWith(QLatin1String("out of memory")))
+            throw resultOutOfMemory();
         throw DbError(DbError::Kind::Statement, why);
     }
     PQclear(r);

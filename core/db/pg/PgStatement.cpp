@@ -296,14 +296,9 @@ void PgStatement::bindInt(int pos, qint64 v) {
 }
 
 void PgStatement::bindReal(int pos, double v) {
+    // Finite: the front binds no other (isStorableNumber).
     m_null[size_t(pos - 1)] = false;
-    QByteArray& out = m_values[size_t(pos - 1)];
-    if (std::isnan(v))
-        out = "NaN";
-    else if (std::isinf(v))
-        out = v > 0 ? "Infinity" : "-Infinity";
-    else
-        out = QByteArray::number(v, 'g', 17);
+    m_values[size_t(pos - 1)] = QByteArray::number(v, 'g', 17);
 }
 
 void PgStatement::bindText(int pos, const QByteArray& utf8) {
@@ -332,6 +327,22 @@ void PgStatement::fail(const QByteArray& why) {
 }
 
 void PgStatement::exec() {
+    // A read outside a transaction whose connection breaks under it is asked
+    // once more, on a new connection: nothing of it was kept, and a server
+    // that was restarted answers it at the first try. Anything else is lost
+    // with the connection, and said so.
+    const bool resendable = !m_writes && !m_streamed && m_conn->transactionDepth() == 0;
+    const quint64 breaks = m_server->breaks();
+    try {
+        run();
+    } catch (const DbError& e) {
+        if (!resendable || e.kind() != DbError::Kind::Lost || m_server->breaks() != breaks + 1)
+            throw;
+        run();
+    }
+}
+
+void PgStatement::run() {
     clearResult();
     const std::vector<const char*> values = boundValues();
     if (m_writes)
@@ -461,6 +472,9 @@ std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
     ahead->nulls = m_null;
     ahead->writes = m_server->writes();
     try {
+        // Made again first when the server closed it: the statement is then
+        // prepared anew on the new one.
+        m_server->ensureLive();
         prepareWithNextRequest();
         m_server->queue([&](PGconn* pg) { return sendRun(pg, values); }, m_sql, PgConnection::Sent::Read, {}, ahead);
     } catch (const DbError&) {
@@ -499,6 +513,7 @@ void PgStatement::send(const QString& failureText) {
     const std::vector<const char*> values = boundValues();
     m_server->noteWrite();
     try {
+        m_server->ensureLive(); // in a transaction: a connection closed since is said lost now
         prepareWithNextRequest();
         m_server->queue([&](PGconn* pg) { return sendRun(pg, values); }, m_sql, PgConnection::Sent::Write, failureText);
     } catch (const DbError&) {
@@ -696,6 +711,15 @@ int PgStatement::columnCount() const {
 
 const char* PgStatement::columnNameUtf8(int i) const {
     return i >= 0 && i < columnCount() ? m_columns[size_t(i)].constData() : "";
+}
+
+qint64 PgStatement::rowBytes() const {
+    if (!onRow())
+        return 0;
+    qint64 n = 0;
+    for (int i = 0, count = PQnfields(m_result); i < count; ++i)
+        n += PQgetisnull(m_result, m_row, i) ? 8 : std::max(8, PQgetlength(m_result, m_row, i));
+    return n;
 }
 
 void PgStatement::finish() {

@@ -90,10 +90,14 @@ public:
     bool onRow() const override { return m_row >= 0 && m_row < m_rows; }
     int columnCount() const override;
     const char* columnNameUtf8(int i) const override;
+    // Known from the row's answer without reading its values.
+    qint64 rowBytes() const override;
     int changes() const override { return m_changes; }
     void finish() override;
 
 private:
+    // One run of exec(), on the connection as it is.
+    void run();
     void clearResult();
     // Queues the statement's preparation when this epoch has none of it:
     // it reaches the server with its first run.

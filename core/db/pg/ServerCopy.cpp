@@ -240,10 +240,6 @@ void appendInteger(QByteArray& out, qint64 v) {
 }
 
 void appendReal(QByteArray& out, double v) {
-    if (std::isinf(v)) {
-        out += v > 0 ? "Infinity" : "-Infinity";
-        return;
-    }
     // The shortest text that reads back as the same double.
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -254,12 +250,19 @@ void appendReal(QByteArray& out, double v) {
 // and says where, so that it can be put right in the file.
 [[noreturn]] void badValue(const QString& table, qint64 id, const QString& column, const QString& value,
                            const QString& why) {
+    // The value as a user can read it in a terminal or a window: a NUL (or
+    // another control character) would end or garble the message there.
+    QString shown;
+    for (const QChar ch : value.left(60))
+        shown += ch.unicode() < 0x20 || ch.unicode() == 0x7F
+                     ? QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'))
+                     : QString(ch);
     throw DbError(DbError::Kind::Value,
                   QStringLiteral("Значение не переносится на сервер: таблица %1, строка с ID %2, поле %3: «%4» — "
                                  "%5.\rИсправьте его в файле (например, в редакторе запросов) и повторите перенос.")
                       .arg(table)
                       .arg(id)
-                      .arg(column, value.left(60), why));
+                      .arg(column, shown, why));
 }
 
 // True when the bytes are UTF-8 as the server takes it: no overlong forms, no
@@ -335,12 +338,16 @@ void appendValue(QByteArray& out, sqlite3_stmt* st, int i, const ColumnPlan& col
         }
         badValue(table, id, col.name, textOf(), QStringLiteral("не целое число"));
     case Kind::Real:
-        if (type == SQLITE_INTEGER) {
-            appendInteger(out, sqlite3_column_int64(st, i));
-            return;
-        }
-        if (type == SQLITE_FLOAT) {
-            appendReal(out, sqlite3_column_double(st, i));
+        // The server keeps what the programs bind: finite numbers within
+        // what the columns sanely hold (isStorableNumber), nothing else.
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(st, i);
+            if (!isStorableNumber(v))
+                badValue(table, id, col.name, textOf(), unstorableNumberText(v));
+            if (type == SQLITE_INTEGER)
+                appendInteger(out, sqlite3_column_int64(st, i));
+            else
+                appendReal(out, v);
             return;
         }
         badValue(table, id, col.name, textOf(), QStringLiteral("не число"));

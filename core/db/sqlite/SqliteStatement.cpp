@@ -63,6 +63,9 @@ void SqliteStatement::fail(int rc) {
         text = QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_reset(m_stmt);
     m_pendingRow = m_onRow = false;
+    // A read that ran out of the computer's memory: said as such.
+    if (rc == SQLITE_NOMEM && sqlite3_stmt_readonly(m_stmt))
+        throw resultOutOfMemory();
     throw DbError(DbError::Kind::Statement, text, m_sql);
 }
 
@@ -173,6 +176,19 @@ int SqliteStatement::columnCount() const {
 const char* SqliteStatement::columnNameUtf8(int i) const {
     const char* name = sqlite3_column_name(m_stmt, i);
     return name ? name : "";
+}
+
+qint64 SqliteStatement::rowBytes() const {
+    if (!m_onRow)
+        return 0;
+    qint64 n = 0;
+    for (int i = 0, count = sqlite3_column_count(m_stmt); i < count; ++i) {
+        // Asked of a text or blob only: asked of a number, SQLite would turn
+        // it into text.
+        const int type = sqlite3_column_type(m_stmt, i);
+        n += type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_column_bytes(m_stmt, i) : 8;
+    }
+    return n;
 }
 
 void SqliteStatement::finish() {

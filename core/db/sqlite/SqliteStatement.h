@@ -34,6 +34,7 @@ public:
     double doubleAt(int i) const override;
     int columnCount() const override;
     const char* columnNameUtf8(int i) const override;
+    qint64 rowBytes() const override;
     int changes() const override { return m_changes; }
     void finish() override;
 

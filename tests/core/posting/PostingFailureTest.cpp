@@ -155,6 +155,25 @@ TEST_F(FailureTest, InsideACallersTransactionOnlyThePostingIsUndone) {
     EXPECT_TRUE(written(kind::Raschod, sale).empty());
 }
 
+namespace {
+
+// A number the layer refuses to bind, in a statement's text: the file reads
+// 9e999 as an infinity and keeps no NaN (NULL in its place); the server
+// spells both.
+QString plantedNumber(double v) {
+    if (std::isnan(v))
+        return test::onServer() ? QStringLiteral("CAST('NaN' AS double precision)") : QStringLiteral("NULL");
+    if (std::isinf(v)) {
+        if (test::onServer())
+            return v > 0 ? QStringLiteral("CAST('Infinity' AS double precision)")
+                         : QStringLiteral("CAST('-Infinity' AS double precision)");
+        return v > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
+    }
+    return QString::number(v, 'g', 17);
+}
+
+} // namespace
+
 // A number no column may hold (not finite, beyond what the column keeps, or
 // no number at all) never reaches the registers: the document is refused with
 // the line named, and nothing of it is written.
@@ -217,11 +236,16 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
             test::onServer() && cs.value.metaType().id() == QMetaType::Double && std::isnan(cs.value.toDouble());
         const int id = cs.make();
         const bool header = QString::fromLatin1(cs.table) == GetDocTableName(cs.kind);
-        // The last row of the table for this document: the second line of the receipt.
-        db::exec(QStringLiteral("UPDATE %1 SET %2=:v WHERE ID=(SELECT MAX(ID) FROM %1 WHERE %3=%4)")
+        // The last row of the table for this document: the second line of
+        // the receipt. A number the layer binds on neither engine is written
+        // as another program would have left it, in the statement's text.
+        const bool unbound =
+            cs.value.metaType().id() == QMetaType::Double && !db::isStorableNumber(cs.value.toDouble());
+        db::exec(QStringLiteral("UPDATE %1 SET %2=%5 WHERE ID=(SELECT MAX(ID) FROM %1 WHERE %3=%4)")
                      .arg(QLatin1String(cs.table), QLatin1String(cs.column),
                           header ? QStringLiteral("ID") : QStringLiteral("id_doc"))
-                     .arg(id),
+                     .arg(id)
+                     .arg(unbound ? plantedNumber(cs.value.toDouble()) : QStringLiteral(":v")),
                  {{":v", cs.value}}, c());
         EXPECT_FALSE(post(cs.kind, id));
         const QString named = QString::fromUtf8(cs.named);
