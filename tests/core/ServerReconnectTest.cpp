@@ -207,6 +207,23 @@ TEST(ServerReconnect, OnlyAReadOutsideATransactionIsAskedAgain) {
     EXPECT_NO_THROW(EXPECT_TRUE(db::scalar(breaksOnce).isNull()));
     EXPECT_EQ(runs(), 2);
 
+    // Reads sent ahead together, the first ending its session while the
+    // second is taken: each is answered on the new connection, none with the
+    // farewell of the old one.
+    db::exec(QStringLiteral("SELECT setval('lv_runs', 1, false)"));
+    {
+        db::ReadAhead ahead;
+        db::Statement ends(db::current(), breaksOnce, false);
+        db::Statement plain(db::current(), QStringLiteral("SELECT count(*) FROM tSklad"), false);
+        ahead.add(ends);
+        ahead.add(plain);
+        EXPECT_NO_THROW(plain.exec());
+        EXPECT_NO_THROW(ends.exec());
+        ASSERT_TRUE(ends.next());
+        EXPECT_TRUE(ends.value(0).isNull());
+    }
+    EXPECT_EQ(runs(), 2);
+
     db::exec(QStringLiteral("SELECT setval('lv_runs', 1, false)"));
     {
         db::Transaction tr;

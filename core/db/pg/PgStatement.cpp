@@ -4,6 +4,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Schema.h"
 #include "core/db/pg/PgConnection.h"
+#include "core/db/pg/PgResults.h"
 #include "core/db/pg/ServerLexer.h"
 
 #include <QHash>
@@ -454,6 +455,17 @@ int PgStatement::sendRun(pg_conn* pg, const std::vector<const char*>& values) {
                         : PQsendQueryParams(pg, m_text.sql.constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
 }
 
+namespace {
+
+// The answer a read sent ahead got stands for it, unless the server skipped
+// the read after an earlier failure or ended the session instead of
+// answering (the connection went with it): such a read is asked again.
+bool answerStands(const PgReadAhead& ahead) {
+    return ahead.result && PQresultStatus(ahead.result) != PGRES_PIPELINE_ABORTED && !endsTheSession(ahead.result);
+}
+
+} // namespace
+
 std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
     // A write runs in a transaction of its own outside one, and streamed
     // rows come one at a time: neither goes ahead.
@@ -463,8 +475,7 @@ std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
     // Sent ahead already with these values, its answer still to be taken:
     // not sent twice.
     if (m_ahead && !m_ahead->dropped && m_ahead->values == m_values && m_ahead->nulls == m_null &&
-        m_ahead->writes == m_server->writes() &&
-        !(m_ahead->answered && (!m_ahead->result || PQresultStatus(m_ahead->result) == PGRES_PIPELINE_ABORTED)))
+        m_ahead->writes == m_server->writes() && !(m_ahead->answered && !answerStands(*m_ahead)))
         return m_ahead;
     const std::vector<const char*> values = boundValues();
     auto ahead = std::make_shared<PgReadAhead>();
@@ -497,7 +508,7 @@ pg_result* PgStatement::takeAhead() {
     if (!ahead->answered)
         m_server->syncQueue(); // throws the failure of anything that went before
     // Skipped after an earlier failure, or lost with its connection: asked again.
-    if (!ahead->answered || !ahead->result || PQresultStatus(ahead->result) == PGRES_PIPELINE_ABORTED)
+    if (!ahead->answered || !answerStands(*ahead))
         return nullptr;
     return std::exchange(ahead->result, nullptr);
 }

@@ -195,10 +195,9 @@ TEST_F(RecordLinesTest, ALineEditedToNaNElsewhereIsRefusedAtTheSave) {
         fillRequired(r);
         r.addLine(goodLine(r, nails, 3));
         ASSERT_TRUE(r.save().ok());
-        db::exec(QStringLiteral("UPDATE %1 SET %2=:pNaN WHERE id_doc=%3")
-                     .arg(r.entry().workTable, QLatin1String(tc.column))
-                     .arg(r.id()),
-                 {{":pNaN", std::nan("")}});
+        db::exec(QStringLiteral("UPDATE %1 SET %2=%3 WHERE id_doc=%4")
+                     .arg(r.entry().workTable, QLatin1String(tc.column), test::numberAsSql(std::nan("")))
+                     .arg(r.id()));
         r.markChanged();
         // The file keeps a NaN as an empty value; a server keeps the NaN,
         // which is no number a line may hold.

@@ -155,25 +155,6 @@ TEST_F(FailureTest, InsideACallersTransactionOnlyThePostingIsUndone) {
     EXPECT_TRUE(written(kind::Raschod, sale).empty());
 }
 
-namespace {
-
-// A number the layer refuses to bind, in a statement's text: the file reads
-// 9e999 as an infinity and keeps no NaN (NULL in its place); the server
-// spells both.
-QString plantedNumber(double v) {
-    if (std::isnan(v))
-        return test::onServer() ? QStringLiteral("CAST('NaN' AS double precision)") : QStringLiteral("NULL");
-    if (std::isinf(v)) {
-        if (test::onServer())
-            return v > 0 ? QStringLiteral("CAST('Infinity' AS double precision)")
-                         : QStringLiteral("CAST('-Infinity' AS double precision)");
-        return v > 0 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
-    }
-    return QString::number(v, 'g', 17);
-}
-
-} // namespace
-
 // A number no column may hold (not finite, beyond what the column keeps, or
 // no number at all) never reaches the registers: the document is refused with
 // the line named, and nothing of it is written.
@@ -245,7 +226,7 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
                      .arg(QLatin1String(cs.table), QLatin1String(cs.column),
                           header ? QStringLiteral("ID") : QStringLiteral("id_doc"))
                      .arg(id)
-                     .arg(unbound ? plantedNumber(cs.value.toDouble()) : QStringLiteral(":v")),
+                     .arg(unbound ? numberAsSql(cs.value.toDouble()) : QStringLiteral(":v")),
                  {{":v", cs.value}}, c());
         EXPECT_FALSE(post(cs.kind, id));
         const QString named = QString::fromUtf8(cs.named);
