@@ -1,15 +1,24 @@
-// A till left idle while the server ended every session of its database, as
-// a restart does: the next F9 stores and posts the sale at the first try, and
-// the cashier reads nothing about the connection.
+// The first action after the server went away and came back while the
+// programs sat idle: a till's F9 and the back office's save store at the
+// first try, and nobody reads anything about the connection.
 #include "cashdesk/UnitPrintChek.h"
 #include "core/db/Query.h"
+#include "core/kinds/DocKinds.h"
+#include "core/posting/PostDocument.h"
+#include "documents/UnitDocPstTMC.h"
+#include "tests/cashdesk/CutAfterCommit.h"
+#include "tests/cashdesk/TillProgram.h"
 #include "tests/cashdesk/TillTestKit.h"
+#include "tests/documents/DocWindowTestKit.h"
 
 #include <QPushButton>
 
 using namespace lv;
 using namespace lv::test;
 
+// A till left idle while the server ended every session of its database, as
+// a restart does: the next F9 stores and posts the sale at the first try, and
+// the cashier reads nothing about the connection.
 TEST_F(TillTest, AnF9AfterTheServerEndedTheTillsSessionsStoresTheSaleAtTheFirstTry) {
     LV_SERVER_ONLY();
     cashdesk::TfrmKassa& w = open();
@@ -51,3 +60,91 @@ TEST_F(TillTest, AnF9AfterTheServerEndedTheTillsSessionsStoresTheSaleAtTheFirstT
     EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale)), 2);
     EXPECT_DOUBLE_EQ(change, 300 - 262.5);
 }
+
+namespace {
+
+// The back office (this program) and a till program on a server of the
+// test's own, which listens on its socket and on TCP; goods in stock for the
+// till to sell.
+class IdleRestartTest : public PrivateServerHost, public DocumentWindowTest {
+protected:
+    IdleRestartTest() : PrivateServerHost(true) {}
+    void SetUp() override {
+        LV_SERVER_ONLY();
+        DocumentWindowTest::SetUp();
+        const int buyer = b.counterparty(QStringLiteral("ООО Покупатель"));
+        for (const auto& [code, value] : std::initializer_list<std::pair<int, int>>{
+                 {defopt::SkladRaschod, sklad}, {defopt::KontraRaschod, buyer}, {defopt::ProectRaschod, project}})
+            setUserDefault(gUser.ID, code, value);
+        const int stock = b.receipt(QDateTime::currentDateTime().addDays(-1), sklad, supplier,
+                                    {{goods[0], 100, 10}, {goods[1], 100, 20}});
+        ASSERT_TRUE(PostDocument(kind::Prichod, stock, true)) << lastError().toStdString();
+    }
+};
+
+// Both programs idle, a sale scanned at the till and a receipt's line typed
+// in the back office, while the server is stopped and started again, each
+// way it goes down, over its socket and over TCP: the till's one F9 posts
+// the sale and the back office's one save stores the receipt, with no
+// message in either.
+TEST_F(IdleRestartTest, TheTillsF9AndTheBackOfficesSaveStoreAtTheFirstTry) {
+    const db::Location socket = folder.location();
+    const struct {
+        const char* transport;
+        db::Location where;
+    } transports[] = {{"socket", socket}, {"TCP", server().overTcp(socket)}};
+    const struct {
+        const char* name;
+        std::function<void(PrivateServer&)> stop;
+    } stops[] = {
+        {"stopped by its administrator", [](PrivateServer& s) { s.stopFast(); }},
+        {"its main process killed", [](PrivateServer& s) { s.killPostmaster(); }},
+    };
+    hook.setDefaultAnswer(MsgResult::No);
+    for (const auto& t : transports) {
+        SCOPED_TRACE(t.transport);
+        db::closeShared();
+        db::openShared(t.where);
+        TillProgram till(QStringLiteral("idle"), t.where.toText(),
+                         {QStringLiteral("4600000000001"), QStringLiteral("4600000000002")});
+        ASSERT_EQ(till.next(), QStringLiteral("ready")) << till.boxes().toStdString();
+        for (const auto& s : stops) {
+            SCOPED_TRACE(s.name);
+            till.go();
+            ASSERT_EQ(till.next(), QStringLiteral("scanned")) << till.boxes().toStdString();
+            auto* w = openDoc<documents::TfrmDocPostTMC>(form::DocPostTMC, -1);
+            ASSERT_TRUE(w);
+            addByCode(w, 1);
+            ASSERT_EQ(w->TabDoc()->rows()->rowCount(), 1);
+            till.clearBoxes();
+            hook.clear();
+
+            s.stop(server());
+            server().restart();
+
+            // One F9 at the till, one save in the back office: the first
+            // action of each on its connection.
+            till.go();
+            const QString f9 = till.next();
+            bool saved = false;
+            const QString escaped = escapedFrom([&] { saved = w->btnSaveClick(); });
+
+            EXPECT_TRUE(f9.startsWith(QLatin1String("posted "))) << f9.toStdString();
+            EXPECT_TRUE(till.boxes().isEmpty()) << till.boxes().toStdString();
+            const int sale = f9.section(QLatin1Char(' '), 1).toInt();
+            EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod"), QStringLiteral("ID=%1 AND fl_proved=1").arg(sale)), 1);
+            EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale)), 2);
+
+            EXPECT_TRUE(saved);
+            EXPECT_TRUE(escaped.isEmpty()) << escaped.toStdString();
+            EXPECT_TRUE(hook.texts().isEmpty()) << hook.texts().join('|').toStdString();
+            const int receipt = w->record().id();
+            EXPECT_GT(receipt, 0);
+            EXPECT_EQ(rowCount(QStringLiteral("tTabPrichod"), QStringLiteral("id_doc=%1").arg(receipt)), 1);
+            w->close();
+            settle();
+        }
+    }
+}
+
+} // namespace

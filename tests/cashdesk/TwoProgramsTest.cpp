@@ -10,52 +10,13 @@
 #include "platform/PagedGrid.h"
 #include "shell/Dispatch.h"
 #include "shell/UnitGurnal.h"
+#include "tests/cashdesk/TillProgram.h"
 #include "tests/cashdesk/TillTestKit.h"
-
-#include <QCoreApplication>
-#include <QProcess>
 
 using namespace lv;
 using namespace lv::test;
 
 namespace {
-
-// The till program, step by step: every line it prints but its boxes.
-class TillProgram {
-public:
-    TillProgram(const QString& db, const QStringList& codes) {
-        m_p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lv_tillseller"),
-                  QStringList{QStringLiteral("hold"), db, QStringLiteral("Admin"), QString()} + codes);
-    }
-    ~TillProgram() {
-        m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(20000))
-            m_p.kill();
-    }
-    // The next line that is not one of its boxes, "" after 20 s.
-    QString next() {
-        for (;;) {
-            while (!m_p.canReadLine())
-                if (!m_p.waitForReadyRead(20000))
-                    return QString();
-            const QString line = QString::fromUtf8(m_p.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("said ")) || line.startsWith(QLatin1String("asked ")))
-                m_boxes << line;
-            else
-                return line;
-        }
-    }
-    // The next step.
-    void go() {
-        m_p.write("\n");
-        m_p.waitForBytesWritten(5000);
-    }
-    QString boxes() const { return m_boxes.join(QLatin1Char('\n')); }
-
-private:
-    QProcess m_p;
-    QStringList m_boxes;
-};
 
 int journalRow(shell::TfrmGurnal& journal, int id) {
     journal.RefreshGurnal();
@@ -70,7 +31,7 @@ TEST_F(TillTest, ATillProgramsSaleReachesTheJournalAndIsNotEditedWhileTheTillSav
     shell::TfrmGurnal journal(spr::Gurnal);
     journal.OpenGurnal(spr::Gurnal);
 
-    TillProgram till(folder.location().toText(), {kNailsCode, kPaintCode});
+    TillProgram till(QStringLiteral("hold"), folder.location().toText(), {kNailsCode, kPaintCode});
     ASSERT_EQ(till.next(), QStringLiteral("ready")) << till.boxes().toStdString();
     till.go();
     const QString saved = till.next();

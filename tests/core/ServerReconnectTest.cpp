@@ -20,11 +20,6 @@
 #include <functional>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace lv;
 
 namespace {
@@ -76,37 +71,15 @@ void stopAndStart(test::PrivateServer& server, Stop how) {
     server.restart();
 }
 
-// The private server listening on TCP too, at a port of its own on this
-// computer (its socket moves to the same port): the database over each.
+// The private server listening on TCP too: its database over each.
 struct Transports {
     db::Location socket;
     db::Location tcp;
 };
 
 Transports listenOnTcp(test::PrivateServer& server) {
-    // A port nothing listens on now, as the system hands one out.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&at), &size) != 0)
-        throw std::runtime_error("no free port");
-    ::close(probe);
-    const int port = ntohs(at.sin_port);
-    const QString dir = server.location().host;
-    QFile hba(dir + QStringLiteral("/data/pg_hba.conf"));
-    if (!hba.open(QIODevice::Append))
-        throw std::runtime_error("pg_hba.conf not writable");
-    hba.write("host all all 127.0.0.1/32 trust\n");
-    hba.close();
-    server.adminExec(QStringLiteral("ALTER SYSTEM SET listen_addresses = '127.0.0.1'"));
-    server.adminExec(QStringLiteral("ALTER SYSTEM SET port = %1").arg(port));
-    stopAndStart(server, Stop::Fast);
-    return {
-        db::Location::server(dir, port, QStringLiteral("shop"), QStringLiteral("postgres")),
-        db::Location::server(QStringLiteral("127.0.0.1"), port, QStringLiteral("shop"), QStringLiteral("postgres"))};
+    server.listenOnTcp();
+    return {server.location(), server.overTcp(server.location())};
 }
 
 } // namespace

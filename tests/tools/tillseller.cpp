@@ -21,6 +21,12 @@
 //     then the other codes are scanned and saved, and the save stops with its
 //     lock on the sale taken, before its transaction, printing "saving"; it
 //     goes on at the next line ("saved"); then F9 ("posted" or "unposted").
+//
+//   lv_tillseller idle <db> <login> <password> <code>...
+//     Sales with a pause before F9, each after a line of standard input:
+//     prints "ready" once logged in; then for each line the codes are
+//     scanned ("scanned"), the till waits for the next line doing nothing,
+//     and F9 ("posted <id>" or "unposted <id>").
 #include "cashdesk/UnitKassa.h"
 #include "core/app/Globals.h"
 #include "core/db/Database.h"
@@ -178,6 +184,20 @@ void hold(cashdesk::TfrmKassa& till, const QStringList& codes) {
     say(pressF9(till) ? QStringLiteral("posted") : QStringLiteral("unposted"));
 }
 
+void idle(cashdesk::TfrmKassa& till, const QStringList& codes) {
+    while (waitForLine()) {
+        for (const QString& code : codes)
+            scan(till, code);
+        say(QStringLiteral("scanned"));
+        if (!waitForLine())
+            return;
+        const bool posted = pressF9(till);
+        say(QStringLiteral("%1 %2")
+                .arg(posted ? QLatin1String("posted") : QLatin1String("unposted"))
+                .arg(till.sale().id()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -188,8 +208,9 @@ int main(int argc, char* argv[]) {
     const QStringList args = QCoreApplication::arguments();
     const bool selling = args.size() >= 8 && args[1] == QLatin1String("sell");
     const bool holding = args.size() >= 5 && args[1] == QLatin1String("hold");
-    if (!selling && !holding) {
-        std::fprintf(stderr, "usage: lv_tillseller sell|hold <db> <login> <password> ...\n");
+    const bool idling = args.size() >= 5 && args[1] == QLatin1String("idle");
+    if (!selling && !holding && !idling) {
+        std::fprintf(stderr, "usage: lv_tillseller sell|hold|idle <db> <login> <password> ...\n");
         return 2;
     }
     Cashier cashier;
@@ -209,8 +230,10 @@ int main(int argc, char* argv[]) {
         say(QStringLiteral("ready"));
         if (selling)
             sell(till, args[5].toDouble(), args[6].toInt(), args[7].toInt(), args.size() > 8 ? args[8].toUInt() : 1);
-        else
+        else if (holding)
             hold(till, args.mid(5));
+        else
+            idle(till, args.mid(5));
         till.close();
     }
     setMessageService(nullptr);
