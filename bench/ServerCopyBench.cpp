@@ -11,7 +11,7 @@
 #include "datakit/SyntheticData.h"
 
 #include "core/db/Query.h"
-#include "core/db/pg/ServerCopy.h"
+#include "core/db/admin/ServerCopy.h"
 #include "core/util/TimeZone.h"
 
 #include <QCoreApplication>

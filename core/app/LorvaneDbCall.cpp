@@ -1,7 +1,7 @@
 #include "core/app/LorvaneDbCall.h"
 
 #include "core/app/AplConf.h"
-#include "core/db/pg/ServerRoles.h"
+#include "core/db/Location.h"
 #include "core/util/IniFile.h"
 
 #include <QDir>

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace lv::db {
 
 namespace {
@@ -105,6 +108,32 @@ Location Location::fromText(const QString& text) {
 
 bool Location::missing() const {
     return !isServer() && !QFileInfo(path).isFile();
+}
+
+QString loginRoleOf(const Location& where) {
+    if (!where.user.isEmpty())
+        return where.user;
+    const QByteArray env = qgetenv("PGUSER");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    if (const passwd* pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return {};
+}
+
+QString queryRoleOf(const Location& where, bool changes) {
+    const QString& named = changes ? where.queryWriteUser : where.queryUser;
+    if (!named.isEmpty())
+        return named;
+    return loginRoleOf(where) + (changes ? QStringLiteral("_query_write") : QStringLiteral("_query"));
+}
+
+Location queryLocationOf(const Location& where, bool changes) {
+    Location l = where;
+    l.user = queryRoleOf(where, changes);
+    l.queryUser.clear();
+    l.queryWriteUser.clear();
+    return l;
 }
 
 } // namespace lv::db

@@ -61,6 +61,16 @@ struct Location {
     friend bool operator==(const Location& a, const Location& b) { return a.key() == b.key(); }
 };
 
+// The role libpq logs in as at a location: the one it names, else libpq's
+// default (PGUSER, else the system user's name).
+QString loginRoleOf(const Location& where);
+// The query editor's role at a server location for a user who may only read
+// rows (`changes` false) or may change them: its own name when the settings
+// give one, else the programs' role's with "_query" or "_query_write" after it.
+QString queryRoleOf(const Location& where, bool changes = false);
+// The location the query editor's statements log in at, for such a user.
+Location queryLocationOf(const Location& where, bool changes);
+
 // A file's path as every connection of the program names it (links and
 // relative paths resolved), so that two names of one file are one database;
 // the absolute path of a file that is not there yet.

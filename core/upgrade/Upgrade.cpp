@@ -4,7 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
-#include "core/db/pg/ServerRoles.h"
+#include "core/db/admin/ServerRoles.h"
 #include "core/params/ParApl.h"
 #include "core/services/Rights.h"
 #include "core/upgrade/UpgradeSteps.h"

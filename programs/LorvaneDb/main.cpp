@@ -16,7 +16,7 @@
 // brings the structure of an older database to this version, as its owner;
 //   LorvaneDb admin-sql [options]
 // prints what the server's superuser runs in each database of the programs
-// (core/db/pg/ServerAdminStep.h); grant, create, copy, upgrade and
+// (core/db/admin/ServerAdminStep.h); grant, create, copy, upgrade and
 // discounts say what of it is missing in the database they work on.
 // Options: --host, --port, --db, --owner (the role the tool logs in as and
 // that owns the tables; the programs' role when not given), --user (the
@@ -32,9 +32,9 @@
 #include "core/db/Schema.h"
 #include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
-#include "core/db/pg/ServerAdminStep.h"
-#include "core/db/pg/ServerCopy.h"
-#include "core/db/pg/ServerRoles.h"
+#include "core/db/admin/ServerAdminStep.h"
+#include "core/db/admin/ServerCopy.h"
+#include "core/db/admin/ServerRoles.h"
 #include "core/params/ParApl.h"
 #include "core/services/Rights.h"
 #include "core/services/SharedDiscounts.h"

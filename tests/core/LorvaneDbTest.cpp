@@ -7,8 +7,8 @@
 #include "core/db/Query.h"
 #include "core/db/RowWriter.h"
 #include "core/db/Schema.h"
+#include "core/db/admin/ServerRoles.h"
 #include "core/db/pg/PgConnection.h"
-#include "core/db/pg/ServerRoles.h"
 #include "core/params/ParApl.h"
 #include "tests/fixtures/TestDb.h"
 

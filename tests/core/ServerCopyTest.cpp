@@ -1,6 +1,6 @@
 // A shop's database file carried onto the test server: what arrives, what is
 // refused, and that nothing half-copied is ever kept.
-#include "core/db/pg/ServerCopy.h"
+#include "core/db/admin/ServerCopy.h"
 
 #include "core/db/Query.h"
 #include "core/db/Schema.h"

@@ -5,8 +5,8 @@
 // session lives on this database.
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/admin/ServerRoles.h"
 #include "core/db/pg/PgConnection.h"
-#include "core/db/pg/ServerRoles.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/TestDb.h"
 

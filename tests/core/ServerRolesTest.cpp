@@ -1,13 +1,14 @@
 // The roles of a shop's database on a server: the owner makes the structure,
 // the programs' role works with rows only, the query editor's role reads and
 // changes the rows of the tables it shows; each bounded by the server itself.
-#include "core/db/pg/ServerRoles.h"
+#include "core/db/admin/ServerRoles.h"
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/StatementGuard.h"
 #include "core/db/Transaction.h"
+#include "core/db/admin/ServerAdminStep.h"
 #include "core/db/pg/PgConnection.h"
-#include "core/db/pg/ServerAdminStep.h"
+#include "core/db/pg/QueryRoles.h"
 #include "core/db/pg/ServerDump.h"
 #include "core/posting/PostChecked.h"
 #include "core/services/Rights.h"

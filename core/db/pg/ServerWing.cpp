@@ -5,8 +5,8 @@
 
 #include "core/db/Query.h"
 #include "core/db/pg/PgConnection.h"
+#include "core/db/pg/QueryRoles.h"
 #include "core/db/pg/ServerDump.h"
-#include "core/db/pg/ServerRoles.h"
 
 namespace lv::db {
 

@@ -10,9 +10,9 @@
 #include "core/db/StatementGuardState.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/pg/PgStatement.h"
-#include "core/db/pg/ServerAdminStep.h"
+#include "core/db/pg/QueryRoles.h"
+#include "core/db/pg/ServerFunctions.h"
 #include "core/db/pg/ServerLexer.h"
-#include "core/db/pg/ServerRoles.h"
 #include "core/db/pg/ServerWing.h"
 
 #include <QJsonArray>

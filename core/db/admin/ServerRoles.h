@@ -18,16 +18,6 @@
 
 namespace lv::db {
 
-// The query editor's role of a server location for a user who may only read
-// rows (`changes` false) or may change them: its own name when the settings
-// give one, else the programs' role's with "_query" or "_query_write" after it.
-QString queryRoleOf(const Location& where, bool changes = false);
-// The location the query editor's statements log in at, for such a user.
-Location queryLocationOf(const Location& where, bool changes);
-// The role libpq logs in as for a location: the one it names, else libpq's
-// default (PGUSER, else the system user's name).
-QString loginRoleOf(const Location& where);
-
 // Whether the connection's server has a role of that name.
 bool roleExists(Connection& c, const QString& role);
 // The query editor's roles of the connection's location that have been made
@@ -56,25 +46,5 @@ QStringList grantServerRoles(Connection& owner, const ServerRoles& roles);
 // True when the connection's role may change the database's structure: the
 // file, or a server role that owns the tables (or is a superuser).
 bool ownsStructure(Connection& c);
-
-// What makes `role` wider than a query editor's role may be, each said in a
-// few words (empty: nothing): a superuser, a role that owns the tables or the
-// database, may make roles or databases, or is a member of another role (it
-// could switch to it). With `rights`, also what its rights on the tables
-// give: creating in the schema, reading a hidden table, using an ID counter,
-// emptying tables, and (without `changes`) changing any row.
-QStringList widerThanQueryRole(Connection& c, const QString& role, bool rights, const QStringList& hiddenTables = {},
-                               bool changes = false);
-// Refuses (DbError Refused) a query editor's session whose role could do more
-// than the editor may for a user who may (`changes`) or may not change rows.
-void refuseWiderQueryRole(Connection& c, const QStringList& hiddenTables, bool changes);
-
-// A server's refusal of a user's statement (no right on a table, a column, an
-// ID counter, a function, a role or a setting; a read-only session; the
-// limits of time and of temporary files) said in the programs' words, with
-// all the server says of it; other texts as they are.
-QString serverRefusalText(const QString& serverText, const Location& where);
-// What a user who may not change rows is told of a statement that would.
-QString readOnlyRefusalText();
 
 } // namespace lv::db

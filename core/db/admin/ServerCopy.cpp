@@ -1,7 +1,7 @@
 // A shop's database file copied onto a server: read straight from SQLite,
 // written through the server's COPY, checked before the transaction that
 // holds it all commits.
-#include "core/db/pg/ServerCopy.h"
+#include "core/db/admin/ServerCopy.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/SqliteConnection.h"
 

@@ -17,15 +17,6 @@
 
 namespace lv::db {
 
-// The limit of temporary files a session of the editor's roles may write:
-// room for sorting any table of a shop's database many times over, while a
-// few users at once cannot fill a server's disk.
-inline constexpr const char* kEditorTempFileLimit = "1GB";
-
-// The functions (names in pg_catalog, every overload) withdrawn from
-// everyone.
-const QStringList& withdrawnServerFunctions();
-
 // The statements the superuser runs in one database (and again in one
 // restored from a backup, whose restore without rights drops them) for
 // these roles.
@@ -41,14 +32,5 @@ QStringList adminStepMissing(Connection& c, const QString& programs, const QStri
                              bool editorDatabase);
 // The same for the connection's own role (the owner LorvaneDb works as).
 QStringList ownersStepMissing(Connection& c);
-
-// In an editor's session: its limit of temporary files as the server says
-// it ("-1": none), and the withdrawn functions it may still run.
-QString sessionTempFileLimit(Connection& c);
-QStringList reachableServerFunctions(Connection& c);
-
-// What an editor's user can still make the server do with those functions,
-// said to the user (empty when there are none).
-QString serverReachText(const QStringList& functions);
 
 } // namespace lv::db

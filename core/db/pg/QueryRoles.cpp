@@ -1,0 +1,130 @@
+// The query editor's roles on a server as its guard checks them, and the
+// server's refusals of a user's statement said in the programs' words.
+#include "core/db/pg/QueryRoles.h"
+
+#include "core/db/Query.h"
+
+#include <QRegularExpression>
+
+namespace lv::db {
+
+QStringList widerThanQueryRole(Connection& c, const QString& role, bool rights, const QStringList& hiddenTables,
+                               bool changes) {
+    const std::optional<QSqlRecord> r = firstRow(
+        QStringLiteral(
+            "SELECT r.rolsuper AS su, r.rolcreaterole OR r.rolcreatedb OR r.rolbypassrls OR r.rolreplication AS maker, "
+            "EXISTS (SELECT 1 FROM pg_auth_members m WHERE m.member = r.oid) AS member, "
+            "EXISTS (SELECT 1 FROM pg_tables t WHERE t.schemaname = current_schema() AND "
+            "pg_has_role(r.oid, t.tableowner, 'USAGE')) AS owner, "
+            "EXISTS (SELECT 1 FROM pg_database d WHERE d.datname = current_database() AND "
+            "pg_has_role(r.oid, d.datdba, 'USAGE')) AS dbowner, "
+            "has_schema_privilege(r.oid, current_schema(), 'CREATE') AS creates, "
+            "(SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+            "c.relnamespace WHERE n.nspname = current_schema() AND c.relname = ANY (string_to_array(:pHidden, ',')) "
+            "AND has_table_privilege(r.oid, c.oid, 'SELECT, INSERT, UPDATE, DELETE')) AS hidden, "
+            "EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+            "current_schema() AND CASE WHEN c.relkind = 'S' THEN has_sequence_privilege(r.oid, c.oid, 'USAGE, UPDATE') "
+            "END) AS "
+            "counters, "
+            "EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+            "current_schema() AND c.relkind IN ('r', 'p') AND has_table_privilege(r.oid, c.oid, 'TRUNCATE')) AS "
+            "empties, "
+            "EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+            "current_schema() AND c.relkind IN ('r', 'p') AND has_table_privilege(r.oid, c.oid, 'INSERT, UPDATE, "
+            "DELETE')) AS writes "
+            "FROM pg_roles r WHERE r.rolname = :pRole"),
+        {{":pHidden", hiddenTables.join(QLatin1Char(',')).toLower()}, {":pRole", role}}, c);
+    QStringList wider;
+    if (!r)
+        return wider;
+    const auto has = [&](const char* what) { return r->value(QLatin1String(what)).toInt() != 0; };
+    if (has("su"))
+        wider << QStringLiteral("суперпользователь");
+    if (has("maker"))
+        wider << QStringLiteral("создает пользователей или базы данных");
+    if (has("member"))
+        wider << QStringLiteral("входит в другие роли");
+    if (has("owner") || has("dbowner"))
+        wider << QStringLiteral("владеет базой данных или ее таблицами");
+    if (!rights)
+        return wider;
+    if (has("creates"))
+        wider << QStringLiteral("может создавать таблицы");
+    if (!r->value(QStringLiteral("hidden")).toString().isEmpty())
+        wider << QStringLiteral("читает таблицы %1").arg(r->value(QStringLiteral("hidden")).toString());
+    if (has("counters"))
+        wider << QStringLiteral("может сдвигать счетчики ID");
+    if (has("empties"))
+        wider << QStringLiteral("может очищать таблицы");
+    if (!changes && has("writes"))
+        wider << QStringLiteral("может изменять строки таблиц");
+    return wider;
+}
+
+void refuseWiderQueryRole(Connection& c, const QStringList& hiddenTables, bool changes) {
+    const QString self = scalar(QStringLiteral("SELECT current_user"), {}, c).toString();
+    const QStringList wider = widerThanQueryRole(c, self, true, hiddenTables, changes);
+    if (wider.isEmpty())
+        return;
+    throw DbError(DbError::Kind::Refused,
+                  QStringLiteral("Редактор запросов не работает под пользователем сервера %1: у него больше прав, "
+                                 "чем нужно редактору (%2).\rАдминистратор сервера оставляет ему только права, "
+                                 "которые назначает команда LorvaneDb grant.")
+                      .arg(self, wider.join(QStringLiteral("; "))));
+}
+
+QString readOnlyRefusalText() {
+    return QStringLiteral("Запросу не разрешено изменять данные.");
+}
+
+QString serverRefusalText(const QString& serverText, const Location& where) {
+    static const QRegularExpression denied(QStringLiteral("permission denied for (table|relation|sequence|function|"
+                                                          "schema|view|column) ([^\\s]+)"));
+    const QRegularExpressionMatch m = denied.match(serverText);
+    if (m.hasMatch()) {
+        const QString kind = m.captured(1);
+        const QString name = m.captured(2);
+        if (kind == QLatin1String("sequence"))
+            return QStringLiteral("Запрос не может менять счетчик ID %1 и задавать ID новой строки: ID дает "
+                                  "новой строке сервер.")
+                .arg(name);
+        if (kind == QLatin1String("function"))
+            return QStringLiteral("Функция %1 редактору запросов недоступна.").arg(name);
+        if (kind == QLatin1String("schema"))
+            return QStringLiteral("Схема %1 редактору запросов недоступна.").arg(name);
+        return QStringLiteral("Таблица %1 редактору запросов недоступна: у пользователя сервера %2 нет на нее "
+                              "права.\rТаблицы программы администратор открывает редактору командой LorvaneDb grant.")
+            .arg(name, loginRoleOf(where));
+    }
+    static const QRegularExpression setDenied(
+        QStringLiteral("permission denied to set (role|parameter|session authorization) ?\"?([^\"\\s]*)\"?"));
+    const QRegularExpressionMatch set = setDenied.match(serverText);
+    if (set.hasMatch()) {
+        if (set.captured(1) == QLatin1String("parameter"))
+            return QStringLiteral("Пользователю сервера %1 не разрешено менять параметр сервера %2.")
+                .arg(loginRoleOf(where), set.captured(2));
+        return QStringLiteral("Пользователю сервера %1 не разрешено действовать от имени другого пользователя "
+                              "сервера%2.")
+            .arg(loginRoleOf(where),
+                 set.captured(2).isEmpty() ? QString() : QStringLiteral(" (%1)").arg(set.captured(2)));
+    }
+    static const QRegularExpression tempLimit(
+        QStringLiteral("temporary file size exceeds temp_file_limit \\((\\d+)kB\\)"));
+    const QRegularExpressionMatch temp = tempLimit.match(serverText);
+    if (temp.hasMatch()) {
+        const qint64 kb = temp.captured(1).toLongLong();
+        return QStringLiteral("Запрос прерван: его временные файлы на сервере превысили предел, заданный "
+                              "администратором (temp_file_limit, %1). Сузьте запрос: отберите меньше строк или "
+                              "сортируйте меньше.")
+            .arg(kb % 1024 == 0 ? QStringLiteral("%1 МБ").arg(kb / 1024) : QStringLiteral("%1 КБ").arg(kb));
+    }
+    if (serverText.contains(QLatin1String("read-only transaction")))
+        return readOnlyRefusalText();
+    if (serverText.trimmed() == QLatin1String("interrupted"))
+        return QStringLiteral("Запрос прерван пользователем.");
+    if (serverText.contains(QLatin1String("statement timeout")))
+        return QStringLiteral("Запрос выполнялся дольше отведенного ему времени и прерван.");
+    return serverText;
+}
+
+} // namespace lv::db
