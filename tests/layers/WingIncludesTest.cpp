@@ -3,6 +3,8 @@
 // the wing itself, that table, the room above both wings (core/db/admin),
 // tests and benchmarks include a wing's headers; a window, a service, the
 // layer's front or the other wing that did would depend on an engine again.
+// The room stands above the layer: nothing of the layer outside it includes
+// its headers, or the front and the wings would depend on both wings.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,8 @@
 namespace {
 
 const QStringList kWings = {QStringLiteral("core/db/sqlite/"), QStringLiteral("core/db/pg/")};
+const QLatin1String kRoom("core/db/admin/");
+const QLatin1String kLayer("core/db/");
 
 // The wing a path (from the source root) lies in, empty for none.
 QString wingOf(const QString& path) {
@@ -28,7 +32,7 @@ QString wingOf(const QString& path) {
 
 // Files that may include any wing's headers.
 bool opensEveryWing(const QString& path) {
-    return path == QLatin1String("core/db/Engines.cpp") || path.startsWith(QLatin1String("core/db/admin/")) ||
+    return path == QLatin1String("core/db/Engines.cpp") || path.startsWith(kRoom) ||
            path.startsWith(QLatin1String("tests/")) || path.startsWith(QLatin1String("bench/"));
 }
 
@@ -53,9 +57,20 @@ QString includedPath(const QDir& root, const QString& from, const QString& named
     return QDir::cleanPath(named);
 }
 
-// Every include of a wing's header by a file that may not include it, as
-// "file:line: include", walking the sources under `rootPath` (build trees,
-// those holding a CMakeCache.txt, and hidden folders left out).
+// Whether `path` may include `target` (both from the source root).
+bool mayInclude(const QString& path, const QString& target) {
+    const QString wing = wingOf(target);
+    if (!wing.isEmpty())
+        return wing == wingOf(path) || opensEveryWing(path);
+    if (target.startsWith(kRoom))
+        return path.startsWith(kRoom) || !path.startsWith(kLayer);
+    return true;
+}
+
+// Every include of a wing's header by a file that may not include it, and of
+// the room's by the layer below it, as "file:line: include", walking the
+// sources under `rootPath` (build trees, those holding a CMakeCache.txt, and
+// hidden folders left out).
 QStringList wingIncludeFaults(const QString& rootPath) {
     static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*([<\"])([^\">]+)[\">]"));
     const QDir root(rootPath);
@@ -75,12 +90,11 @@ QStringList wingIncludeFaults(const QString& rootPath) {
                     folders.push_back(path);
                 continue;
             }
-            if (!isSource(entry.fileName()) || opensEveryWing(path))
+            if (!isSource(entry.fileName()))
                 continue;
             QFile file(entry.filePath());
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QString own = wingOf(path);
             int line = 0;
             while (!file.atEnd()) {
                 const QString text = QString::fromUtf8(file.readLine());
@@ -89,8 +103,7 @@ QStringList wingIncludeFaults(const QString& rootPath) {
                 if (!m.hasMatch())
                     continue;
                 const QString target = includedPath(root, path, m.captured(2), m.captured(1) == QLatin1String("\""));
-                const QString wing = wingOf(target);
-                if (!wing.isEmpty() && wing != own)
+                if (!mayInclude(path, target))
                     faults << QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(text.trimmed());
             }
         }
@@ -98,7 +111,7 @@ QStringList wingIncludeFaults(const QString& rootPath) {
     return faults;
 }
 
-TEST(WingIncludes, NoFileOutsideAWingIncludesItsHeadersButTheTableTheRoomTestsAndBenchmarks) {
+TEST(WingIncludes, TheSourcesReachEachWingAndTheRoomOnlyThroughTheirDoors) {
     const QStringList faults = wingIncludeFaults(QStringLiteral(LV_SOURCE_DIR));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     // The walk reached the sources: the table of engines includes both wings.
@@ -130,6 +143,12 @@ const Planted kPlanted[] = {
      "#include \"core/db/pg/PgConnection.h\"\n#include \"core/db/sqlite/SqliteConnection.h\"\n", false},
     {"tests/core/DbLayerTest.cpp", "#include \"core/db/pg/PgConnection.h\"\n", false},
     {"bench/Engines.cpp", "#include \"core/db/sqlite/SqliteConnection.h\"\n", false},
+    // The room above the layer, included by the tools and not from below.
+    {"programs/LorvaneDb/main.cpp", "#include \"core/db/admin/ServerCopy.h\"\n", false},
+    {"core/upgrade/Upgrade.cpp", "#include \"core/db/admin/ServerRoles.h\"\n", false},
+    {"core/db/admin/ServerRoles.cpp", "#include \"core/db/admin/ServerCopy.h\"\n", false},
+    {"core/db/pg/StatementGuardServer.cpp", "#include \"core/db/admin/ServerRoles.h\"\n", true},
+    {"core/db/Database.cpp", "#include \"admin/ServerCopy.h\"\n", true},
     {"core/db/Query.cpp", "#include \"core/db/Query.h\"\n#include \"core/db/pgsql.h\"\n", false},
     {"shell/Login.cpp", "// #include \"core/db/pg/PgConnection.h\"\nint x; // core/db/pg/PgConnection.h\n", false},
     {"shell/Notes.txt", "#include \"core/db/pg/PgConnection.h\"\n", false},
@@ -152,6 +171,7 @@ TEST(WingIncludes, APlantedIncludeIsFoundWhereverItStands) {
         write(QStringLiteral("core/db/pg/PgConnection.h"), "#pragma once\n");
         write(QStringLiteral("core/db/sqlite/SqliteConnection.h"), "#pragma once\n");
         write(QStringLiteral("core/db/Query.h"), "#pragma once\n");
+        write(QStringLiteral("core/db/admin/ServerCopy.h"), "#pragma once\n");
         write(QStringLiteral("build/CMakeCache.txt"), "");
         write(QString::fromUtf8(p.file), p.text);
         const QStringList faults = wingIncludeFaults(tree.path());
