@@ -23,6 +23,9 @@ Column integer0(const char* n) {
 Column flt(const char* n) {
     return {QString::fromLatin1(n), Type::Float};
 }
+Column flt0(const char* n) {
+    return flt(n).def(QStringLiteral("0"));
+}
 Column dt(const char* n) {
     return {QString::fromLatin1(n), Type::DateTime};
 }
@@ -484,6 +487,17 @@ std::vector<Table> buildTables() {
                   integer0("id_proect"), text("koment", 150), integer0("id_user_creater"), integer0("id_user"),
                   logical("fl_proved"), logical("fl_actual")}});
     t.push_back({"tTabDisasPRM", 20, 0, {id(), integer0("id_doc"), integer0("id_prod"), flt("kolvo")}});
+    // What each batch of a goods item holds in a warehouse now: the sums of
+    // its rows in the balance register (tRegDvigToROL), kept in step with
+    // them by the engine in the statement that writes them, so that a
+    // posting reads one row a batch whatever the shop's history. Derived
+    // data: rebuilt from the register (rebuildKeptBalances), never edited.
+    // A batch whose quantity and sums all come to nothing has no row.
+    t.push_back({"tOstPart",
+                 23,
+                 0,
+                 {id(), integer0("id_tovar"), integer0("id_sklad"), integer0("num_part"), flt0("cena"),
+                  integer0("NDSinSumma"), flt0("kolvo"), flt0("summa"), flt0("NDS_summa")}});
     return t;
 }
 
@@ -520,6 +534,9 @@ std::vector<Index> buildIndexes() {
         // The day of the last movement, read before every guarded posting.
         ix("tRegDvigTMC", {"dt_record"}),
         ix("tRegDvigToROL", {"kod_vid_doc", "id_doc"}),
+        // One row a batch of the kept balances; read by goods item and
+        // warehouse, in batch order.
+        ix("tOstPart", {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma"}, true),
         // The batches of one goods item in one warehouse are read for every
         // line a posting takes out: from this index alone, already in batch
         // order, so that summing them needs no sort.

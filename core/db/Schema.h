@@ -14,13 +14,17 @@ class Connection;
 namespace lv::db::schema {
 
 // The structure version this program is written for.
-inline constexpr int kVersion = 22;
+inline constexpr int kVersion = 23;
 
 // The rows of the programs' lock table (tBlockingApl) that every database
 // of this structure has: the one every writing transaction on a server locks,
 // and the one a program locks while it records its presence.
 inline constexpr int kWriteLockRow = 1;
 inline constexpr int kPresenceLockRow = 2;
+
+// A kept balance below this in quantity and in both sums holds nothing: its
+// row goes (half the last of the 4 places quantities are compared to).
+inline constexpr const char* kNothingKept = "0.00005";
 
 // Column types as the database's users think of them; sqlType() gives the
 // SQLite declaration.

@@ -3,6 +3,9 @@
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 
+#include <optional>
+#include <vector>
+
 namespace lv::db {
 
 // The structure of an empty database, without any rows: what both a new
@@ -18,6 +21,31 @@ void seedLockRows(Connection& c);
 // The lock table with its rows, where the database has none: a database the
 // programs write that is not theirs (the shared discount cards).
 void createLockTable(Connection& c);
+
+// One batch's kept balance (tOstPart): its keys and what it holds.
+struct KeptBalance {
+    int tovar = 0;
+    int sklad = 0;
+    int part = 0;
+    double cena = 0;
+    int ndsInSumma = 0;
+    double kolvo = 0;
+    double summa = 0;
+    double ndsSumma = 0;
+};
+// A batch whose kept balance is not what the balance register's rows sum
+// to; either side may be missing (a balance of nothing).
+struct BalanceDifference {
+    std::optional<KeptBalance> kept;
+    std::optional<KeptBalance> fromMovements;
+};
+
+// Makes the kept balances again from the balance register's rows, in one
+// transaction. Throws DbError.
+void rebuildKeptBalances(Connection& c);
+// The batches whose kept balance differs from their rows' sums; none when
+// they are in step. Throws DbError.
+std::vector<BalanceDifference> keptBalanceDifferences(Connection& c);
 
 // On a server, makes every table's next ID follow the largest one it holds
 // (rows written with their IDs given: the delivered rows, a copied shop).

@@ -109,7 +109,10 @@ void BitsToBoolArray(quint16 bits, TBoolArray& flags) {
 
 QStringList queryEditorHiddenTables() {
     return {QStringLiteral("tUser"), QStringLiteral("tWorkUser"), QStringLiteral("tVidDoc"),
-            QStringLiteral("tDefOptions"), QStringLiteral("tBlockingApl")};
+            QStringLiteral("tDefOptions"), QStringLiteral("tBlockingApl"),
+            // Kept balances follow the register: an edit of its own would put
+            // them out of step with it.
+            QStringLiteral("tOstPart")};
 }
 
 } // namespace lv

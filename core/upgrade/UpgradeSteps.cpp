@@ -172,6 +172,15 @@ void seedCurrencies(UpgradeRun& r) {
 // Older databases kept the firm's name in a 50-character parameter text. The
 // column is rebuilt under its current declaration with the values kept, all
 // or nothing: a failure leaves tParApl exactly as it was.
+// Each batch's balance summed from the register into its kept row.
+void fillKeptBalances(UpgradeRun& r) {
+    try {
+        db::rebuildKeptBalances(r.connection());
+    } catch (const db::DbError&) {
+        throw StepFailed(QStringLiteral("23_2 (tOstPart)"));
+    }
+}
+
 void widenParameterText(UpgradeRun& r) {
     if (!AskYesNo(wideningQuestionText(), MsgType::Warning))
         return;
@@ -317,11 +326,13 @@ std::vector<UpgradeStep> buildSteps() {
                   addThen("tTabRaschod", "sum_skd", "21_2", "UPDATE tTabRaschod SET sum_skd=0 WHERE sum_skd IS NULL",
                           "21_2_1", false),
                   create("tImportDoc", "21_3"), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
+    s.push_back({22, {create("tBlockingApl", "22_1"), custom([](UpgradeRun& r) { lockTableRows(r, "22_2"); })}});
     // The last step leaves the database as this build makes it, whatever an
-    // earlier build of the structure before made of it.
-    s.push_back({22,
-                 {create("tBlockingApl", "22_1"), custom([](UpgradeRun& r) { lockTableRows(r, "22_2"); }),
-                  custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
+    // earlier build of the structure before made of it. The kept balances
+    // are made from the register once their triggers stand.
+    s.push_back({23,
+                 {create("tOstPart", "23_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
+                  custom(bringEnginePartsUpToDate), custom(fillKeptBalances)}});
     return s;
 }
 
@@ -360,6 +371,9 @@ void bringEnginePartsUpToDate(UpgradeRun& r) {
         if (!sql.isEmpty() && r.hasTable(t.name))
             r.run(sql, QStringLiteral("%1 (%2)").arg(label, t.name));
     }
+    if (r.hasTable(QStringLiteral("tOstPart")) && r.hasTable(QStringLiteral("tRegDvigToROL")))
+        for (const QString& sql : r.connection().dialect().keptBalancesSql())
+            r.run(sql, QStringLiteral("%1 (tOstPart)").arg(label));
 }
 
 const std::vector<UpgradeStep>& upgradeSteps() {

@@ -24,7 +24,7 @@ using db::OpenMode;
 using db::schema::Table;
 using upgrade::UpgradeAction;
 
-// Tables, columns with their declarations, and indexes of a database, in a
+// Tables, columns with their declarations, indexes and triggers of a database, in a
 // form that shows a difference line by line.
 QStringList schemaOf(Connection& c) {
     QStringList out;
@@ -57,6 +57,12 @@ QStringList schemaOf(Connection& c) {
         indexes.sort();
         out << indexes;
     }
+    db::Query triggers(
+        QStringLiteral("SELECT tbl_name, name, sql FROM sqlite_master WHERE type='trigger' ORDER BY name"), c);
+    triggers.exec();
+    while (triggers.next())
+        out << QStringLiteral("%1 trigger %2: %3")
+                   .arg(triggers.value(0).toString(), triggers.value(1).toString(), triggers.value(2).toString());
     return out;
 }
 
@@ -157,7 +163,7 @@ TEST_F(UpgradeTest, FromVersionZeroAsksCountsAndRepairsOldRows) {
     const QStringList expected{
         upgrade::roundingQuestionText(),
         upgrade::wideningQuestionText(),
-        QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 96").arg(db::schema::kVersion),
+        QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 97").arg(db::schema::kVersion),
     };
     EXPECT_EQ(m_hook.texts(), expected);
     // Money movements of the oldest structure belong to project 1; sales
@@ -214,9 +220,10 @@ TEST_F(UpgradeTest, Version20WithDiscountColumnOnlyInWorkingCopy) {
         db::exec(QStringLiteral("INSERT INTO tTabRaschod (id_doc, kolvo) VALUES (5, 1)"), {}, c);
     });
     UpgradeDatabase();
-    // The line table's column, the table of imported documents' origins and the programs' lock table.
+    // The line table's column, the table of imported documents' origins, the
+    // programs' lock table and the kept balances.
     EXPECT_EQ(m_hook.texts(),
-              QStringList{QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 3")
+              QStringList{QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 4")
                               .arg(db::schema::kVersion)});
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT sum_skd FROM tTabRaschod WHERE id_doc=5")), QVariant(0.0));
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
@@ -277,6 +284,36 @@ TEST_F(UpgradeTest, ThePreviousStructureEndsAsThisBuildMakesIt) {
     UpgradeDatabase();
     EXPECT_EQ(version(), db::schema::kVersion);
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
+}
+
+// A shop's register from before balances were kept: the upgrade sums each
+// batch into its kept balance, leaves out the batches that hold nothing, and
+// from then on the balances follow the register.
+TEST_F(UpgradeTest, TheKeptBalancesAreSummedFromTheRegister) {
+    open(22, OpenMode::Exclusive, [](Connection& c) {
+        const char* rows[] = {
+            "1, 5, 1, 10, 10, 100",                        // batch 5 of goods 1 in warehouse 1: 10 in, 3 out
+            "1, 5, 1, -3, 10, -30", "2, 5, 1, 4, 12, 48",  // the same batch moved on to warehouse 2
+            "1, 6, 1, 2, 8, 16",    "1, 6, 1, -2, 8, -16", // a batch sold whole
+        };
+        for (const char* r : rows)
+            db::exec(QStringLiteral("INSERT INTO tRegDvigToROL (id_sklad, num_part, id_tovar, kolvo, cena, summa) "
+                                    "VALUES (%1)")
+                         .arg(QLatin1String(r)),
+                     {}, c);
+    });
+    UpgradeDatabase();
+    ASSERT_EQ(version(), db::schema::kVersion);
+    db::Query q(QStringLiteral("SELECT id_sklad, num_part, kolvo, summa FROM tOstPart ORDER BY id_sklad, num_part"));
+    q.exec();
+    std::vector<std::vector<double>> kept;
+    while (q.next())
+        kept.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+    EXPECT_EQ(kept, (std::vector<std::vector<double>>{{1, 5, 7, 70}, {2, 5, 4, 48}}));
+    db::exec(QStringLiteral("INSERT INTO tRegDvigToROL (id_sklad, num_part, id_tovar, kolvo, cena, summa) VALUES "
+                            "(2, 5, 1, -4, 12, -48)"));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstPart")).toInt(), 1);
+    EXPECT_TRUE(db::keptBalanceDifferences(db::shared()).empty());
 }
 
 TEST_F(UpgradeTest, SharedOpenOnlyWarns) {

@@ -1,11 +1,34 @@
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/sqlite/FileWing.h"
 #include "core/db/sqlite/SqliteExtensions.h"
 
 namespace lv::db {
 
 namespace {
+
+// A trigger's statements adding one register row (`row`: NEW, or OLD with
+// `sign` "-") to its batch's kept balance, and dropping the balance that
+// comes to nothing.
+QString keepBalanceOf(const char* row, const char* sign) {
+    const QString r = QLatin1String(row);
+    const QString s = QLatin1String(sign);
+    const QString key = QStringLiteral("id_tovar=COALESCE(%1.id_tovar, 0) AND id_sklad=COALESCE(%1.id_sklad, 0) AND "
+                                       "num_part=COALESCE(%1.num_part, 0) AND cena=COALESCE(%1.cena, 0) AND "
+                                       "NDSinSumma=COALESCE(%1.NDSinSumma, 0)")
+                            .arg(r);
+    const QString nothing = QLatin1String(schema::kNothingKept);
+    return QStringLiteral("INSERT INTO tOstPart (id_tovar, id_sklad, num_part, cena, NDSinSumma, kolvo, summa, "
+                          "NDS_summa) VALUES (COALESCE(%1.id_tovar, 0), COALESCE(%1.id_sklad, 0), "
+                          "COALESCE(%1.num_part, 0), COALESCE(%1.cena, 0), COALESCE(%1.NDSinSumma, 0), "
+                          "%2COALESCE(%1.kolvo, 0), %2COALESCE(%1.summa, 0), %2COALESCE(%1.NDS_summa, 0)) "
+                          "ON CONFLICT (id_tovar, id_sklad, num_part, cena, NDSinSumma) DO UPDATE SET "
+                          "kolvo=kolvo+excluded.kolvo, summa=summa+excluded.summa, "
+                          "NDS_summa=NDS_summa+excluded.NDS_summa; "
+                          "DELETE FROM tOstPart WHERE %3 AND abs(kolvo)<%4 AND abs(summa)<%4 AND abs(NDS_summa)<%4;")
+        .arg(r, s, key, nothing);
+}
 
 class SqliteDialect final : public Dialect {
 public:
@@ -39,6 +62,26 @@ public:
     // like, round and insane_number are registered on every connection
     // (SqliteExtensions).
     QStringList functionsSql() const override { return {}; }
+    // Row triggers: the file's statements run in the program, where a
+    // trigger's statements cost about what the program's own would.
+    QStringList keptBalancesSql() const override {
+        QStringList sql;
+        const struct {
+            const char* name;
+            const char* event;
+            QString body;
+        } triggers[] = {
+            {"tRegDvigToROL_kept_ins", "INSERT", keepBalanceOf("NEW", "")},
+            {"tRegDvigToROL_kept_del", "DELETE", keepBalanceOf("OLD", "-")},
+            {"tRegDvigToROL_kept_upd", "UPDATE", keepBalanceOf("OLD", "-") + keepBalanceOf("NEW", "")},
+        };
+        for (const auto& t : triggers) {
+            sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(t.name));
+            sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON tRegDvigToROL FOR EACH ROW BEGIN %3 END")
+                       .arg(QLatin1String(t.name), QLatin1String(t.event), t.body);
+        }
+        return sql;
+    }
     QString scratchTableWord() const override { return {}; }
     QString idCounterSql(const QString&) const override { return {}; }
     QString nextIdSql(const QString&) const override { return {}; }
