@@ -537,11 +537,13 @@ std::vector<Index> buildIndexes() {
         // One row a batch of the kept balances; read by goods item and
         // warehouse, in batch order.
         ix("tOstPart", {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma"}, true),
-        // The batches of one goods item in one warehouse are read for every
-        // line a posting takes out: from this index alone, already in batch
-        // order, so that summing them needs no sort.
+        // What moved of one goods item after a moment, in one warehouse or in
+        // all: stock and batches at an earlier date are the kept balances
+        // less these rows, and a later movement's check walks them back from
+        // the balance. From this index alone, so that the cost follows how far
+        // back a read looks, not the shop's age.
         ix("tRegDvigToROL",
-           {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma", "dt_record", "kolvo", "summa", "NDS_summa"}),
+           {"id_tovar", "dt_record", "id_sklad", "num_part", "cena", "NDSinSumma", "kolvo", "summa", "NDS_summa"}),
         // The sales register is read by its writing document (unposting) and
         // by the sales reports over a period, which read the table. An index
         // by goods would cost every sale line a page of its own at random in
@@ -650,6 +652,8 @@ const std::vector<Index>& supersededIndexes() {
         ix("tTovar", {"ParentID"}),
         ix("tKontra", {"ParentID"}),
         ix("tRegRealTov", {"id_tovar", "id_sklad", "dt_record"}),
+        ix("tRegDvigToROL",
+           {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma", "dt_record", "kolvo", "summa", "NDS_summa"}),
     };
     return v;
 }

@@ -183,6 +183,8 @@ private:
     // its warehouse, for a register without batches) holds less than zero.
     static std::optional<QDateTime> belowZeroAfter(const Key& key, const QDateTime& at, db::Connection& c) {
         const StockRegister& reg = kStockRegisters[key.reg];
+        if (reg.part)
+            return batchBelowZeroAfter(key, at, c);
         db::CachedQuery q(
             QStringLiteral("SELECT dt_record, SUM(kolvo) FROM %1 WHERE ((%2=:pItem) AND "
                            "(id_sklad=:pSklad)%3) GROUP BY dt_record ORDER BY dt_record")
@@ -202,6 +204,33 @@ private:
                 found = moment;
                 break;
             }
+        }
+        q->finish();
+        return found;
+    }
+
+    // A goods batch walked back from its kept balance over what moved after
+    // `at`, moment by moment: the balance at each moment is the one after it
+    // less what came later. Only the movements after `at` are read, along the
+    // balance register's index by item, warehouse and date.
+    static std::optional<QDateTime> batchBelowZeroAfter(const Key& key, const QDateTime& at, db::Connection& c) {
+        db::CachedQuery q(QStringLiteral("SELECT 0, NULL, SUM(kolvo) FROM tOstPart WHERE ((id_tovar=:pItem) AND "
+                                         "(id_sklad=:pSklad) AND (num_part=:pPart)) UNION ALL "
+                                         "SELECT 1, dt_record, SUM(kolvo) FROM tRegDvigToROL WHERE ((id_tovar=:pItem) "
+                                         "AND (id_sklad=:pSklad) AND (dt_record>:pAt) AND (num_part=:pPart)) "
+                                         "GROUP BY dt_record ORDER BY 1, 2 DESC"),
+                          c);
+        q->exec({{":pItem", key.item}, {":pSklad", key.sklad}, {":pPart", key.part}, {":pAt", at}});
+        double held = 0;
+        std::optional<QDateTime> found;
+        while (q->next()) {
+            if (q->value(0).toInt() == 0) {
+                held = q->value(2).toDouble();
+                continue;
+            }
+            if (qty4(held) < 0)
+                found = db::fromDbDateTime(q->value(1));
+            held -= q->value(2).toDouble();
         }
         q->finish();
         return found;

@@ -69,6 +69,21 @@ PartRow partRow(db::Statement& q) {
             q.doubleAt(4),   int(q.intAt(5)), int(q.intAt(6))};
 }
 
+// The rows whose sums per batch (goods item, warehouse, batch, price, VAT
+// mode) are the batches' balances at `moment`: each batch's kept balance
+// (tOstPart, alias B) that `where` picks, and, with their sign turned, the
+// movements of the balance register (alias B too) after the moment that it
+// picks. Columns: id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa,
+// and summa with `withSum`.
+QString batchesAtSql(const QString& where, const QString& moment, bool withSum) {
+    const QString sum = withSum ? QStringLiteral(", B.summa") : QString();
+    const QString turnedSum = withSum ? QStringLiteral(", -B.summa AS summa") : QString();
+    return QStringLiteral("SELECT B.id_tovar, B.num_part, B.cena, B.NDSinSumma, B.kolvo, B.NDS_summa%1 FROM tOstPart B "
+                          "WHERE %3 UNION ALL SELECT B.id_tovar, B.num_part, B.cena, B.NDSinSumma, -B.kolvo AS kolvo, "
+                          "-B.NDS_summa AS NDS_summa%2 FROM tRegDvigToROL B WHERE (B.dt_record>%4) AND %3")
+        .arg(sum, turnedSum, where, moment);
+}
+
 // Rows come lowest batch first; order 1 wants the highest batch first, each
 // batch's prices still lowest first.
 void orderBatches(std::vector<PartRow>& rows, int order) {
@@ -80,14 +95,15 @@ void orderBatches(std::vector<PartRow>& rows, int order) {
 } // namespace
 
 std::vector<PartRow> PartsReader::open(int sklad, int tovar, int order, const QDateTime& date) {
-    // The balance register's index holds these rows in batch, price and VAT
-    // order: they are summed as they come, without a sort.
+    // Each batch's kept balance, less what moved after the moment: one row a
+    // batch for a moment after the last movement, whatever the history.
     if (!m_q)
-        m_q = &m_c.cachedQuery(QStringLiteral("SELECT %1 FROM tRegDvigToROL tRDT WHERE ((tRDT.dt_record<=:pDateDoc) "
-                                              "AND (tRDT.id_sklad=:pSkladID) AND (tRDT.id_tovar=:pTovarID)) "
-                                              "GROUP BY id_tovar, num_part, cena, NDSinSumma "
-                                              "ORDER BY id_tovar, num_part, cena, NDSinSumma")
-                                   .arg(QLatin1String(kPartColumns)));
+        m_q =
+            &m_c.cachedQuery(QStringLiteral("SELECT %1 FROM (%2) tRDT GROUP BY id_tovar, num_part, cena, NDSinSumma "
+                                            "ORDER BY id_tovar, num_part, cena, NDSinSumma")
+                                 .arg(QLatin1String(kPartColumns),
+                                      batchesAtSql(QStringLiteral("(B.id_sklad=:pSkladID) AND (B.id_tovar=:pTovarID)"),
+                                                   QStringLiteral(":pDateDoc"), true)));
     m_q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pTovarID", tovar}});
     std::vector<PartRow> rows;
     while (m_q->next())
@@ -160,30 +176,31 @@ QString PostingRun::postedText(const QString& what, const double* sum) const {
 
 namespace {
 
-// The batches' movements are read in the index's order and summed by the
-// caller, batch by batch: the engine's own GROUP BY costs a fifth more per
-// movement than reading it, and a line's goods item has some forty of them a
-// year. The sum at purchase prices is not read: the batch walk prices a
+// The batches' rows come in batch order and are summed by the caller, batch
+// by batch. The sum at purchase prices is not read: the batch walk prices a
 // portion from the batch's price.
-const QString kMovementsRead = QStringLiteral("SELECT id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa "
-                                              "FROM tRegDvigToROL tRDT WHERE ");
-const QString kMovementsOrder = QStringLiteral(" ORDER BY id_tovar, num_part, cena, NDSinSumma");
+QString batchRowsInOrder(const QString& rows) {
+    return QStringLiteral("SELECT id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa FROM (%1) tRDT "
+                          "ORDER BY id_tovar, num_part, cena, NDSinSumma")
+        .arg(rows);
+}
 
 // The statement of PartsCache::loadSentAhead for a kind with an own
-// warehouse. It leaves out just the rows a re-posting's removal deletes (its
-// kind and ID both equal), rows without a kind or a document included. Where
-// no read goes ahead, the batches are read after that removal by load(),
-// whose columns the register's index holds all of.
+// warehouse, at its header's date and warehouse. It leaves out just the rows
+// a re-posting's removal deletes (its kind and ID both equal): the read goes
+// before that removal, while the kept balances still hold them.
 QString ownPartsSql(int kind) {
-    return kMovementsRead +
-           QStringLiteral("((tRDT.dt_record<=(SELECT H.dt_doc FROM %1 H WHERE H.ID=:pDocID)) AND "
-                          "(tRDT.id_sklad=(SELECT H.%2 FROM %1 H WHERE H.ID=:pDocID)) AND (tRDT.id_tovar IN "
-                          "(SELECT T.id_tovar FROM %3 T WHERE T.id_doc=:pDocID)) AND "
-                          "((tRDT.id_doc<>:pDocID) OR (tRDT.kod_vid_doc<>:pKind) OR (tRDT.id_doc IS NULL) OR "
-                          "(tRDT.kod_vid_doc IS NULL)))")
-               .arg(GetDocTableName(kind), QLatin1String(PartsCache::ownWarehouseColumn(kind)),
-                    GetDocTabTableName(kind)) +
-           kMovementsOrder;
+    const QString moment = QStringLiteral("(SELECT H.dt_doc FROM %1 H WHERE H.ID=:pDocID)").arg(GetDocTableName(kind));
+    const QString where =
+        QStringLiteral("(B.id_sklad=(SELECT H.%2 FROM %1 H WHERE H.ID=:pDocID)) AND (B.id_tovar IN "
+                       "(SELECT T.id_tovar FROM %3 T WHERE T.id_doc=:pDocID))")
+            .arg(GetDocTableName(kind), QLatin1String(PartsCache::ownWarehouseColumn(kind)), GetDocTabTableName(kind));
+    return batchRowsInOrder(
+        batchesAtSql(where, moment, false) +
+        QStringLiteral(" UNION ALL SELECT B.id_tovar, B.num_part, B.cena, B.NDSinSumma, -B.kolvo, -B.NDS_summa FROM "
+                       "tRegDvigToROL B WHERE (B.kod_vid_doc=:pKind) AND (B.id_doc=:pDocID) AND (B.dt_record<=%1) "
+                       "AND %2")
+            .arg(moment, where));
 }
 
 } // namespace
@@ -211,11 +228,11 @@ bool PartsCache::sendAhead(db::ReadAhead& ahead, int kind, int docId, db::Connec
 
 void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const QString& lineTable, int docId,
                       const std::vector<int>& goods) {
-    db::CachedQuery q(kMovementsRead +
-                          QStringLiteral("((tRDT.dt_record<=:pDateDoc) AND (tRDT.id_sklad=:pSkladID) AND "
-                                         "(tRDT.id_tovar IN (SELECT T.id_tovar FROM %1 T WHERE T.id_doc=:pDocID)))")
-                              .arg(lineTable) +
-                          kMovementsOrder,
+    db::CachedQuery q(batchRowsInOrder(batchesAtSql(
+                          QStringLiteral("(B.id_sklad=:pSkladID) AND (B.id_tovar IN (SELECT T.id_tovar FROM %1 T "
+                                         "WHERE T.id_doc=:pDocID))")
+                              .arg(lineTable),
+                          QStringLiteral(":pDateDoc"), false)),
                       c);
     // The register grows inside a batched posting: a plan kept from when it
     // was small walks it whole.
@@ -314,14 +331,23 @@ bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double 
 
     const std::vector<PartRow> rows =
         m_cache.has(sklad, tovar) ? m_cache.rows(tovar, batchOrder()) : m_parts.open(sklad, tovar, batchOrder(), dtDoc);
-    if (rows.empty())
-        return noGoods("002");
-    bool tookAny = false;
+    if (std::none_of(rows.begin(), rows.end(), [](const PartRow& r) { return qty4(r.kolvo) != 0; })) {
+        // Nothing to take: the goods were never in the warehouse by then
+        // (002), or every batch there was taken (003). A batch taken whole
+        // keeps no balance, and one moved after the moment reads as nothing
+        // then: which of the two is asked of the register, on this path
+        // alone.
+        const bool everThere =
+            db::cachedScalar(QStringLiteral("SELECT 1 FROM tRegDvigToROL WHERE (id_tovar=:pTovarID) AND "
+                                            "(id_sklad=:pSkladID) AND (dt_record<=:pDateDoc) LIMIT 1"),
+                             {{":pTovarID", tovar}, {":pSkladID", sklad}, {":pDateDoc", dtDoc}}, c)
+                .isValid();
+        return noGoods(everThere ? "003" : "002");
+    }
     for (const PartRow& r : rows) {
         const double a = qty4(r.kolvo);
         if (a == 0)
             continue;
-        tookAny = true;
         if (qty4(a - q) >= 0) {
             // The batch covers the rest; its VAT is shared by quantity (the
             // summed quantity is not zero, or the row would have been skipped).
@@ -333,8 +359,6 @@ bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double 
         take({a, r.NDS_summa, r.num_part, r.cena, r.NDSinSumma});
         q = qty4(q - a);
     }
-    if (!tookAny)
-        return noGoods("003");
     // Whatever the walk could not cover is missing, even when the last
     // batches were empty.
     return fail(QStringLiteral("На складе нет ") + formatNumber(std::abs(q)) + QLatin1Char(' ') + tovarName +

@@ -2,6 +2,7 @@
 
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
 
 #include <QRandomGenerator>
 
@@ -49,8 +50,18 @@ int newOstTmpCode(db::Connection& c) {
 }
 
 int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
-    QString from = QStringLiteral("tRegDvigTMC T1");
-    QString where = QStringLiteral("(T1.dt_record<:pDateRec)");
+    // After the last period closing the batches' kept balances less what
+    // moved since the moment give the stock, read from one row a batch and
+    // the movements after it; up to the closing the whole history is summed,
+    // as the balance register keeps no movements before it.
+    const QDateTime closing = GetParApl(par::DateZapret, c).toDateTime();
+    const bool fromKept = !closing.isValid() || before > closing;
+    QString from = fromKept ? QStringLiteral("(SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, kolvo, summa, "
+                                             "NDS_summa FROM tOstPart UNION ALL SELECT num_part, id_sklad, id_tovar, "
+                                             "cena, NDSinSumma, -kolvo, -summa, -NDS_summa FROM tRegDvigTMC "
+                                             "WHERE dt_record>=:pDateRec) T1")
+                            : QStringLiteral("tRegDvigTMC T1");
+    QString where = fromKept ? QStringLiteral("(1=1)") : QStringLiteral("(T1.dt_record<:pDateRec)");
     if (sklad >= 1)
         where += QStringLiteral(" AND (T1.id_sklad=%1)").arg(sklad);
     if (tovar > 0) {
@@ -89,19 +100,36 @@ double sumOf(const QString& sql, const char* param, const QDateTime& date, db::C
     return db::scalar(sql, {{param, date}}, c).toDouble(); // an empty sum reads as 0
 }
 
+// A sum of one item up to a moment, in one warehouse or in all: read for
+// every scanned or chosen item, so prepared once per connection with the
+// item, the warehouse and the moment bound.
+double itemSum(const QString& sql, int item, int sklad, const QDateTime& date, db::Connection& c) {
+    // An empty sum reads as 0.
+    if (sklad > 0)
+        return db::cachedScalar(sql, {{":pDate", date}, {":pSklad", sklad}, {":pID", item}}, c).toDouble();
+    return db::cachedScalar(sql, {{":pDate", date}, {":pID", item}}, c).toDouble();
+}
+
 // The quantity of one item in a register up to a moment, in one warehouse or
-// in all: read for every scanned or chosen item, so prepared once per
-// connection with the item, the warehouse and the moment bound.
+// in all.
 double registerSum(const char* table, const char* itemColumn, int item, int sklad, const QDateTime& date,
                    db::Connection& c) {
     const QString sql =
         QStringLiteral("SELECT SUM(kolvo) FROM %1 WHERE ((dt_record<=:pDate) AND %2(%3=:pID))")
             .arg(QLatin1String(table), sklad > 0 ? QStringLiteral("(id_sklad=:pSklad) AND ") : QString(),
                  QLatin1String(itemColumn));
-    // An empty sum reads as 0.
-    if (sklad > 0)
-        return db::cachedScalar(sql, {{":pDate", date}, {":pSklad", sklad}, {":pID", item}}, c).toDouble();
-    return db::cachedScalar(sql, {{":pDate", date}, {":pID", item}}, c).toDouble();
+    return itemSum(sql, item, sklad, date, c);
+}
+
+// The stock of goods from their batches' kept balances less what moved after
+// the moment: as the balance register sums it, read from one row a batch.
+double keptStock(int tovar, int sklad, const QDateTime& date, db::Connection& c) {
+    const QString warehouse = sklad > 0 ? QStringLiteral(" AND (id_sklad=:pSklad)") : QString();
+    const QString sql = QStringLiteral("SELECT SUM(kolvo) FROM (SELECT kolvo FROM tOstPart WHERE (id_tovar=:pID)%1 "
+                                       "UNION ALL SELECT -kolvo FROM tRegDvigToROL WHERE (id_tovar=:pID) AND "
+                                       "(dt_record>:pDate)%1) StockAt")
+                            .arg(warehouse);
+    return itemSum(sql, tovar, sklad, date, c);
 }
 
 } // namespace
@@ -109,14 +137,15 @@ double registerSum(const char* table, const char* itemColumn, int item, int skla
 double GetStockQty(int tovar, int sklad, const QDateTime& date, db::Connection& c) {
     if (tovar <= 0)
         return 0;
-    return registerSum("tRegDvigToROL", "id_tovar", tovar, sklad, date, c);
+    return keptStock(tovar, sklad, date, c);
 }
 
 QString stockAtSql(const QString& goodsExpr, const QString& momentExpr) {
     // The alias is one no caller uses, so the caller's columns keep their
     // meaning inside.
-    return QStringLiteral("(SELECT SUM(StockAt.kolvo) FROM tRegDvigToROL StockAt WHERE ((StockAt.dt_record<=%2) AND "
-                          "(StockAt.id_tovar=%1)))")
+    return QStringLiteral("(SELECT SUM(StockAt.kolvo) FROM (SELECT K.kolvo FROM tOstPart K WHERE (K.id_tovar=%1) "
+                          "UNION ALL SELECT -K.kolvo FROM tRegDvigToROL K WHERE (K.id_tovar=%1) AND (K.dt_record>%2)) "
+                          "StockAt)")
         .arg(goodsExpr, momentExpr);
 }
 

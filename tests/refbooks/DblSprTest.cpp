@@ -213,11 +213,13 @@ TEST_F(DblSprTest, RecountHidesGoodsOutOfStockButNeverServices) {
     b.goods("Нет");
     b.goods("Не считался", {{"FlagSklad", QVariant()}});
     b.service("Услуга");
-    db::exec(QString("INSERT INTO tRegDvigTMC (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, "
-                     "cena, summa) VALUES (:d, 1, %1, %2, 1, 1, 3, 1, 3)")
-                 .arg(sklad)
-                 .arg(inStock),
-             {{":d", QDateTime::currentDateTime().addDays(-1)}});
+    for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
+        db::exec(QString("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, "
+                         "cena, summa) VALUES (:d, 1, %2, %3, 1, 1, 3, 1, 3)")
+                     .arg(QLatin1String(reg))
+                     .arg(sklad)
+                     .arg(inStock),
+                 {{":d", QDateTime::currentDateTime().addDays(-1)}});
     DblSprPane* p = openBook(spr::Tovar)->pane();
     p->findChild<QToolButton*>("btnRecount")->click();
     EXPECT_EQ(names(p->grid()).size(), 4);

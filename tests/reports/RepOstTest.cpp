@@ -438,12 +438,13 @@ TEST_F(RepOstTest, PriceComparison) {
     // A receipt at price 0 would divide by zero: the comparison is refused.
     db::exec(QStringLiteral("INSERT INTO tPart (NumPart, DatePart, id_ka) VALUES (900, :d, %1)").arg(data.suppliers[0]),
              {{":d", QDateTime(QDate(2024, 9, 1), QTime(9, 0))}});
-    db::exec(
-        QStringLiteral("INSERT INTO tRegDvigTMC (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, "
-                       "cena, summa, NDS_summa, NDSinSumma) VALUES (:d, 900, %1, %2, 1, 900, 5, 0, 0, 0, 0)")
-            .arg(data.sklads[0])
-            .arg(data.goods[0]),
-        {{":d", QDateTime(QDate(2024, 9, 1), QTime(9, 0))}});
+    for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
+        db::exec(QStringLiteral("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, "
+                                "cena, summa, NDS_summa, NDSinSumma) VALUES (:d, 900, %2, %3, 1, 900, 5, 0, 0, 0, 0)")
+                     .arg(QLatin1String(reg))
+                     .arg(data.sklads[0])
+                     .arg(data.goods[0]),
+                 {{":d", QDateTime(QDate(2024, 9, 1), QTime(9, 0))}});
     EXPECT_FALSE(RepOstLogic::priceComparison(o));
     EXPECT_EQ(hook.texts(), QStringList{RepOstLogic::queryErrorText()});
     EXPECT_EQ(snapshotRows(), 0);

@@ -101,19 +101,23 @@ void StockData::generate(quint32 seed) {
             it->second -= q;
         }
     }
+    // Into both goods-movement registers, as a posting writes each row.
     int doc = 0;
-    for (const Move& m : moves)
-        b.insert(QStringLiteral("tRegDvigTMC"), {{"dt_record", m.dt},
-                                                 {"num_part", m.part},
-                                                 {"id_sklad", m.sklad},
-                                                 {"id_tovar", m.tovar},
-                                                 {"kod_vid_doc", m.kolvo > 0 ? 1 : 4},
-                                                 {"id_doc", ++doc},
-                                                 {"kolvo", m.kolvo},
-                                                 {"cena", m.cena},
-                                                 {"summa", roundTo(m.kolvo * m.cena, 2)},
-                                                 {"NDS_summa", 0.0},
-                                                 {"NDSinSumma", 0}});
+    for (const Move& m : moves) {
+        ++doc;
+        for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
+            b.insert(QLatin1String(reg), {{"dt_record", m.dt},
+                                          {"num_part", m.part},
+                                          {"id_sklad", m.sklad},
+                                          {"id_tovar", m.tovar},
+                                          {"kod_vid_doc", m.kolvo > 0 ? 1 : 4},
+                                          {"id_doc", doc},
+                                          {"kolvo", m.kolvo},
+                                          {"cena", m.cena},
+                                          {"summa", roundTo(m.kolvo * m.cena, 2)},
+                                          {"NDS_summa", 0.0},
+                                          {"NDSinSumma", 0}});
+    }
     tr.commit();
 }
 

@@ -506,13 +506,17 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
         QString name;
         std::vector<ColumnPlan> columns;
         qint64 rows = 0;
+        // Kept balances are not copied: the server makes them from the
+        // balance register's rows as they arrive, and they are checked
+        // against those rows.
+        bool derived = false;
     };
     std::vector<TablePlan> plans;
     const QStringList fileTables = tableNames(src);
     qint64 total = 0;
     for (const QString& name : tableNames(dst)) {
         const schema::Table* t = schema::table(name);
-        TablePlan plan{t ? t->name : name, {}, 0};
+        TablePlan plan{t ? t->name : name, {}, 0, name.compare(QLatin1String("tOstPart"), Qt::CaseInsensitive) == 0};
         const auto own = std::find_if(fileTables.begin(), fileTables.end(),
                                       [&](const QString& f) { return f.compare(plan.name, Qt::CaseInsensitive) == 0; });
         if (t && own != fileTables.end()) {
@@ -525,7 +529,8 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
                         return c.name.compare(fc, Qt::CaseInsensitive) == 0;
                     }))
                     result.leftOut << plan.name + QLatin1Char('.') + fc;
-            plan.rows = scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(plan.name), {}, src).toLongLong();
+            if (!plan.derived)
+                plan.rows = scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(plan.name), {}, src).toLongLong();
             total += plan.rows;
         }
         plans.push_back(plan);
@@ -565,6 +570,10 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
         copy.finish();
     }
     report({ServerCopyProgress::Stage::Rows, QString(), done, total});
+    for (size_t i = 0; i < plans.size(); ++i)
+        if (plans[i].derived)
+            result.tables[i].rows =
+                scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(plans[i].name), {}, dst).toLongLong();
     syncIdCounters(dst);
     if (options.beforeCheck)
         options.beforeCheck(dst);
@@ -573,6 +582,14 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
     report({ServerCopyProgress::Stage::Check, QString(), done, total});
     QStringList differences;
     for (const TablePlan& plan : plans) {
+        if (plan.derived) {
+            const qint64 outOfStep = qint64(keptBalanceDifferences(dst).size());
+            if (outOfStep > 0)
+                differences << QStringLiteral("%1: остатки партий не совпали с регистром в %2 партиях")
+                                   .arg(plan.name)
+                                   .arg(outOfStep);
+            continue;
+        }
         const TableSums onServer = tableSums(dst, plan.name);
         const TableSums inFile = plan.columns.empty() || plan.columns.front().name != QLatin1String("ID")
                                      ? TableSums{}

@@ -6,6 +6,7 @@
 #include "core/services/EventLog.h"
 #include "core/stock/StockQueries.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 
 #include <sqlite3.h>
@@ -227,7 +228,12 @@ TEST_F(StockTest, BalancesAreReadFromTheIndexAlone) {
         EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX ix_tReg")) ||
                     plan.contains(QStringLiteral("COVERING INDEX ix_tPRMReg")))
             << plan.toStdString();
-        EXPECT_FALSE(plan.contains(QStringLiteral(" USING INDEX "))) << plan.toStdString();
+        // The goods' stock adds their batches' kept balances, a row a batch,
+        // found by their key.
+        QString rest = plan;
+        rest.remove(QRegularExpression(QStringLiteral("SEARCH \\w+ USING INDEX ix_tOstPart_\\w+ \\(id_tovar=\\?( AND "
+                                                      "id_sklad=\\?)?\\)")));
+        EXPECT_FALSE(rest.contains(QStringLiteral(" USING INDEX "))) << plan.toStdString();
     }
 }
 
