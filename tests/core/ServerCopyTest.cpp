@@ -114,6 +114,7 @@ TEST_F(ServerCopy, AShopArrivesWholeAndWorksOn) {
         fileRows += test::rowCount(t.table, {}, *src);
     }
     EXPECT_EQ(r.rows(), fileRows);
+    const qint64 keptRows = test::rowCount("tOstPart", {}, *dst);
     EXPECT_GT(r.stockTotals, 100);
     EXPECT_GT(r.balanceTotals, 10);
     EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(", ").toStdString();
@@ -167,7 +168,9 @@ TEST_F(ServerCopy, AShopArrivesWholeAndWorksOn) {
         if (p.stage == db::ServerCopyProgress::Stage::Check) {
             checked = true;
             EXPECT_EQ(p.done, p.total);
-            EXPECT_EQ(p.total, r.rows());
+            // Every row read from the file; the kept balances are made on
+            // the server from the register, not read.
+            EXPECT_EQ(p.total, r.rows() - keptRows);
         }
     }
     EXPECT_TRUE(checked);
