@@ -2,6 +2,7 @@
 
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/pg/PgConnection.h"
+#include "core/db/pg/ServerCopy.h"
 #include "core/db/sqlite/SqliteConnection.h"
 
 #include <QCoreApplication>
@@ -256,6 +257,21 @@ db::Location BenchDatabases::copy(const db::Location& from, const QString& name)
     if (!m_made.contains(n))
         m_made << n;
     return db::Location::server(serverSocket(), 0, n, QStringLiteral("postgres"));
+}
+
+db::Location BenchDatabases::copyFileOnto(const QString& file, const QString& name) {
+    const QString n = serverName(name);
+    serverExec("DROP DATABASE IF EXISTS " + n.toUtf8() + " WITH (FORCE)");
+    serverExec("CREATE DATABASE " + n.toUtf8());
+    if (!m_made.contains(n))
+        m_made << n;
+    const db::Location to = db::Location::server(serverSocket(), 0, n, QStringLiteral("postgres"));
+    try {
+        db::copyFileToServer(file, to);
+    } catch (const db::DbError& e) {
+        fail(QStringLiteral("%1 not copied onto the server: %2").arg(file, e.text()));
+    }
+    return to;
 }
 
 void BenchDatabases::remove(const db::Location& where) {

@@ -68,6 +68,10 @@ public:
     // A copy of `from` (no connection may be open on it) under `name`,
     // replacing one of that name.
     db::Location copy(const db::Location& from, const QString& name);
+    // The database file `file` copied onto the server under `name` by
+    // LorvaneDb copy's routine (rows, ID counters, check, the planner's
+    // statistics), replacing one of that name.
+    db::Location copyFileOnto(const QString& file, const QString& name);
     void remove(const db::Location& where);
 
     // Leaves every database and the server as they are at the end (their

@@ -12,6 +12,7 @@
 // engines side by side. Each engine posts the same year (generated from the
 // same seed) and is measured against its own floor.
 #include "bench/Engines.h"
+#include "bench/RegisterFloors.h"
 #include "core/util/TimeZone.h"
 #include "datakit/SyntheticData.h"
 
@@ -120,8 +121,6 @@ QDateTime endOfYear(const SyntheticShape& shape) {
     return db::dayEnd(shape.lastDay());
 }
 
-const char* const kRegisters[] = {"tRegDvigTMC", "tRegDvigToROL", "tRegRealTov", "tRegUslug", "tRegDvigBabos"};
-
 // Posts every document of the working copy in date order; false with the
 // engine's text when one fails. With `batch` above 0 the documents are posted
 // inside an outer transaction committed every `batch` documents, as a batch
@@ -152,8 +151,8 @@ bool postEverything(int batch, double& seconds, double& cpu, QString& error) {
 
 qint64 registerRows() {
     qint64 n = 0;
-    for (const char* reg : kRegisters)
-        n += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
+    for (const QString& reg : registerTables())
+        n += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(reg)).toLongLong();
     return n;
 }
 
@@ -273,64 +272,17 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
     const int scale = static_cast<int>(state.range(0));
     const db::Location posted = postedDatabase(e, scale);
     Measured& m = measured(e, scale);
-    struct TableRows {
-        QString insert;
-        std::vector<std::vector<QVariant>> rows;
-    };
-    std::vector<TableRows> tables;
+    openCopy(e, posted);
+    const RegisterRows rows = RegisterRows::read();
     // Each document's rows, as (table, row) places.
     std::map<std::pair<int, int>, std::vector<std::pair<size_t, size_t>>> byDocument;
-    openCopy(e, posted);
-    for (const char* reg : kRegisters) {
-        QStringList cols = db::columnNames(QLatin1String(reg));
-        cols.removeAll(QStringLiteral("ID"));
-        QStringList params;
-        for (const QString& col : cols)
-            params << QLatin1Char(':') + col;
-        TableRows t;
-        t.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(QLatin1String(reg), cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-        const auto at = [&](const char* name) {
-            for (qsizetype i = 0; i < cols.size(); ++i)
-                if (cols[i].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                    return i;
-            return qsizetype(-1);
-        };
-        const qsizetype kindAt = at("kod_vid_doc");
-        const qsizetype docAt = at("id_doc");
-        db::Query q(
-            QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(cols.join(QStringLiteral(", ")), QLatin1String(reg)));
-        q.exec();
-        while (q.next()) {
-            std::vector<QVariant> row;
-            for (int i = 0; i < cols.size(); ++i)
-                row.push_back(q.value(i));
-            const std::pair<int, int> doc{kindAt >= 0 ? row[size_t(kindAt)].toInt() : -1,
-                                          docAt >= 0 ? row[size_t(docAt)].toInt() : -1};
-            byDocument[doc].emplace_back(tables.size(), t.rows.size());
-            t.rows.push_back(std::move(row));
-        }
-        tables.push_back(std::move(t));
-    }
-    const auto send = [&](size_t table, size_t row) {
-        const std::vector<QVariant>& values = tables[table].rows[row];
-        db::current()
-            .cachedQuery(tables[table].insert)
-            .sendValues(std::span<const QVariant>(values.data(), values.size()));
-    };
+    for (size_t table = 0; table < rows.tables(); ++table)
+        for (size_t row = 0; row < rows.rows(table); ++row)
+            byDocument[rows.document(table, row)].emplace_back(table, row);
     for (auto _ : state) {
         openCopy(e, m.unposted);
         const double cpu0 = cpuSeconds();
-        QElapsedTimer t;
-        t.start();
-        {
-            db::Transaction tr;
-            for (size_t table = 0; table < tables.size(); ++table)
-                for (size_t row = 0; row < tables[table].rows.size(); ++row)
-                    send(table, row);
-            tr.commit();
-        }
-        const double seconds = t.nsecsElapsed() / 1e9;
+        const double seconds = rows.insertAll();
         if (m.floorSeconds <= 0 || seconds < m.floorSeconds) {
             m.floorSeconds = seconds;
             m.floorCpu = cpuSeconds() - cpu0;
@@ -338,11 +290,12 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
         state.SetIterationTime(seconds);
 
         openCopy(e, m.unposted);
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         for (const auto& [doc, places] : byDocument) {
             db::Transaction tr;
             for (const auto& [table, row] : places)
-                send(table, row);
+                rows.send(table, row, db::current());
             tr.commit();
         }
         const double synced = t.nsecsElapsed() / 1e9;
@@ -354,88 +307,6 @@ void BM_InsertFloor(benchmark::State& state, Engine e) {
     state.counters["lines_per_s"] = m.stats.lines / m.floorSeconds;
 }
 
-// A libpq connection of its own on a server database, for what the layer
-// does not do: COPY.
-class RawServer {
-public:
-    explicit RawServer(const db::Location& where) : m_pg(PQconnectdb(where.conninfo().toUtf8().constData())) {}
-    ~RawServer() { PQfinish(m_pg); }
-    RawServer(const RawServer&) = delete;
-    RawServer& operator=(const RawServer&) = delete;
-
-    // The server's text, empty while all went well.
-    QString error() const { return m_error; }
-    bool ok() {
-        if (m_error.isEmpty() && PQstatus(m_pg) != CONNECTION_OK)
-            fail();
-        return m_error.isEmpty();
-    }
-    void exec(const QByteArray& sql) {
-        if (!ok())
-            return;
-        PGresult* r = PQexec(m_pg, sql.constData());
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-            fail();
-        PQclear(r);
-    }
-    // The rows of `select` in COPY's text form.
-    QByteArray copyOut(const QByteArray& select) {
-        QByteArray out;
-        if (!ok())
-            return out;
-        PGresult* r = PQexec(m_pg, "COPY (" + select + ") TO STDOUT");
-        const bool started = PQresultStatus(r) == PGRES_COPY_OUT;
-        PQclear(r);
-        if (!started) {
-            fail();
-            return out;
-        }
-        char* chunk = nullptr;
-        int n = 0;
-        while ((n = PQgetCopyData(m_pg, &chunk, 0)) > 0) {
-            out.append(chunk, n);
-            PQfreemem(chunk);
-        }
-        finishCopy();
-        return out;
-    }
-    // `rows` (COPY's text form) into `table`'s `columns`.
-    void copyIn(const QByteArray& table, const QByteArray& columns, const QByteArray& rows) {
-        if (!ok())
-            return;
-        PGresult* r = PQexec(m_pg, "COPY " + table + " (" + columns + ") FROM STDIN");
-        const bool started = PQresultStatus(r) == PGRES_COPY_IN;
-        PQclear(r);
-        if (!started) {
-            fail();
-            return;
-        }
-        // In pieces of a megabyte, as a run would send its rows.
-        constexpr qsizetype kPiece = 1 << 20;
-        for (qsizetype at = 0; at < rows.size(); at += kPiece)
-            if (PQputCopyData(m_pg, rows.constData() + at, int(std::min(kPiece, rows.size() - at))) != 1)
-                break;
-        PQputCopyEnd(m_pg, nullptr);
-        finishCopy();
-    }
-
-private:
-    void fail() {
-        if (m_error.isEmpty())
-            m_error = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
-    }
-    void finishCopy() {
-        while (PGresult* r = PQgetResult(m_pg)) {
-            if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                fail();
-            PQclear(r);
-        }
-    }
-
-    pg_conn* m_pg;
-    QString m_error;
-};
-
 // The server's floor of a posting's writes: the register rows of the posted
 // year written into the unposted database by COPY in one transaction, on a
 // connection of its own. The rows are read beforehand in COPY's own text
@@ -444,47 +315,23 @@ void BM_CopyFloor(benchmark::State& state, Engine e) {
     const int scale = static_cast<int>(state.range(0));
     const db::Location posted = postedDatabase(e, scale);
     Measured& m = measured(e, scale);
-    struct TableRows {
-        QByteArray table, columns, rows;
-    };
-    std::vector<TableRows> tables;
+    CopyRows rows;
     {
         openCopy(e, posted);
-        for (const char* reg : kRegisters) {
-            QStringList cols = db::columnNames(QLatin1String(reg));
-            cols.removeAll(QStringLiteral("ID"));
-            tables.push_back({reg, cols.join(QStringLiteral(", ")).toUtf8(), {}});
-        }
-        const db::Location work = db::current().location();
+        QString error;
+        const bool read = rows.read(db::current(), {}, error);
         db::closeShared();
-        RawServer from(work);
-        for (TableRows& t : tables)
-            t.rows = from.copyOut("SELECT " + t.columns + " FROM " + t.table + " ORDER BY ID");
-        if (!from.ok()) {
-            state.SkipWithError(from.error().toStdString().c_str());
+        if (!read) {
+            state.SkipWithError(error.toStdString().c_str());
             return;
         }
     }
     for (auto _ : state) {
         db::closeShared();
-        RawServer to(g_dbs->copy(m.unposted, QStringLiteral("work")));
-        // A run's connection knows its tables already: the first look at
-        // each is not the writing's.
-        for (const TableRows& rows : tables)
-            to.exec("SELECT " + rows.columns + " FROM " + rows.table + " LIMIT 0");
-        if (!to.ok()) {
-            state.SkipWithError(to.error().toStdString().c_str());
-            return;
-        }
-        QElapsedTimer t;
-        t.start();
-        to.exec("BEGIN");
-        for (const TableRows& rows : tables)
-            to.copyIn(rows.table, rows.columns, rows.rows);
-        to.exec("COMMIT");
-        const double seconds = t.nsecsElapsed() / 1e9;
-        if (!to.ok()) {
-            state.SkipWithError(to.error().toStdString().c_str());
+        QString error;
+        const double seconds = rows.write(g_dbs->copy(m.unposted, QStringLiteral("work")), error);
+        if (seconds < 0) {
+            state.SkipWithError(error.toStdString().c_str());
             return;
         }
         m.copyFloorSeconds = best(m.copyFloorSeconds, seconds);

@@ -136,12 +136,8 @@ void BM_StockReportFirstPage(benchmark::State& state) {
     reports::TfrmRepOst w;
     w.dtRepOstTMC->setDate(g_shape.lastDay());
     for (auto _ : state) {
-        presenter.last.reset();
-        QElapsedTimer t;
-        t.start();
-        w.btnMakeRepClick();
-        const double seconds = t.nsecsElapsed() / 1e9;
-        if (!presenter.last) {
+        const double seconds = presenter.time([&] { w.btnMakeRepClick(); });
+        if (seconds < 0) {
             state.SkipWithError("no report was shown");
             break;
         }

@@ -4,6 +4,7 @@
 #include "platform/report/RenderedReport.h"
 #include "platform/report/ReportProject.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -29,6 +30,16 @@ public:
         p.end();
         benchmark::DoNotOptimize(page.constBits());
         last = std::move(report);
+    }
+    // The seconds `make` takes from "Сформировать" to the first page drawn;
+    // -1 when it showed no report.
+    template <typename Make> double time(Make make) {
+        last.reset();
+        QElapsedTimer t;
+        t.start();
+        make();
+        const double seconds = t.nsecsElapsed() / 1e9;
+        return last ? seconds : -1;
     }
     std::shared_ptr<const ui::RenderedReport> last;
 };

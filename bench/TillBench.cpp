@@ -34,6 +34,7 @@
 //   waited for the server, with the microseconds from F9 to each.
 #include "bench/Engines.h"
 #include "bench/LogReader.h"
+#include "bench/TillDriving.h"
 #include "bench/TillSellers.h"
 #include "cashdesk/UnitKassa.h"
 #include "core/app/AplConf.h"
@@ -149,20 +150,7 @@ void keep(double& best, double now) {
 }
 
 void setDefaults(int user) {
-    for (const auto& [code, value] : std::initializer_list<std::pair<int, int>>{{defopt::SkladPrichod, g_sklad},
-                                                                                {defopt::SkladRaschod, g_sklad},
-                                                                                {defopt::KontraRaschod, g_buyer},
-                                                                                {defopt::ProectRaschod, g_project},
-                                                                                {defopt::TypeCenaRaschod, g_retail}})
-        test::setUserDefault(user, code, value);
-}
-
-// The log of the file copied into it and emptied, so that a measure does
-// not pay for the writes of the one before (nothing on the server, whose
-// checkpoints are its own affair).
-void settleLog() {
-    if (!db::current().isServer())
-        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    setTillDefaults(user, g_sklad, g_buyer, g_project, g_retail);
 }
 
 void prepareDatabase() {
@@ -207,28 +195,6 @@ void prepareDatabase() {
     gatherStatistics(db::current(), true);
     std::fprintf(stderr, "%s: the shop of %d goods built in %.1f s (%s)\n", engineName(g_engine), g_goods,
                  clock.elapsed() / 1e3, qPrintable(g_loc.display()));
-}
-
-// The till as a cashier finds it after logging in: keyboard scanner, barcode
-// search, no fiscal printing and no change calculator.
-std::unique_ptr<cashdesk::TfrmKassa> openTill() {
-    gLoginOK = true;
-    auto till = std::make_unique<cashdesk::TfrmKassa>();
-    // Over the settings file's defaults, read as the window was made.
-    gTypeSkanerShtrih = 2;
-    kSelSearch = 2;
-    gAutoKassa = 0;
-    fCalcSumSdacha = false;
-    gQueryClose = false;
-    till->resize(1024, 768);
-    till->show();
-    return till;
-}
-
-void scan(cashdesk::TfrmKassa& till, const QString& code) {
-    till.searchEdit()->setText(code);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(till.searchEdit(), &enter);
 }
 
 struct ScanTimes {
@@ -396,44 +362,30 @@ void BM_F9(benchmark::State& state) {
     // one more F9, untimed, whose statements are counted (a counted run is
     // slower). Gives false when a sale was left unposted.
     const auto round = [&](double& alone, double& f9) {
-        enterSale(*till, first);
-        till->btnNewSaveClick();
-        const int stored = till->sale().id();
-        settleLog();
-        QElapsedTimer p;
-        p.start();
-        if (!PostDocument(kind::Raschod, stored, true)) {
-            state.SkipWithError(qPrintable(lastError()));
-            return false;
-        }
-        alone = p.nsecsElapsed() / 1e9;
-        enterSale(*till, first);
-        settleLog();
-        const long long syncs = db::logSyncCount();
         const auto pay = [&] {
-            QElapsedTimer t;
-            t.start();
-            till->btnKassaClick();
-            till->TimerProvDocTimer();
-            f9 = t.nsecsElapsed() / 1e9;
+            const long long syncs = db::logSyncCount();
+            double seconds = 0;
+            static const bool tracing = qEnvironmentVariableIsSet("LV_BENCH_F9_TRACE");
+            if (tracing)
+                printServerWaits("F9", db::current(), [&] { seconds = timedF9(*till); });
+            else
+                seconds = timedF9(*till);
+            if (!db::current().isServer())
+                g_figures[g_engine].f9Syncs = db::logSyncCount() - syncs;
+            return seconds;
         };
-        static const bool tracing = qEnvironmentVariableIsSet("LV_BENCH_F9_TRACE");
-        if (tracing)
-            printServerWaits("F9", db::current(), pay);
-        else
-            pay();
-        if (!db::current().isServer())
-            g_figures[g_engine].f9Syncs = db::logSyncCount() - syncs;
-        if (!till->isReadOnly()) {
-            state.SkipWithError("F9 left the sale unposted");
+        SaleRound r;
+        QString error;
+        if (!sellRound(
+                *till, [&] { enterSale(*till, first); }, pay, r, error)) {
+            state.SkipWithError(qPrintable(error));
             return false;
         }
+        alone = r.alone;
+        f9 = r.f9;
         first += 30;
         enterSale(*till, first);
-        g_figures[g_engine].f9Statements = countStatements(db::current(), [&] {
-            till->btnKassaClick();
-            till->TimerProvDocTimer();
-        });
+        g_figures[g_engine].f9Statements = countStatements(db::current(), [&] { pressF9(*till); });
         first += 30;
         return true;
     };

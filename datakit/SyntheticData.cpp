@@ -264,8 +264,9 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
     std::vector<StockList> stock(warehouses.size(), StockList(shape.goods()));
     const auto vatInside = [](double summa) { return roundTo(summa * 20 / 120, 2); };
 
-    for (int d = 0; d < shape.days; ++d) {
+    for (int d = 0; d < shape.totalDays(); ++d) {
         const QDate date = shape.firstDay.addDays(d);
+        const int dayOfYear = d % shape.days;
         // Goods brought back in the evening are on the shelves only after it.
         std::vector<std::tuple<int, int, double>> returned; // warehouse, goods, quantity
         // Early days bring in more, so that the shelves are full when selling starts.
@@ -279,7 +280,7 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
                 const double qty = weighed[g] ? between(20, 200) / 4.0 : between(10, 60);
                 // Purchase prices drift over the year: every batch has its own.
                 const double price =
-                    roundTo(basePrice[g] * (0.9 + 0.2 * d / shape.days) * (0.97 + rnd.bounded(7) / 100.0), 2);
+                    roundTo(basePrice[g] * (0.9 + 0.2 * dayOfYear / shape.days) * (0.97 + rnd.bounded(7) / 100.0), 2);
                 lines.push_back({goodsIds[g], qty, price, vatInside(qty * price)});
                 stock[w].add(g, qty);
             }
@@ -358,7 +359,8 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
     return stats;
 }
 
-std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c) {
+std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c, const QDateTime& from,
+                                                      const QDateTime& before) {
     QStringList parts;
     for (int kind : {kind::Prichod, kind::Perem, kind::Spisan, kind::Raschod, kind::VipBank, kind::KasOrder,
                      kind::VzrPost, kind::Vozwrat, kind::ZakPro})
@@ -366,14 +368,22 @@ std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c) {
     db::Query q(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 3, 2, 1"), c);
     q.exec();
     std::vector<std::pair<int, int>> docs;
-    while (q.next())
+    while (q.next()) {
+        const QDateTime at = q.value(2).toDateTime();
+        if (from.isValid() && at < from)
+            continue;
+        if (before.isValid() && at >= before)
+            break; // in date order: the rest are later still
         docs.emplace_back(q.value(1).toInt(), q.value(0).toInt());
+    }
     return docs;
 }
 
-bool postSyntheticData(db::Connection& c, QString* error) {
-    const std::vector<std::pair<int, int>> docs = documentsInDateOrder(c);
-    const size_t batch = setupBatch(c);
+bool postSyntheticData(db::Connection& c, QString* error, const QDateTime& from, const QDateTime& before) {
+    return postDocuments(documentsInDateOrder(c, from, before), setupBatch(c), c, error);
+}
+
+bool postDocuments(const std::vector<std::pair<int, int>>& docs, size_t batch, db::Connection& c, QString* error) {
     for (size_t i = 0; i < docs.size(); i += batch) {
         db::Transaction tr(c);
         for (size_t j = i; j < std::min(docs.size(), i + batch); ++j)

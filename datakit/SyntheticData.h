@@ -28,22 +28,28 @@ inline int takeIntArgument(int& argc, char** argv, const char* prefix, int fallb
     return value;
 }
 
-// The sizes of an argument "--size=1,4", taken out of the arguments as
-// above; sizes 1 and 4 without it.
-inline std::vector<int> takeSizesArgument(int& argc, char** argv) {
-    std::vector<int> sizes;
+// The numbers of an argument "--name=1,4" (each at least 1), taken out of
+// the arguments as above; none without it.
+inline std::vector<int> takeListArgument(int& argc, char** argv, const char* prefix) {
+    std::vector<int> values;
     int out = 1;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String("--size="))) {
-            for (const QString& s : arg.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (arg.startsWith(QLatin1String(prefix))) {
+            for (const QString& s : arg.mid(int(qstrlen(prefix))).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 if (s.toInt() > 0)
-                    sizes.push_back(s.toInt());
+                    values.push_back(s.toInt());
         } else {
             argv[out++] = argv[i];
         }
     }
     argc = out;
+    return values;
+}
+
+// The sizes of an argument "--size=1,4"; sizes 1 and 4 without it.
+inline std::vector<int> takeSizesArgument(int& argc, char** argv) {
+    std::vector<int> sizes = takeListArgument(argc, argv, "--size=");
     if (sizes.empty())
         sizes = {1, 4};
     return sizes;
@@ -59,10 +65,14 @@ inline void takeDaysArgument(int& argc, char** argv) {
 
 // Shape of a synthetic year of trading. Every count grows with `scale`, so two
 // scales differ in the size of the registers while each goods item in each
-// warehouse sees about the same number of movements.
+// warehouse sees about the same number of movements. `years` such years one
+// after another make a shop with that much history: the same flows every
+// year (prices drift within each year and start again the next), so that
+// two ages differ only in how much history lies behind the last day.
 struct SyntheticShape {
     int scale = 1;
-    int days = syntheticDays();
+    int days = syntheticDays(); // of one year
+    int years = 1;
     QDate firstDay = QDate(2023, 1, 1);
     int minLines = 5;
     int maxLines = 20; // 0: documents without lines (the journal's benchmark needs headers only)
@@ -82,7 +92,10 @@ struct SyntheticShape {
     int buyers() const { return 50 * scale; }
     int receiptsPerDay() const { return 2 * scale; }
     int salesPerDay() const { return 8 * scale; }
-    QDate lastDay() const { return firstDay.addDays(days - 1); }
+    int totalDays() const { return days * years; }
+    QDate lastDay() const { return firstDay.addDays(totalDays() - 1); }
+    // The first day of the last year.
+    QDate lastYearStart() const { return firstDay.addDays(days * (years - 1)); }
 };
 
 struct SyntheticStats {
@@ -102,8 +115,10 @@ SyntheticStats generateSyntheticDatabase(const QString& path, const SyntheticSha
 SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& shape);
 
 // Every stored document of a posting kind as (kind, ID), in date order (then
-// kind, then ID), as a batch posting takes them.
-std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c);
+// kind, then ID), as a batch posting takes them; with `from` or `before`
+// valid, only those dated on or after `from` and before `before`.
+std::vector<std::pair<int, int>> documentsInDateOrder(db::Connection& c, const QDateTime& from = {},
+                                                      const QDateTime& before = {});
 
 // How many postings an untimed set-up commits at once: each posting is a
 // savepoint, and an engine may slow down past so many of them in one
@@ -112,10 +127,17 @@ inline size_t setupBatch(db::Connection& c) {
     return size_t(db::savepointsPerTransaction(c));
 }
 
-// Posts every stored document of a posting kind in date order, in
-// transactions of setupBatch() postings; false (with the engine's message in
-// `error`) at the first that fails.
-bool postSyntheticData(db::Connection& c, QString* error = nullptr);
+// Posts `docs` in their order, in transactions of `batch` postings; false
+// (with the engine's message in `error`) at the first that fails.
+bool postDocuments(const std::vector<std::pair<int, int>>& docs, size_t batch, db::Connection& c,
+                   QString* error = nullptr);
+
+// Posts every stored document of a posting kind in date order (those dated
+// in [from, before) when either is valid), in transactions of setupBatch()
+// postings; false (with the engine's message in `error`) at the first that
+// fails.
+bool postSyntheticData(db::Connection& c, QString* error = nullptr, const QDateTime& from = {},
+                       const QDateTime& before = {});
 
 // A settlement register alone: `rows` money movements of `counterparties`
 // counterparties spread evenly over a year in date order, most of them

@@ -1,0 +1,826 @@
+// What a shop's history costs: the same synthetic shop (3 warehouses, 400
+// goods, the same flows every year) with 1, 4 and 10 years behind its last
+// day, and at each age what a posting, a till and a stock report wait for,
+// beside the floors the engine sets for the same writes:
+//
+// - BatchRead: the batches of one goods item in one warehouse
+//   (OpenPartsOnDate, what a posting line reads) at the last day, for pairs
+//   drawn at random.
+// - FortySales: 40 sales of 5 to 20 lines posted in one transaction after
+//   the last day, a line's share; beside FortyFloor, the register rows they
+//   wrote inserted bare in one transaction.
+// - OneByOne: such sales each posted alone (a synced commit each), beside
+//   SyncedFloor: one register row inserted and committed alone.
+// - F9: a 30-line till sale entered in the till window from F9 to posted
+//   (lv_till_bench's way), and the same sale saved beforehand and posted
+//   alone (the F9's posting).
+// - Snapshot: the stock snapshot (FillOstTMP) of every warehouse on the last
+//   day; Report: the stock report from "Сформировать" to its first page.
+// - LastYearBatched: the last year posted in batches of 1,000 documents over
+//   the years before it; LastYearGroup: the group posting (RunGroupPosting)
+//   of the last year; beside LastYearFloor, the last year's register rows
+//   written bare in one transaction: inserted on the file, by COPY on a
+//   server.
+//
+// Every figure is the median of its runs; the summary gives each figure with
+// its floor, and each age's figure as a ratio to the youngest age of the same
+// engine.
+//
+//   build/bench/lv_history_bench [--years=1,4,10] [--engine=sqlite|pg|both] [--days=365] [--once]
+//                                [Google Benchmark flags]
+//
+// Without --years the file gets 1, 4 and 10 years and the server 1 and 4.
+// The history is posted untimed through the real posting on the file, once
+// per age; a server gets the same rows by LorvaneDb copy's routine (the way a
+// shop moves onto one), which gathers the planner's statistics.
+#include "bench/Engines.h"
+#include "bench/RegisterFloors.h"
+#include "bench/ReportBenchSupport.h"
+#include "bench/TillDriving.h"
+#include "datakit/Builders.h"
+#include "datakit/SyntheticData.h"
+
+#include "core/app/Globals.h"
+#include "core/app/UserRights.h"
+#include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/documents/TillSaleRecord.h"
+#include "core/kinds/DocKinds.h"
+#include "core/kinds/Kinds.h"
+#include "core/posting/GroupPosting.h"
+#include "core/posting/PostDocument.h"
+#include "core/stock/StockQueries.h"
+#include "core/util/Rounding.h"
+#include "core/util/TimeZone.h"
+#include "platform/Application.h"
+#include "reports/RepOst.h"
+
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace lv::bench {
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<BenchDatabases> g_dbs;
+QString g_programDir; // the report templates' folder
+
+constexpr int kFortySales = 40;
+constexpr int kTillLines = 30;
+constexpr int kBatch = 1000;     // documents a batched posting commits at once
+constexpr int kReadPairs = 4000; // goods and warehouse pairs a batch-read run reads
+
+// A shop with `years` years behind its last day, built once on the file:
+// the history posted but its last year, and everything posted.
+struct Age {
+    int years = 0;
+    SyntheticShape shape;
+    SyntheticStats stats;
+    QString lastYearFile, postedFile;
+    db::Location lastYearServer, postedServer; // the same, copied onto the server
+    RegisterIds beforeLastYear;                // the registers' largest IDs before the last year
+    qint64 registerRows = 0;
+    double generateSeconds = 0, postSeconds = 0, serverCopySeconds = 0;
+
+    QDateTime lastYearStart() const { return db::dayStart(shape.lastYearStart()); }
+    // After every movement of the history: the sales the measures make.
+    QDateTime afterHistory(int second) const { return QDateTime(shape.lastDay(), QTime(21, 0)).addSecs(second); }
+    db::Location lastYear(Engine e) const {
+        return e == Engine::Server ? lastYearServer : db::Location::file(lastYearFile);
+    }
+    db::Location posted(Engine e) const { return e == Engine::Server ? postedServer : db::Location::file(postedFile); }
+};
+std::map<int, Age> g_ages;
+
+// The figures of one engine at one age: each measure's runs, in seconds.
+struct Figures {
+    std::vector<double> batchRead; // a read's share of each run
+    std::vector<double> fortyLine, fortyFloorLine;
+    std::vector<double> oneByOne, syncedFloor;
+    std::vector<double> postAlone, f9;
+    std::vector<double> snapshot, report;
+    std::vector<double> lastYearBatched, lastYearGroup, lastYearFloor;
+    int fortyLines = 0;                       // the lines of the last run's 40 sales
+    std::optional<RegisterRows> fortyRows;    // the register rows one run's 40 sales wrote
+    int fortyRowsLines = 0;                   // and the lines they were written for
+    std::optional<RegisterRows> lastYearRows; // the file: the last year's register rows
+    std::optional<CopyRows> lastYearCopy;     // the server: the same in COPY's form
+    qint64 lastYearRowCount = 0;
+    int salesMade = 0; // sales made after the history on the selling copy
+};
+std::map<std::pair<Engine, int>, Figures> g_figures;
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "1 year", "4 years".
+QString yearsText(int years) {
+    return years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(years);
+}
+
+// A run's seconds kept among the measure's runs and given to the library.
+void keep(benchmark::State& state, std::vector<double>& runs, double seconds) {
+    runs.push_back(seconds);
+    state.SetIterationTime(seconds);
+}
+
+// The seconds `work` takes.
+template <typename Work> double timed(Work work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e9;
+}
+
+[[noreturn]] void stop(const QString& why) {
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    std::exit(2);
+}
+
+qint64 registerRowCount() {
+    qint64 n = 0;
+    for (const QString& reg : registerTables())
+        n += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(reg)).toLongLong();
+    return n;
+}
+
+void postOrStop(const QDateTime& from, const QDateTime& before) {
+    QString error;
+    if (!postSyntheticData(db::current(), &error, from, before))
+        stop(QStringLiteral("the history did not post: %1").arg(error));
+}
+
+// The shop of an age, built the first time: generated, posted up to its last
+// year and kept, then posted whole and kept.
+Age& age(int years) {
+    Age& a = g_ages[years];
+    if (!a.postedFile.isEmpty())
+        return a;
+    a.years = years;
+    a.shape.years = years;
+    // The last day is yesterday: the till sells today, after every movement.
+    a.shape.firstDay = QDate::currentDate().addDays(-a.shape.totalDays());
+    const QString stem = g_dir->path() + QStringLiteral("/history-%1").arg(years);
+    a.lastYearFile = stem + QStringLiteral("-lastyear.db");
+    a.postedFile = stem + QStringLiteral("-posted.db");
+    db::closeShared();
+    QElapsedTimer clock;
+    clock.start();
+    a.stats = generateSyntheticDatabase(a.lastYearFile, a.shape);
+    a.generateSeconds = clock.nsecsElapsed() / 1e9;
+    clock.restart();
+    db::openShared(db::Location::file(a.lastYearFile));
+    postOrStop({}, a.lastYearStart());
+    a.beforeLastYear = largestRegisterIds();
+    db::copyLogIntoFile(db::current());
+    db::closeShared();
+    if (!QFile::copy(a.lastYearFile, a.postedFile))
+        stop(QStringLiteral("cannot copy %1").arg(a.lastYearFile));
+    db::openShared(db::Location::file(a.postedFile));
+    postOrStop(a.lastYearStart(), {});
+    a.registerRows = registerRowCount();
+    db::copyLogIntoFile(db::current());
+    db::closeShared();
+    a.postSeconds = clock.nsecsElapsed() / 1e9;
+    std::fprintf(stderr, "%s: %d documents, %d lines, %lld register rows; generated in %.1f s, posted in %.1f s\n",
+                 qPrintable(yearsText(years)), a.stats.receipts + a.stats.sales, a.stats.lines,
+                 static_cast<long long>(a.registerRows), a.generateSeconds, a.postSeconds);
+    return a;
+}
+
+// The shop of an age on an engine: on the server copied there the first time.
+Age& age(Engine e, int years) {
+    Age& a = age(years);
+    if (e == Engine::Server && a.postedServer.toText().isEmpty()) {
+        QElapsedTimer clock;
+        clock.start();
+        a.lastYearServer = g_dbs->copyFileOnto(a.lastYearFile, QStringLiteral("lastyear-%1").arg(years));
+        a.postedServer = g_dbs->copyFileOnto(a.postedFile, QStringLiteral("posted-%1").arg(years));
+        a.serverCopySeconds = clock.nsecsElapsed() / 1e9;
+        std::fprintf(stderr, "%s copied onto the server in %.1f s\n", qPrintable(yearsText(years)),
+                     a.serverCopySeconds);
+    }
+    return a;
+}
+
+// The working copy the shared connection is open on. The measures that only
+// read share one copy of the posted shop, those that sell after the history
+// another, the floors of the sales a third; a posting of the last year gets
+// a fresh one each run.
+enum class Use { Reading, Selling, Floors, Fresh };
+struct OpenCopy {
+    Engine engine = Engine::SQLite;
+    int years = 0;
+    Use use = Use::Fresh;
+} g_open;
+
+// What a measure works on: the shop of its engine at the age of its
+// argument, and the figures it keeps.
+struct Measure {
+    Measure(const benchmark::State& state, Engine e)
+        : engine(e), years(int(state.range(0))), shop(age(e, years)), f(g_figures[{e, years}]) {}
+
+    // A copy of the posted shop for `use`, shared with the measures of the
+    // same use at this age (a fresh one for Use::Fresh).
+    void openPosted(Use use) const { open(use, shop.posted(engine)); }
+    // A fresh copy of the shop whose last year is not posted yet.
+    void openLastYear() const { open(Use::Fresh, shop.lastYear(engine)); }
+
+    Engine engine;
+    int years;
+    Age& shop;
+    Figures& f;
+
+private:
+    void open(Use use, const db::Location& from) const {
+        if (use != Use::Fresh && db::hasShared() && g_open.engine == engine && g_open.years == years &&
+            g_open.use == use)
+            return;
+        db::closeShared();
+        openShared(engine, g_dbs->copy(from, QStringLiteral("work")));
+        g_open = {engine, years, use};
+        if (use == Use::Selling)
+            f.salesMade = 0;
+    }
+};
+
+// Stock of every goods item in every warehouse now, by warehouse (goods in
+// ID order): the goods of which at least two are held.
+struct Stock {
+    int tovar = 0;
+    double kolvo = 0;
+};
+std::map<int, std::vector<Stock>> stockByWarehouse() {
+    std::map<int, std::vector<Stock>> out;
+    db::Query q(QStringLiteral("SELECT id_sklad, id_tovar, SUM(kolvo) FROM tRegDvigTMC GROUP BY id_sklad, id_tovar "
+                               "ORDER BY id_sklad, id_tovar"));
+    q.exec();
+    while (q.next())
+        if (q.value(2).toDouble() >= 2)
+            out[q.value(0).toInt()].push_back({q.value(1).toInt(), q.value(2).toDouble()});
+    return out;
+}
+
+int firstBuyer() {
+    return db::scalar(QStringLiteral("SELECT MIN(ID) FROM tKontra")).toInt();
+}
+
+// `count` sales of 5 to 20 lines after the history (untimed), each line
+// taking half of what its warehouse holds of a goods item; their IDs. The
+// same seed gives the same sales on every engine.
+std::vector<int> makeSales(const Measure& m, int count, quint32 seed) {
+    std::map<int, std::vector<Stock>> byWarehouse = stockByWarehouse();
+    std::vector<int> warehouses;
+    for (const auto& [sklad, goods] : byWarehouse)
+        warehouses.push_back(sklad);
+    if (warehouses.empty())
+        stop(QStringLiteral("the shop holds nothing to sell"));
+    const int buyer = firstBuyer();
+    QRandomGenerator rnd(seed);
+    std::vector<int> ids;
+    db::Transaction tr;
+    test::Builder b;
+    for (int i = 0; i < count; ++i) {
+        const int sklad = warehouses[rnd.bounded(quint32(warehouses.size()))];
+        std::vector<Stock>& have = byWarehouse[sklad];
+        const size_t n = std::min<size_t>(5 + rnd.bounded(16), have.size());
+        std::vector<test::Line> lines;
+        double total = 0;
+        for (size_t l = 0; l < n; ++l) {
+            // Distinct goods: each line takes one from the rest of the list.
+            std::swap(have[l], have[l + rnd.bounded(quint32(have.size() - l))]);
+            Stock& s = have[l];
+            const double qty = std::max(1.0, std::floor(s.kolvo / 2));
+            s.kolvo -= qty;
+            const double price = 100;
+            lines.push_back({s.tovar, qty, price, roundTo(qty * price * 20 / 120, 2)});
+            total += qty * price;
+        }
+        ids.push_back(b.sale(m.shop.afterHistory(m.f.salesMade++), sklad, buyer, lines,
+                             {{"ndsInSumma", 1}, {"SumOplata", total}, {"id_kassa", 1}}));
+        std::erase_if(have, [](const Stock& s) { return s.kolvo < 2; });
+    }
+    tr.commit();
+    return ids;
+}
+
+int linesOf(const std::vector<int>& sales) {
+    int n = 0;
+    for (int id : sales)
+        n += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id_doc=%2")
+                            .arg(GetDocTabTableName(kind::Raschod))
+                            .arg(id))
+                 .toInt();
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// The measures. Each takes the age from its argument.
+
+void BM_BatchRead(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    m.openPosted(Use::Reading);
+    std::vector<std::pair<int, int>> pairs;
+    {
+        db::Query q(QStringLiteral("SELECT DISTINCT id_tovar, id_sklad FROM tRegDvigToROL ORDER BY 1, 2"));
+        q.exec();
+        while (q.next())
+            pairs.emplace_back(q.value(0).toInt(), q.value(1).toInt());
+    }
+    QRandomGenerator rnd(7);
+    std::vector<std::pair<int, int>> sample;
+    for (int i = 0; i < kReadPairs && !pairs.empty(); ++i)
+        sample.push_back(pairs[rnd.bounded(quint32(pairs.size()))]);
+    const QDateTime at = db::dayEnd(m.shop.shape.lastDay());
+    for (auto _ : state) {
+        size_t rows = 0;
+        const double seconds = timed([&] {
+            for (const auto& [tovar, sklad] : sample)
+                rows += OpenPartsOnDate(sklad, tovar, 0, at).size();
+        });
+        benchmark::DoNotOptimize(rows);
+        m.f.batchRead.push_back(seconds / double(sample.size()));
+        state.SetIterationTime(seconds);
+    }
+    state.counters["us_per_read"] = 1e6 * median(m.f.batchRead);
+}
+
+// Posts `sales` inside one transaction; false with the engine's text.
+bool postInOne(const std::vector<int>& sales, QString& error) {
+    db::Transaction tr;
+    for (int id : sales)
+        if (!PostDocument(kind::Raschod, id, true)) {
+            error = lastError();
+            return false;
+        }
+    tr.commit();
+    return true;
+}
+
+// One run of the 40 sales: made untimed, posted in one transaction timed;
+// the rows they wrote kept for the floor the first time. The seconds, or -1.
+double fortySales(const Measure& m, QString& error) {
+    m.openPosted(Use::Selling);
+    const std::vector<int> sales = makeSales(m, kFortySales, 40);
+    m.f.fortyLines = linesOf(sales);
+    const RegisterIds before = largestRegisterIds();
+    settleLog();
+    bool posted = false;
+    const double seconds = timed([&] { posted = postInOne(sales, error); });
+    if (!posted)
+        return -1;
+    if (!m.f.fortyRows) {
+        m.f.fortyRows = RegisterRows::read(before);
+        m.f.fortyRowsLines = m.f.fortyLines;
+    }
+    return seconds;
+}
+
+void BM_FortySales(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    for (auto _ : state) {
+        QString error;
+        const double seconds = fortySales(m, error);
+        if (seconds < 0) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        m.f.fortyLine.push_back(seconds / m.f.fortyLines);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["lines"] = m.f.fortyLines;
+    state.counters["us_per_line"] = 1e6 * median(m.f.fortyLine);
+}
+
+// The rows of one run of the 40 sales, posted untimed when no run kept them.
+const RegisterRows& fortyRows(const Measure& m) {
+    if (!m.f.fortyRows) {
+        QString error;
+        if (fortySales(m, error) < 0)
+            stop(QStringLiteral("the 40 sales did not post: %1").arg(error));
+    }
+    return *m.f.fortyRows;
+}
+
+void BM_FortyFloor(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    const RegisterRows& rows = fortyRows(m);
+    m.openPosted(Use::Floors);
+    for (auto _ : state) {
+        settleLog();
+        const double seconds = rows.insertAll();
+        m.f.fortyFloorLine.push_back(seconds / m.f.fortyRowsLines);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["register_rows"] = double(rows.count());
+    state.counters["us_per_line"] = 1e6 * median(m.f.fortyFloorLine);
+}
+
+// `count` runs of `one` (its seconds), each kept in `runs`; the library is
+// given their mean.
+template <typename One> void keepEach(benchmark::State& state, std::vector<double>& runs, int count, One one) {
+    double total = 0;
+    for (int i = 0; i < count; ++i) {
+        const double seconds = one(i);
+        if (seconds < 0)
+            return;
+        runs.push_back(seconds);
+        total += seconds;
+    }
+    state.SetIterationTime(total / count);
+}
+
+void BM_OneByOne(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    m.openPosted(Use::Selling);
+    for (auto _ : state) {
+        const std::vector<int> sales = makeSales(m, kFortySales, 41);
+        settleLog();
+        keepEach(state, m.f.oneByOne, int(sales.size()), [&](int i) {
+            bool posted = false;
+            const double seconds = timed([&] { posted = PostDocument(kind::Raschod, sales[size_t(i)], true); });
+            if (!posted)
+                state.SkipWithError(lastError().toStdString().c_str());
+            return posted ? seconds : -1;
+        });
+    }
+    state.counters["ms_per_sale"] = 1e3 * median(m.f.oneByOne);
+}
+
+// One register row inserted and committed alone, as many times as a run
+// posts sales one by one: the least a synced commit of a posting costs.
+void BM_SyncedFloor(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    const RegisterRows& rows = fortyRows(m);
+    m.openPosted(Use::Floors);
+    for (auto _ : state) {
+        settleLog();
+        keepEach(state, m.f.syncedFloor, kFortySales, [&](int i) {
+            return timed([&] {
+                db::Transaction tr;
+                rows.send(0, size_t(i) % rows.rows(0));
+                tr.commit();
+            });
+        });
+    }
+    state.counters["ms_per_commit"] = 1e3 * median(m.f.syncedFloor);
+}
+
+// The barcodes of the goods the till sells in the warehouse that holds the
+// most goods, those it holds the most of, priced for the till, with the
+// administrator's defaults set to sell there (untimed).
+std::vector<QString> tillGoods(const Measure& m) {
+    std::map<int, std::vector<Stock>> byWarehouse = stockByWarehouse();
+    int sklad = 0;
+    for (const auto& [w, goods] : byWarehouse)
+        if (!sklad || goods.size() > byWarehouse[sklad].size())
+            sklad = w;
+    std::vector<Stock>& goods = byWarehouse[sklad];
+    std::sort(goods.begin(), goods.end(), [](const Stock& x, const Stock& y) { return x.kolvo > y.kolvo; });
+    goods.resize(std::min<size_t>(goods.size(), 2 * kTillLines));
+    std::vector<QString> codes;
+    db::Transaction tr;
+    test::Builder b;
+    const int project = b.project(QStringLiteral("Розница"));
+    const int retail = b.priceType(QStringLiteral("Розничная"));
+    for (const Stock& s : goods) {
+        b.price(s.tovar, retail, db::dayStart(m.shop.shape.firstDay), 100);
+        codes.push_back(db::scalar(QStringLiteral("SELECT shtrich FROM tTovar WHERE ID=%1").arg(s.tovar)).toString());
+    }
+    setTillDefaults(gUser.ID, sklad, firstBuyer(), project, retail);
+    tr.commit();
+    if (codes.empty())
+        stop(QStringLiteral("the shop holds nothing for the till to sell"));
+    return codes;
+}
+
+// A 30-line sale in the till window, TillBench's way: entered and saved, then
+// posted by the engine alone (the F9's posting); entered again and paid by
+// F9, to posted and shown read-only.
+void BM_F9(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    m.openPosted(Use::Selling);
+    PathApl = g_dir->path() + QLatin1Char('/');
+    const std::vector<QString> codes = tillGoods(m);
+    gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
+    auto till = openTill();
+    int first = 0;
+    const auto enterSale = [&] {
+        till->NewDoc();
+        for (int i = 0; i < kTillLines; ++i)
+            scan(*till, codes[size_t(first + i) % codes.size()]);
+    };
+    // A till sells all day on one connection: the first rounds are not timed
+    // (a server plans a statement afresh for its first runs).
+    const auto round = [&](SaleRound& r) {
+        QString error;
+        if (!sellRound(
+                *till, enterSale, [&] { return timedF9(*till); }, r, error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            return false;
+        }
+        first += kTillLines / 3;
+        return true;
+    };
+    SaleRound r;
+    for (int i = onceOnly() ? 0 : 3; i > 0; --i)
+        if (!round(r))
+            return;
+    for (auto _ : state) {
+        if (!round(r))
+            return;
+        m.f.postAlone.push_back(r.alone);
+        keep(state, m.f.f9, r.f9);
+    }
+    state.counters["posting_alone_ms"] = 1e3 * median(m.f.postAlone);
+}
+
+void BM_Snapshot(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    m.openPosted(Use::Reading);
+    for (auto _ : state) {
+        int code = 0;
+        keep(state, m.f.snapshot, timed([&] { code = FillOstTMP(0, 0, db::periodEnd(m.shop.shape.lastDay())); }));
+        db::exec(QStringLiteral("DELETE FROM tOstTMP WHERE kod=%1").arg(code));
+    }
+}
+
+void BM_Report(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    m.openPosted(Use::Reading);
+    PathApl = g_programDir;
+    FirstPage presenter;
+    ui::ReportPresenter* previous = ui::setReportPresenter(&presenter);
+    {
+        reports::TfrmRepOst w;
+        w.dtRepOstTMC->setDate(m.shop.shape.lastDay());
+        for (auto _ : state) {
+            const double seconds = presenter.time([&] { w.btnMakeRepClick(); });
+            if (seconds < 0) {
+                state.SkipWithError("no report was shown");
+                break;
+            }
+            keep(state, m.f.report, seconds);
+        }
+    }
+    if (presenter.last)
+        state.counters["pages"] = presenter.last->pageCount();
+    ui::setReportPresenter(previous);
+}
+
+void BM_LastYearBatched(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    for (auto _ : state) {
+        m.openLastYear();
+        const std::vector<std::pair<int, int>> docs = documentsInDateOrder(db::current(), m.shop.lastYearStart());
+        settleLog();
+        QString error;
+        bool posted = false;
+        const double seconds = timed([&] { posted = postDocuments(docs, kBatch, db::current(), &error); });
+        if (!posted) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        keep(state, m.f.lastYearBatched, seconds);
+        state.counters["documents"] = double(docs.size());
+    }
+}
+
+void BM_LastYearGroup(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    for (auto _ : state) {
+        m.openPosted(Use::Fresh);
+        settleLog();
+        bool posted = false;
+        const double seconds =
+            timed([&] { posted = RunGroupPosting(m.shop.lastYearStart(), db::dayEnd(m.shop.shape.lastDay())); });
+        if (!posted) {
+            state.SkipWithError(lastError().toStdString().c_str());
+            return;
+        }
+        keep(state, m.f.lastYearGroup, seconds);
+    }
+}
+
+// The last year's register rows written bare into the history before it, in
+// one transaction: inserted through kept statements on the file, by COPY on
+// a server (its own floor).
+void BM_LastYearFloor(benchmark::State& state, Engine e) {
+    const Measure m(state, e);
+    Figures& f = m.f;
+    if (!f.lastYearRows && !f.lastYearCopy) {
+        m.openPosted(Use::Reading);
+        const RegisterIds& after = m.shop.beforeLastYear;
+        if (e == Engine::Server) {
+            QString error;
+            f.lastYearCopy.emplace();
+            if (!f.lastYearCopy->read(db::current(), after, error)) {
+                state.SkipWithError(error.toStdString().c_str());
+                return;
+            }
+        } else {
+            f.lastYearRows = RegisterRows::read(after);
+        }
+        for (size_t i = 0; i < registerTables().size(); ++i)
+            f.lastYearRowCount +=
+                db::scalar(
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > %2").arg(registerTables()[i]).arg(after[i]))
+                    .toLongLong();
+    }
+    for (auto _ : state) {
+        double seconds = 0;
+        if (f.lastYearCopy) {
+            db::closeShared();
+            g_open = {};
+            QString error;
+            seconds = f.lastYearCopy->write(g_dbs->copy(m.shop.lastYear(e), QStringLiteral("work")), error);
+            if (seconds < 0) {
+                state.SkipWithError(error.toStdString().c_str());
+                return;
+            }
+        } else {
+            m.openLastYear();
+            settleLog();
+            seconds = f.lastYearRows->insertAll();
+        }
+        keep(state, f.lastYearFloor, seconds);
+    }
+    state.counters["register_rows"] = double(f.lastYearRowCount);
+}
+
+// ---------------------------------------------------------------------------
+// The summary
+
+// A figure, its floor and its ratio to the youngest age of the engine.
+struct Row {
+    QString label;
+    std::function<double(const Figures&)> figure;
+    std::function<double(const Figures&)> floor; // none: no floor beside it
+};
+
+QString ratioText(double r) {
+    return QStringLiteral("%1×").arg(r, 0, 'f', r < 10 ? 2 : 1);
+}
+
+void printSummary(const std::vector<Engine>& engines, const std::map<Engine, std::vector<int>>& years) {
+    std::printf("\nSummary (%d cores), medians\n", QThread::idealThreadCount());
+    for (const auto& [y, a] : g_ages) {
+        std::printf("%s (%s to %s): %d documents, %d lines, %lld register rows; generated in %.1f s, posted "
+                    "in %.1f s",
+                    qPrintable(yearsText(y)), qPrintable(a.shape.firstDay.toString(Qt::ISODate)),
+                    qPrintable(a.shape.lastDay().toString(Qt::ISODate)), a.stats.receipts + a.stats.sales,
+                    a.stats.lines, static_cast<long long>(a.registerRows), a.generateSeconds, a.postSeconds);
+        if (a.serverCopySeconds > 0)
+            std::printf(", copied onto the server in %.1f s", a.serverCopySeconds);
+        std::printf("\n");
+    }
+    const auto m = [](std::vector<double> Figures::*v) { return [v](const Figures& f) { return median(f.*v); }; };
+    const bool server = std::find(engines.begin(), engines.end(), Engine::Server) != engines.end();
+    const std::vector<Row> rows = {
+        {QStringLiteral("batch read of one goods item in one warehouse (`OpenPartsOnDate`)"),
+         m(&Figures::batchRead),
+         {}},
+        {QStringLiteral("a line of 40 sales posted in one transaction / its insert floor"), m(&Figures::fortyLine),
+         m(&Figures::fortyFloorLine)},
+        {QStringLiteral("its insert floor, a line"), m(&Figures::fortyFloorLine), {}},
+        {QStringLiteral("a sale posted one by one (synced) / its synced floor"), m(&Figures::oneByOne),
+         m(&Figures::syncedFloor)},
+        {QStringLiteral("the synced floor: one insert and one sync"), m(&Figures::syncedFloor), {}},
+        {QStringLiteral("a 30-line sale posted alone (the F9's posting)"), m(&Figures::postAlone), {}},
+        {QStringLiteral("the whole 30-line F9 in the till window"), m(&Figures::f9), {}},
+        {QStringLiteral("stock snapshot (`FillOstTMP`)"), m(&Figures::snapshot), {}},
+        {QStringLiteral("the stock report to its first page"), m(&Figures::report), {}},
+        {QStringLiteral("the last year posted in batches of 1,000 / its floor"), m(&Figures::lastYearBatched),
+         m(&Figures::lastYearFloor)},
+        {QStringLiteral("the last year's group posting (`RunGroupPosting`) / its floor"), m(&Figures::lastYearGroup),
+         m(&Figures::lastYearFloor)},
+        {server ? QStringLiteral("the last year's floor: the file's insert, the server's `COPY`")
+                : QStringLiteral("the last year's floor: its rows inserted in one transaction"),
+         m(&Figures::lastYearFloor),
+         {}},
+    };
+    // One column per engine and age, each age's cell with its ratio to the
+    // youngest age of its engine.
+    QString head = QStringLiteral("| |"), line = QStringLiteral("|---|");
+    std::vector<std::pair<Engine, int>> columns;
+    for (Engine e : engines)
+        for (int y : years.at(e)) {
+            columns.emplace_back(e, y);
+            head += QStringLiteral(" %1, %2 |").arg(QLatin1String(engineName(e)), yearsText(y));
+            line += QStringLiteral("---|");
+        }
+    std::printf("\nEach figure (its ratio to its floor), and its ratio to the youngest age of its engine\n%s\n%s\n",
+                qPrintable(head), qPrintable(line));
+    for (const Row& r : rows) {
+        QString text = QStringLiteral("| ") + r.label + QStringLiteral(" |");
+        for (const auto& [e, y] : columns) {
+            const Figures& f = g_figures[{e, y}];
+            const double x = r.figure(f);
+            if (x <= 0) {
+                text += QStringLiteral(" |");
+                continue;
+            }
+            QString cell = timeText(x);
+            if (r.floor && r.floor(f) > 0)
+                cell += QStringLiteral(" (%1 floor)").arg(ratioText(x / r.floor(f)));
+            const double base = r.figure(g_figures[{e, years.at(e).front()}]);
+            if (y != years.at(e).front() && base > 0)
+                cell += QStringLiteral(", %1").arg(ratioText(x / base));
+            text += QLatin1Char(' ') + cell + QStringLiteral(" |");
+        }
+        std::printf("%s\n", qPrintable(text));
+    }
+    std::fflush(stdout);
+}
+
+// "--years=1,4,10" taken out of the arguments, youngest first; empty
+// without it.
+std::vector<int> takeYearsArgument(int& argc, char** argv) {
+    std::vector<int> years = takeListArgument(argc, argv, "--years=");
+    std::sort(years.begin(), years.end());
+    years.erase(std::unique(years.begin(), years.end()), years.end());
+    return years;
+}
+
+} // namespace
+} // namespace lv::bench
+
+int main(int argc, char** argv) {
+    using namespace lv::bench;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    lv::keepTimeZoneRead(); // as the programs do
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    lv::ui::Application app(argc, argv);
+    takeOnceArgument(argc, argv);
+    takeDaysArgument(argc, argv);
+    const std::vector<int> asked = takeYearsArgument(argc, argv);
+    std::vector<Engine> engines = takeEngineArgument(argc, argv);
+    if (std::erase(engines, Engine::SQLiteNormal))
+        std::fprintf(stderr, "sqlite-normal: not measured here (the programs' file syncs at every commit)\n");
+    std::map<Engine, std::vector<int>> years;
+    for (Engine e : engines)
+        years[e] = !asked.empty() ? asked : e == Engine::Server ? std::vector<int>{1, 4} : std::vector<int>{1, 4, 10};
+    g_programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+    g_dir = std::make_unique<QTemporaryDir>();
+    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
+    benchmark::Initialize(&argc, argv);
+    using Measure = void (*)(benchmark::State&, Engine);
+    const std::tuple<const char*, Measure, int> measures[] = {{"BatchRead", BM_BatchRead, 5},
+                                                              {"Snapshot", BM_Snapshot, 5},
+                                                              {"Report", BM_Report, 3},
+                                                              {"FortySales", BM_FortySales, 5},
+                                                              {"OneByOne", BM_OneByOne, 2},
+                                                              {"F9", BM_F9, 5},
+                                                              {"FortyFloor", BM_FortyFloor, 5},
+                                                              {"SyncedFloor", BM_SyncedFloor, 2},
+                                                              {"LastYearBatched", BM_LastYearBatched, 2},
+                                                              {"LastYearGroup", BM_LastYearGroup, 2},
+                                                              {"LastYearFloor", BM_LastYearFloor, 3}};
+    for (Engine e : engines)
+        for (int y : years[e])
+            for (const auto& [name, measure, iterations] : measures)
+                benchmark::RegisterBenchmark((std::string(name) + "/" + engineKey(e)).c_str(), measure, e)
+                    ->Arg(y)
+                    ->UseManualTime()
+                    ->Iterations(runs(iterations))
+                    ->Unit(benchmark::kMillisecond);
+    runRegisteredBenchmarks();
+    benchmark::Shutdown();
+    lv::db::closeShared();
+    printSummary(engines, years);
+    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
+        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
+    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
+        std::printf("kept %s\n", qPrintable(g_dir->path()));
+        g_dir->setAutoRemove(false);
+        g_dbs->keep();
+    }
+    g_dbs.reset();
+    g_dir.reset();
+    return 0;
+}

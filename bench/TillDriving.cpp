@@ -1,0 +1,92 @@
+#include "bench/TillDriving.h"
+
+#include "core/app/AplConf.h"
+#include "core/app/AplConfK.h"
+#include "core/app/Globals.h"
+#include "core/db/Query.h"
+#include "core/documents/TillSaleRecord.h"
+#include "core/kinds/Kinds.h"
+#include "core/posting/PostDocument.h"
+#include "core/services/Rights.h"
+#include "tests/fixtures/Users.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <initializer_list>
+#include <utility>
+
+namespace lv::bench {
+
+std::unique_ptr<cashdesk::TfrmKassa> openTill() {
+    gLoginOK = true;
+    auto till = std::make_unique<cashdesk::TfrmKassa>();
+    // Over the settings file's defaults, read as the window was made.
+    gTypeSkanerShtrih = 2;
+    kSelSearch = 2;
+    gAutoKassa = 0;
+    fCalcSumSdacha = false;
+    gQueryClose = false;
+    till->resize(1024, 768);
+    till->show();
+    return till;
+}
+
+void scan(cashdesk::TfrmKassa& till, const QString& code) {
+    till.searchEdit()->setText(code);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(till.searchEdit(), &enter);
+}
+
+void pressF9(cashdesk::TfrmKassa& till) {
+    till.btnKassaClick();
+    till.TimerProvDocTimer();
+}
+
+double timedF9(cashdesk::TfrmKassa& till) {
+    QElapsedTimer t;
+    t.start();
+    pressF9(till);
+    return t.nsecsElapsed() / 1e9;
+}
+
+bool sellRound(cashdesk::TfrmKassa& till, const std::function<void()>& enter, const std::function<double()>& pay,
+               SaleRound& out, QString& error) {
+    enter();
+    till.btnNewSaveClick();
+    const int stored = till.sale().id();
+    settleLog();
+    QElapsedTimer t;
+    t.start();
+    if (!PostDocument(kind::Raschod, stored, true)) {
+        error = lastError();
+        return false;
+    }
+    out.alone = t.nsecsElapsed() / 1e9;
+    enter();
+    settleLog();
+    out.f9 = pay();
+    if (!till.isReadOnly()) {
+        error = QStringLiteral("F9 left the sale unposted");
+        return false;
+    }
+    return true;
+}
+
+void setTillDefaults(int user, int sklad, int buyer, int project, int priceType) {
+    for (const auto& [code, value] : std::initializer_list<std::pair<int, int>>{{defopt::SkladPrichod, sklad},
+                                                                                {defopt::SkladRaschod, sklad},
+                                                                                {defopt::KontraRaschod, buyer},
+                                                                                {defopt::ProectRaschod, project},
+                                                                                {defopt::TypeCenaRaschod, priceType}})
+        test::setUserDefault(user, code, value);
+}
+
+void settleLog() {
+    if (!db::current().isServer())
+        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+} // namespace lv::bench
