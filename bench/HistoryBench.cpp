@@ -67,7 +67,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -114,6 +113,7 @@ std::map<int, Age> g_ages;
 // The figures of one engine at one age: each measure's runs, in seconds.
 struct Figures {
     std::vector<double> batchRead; // a read's share of each run
+    double batchesPerRead = 0;     // the batches a read returns, on average
     std::vector<double> fortyLine, fortyFloorLine;
     std::vector<double> oneByOne, syncedFloor;
     std::vector<double> postAlone, f9;
@@ -290,8 +290,8 @@ int firstBuyer() {
 }
 
 // `count` sales of 5 to 20 lines after the history (untimed), each line
-// taking half of what its warehouse holds of a goods item; their IDs. The
-// same seed gives the same sales on every engine.
+// taking 1 to 8 of a goods item its warehouse holds, as the year's sales do;
+// their IDs. The same seed gives the same sales on every engine.
 std::vector<int> makeSales(const Measure& m, int count, quint32 seed) {
     std::map<int, std::vector<Stock>> byWarehouse = stockByWarehouse();
     std::vector<int> warehouses;
@@ -314,7 +314,7 @@ std::vector<int> makeSales(const Measure& m, int count, quint32 seed) {
             // Distinct goods: each line takes one from the rest of the list.
             std::swap(have[l], have[l + rnd.bounded(quint32(have.size() - l))]);
             Stock& s = have[l];
-            const double qty = std::max(1.0, std::floor(s.kolvo / 2));
+            const double qty = std::min(s.kolvo, 1.0 + rnd.bounded(8));
             s.kolvo -= qty;
             const double price = 100;
             lines.push_back({s.tovar, qty, price, roundTo(qty * price * 20 / 120, 2)});
@@ -362,11 +362,12 @@ void BM_BatchRead(benchmark::State& state, Engine e) {
             for (const auto& [tovar, sklad] : sample)
                 rows += OpenPartsOnDate(sklad, tovar, 0, at).size();
         });
-        benchmark::DoNotOptimize(rows);
         m.f.batchRead.push_back(seconds / double(sample.size()));
+        m.f.batchesPerRead = double(rows) / double(sample.size());
         state.SetIterationTime(seconds);
     }
     state.counters["us_per_read"] = 1e6 * median(m.f.batchRead);
+    state.counters["batches_per_read"] = m.f.batchesPerRead;
 }
 
 // Posts `sales` inside one transaction; false with the engine's text.
@@ -680,6 +681,7 @@ struct Row {
     QString label;
     std::function<double(const Figures&)> figure;
     std::function<double(const Figures&)> floor; // none: no floor beside it
+    bool count = false;                          // a number, not a time
 };
 
 QString ratioText(double r) {
@@ -704,6 +706,10 @@ void printSummary(const std::vector<Engine>& engines, const std::map<Engine, std
         {QStringLiteral("batch read of one goods item in one warehouse (`OpenPartsOnDate`)"),
          m(&Figures::batchRead),
          {}},
+        {QStringLiteral("the batches such a read returns, on average"),
+         [](const Figures& f) { return f.batchesPerRead; },
+         {},
+         true},
         {QStringLiteral("a line of 40 sales posted in one transaction / its insert floor"), m(&Figures::fortyLine),
          m(&Figures::fortyFloorLine)},
         {QStringLiteral("its insert floor, a line"), m(&Figures::fortyFloorLine), {}},
@@ -735,8 +741,10 @@ void printSummary(const std::vector<Engine>& engines, const std::map<Engine, std
         }
     std::printf("\nEach figure (its ratio to its floor), and its ratio to the youngest age of its engine\n%s\n%s\n",
                 qPrintable(head), qPrintable(line));
+    // A measure that ran nowhere (left out by --benchmark_filter) has no row.
     for (const Row& r : rows) {
         QString text = QStringLiteral("| ") + r.label + QStringLiteral(" |");
+        bool any = false;
         for (const auto& [e, y] : columns) {
             const Figures& f = g_figures[{e, y}];
             const double x = r.figure(f);
@@ -744,15 +752,17 @@ void printSummary(const std::vector<Engine>& engines, const std::map<Engine, std
                 text += QStringLiteral(" |");
                 continue;
             }
-            QString cell = timeText(x);
+            QString cell = r.count ? QString::number(x, 'f', 1) : timeText(x);
             if (r.floor && r.floor(f) > 0)
                 cell += QStringLiteral(" (%1 floor)").arg(ratioText(x / r.floor(f)));
             const double base = r.figure(g_figures[{e, years.at(e).front()}]);
             if (y != years.at(e).front() && base > 0)
                 cell += QStringLiteral(", %1").arg(ratioText(x / base));
             text += QLatin1Char(' ') + cell + QStringLiteral(" |");
+            any = true;
         }
-        std::printf("%s\n", qPrintable(text));
+        if (any)
+            std::printf("%s\n", qPrintable(text));
     }
     std::fflush(stdout);
 }
