@@ -1,8 +1,8 @@
 #include "bench/Engines.h"
 
 #include "core/content/DatabaseBuilder.h"
+#include "core/db/admin/ServerCopy.h"
 #include "core/db/pg/PgConnection.h"
-#include "core/db/pg/ServerCopy.h"
 #include "core/db/sqlite/SqliteConnection.h"
 
 #include <QCoreApplication>
