@@ -7,7 +7,6 @@
 #include "cashdesk/UnitSprSelProd.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
-#include "core/db/ReadAhead.h"
 #include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
 #include "core/serial/ScanPort.h"
@@ -252,7 +251,7 @@ void TfrmKassa::buildRight(QWidget* right) {
 // ---------------------------------------------------------------------------
 // The grid
 
-void TfrmKassa::openLines(bool appended) {
+void TfrmKassa::openLines(bool appended, db::Read* sent) {
     if (!m_hasSale) {
         m_tabDoc->rows()->clear();
         m_linesSql.clear();
@@ -265,9 +264,11 @@ void TfrmKassa::openLines(bool appended) {
     // The same lines again (a line added, changed, deleted): read anew into
     // the grid as it is, its columns already laid out. A line appended (a
     // scan) is read alone, after the last one shown.
+    db::Read own = linesRead();
+    db::Read& read = db::sentOr(sent, own);
     if (sql == m_linesSql && m_sale->id() == m_linesSale) {
         if (!appended || !appendLines())
-            m_tabDoc->refresh();
+            m_tabDoc->open(read);
         return;
     }
     m_linesSql = sql;
@@ -290,14 +291,15 @@ void TfrmKassa::openLines(bool appended) {
     documents::addMadeProductColumn(cols);
     m_tabDoc->setColumns(cols);
     m_tabDoc->setKeyField(m_sale->isReadOnly() ? QStringLiteral("idStr") : QStringLiteral("idStrTMP"));
-    m_tabDoc->open(sql, {{":pLinesDoc", m_linesSale}});
+    m_tabDoc->open(read);
 }
 
-void TfrmKassa::sendLinesAhead(db::ReadAhead& ahead) {
+db::Read TfrmKassa::linesRead() const {
     if (!m_hasSale)
-        return;
-    const QString sql = documents::linesGridSql(*m_sale, kLineColumns, documents::LinesOf::BoundDocument);
-    ahead.add(m_sale->connection().cachedQuery(sql), {{":pLinesDoc", m_sale->id()}});
+        return {};
+    return db::Read(m_sale->connection(),
+                    documents::linesGridSql(*m_sale, kLineColumns, documents::LinesOf::BoundDocument),
+                    {{QStringLiteral(":pLinesDoc"), m_sale->id()}});
 }
 
 bool TfrmKassa::appendLines() {
@@ -321,13 +323,13 @@ void TfrmKassa::refreshTab(bool toLast, bool appended) {
     m_tabDoc->setCurrentIndex(m_tabDoc->rows()->index(target, std::max(0, col)));
 }
 
-void TfrmKassa::RefreshSum() {
+void TfrmKassa::RefreshSum(db::Read* sent) {
     if (!m_hasSale) {
         m_stITOGO->clear();
         m_stSumSkidka->clear();
         return;
     }
-    showTotals(m_sale->totals());
+    showTotals(m_sale->totals(sent));
 }
 
 void TfrmKassa::showTotals(const LineTotals& t) {

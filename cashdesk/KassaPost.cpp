@@ -222,12 +222,12 @@ std::optional<db::DbError> TfrmKassa::showPaidSale(int id) {
     // The posted sale as it stands now, read-only: its header, its lines and
     // their totals read with the list of sales.
     try {
-        db::ReadAhead ahead;
-        m_sale->sendLoadAhead(ahead, id);
-        m_sale->sendTotalsAhead(ahead);
-        sendLinesAhead(ahead);
+        SaleReads reads{m_sale->loadRead(id), m_sale->totalsRead(), linesRead()};
+        reads.header.send();
+        reads.totals.send();
+        reads.lines.send();
         RefreshDocList();
-        LoadDoc(id);
+        LoadDoc(id, &reads);
     } catch (const db::DbError& e) {
         // The window stays on the paid sale, read-only, whatever the load
         // had reached.

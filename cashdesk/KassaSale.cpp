@@ -181,11 +181,11 @@ bool TfrmKassa::afterSave(const SaveOutcome& o) {
 // ---------------------------------------------------------------------------
 // Loading
 
-bool TfrmKassa::LoadDoc(int id) {
+bool TfrmKassa::LoadDoc(int id, SaleReads* sent) {
     if (!m_sale)
         return false;
     m_sale->close();
-    const bool found = m_sale->load(id);
+    const bool found = m_sale->load(id, sent ? &sent->header : nullptr);
     m_hasSale = found;
     if (!found) {
         // Nothing of the previous sale stays on screen under another ID.
@@ -208,10 +208,11 @@ bool TfrmKassa::LoadDoc(int id) {
     else if (receiptOwed())
         m_btnKassa->setEnabled(true); // it prints the receipt owed
     // The totals are read with the lines shown: one round trip to a server.
-    db::ReadAhead ahead;
-    m_sale->sendTotalsAhead(ahead);
-    openLines();
-    RefreshSum();
+    db::Read ownTotals = m_sale->totalsRead();
+    db::Read& totals = db::sentOr(sent ? &sent->totals : nullptr, ownTotals);
+    totals.send();
+    openLines(false, sent ? &sent->lines : nullptr);
+    RefreshSum(&totals);
     SetDocSaved(true);
     return true;
 }

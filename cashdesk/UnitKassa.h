@@ -98,7 +98,15 @@ public:
     void btnNewSaveClick();
     bool SaveDoc();
     void NewDoc();
-    bool LoadDoc(int id);
+    // What showing a sale reads, each read stated once: its header, the
+    // totals of its lines and the grid's lines, for a caller that sends them
+    // ahead with its own reads.
+    struct SaleReads {
+        db::Read header;
+        db::Read totals;
+        db::Read lines;
+    };
+    bool LoadDoc(int id, SaleReads* sent = nullptr);
     void LoadDocList();
     void RefreshDocList();
     void btnPeriodClick();
@@ -118,7 +126,8 @@ public:
     void TimerShtrihTimer();
     void editCurrentCell();
     void btnDelClick();
-    void RefreshSum();
+    // `sent`: the totals' read sent ahead (DocumentRecord::totalsRead).
+    void RefreshSum(db::Read* sent = nullptr);
 
     void btnKassaClick();
     void TimerProvDocTimer();
@@ -165,10 +174,11 @@ private:
     void showHeader();
     // `appended`: the change was one line added at the end, which alone is
     // read into the grid.
-    void openLines(bool appended = false);
-    // The grid's read of the sale's lines as openLines will make it, sent
-    // ahead with the reads before it.
-    void sendLinesAhead(db::ReadAhead& ahead);
+    // `sent`: linesRead() sent ahead.
+    void openLines(bool appended = false, db::Read* sent = nullptr);
+    // The grid's read of the sale's lines as openLines makes it now (none
+    // without a sale).
+    db::Read linesRead() const;
     // The lines after the last one shown read into the grid; false when
     // they could not be (the grid is then read whole).
     bool appendLines();

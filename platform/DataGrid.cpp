@@ -146,6 +146,14 @@ void DataGrid::open(const QString& sql, const db::ParamList& params, db::Connect
     refresh();
 }
 
+void DataGrid::open(db::Read& read) {
+    m_list.reset();
+    m_sql = read.sql();
+    m_params = read.params();
+    m_conn = &read.connection();
+    refresh(&read);
+}
+
 void DataGrid::open(std::shared_ptr<KeysetList> list) {
     m_sql.clear();
     m_params.clear();
@@ -230,6 +238,10 @@ void DataGrid::selectAll() {
 }
 
 void DataGrid::refresh() {
+    refresh(nullptr);
+}
+
+void DataGrid::refresh(db::Read* sent) {
     if (m_list) {
         refreshList(m_list);
         return;
@@ -240,7 +252,7 @@ void DataGrid::refresh() {
     const int oldRow = currentRowIndex();
     const int oldColumn = currentIndex().isValid() ? currentIndex().column() : -1;
     // Columns are laid out again only when the model was reset.
-    if (m_model->setQuery(m_sql, m_params, *m_conn))
+    if (m_model->setQuery(m_sql, m_params, *m_conn, sent))
         applyColumns();
     if (key.isNull() || !locateId(key)) {
         if (m_model->rowCount() == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "core/db/Read.h"
 #include "platform/KeysetList.h"
 
 #include <QAbstractTableModel>
@@ -42,7 +43,10 @@ public:
     // Runs the statement and takes its rows. Columns not declared with
     // setColumns() are shown as they come. Rows of the same fields as those
     // shown replace them row by row (true: the model was reset instead).
-    bool setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current());
+    // `sent`: the same read sent ahead by the caller, its rows taken from it
+    // where the connection keeps the statement (setPreparedByConnection).
+    bool setQuery(const QString& sql, const db::ParamList& params = {}, db::Connection& c = db::current(),
+                  db::Read* sent = nullptr);
     // Runs a statement that gives the rows following those shown (the
     // statement shown, limited to the rows after the last one) and appends
     // them. The connection keeps it prepared: its text is fixed, its values
@@ -146,8 +150,8 @@ private:
         QString connection;
         // Kept by the connection instead (see setPreparedByConnection).
         bool byConnection = false;
-        std::vector<Row> read(const QString& text, const db::ParamList& params, db::Connection& c,
-                              QStringList& fields);
+        std::vector<Row> read(const QString& text, const db::ParamList& params, db::Connection& c, QStringList& fields,
+                              db::Read* sent);
     };
     KeptStatement m_query; // of the last setQuery()
     QStringList m_fields;
@@ -178,6 +182,9 @@ public:
     // Shows a list of any size, read a page at a time; the current row kept
     // as open() keeps it.
     void open(std::shared_ptr<KeysetList> list);
+    // The same for a read its caller sent ahead (db::Read), its rows taken
+    // from it; refresh() runs it again.
+    void open(db::Read& read);
     void refresh();
     // The rows a statement gives after those shown appended (a line added at
     // the end of a document's lines), instead of the whole statement read
@@ -232,6 +239,7 @@ protected:
 private:
     void applyColumns();
     void refreshList(std::shared_ptr<KeysetList> list);
+    void refresh(db::Read* sent);
     void fetchAboveIfNear();
     void goToRow(int row);
 

@@ -15,8 +15,7 @@ namespace lv::ui {
 namespace {
 
 // Reads every row of a statement that has run, and lets go of them.
-template <typename Run>
-std::vector<QueryRowsModel::Row> readRows(Run& q, QStringList& fields) {
+template <typename Run> std::vector<QueryRowsModel::Row> readRows(Run& q, QStringList& fields) {
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         fields << rec.fieldName(i);
@@ -35,7 +34,12 @@ std::vector<QueryRowsModel::Row> readRows(Run& q, QStringList& fields) {
 } // namespace
 
 std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QString& text, const db::ParamList& params,
-                                                                     db::Connection& c, QStringList& fields) {
+                                                                     db::Connection& c, QStringList& fields,
+                                                                     db::Read* sent) {
+    if (byConnection && sent) {
+        db::Rows q = sent->take();
+        return readRows(*q, fields);
+    }
     if (byConnection) {
         db::CachedQuery q(text, c);
         q->bind(params).exec();
@@ -60,9 +64,9 @@ std::vector<QueryRowsModel::Row> QueryRowsModel::KeptStatement::read(const QStri
     return readRows(q, fields);
 }
 
-bool QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, db::Connection& c) {
+bool QueryRowsModel::setQuery(const QString& sql, const db::ParamList& params, db::Connection& c, db::Read* sent) {
     QStringList fields;
-    std::vector<Row> all = m_query.read(sql, params, c, fields);
+    std::vector<Row> all = m_query.read(sql, params, c, fields, sent);
     // The same fields read again (a line added, changed, removed): the views
     // hear of the rows that changed alone and keep their columns, current row
     // and scroll position, and repaint only what moved.

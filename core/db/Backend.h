@@ -19,7 +19,7 @@ class StatementBackend;
 
 // A read sent ahead of its run (StatementBackend::prefetch): its answer comes
 // with the next round trip, and the statement's next run with the same values
-// takes it instead of asking again. Dropped, it is not taken (ReadAhead).
+// takes it instead of asking again. Dropped, it is not taken (Read).
 struct ReadAheadTicket {
     virtual ~ReadAheadTicket() = default;
     bool dropped = false;

@@ -75,32 +75,37 @@ qint64 insertRow(const QString& table, const ColumnValues& values, Connection& c
     return q->value(0).toLongLong();
 }
 
-bool sendNextIdAhead(ReadAhead& ahead, const QString& table, Connection& c) {
+NewRow::NewRow(const QString& table, Connection& c) : m_c(c), m_table(table) {
     requireIdentifier(table, QStringLiteral("таблицы"));
-    const QString sql = c.dialect().nextIdSql(table);
-    return !sql.isEmpty() && ahead.add(c.cachedQuery(sql));
+    if (const QString next = c.dialect().nextIdSql(table); !next.isEmpty())
+        m_next = Read(c, next);
 }
 
-qint64 insertRowUnderNextId(const QString& table, const ColumnValues& values, Connection& c) {
-    requireIdentifier(table, QStringLiteral("таблицы"));
-    if (c.transactionDepth() == 0)
+bool NewRow::send() {
+    m_sent = m_next.send();
+    return m_sent;
+}
+
+qint64 NewRow::insert(const ColumnValues& values) {
+    if (!m_sent)
+        return insertRow(m_table, values, m_c);
+    if (m_c.transactionDepth() == 0)
         throw DbError(DbError::Kind::Statement,
                       QStringLiteral("Строка с заранее взятым ID пишется только в транзакции"));
-    const QString next = c.dialect().nextIdSql(table);
-    if (next.isEmpty())
-        throw DbError(DbError::Kind::Statement, QStringLiteral("ID строки таблицы %1 не берётся заранее").arg(table));
-    CachedQuery n(next, c);
-    n->exec();
-    if (!n->next())
-        throw DbError(DbError::Kind::Statement, QStringLiteral("Нет ID для строки таблицы %1").arg(table), next);
-    const qint64 id = n->value(0).toLongLong();
-    n->finish();
+    qint64 id = 0;
+    {
+        Rows n = m_next.take();
+        if (!n->next())
+            throw DbError(DbError::Kind::Statement, QStringLiteral("Нет ID для строки таблицы %1").arg(m_table),
+                          n->sql());
+        id = n->value(0).toLongLong();
+    }
     ColumnValues row;
     row.reserve(values.size() + 1);
     row.emplace_back(QStringLiteral("ID"), id);
     row.insert(row.end(), values.begin(), values.end());
-    const QStringList params = checkedParams(table, row);
-    CachedQuery q(insertSql(table, params, row), c);
+    const QStringList params = checkedParams(m_table, row);
+    CachedQuery q(insertSql(m_table, params, row), m_c);
     q->setIdFromCounter();
     bindAll(*q, params, row);
     q->send();

@@ -2,7 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
+#include "core/db/Read.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,16 +25,29 @@ using ColumnValues = std::vector<std::pair<QString, QVariant>>;
 // runs. Throws DbError on failure.
 qint64 insertRow(const QString& table, const ColumnValues& values, Connection& c = current());
 
-// A new row's ID taken from the table's counter ahead of the row, the read
-// sent with `ahead` (its answer rides with the next request that waits).
-// False where no read goes ahead or the engine gives an ID only at the
-// insert: the row is then written by insertRow.
-bool sendNextIdAhead(ReadAhead& ahead, const QString& table, Connection& c = current());
-// Inserts a row under the ID sendNextIdAhead took, which it returns; the
-// insert is sent without awaiting it: its failure comes with the next request
-// that waits, and fails the transaction it belongs to. Only inside a
-// transaction. Names are checked as for insertRow. Throws DbError.
-qint64 insertRowUnderNextId(const QString& table, const ColumnValues& values, Connection& c = current());
+// A new row of a table whose ID its table's counter gives ahead of the row,
+// where the engine keeps one apart from the table (a server's sequence): the
+// counter's read goes ahead with others (send), and the row is then written
+// under that ID without its insert awaited. Names are checked as for
+// insertRow (DbError, before any SQL runs).
+class NewRow {
+public:
+    NewRow(const QString& table, Connection& c = current());
+    // Sends the counter's read ahead; false where the engine gives the ID
+    // only at the insert (the file) or nothing goes ahead.
+    bool send();
+    // Inserts the row and returns its ID. Once the ID went ahead, under that
+    // ID and not awaited: its failure comes with the next request that
+    // waits and fails the unit of work it was written in (only inside a
+    // transaction). Else as insertRow. Throws DbError.
+    qint64 insert(const ColumnValues& values);
+
+private:
+    Connection& m_c;
+    QString m_table;
+    Read m_next; // the counter's read; none where the engine has no counter apart
+    bool m_sent = false;
+};
 
 // Updates the columns of the row with that ID; nothing to do without values.
 // Names are checked as for insertRow. Throws DbError on failure.

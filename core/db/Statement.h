@@ -74,7 +74,8 @@ public:
     // exec() with the same values takes that answer instead of asking again
     // (a round trip saved). The answer is the database as it stood then:
     // for reads that nothing the program writes meanwhile changes. Held by a
-    // ReadAhead, which drops it if it is not taken. Null on the file.
+    // Read, which drops it if it is not taken. Null on the file, and where it
+    // cannot go now (the read then runs at its exec()).
     std::shared_ptr<ReadAheadTicket> prefetch();
     std::shared_ptr<ReadAheadTicket> prefetch(Params params);
 

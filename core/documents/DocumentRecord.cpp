@@ -185,12 +185,12 @@ QString DocumentRecord::loadSql(QStringList& nameColumns) const {
         .arg(reads.join(QStringLiteral(", ")), m_spec.headerTable());
 }
 
-void DocumentRecord::sendLoadAhead(db::ReadAhead& ahead, int id) const {
+db::Read DocumentRecord::loadRead(int id) const {
     QStringList nameColumns;
-    ahead.add(m_c.cachedQuery(loadSql(nameColumns)), {{":pID", id}});
+    return db::Read(m_c, loadSql(nameColumns), {{QStringLiteral(":pID"), id}});
 }
 
-bool DocumentRecord::load(int id) {
+bool DocumentRecord::load(int id, db::Read* sent) {
     releaseLock();
     m_values.clear();
     m_refNames.clear();
@@ -200,14 +200,17 @@ bool DocumentRecord::load(int id) {
     m_changed = false;
     m_storedLinesOnly = false;
     QStringList nameColumns;
-    db::CachedQuery q(loadSql(nameColumns), m_c);
-    q->exec({{":pID", id}});
-    if (!q->next()) {
-        m_reason = ReadOnlyReason::Missing;
-        return false;
+    loadSql(nameColumns);
+    db::Read header = loadRead(id);
+    QSqlRecord row;
+    {
+        db::Rows q = db::sentOr(sent, header).take();
+        if (!q->next()) {
+            m_reason = ReadOnlyReason::Missing;
+            return false;
+        }
+        row = q->record();
     }
-    QSqlRecord row = q->record();
-    q->finish();
     const int own = row.count() - int(nameColumns.size()) - 1;
     const QDateTime lastMove = lastMoveDate(row.value(row.count() - 1));
     QMap<QString, QString> names;
@@ -369,6 +372,21 @@ QString DocumentRecord::checkSave() const {
 }
 
 SaveOutcome DocumentRecord::save() {
+    return save(nullptr);
+}
+
+DocumentRecord::SaveReads DocumentRecord::saveReads() const {
+    SaveReads r;
+    if (isNew()) {
+        r.number.emplace(m_spec.kind, m_c);
+        r.header.emplace(m_spec.headerTable(), m_c);
+    }
+    if (m_spec.lines == LineStore::WorkingCopy && !m_copying && !m_linesAtOnce)
+        r.totals = totalsRead();
+    return r;
+}
+
+SaveOutcome DocumentRecord::save(const db::Transaction* callersUnit) {
     // The user's right is asked here, not only by the window that opened the
     // document: imports, copies and plug-ins save through the record too.
     if (const QString lacking = saveRightRefusal(m_spec, isNew()); !lacking.isEmpty())
@@ -377,15 +395,13 @@ SaveOutcome DocumentRecord::save() {
         return refused(QString());
     // Under the caller's write lock the write's own reads (the new number,
     // the header's ID, the totals) go with the checks' to a server.
-    db::ReadAhead ahead;
-    bool idAhead = false;
-    if (m_inCallersUnit) {
-        if (isNew()) {
-            sendNewDocNumberAhead(ahead, m_spec.kind, m_c);
-            idAhead = db::sendNextIdAhead(ahead, m_spec.headerTable(), m_c);
-        }
-        if (m_spec.lines == LineStore::WorkingCopy && !m_copying)
-            sendTotalsAhead(ahead);
+    SaveReads reads = saveReads();
+    if (callersUnit) {
+        if (reads.number)
+            reads.number->send();
+        if (reads.header)
+            reads.header->send();
+        reads.totals.send();
     }
     if (const QString problem = checkSave(); !problem.isEmpty()) {
         if (problem == doctext::kBanDate)
@@ -421,14 +437,14 @@ SaveOutcome DocumentRecord::save() {
         }
     }
     try {
-        return write(m_needsRepost, idAhead);
+        return write(m_needsRepost, reads, callersUnit);
     } catch (const LinesRefused& r) {
         return refused(r.message);
     } catch (const db::DbError& e) {
         // A unit of the caller's fails whole with the save: the caller hears
         // the database's own failure, its kind included (a broken
         // connection lost all of the unit, not only the save).
-        if (m_inCallersUnit)
+        if (callersUnit)
             throw;
         SaveOutcome o;
         o.status = SaveOutcome::Status::Failed;
@@ -437,7 +453,7 @@ SaveOutcome DocumentRecord::save() {
     }
 }
 
-SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
+SaveOutcome DocumentRecord::write(bool unposted, SaveReads& reads, const db::Transaction* callersUnit) {
     const bool created = isNew();
     QDateTime date = m_date;
     if (created) {
@@ -455,11 +471,11 @@ SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
     if (created)
         // Taken inside the transaction, which holds the write lock: no other
         // workstation takes the same number meanwhile.
-        number = GetNewDocNumber(m_spec.kind, m_c);
+        number = reads.number->take();
     // Lines stored at once need the header's ID first: what the header takes
     // from its lines is completed after them.
     if (!m_linesAtOnce)
-        completeHeader(header, date, created);
+        completeHeader(header, date, created, &reads.totals);
     db::ColumnValues row = toColumns(header);
     row.emplace_back(QStringLiteral("numdoc"), number);
     row.emplace_back(QStringLiteral("dt_doc"), date);
@@ -469,10 +485,9 @@ SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
         row.emplace_back(QStringLiteral("id_user"), m_userId);
         row.emplace_back(QStringLiteral("fl_proved"), m_copying && m_posted ? 1 : 0);
         row.emplace_back(QStringLiteral("fl_actual"), !m_copying || m_actual ? 1 : 0);
-        // A failed insert taken ahead fails the caller's unit whole, as a
-        // failed save does.
-        id = static_cast<int>(idAhead ? db::insertRowUnderNextId(m_spec.headerTable(), row, m_c)
-                                      : db::insertRow(m_spec.headerTable(), row, m_c));
+        // A failed insert under an ID taken ahead fails the caller's unit
+        // whole, as a failed save does.
+        id = static_cast<int>(reads.header->insert(row));
     } else {
         row.emplace_back(QStringLiteral("id_user"), m_spec.saverBecomesUser ? gUser.ID : m_userId);
         db::updateRow(m_spec.headerTable(), id, row, m_c);
@@ -491,7 +506,7 @@ SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
         // A document given all its lines at once has no working rows to
         // move.
         if (m_spec.lines == LineStore::WorkingCopy && !m_copying && !(m_linesAtOnce && !m_ownLines))
-            writeLines(tempId, id, created);
+            writeLines(tempId, id, created, !m_linesAtOnce && !callersUnit);
         if (m_linesAtOnce) {
             if (QString fault = storeLinesAtOnce(id); !fault.isEmpty())
                 throw LinesRefused{fault};
@@ -502,7 +517,7 @@ SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
         // Inside a unit of the caller's that fails whole with it (a payment's
         // save and posting), the end of the write's savepoint does not wait
         // for the server: its writes go on with the posting's first read.
-        if (m_inCallersUnit)
+        if (callersUnit)
             tr.commitJoined();
         else
             tr.commit();
@@ -532,11 +547,11 @@ SaveOutcome DocumentRecord::write(bool unposted, bool idAhead) {
 }
 
 // The header's values that follow from its lines and the kind's rules.
-void DocumentRecord::completeHeader(QVariantMap& header, const QDateTime& date, bool created) {
+void DocumentRecord::completeHeader(QVariantMap& header, const QDateTime& date, bool created, db::Read* sent) {
     if (m_copying)
         return;
     if (m_spec.priced && (m_spec.lines == LineStore::WorkingCopy || m_linesAtOnce)) {
-        const LineTotals t = totals();
+        const LineTotals t = totals(sent);
         header.insert(QStringLiteral("summadoc"), t.summa);
         if (m_spec.lineColumns.contains(QStringLiteral("ndsSumma")))
             header.insert(QStringLiteral("ndsSummaDoc"), t.ndsSumma);
@@ -552,7 +567,7 @@ void DocumentRecord::completeHeader(QVariantMap& header, const QDateTime& date, 
     m_writingTotals.reset();
 }
 
-void DocumentRecord::writeLines(int fromId, int id, bool created) {
+void DocumentRecord::writeLines(int fromId, int id, bool created, bool rebuild) {
     const QString& work = m_spec.workTable;
     const QString lines = m_spec.lineTable();
     const QString cols = m_spec.lineColumns.join(QStringLiteral(", "));
@@ -587,7 +602,7 @@ void DocumentRecord::writeLines(int fromId, int id, bool created) {
                    {{":pID", id}, {":pFrom", fromId}}, m_c);
     if (fromId != id)
         db::cachedSend(QStringLiteral("DELETE FROM %1 WHERE id_doc=:pID").arg(work), {{":pID", fromId}}, m_c);
-    if (!m_linesAtOnce && !m_inCallersUnit)
+    if (rebuild)
         rebuildWorkingCopy();
 }
 
@@ -619,7 +634,8 @@ int DocumentRecord::saveCopyOf(int sourceId) {
     m_reason = ReadOnlyReason::None;
     m_copying = true;
     try {
-        write(false);
+        SaveReads reads = saveReads();
+        write(false, reads);
     } catch (...) {
         m_copying = false;
         throw;
@@ -689,14 +705,7 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
         db::Transaction tr(m_c);
         setDate(QDateTime::currentDateTime());
         // A failed save fails the whole unit: nothing of it is committed.
-        m_inCallersUnit = true;
-        try {
-            saved = save();
-        } catch (...) {
-            m_inCallersUnit = false;
-            throw;
-        }
-        m_inCallersUnit = false;
+        saved = save(&tr);
         if (!saved.ok()) {
             PostOutcome o;
             o.refused = true;

@@ -2,10 +2,11 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
+#include "core/db/Read.h"
 #include "core/db/RowWriter.h"
 #include "core/documents/DocSpec.h"
 #include "core/documents/EditRules.h"
+#include "core/services/Numbering.h"
 #include "core/services/RecordLock.h"
 
 #include <QDateTime>
@@ -19,6 +20,10 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace lv::db {
+class Transaction;
+}
 
 namespace lv {
 
@@ -72,8 +77,11 @@ public:
     void startNew();
     // A stored document: its header, the read-only decision and the lock,
     // the working copy rebuilt from its lines, the opening logged. False
-    // (and read-only) when the row is gone.
-    bool load(int id);
+    // (and read-only) when the row is gone. `sent`: loadRead(id) sent ahead
+    // by the caller, taken when it is the read load makes.
+    bool load(int id, db::Read* sent = nullptr);
+    // The read load(id) makes of the header, as a handle to send ahead.
+    db::Read loadRead(int id) const;
 
     // ---- state ----
     int id() const { return m_id; }
@@ -183,11 +191,12 @@ public:
     virtual QString addProduct(int orderLine) { return {}; }
     // The values of one line; nullopt when the key is not one of its lines.
     std::optional<QSqlRecord> line(int key) const;
-    LineTotals totals() const;
-    // Their read sent ahead (db::ReadAhead).
-    void sendTotalsAhead(db::ReadAhead& ahead) const;
-    // The read of load(id) sent ahead.
-    void sendLoadAhead(db::ReadAhead& ahead, int id) const;
+    LineTotals totals() const { return totals(nullptr); }
+    // Their read as the record would make it now, as a handle to send ahead
+    // (none for a document without priced lines); the totals taken from it
+    // when `sent` is that read, else read now.
+    db::Read totalsRead() const;
+    LineTotals totals(db::Read* sent) const;
     // What the document asks to be paid: the lines' sum, and their VAT where
     // it is counted on top of the prices (the total under the grid, the
     // payment proposed, the debt its posting writes).
@@ -312,15 +321,30 @@ private:
     // A new line into the working copy, inside the caller's transaction.
     int writeWorkLine(const db::ColumnValues& values);
     void changeDirectLines(const std::function<void()>& write);
-    // `idAhead`: a new header takes the ID read ahead with the save's checks
-    // (db::sendNextIdAhead), and its insert is not awaited for it.
-    SaveOutcome write(bool unposted, bool idAhead = false);
+    // What a save reads before it writes, each read stated once: a new
+    // document's number and its header's ID, and the totals of its working
+    // copy.
+    struct SaveReads {
+        std::optional<NewDocNumber> number;
+        std::optional<db::NewRow> header;
+        db::Read totals;
+    };
+    SaveReads saveReads() const;
+    // The save; `callersUnit`: the unit of work of a caller's that fails
+    // whole with the save (a payment's save and posting, under the write
+    // lock): the save's reads go ahead with its checks, its end is joined to
+    // that unit, a database failure is thrown to the caller, and the working
+    // copy is left for the caller to build again.
+    SaveOutcome save(const db::Transaction* callersUnit);
+    SaveOutcome write(bool unposted, SaveReads& reads, const db::Transaction* callersUnit = nullptr);
     QString totalsSql() const;
     // The statement load() reads the header with; `nameColumns` gets the
     // columns whose names follow the header's own.
     QString loadSql(QStringList& nameColumns) const;
-    void completeHeader(QVariantMap& header, const QDateTime& date, bool created);
-    void writeLines(int fromId, int id, bool created);
+    // `totals`: their read sent ahead, when it was.
+    void completeHeader(QVariantMap& header, const QDateTime& date, bool created, db::Read* totals = nullptr);
+    // `rebuild`: the working copy built again from the stored lines.
+    void writeLines(int fromId, int id, bool created, bool rebuild);
     QString storeLinesAtOnce(int id);
 
     const DocSpec& m_spec;
@@ -335,10 +359,6 @@ private:
     bool m_changed = false;
     bool m_ownLines = false; // this new document wrote lines under its temporary ID
     bool m_copying = false;  // saveCopyOf is writing the source's values as they stand
-    // A payment's save: write() runs in a unit that fails whole with it, the
-    // posting follows in the same unit, and the working copy is built again
-    // after the posting, only if it was refused.
-    bool m_inCallersUnit = false;
     // The lines saveWithLines is storing; afterwards the record reads the
     // stored lines (it keeps no working copy).
     const std::vector<db::ColumnValues>* m_linesAtOnce = nullptr;

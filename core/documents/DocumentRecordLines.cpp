@@ -4,7 +4,6 @@
 
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
 #include "core/db/Transaction.h"
 #include "core/documents/LineCheck.h"
 #include "core/posting/NumberGuard.h"
@@ -327,21 +326,22 @@ QString DocumentRecord::totalsSql() const {
         .arg(skd ? QStringLiteral("SUM(sum_skd)") : QStringLiteral("0"), linesTable());
 }
 
-void DocumentRecord::sendTotalsAhead(db::ReadAhead& ahead) const {
-    if (m_spec.hasLines() && m_spec.priced)
-        ahead.add(m_c.cachedQuery(totalsSql()), {{":pID", m_id}});
+db::Read DocumentRecord::totalsRead() const {
+    if (!m_spec.hasLines() || !m_spec.priced)
+        return {};
+    // Read after every line a till scans: prepared once per connection and
+    // table, the document bound.
+    return db::Read(m_c, totalsSql(), {{QStringLiteral(":pID"), m_id}});
 }
 
-LineTotals DocumentRecord::totals() const {
+LineTotals DocumentRecord::totals(db::Read* sent) const {
     LineTotals t;
     if (!m_spec.hasLines() || !m_spec.priced)
         return t;
     if (m_writingTotals)
         return *m_writingTotals;
-    // Read after every line a till scans: prepared once per connection and
-    // table, the document bound.
-    db::CachedQuery q(totalsSql(), m_c);
-    q->exec({{":pID", m_id}});
+    db::Read own = totalsRead();
+    db::Rows q = db::sentOr(sent, own).take();
     if (q->next()) {
         t.summa = q->value(0).toDouble();
         t.ndsSumma = q->value(1).toDouble();

@@ -1,7 +1,6 @@
 #include "core/documents/LineCheck.h"
 
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
 #include "core/documents/EditRules.h"
 #include "core/kinds/Kinds.h"
 #include "core/posting/NumberGuard.h"
@@ -57,8 +56,8 @@ LineItems lineItemsOf(const DocSpec& entry) {
 
 QString firstLineFault(const QString& table, int docId, const LineItems& items, db::Connection& c) {
     // Both checks' reads in one round trip to a server.
-    db::ReadAhead ahead;
-    posting::sendNumberFaultAhead(ahead, table, docId, c);
+    db::Read numbers = posting::numberFaultRead(table, docId, false, c);
+    numbers.send();
     if (!items.column.isEmpty()) {
         // Every save asks it: prepared once per connection.
         db::CachedQuery q(QStringLiteral("SELECT T.%1, %2, %3, G.ID, G.name, P.ID, P.name_prod FROM %4 T "
@@ -82,7 +81,7 @@ QString firstLineFault(const QString& table, int docId, const LineItems& items, 
                 return fault + QLatin1Char('\r') + lineName(number, name);
         }
     }
-    return posting::numberFault(table, docId, false, c);
+    return posting::numberFault(numbers, table, false, c);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #include "core/params/ParApl.h"
 
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
+#include "core/db/Read.h"
 #include "core/db/Transaction.h"
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
@@ -48,9 +48,11 @@ namespace {
 thread_local int t_heldDepth = 0;
 thread_local std::map<const db::Connection*, std::map<int, QVariant>> t_held;
 // The outermost one's read, sent ahead; dropped by a change of a parameter.
-thread_local std::unique_ptr<db::ReadAhead> t_ahead;
+thread_local std::unique_ptr<db::Read> t_ahead;
 
-const QString kReadAll = QStringLiteral("SELECT ParKod, snachInt, snachDT, snachStr FROM tParApl");
+db::Read allRead(db::Connection& c) {
+    return db::Read(c, QStringLiteral("SELECT ParKod, snachInt, snachDT, snachStr FROM tParApl"));
+}
 
 QVariant typedValue(int code, const QVariant& i, const QVariant& dt, const QVariant& str) {
     switch (parAplColumn(code)) {
@@ -77,8 +79,8 @@ QVariant readParApl(int code, db::Connection& c, bool& missing) {
 // Every parameter of the connection's database, in one statement.
 std::map<int, QVariant> readAll(db::Connection& c) {
     std::map<int, QVariant> all;
-    db::CachedQuery q(kReadAll, c);
-    q->exec();
+    db::Read own = allRead(c);
+    db::Rows q = db::sentOr(t_ahead.get(), own).take();
     while (q->next()) {
         const int code = q->value(0).toInt();
         all.emplace(code, typedValue(code, q->value(1), q->value(2), q->value(3)));
@@ -95,9 +97,9 @@ ParAplHeld::ParAplHeld() {
 ParAplHeld::ParAplHeld(db::Connection& c) {
     if (t_heldDepth++ > 0)
         return;
-    t_ahead = std::make_unique<db::ReadAhead>();
     try {
-        t_ahead->add(c.cachedQuery(kReadAll));
+        t_ahead = std::make_unique<db::Read>(allRead(c));
+        t_ahead->send();
     } catch (const db::DbError&) {
         // Nothing sent ahead: the first need reads, and says what fails.
         t_ahead.reset();

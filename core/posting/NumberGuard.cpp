@@ -8,7 +8,6 @@
 
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
 #include "core/db/Schema.h"
 #include "core/kinds/DocKinds.h"
 #include "core/util/Format.h"
@@ -224,30 +223,26 @@ const QString kHeaderPlace = QStringLiteral("Недопустимое значе
 
 } // namespace
 
-namespace {
-void bindGuard(db::Statement& q, const Guard& g, int id) {
-    q.bind(":pID", id);
-    for (Use u : g.uses)
-        q.bind(limitParam(u), limitOf(u));
-}
-} // namespace
-
-void sendNumberFaultAhead(db::ReadAhead& ahead, const QString& table, int id, db::Connection& c) {
-    const Guard& g = guardFor(table, false, c);
-    if (g.sql.isEmpty())
-        return;
-    db::Statement& q = c.cachedQuery(g.sql);
-    bindGuard(q, g, id);
-    ahead.add(q);
-}
-
-QString numberFault(const QString& table, int id, bool header, db::Connection& c) {
+db::Read numberFaultRead(const QString& table, int id, bool header, db::Connection& c) {
     const Guard& g = guardFor(table, header, c);
     if (g.sql.isEmpty())
         return {};
-    db::CachedQuery q(g.sql, c);
-    bindGuard(*q, g, id);
-    q->exec();
+    db::ParamList params{{QStringLiteral(":pID"), id}};
+    for (Use u : g.uses)
+        params.emplace_back(limitParam(u), limitOf(u));
+    return db::Read(c, g.sql, std::move(params));
+}
+
+QString numberFault(const QString& table, int id, bool header, db::Connection& c) {
+    db::Read read = numberFaultRead(table, id, header, c);
+    return numberFault(read, table, header, c);
+}
+
+QString numberFault(db::Read& read, const QString& table, bool header, db::Connection& c) {
+    if (read.isNull())
+        return {};
+    const Guard& g = guardFor(table, header, c);
+    db::Rows q = read.take();
     if (!q->next())
         return {};
 
@@ -316,14 +311,13 @@ QStringList numberedLineTables(int kind) {
 }
 
 bool checkNumbers(PostingRun& p) {
-    const QStringList lines = numberedLineTables(p.kind);
     // The header was read whole before: its values are checked as they were read.
     const QString fault = headerNumberFault(
         GetDocTableName(p.kind), [&](const QString& col) { return p.h.field(col); }, p.c);
     if (!fault.isEmpty())
         return refuse(p, fault);
-    for (const QString& t : lines)
-        if (const QString lineFault = numberFault(t, p.id, false, p.c); !lineFault.isEmpty())
+    for (auto& [table, read] : p.reads.lineNumbers)
+        if (const QString lineFault = numberFault(read, table, false, p.c); !lineFault.isEmpty())
             return refuse(p, lineFault);
     return true;
 }

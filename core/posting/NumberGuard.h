@@ -1,15 +1,12 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Read.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <functional>
-
-namespace lv::db {
-class ReadAhead;
-}
 
 namespace lv::posting {
 
@@ -25,9 +22,10 @@ double numberLimit(const QString& column);
 // id_doc is `id`), "Недопустимое значение в документе (...)" for the header
 // (`table`'s row `id`). "" when every value fits.
 QString numberFault(const QString& table, int id, bool header, db::Connection& c);
-// The read of numberFault for the lines of `table` whose id_doc is `id`,
-// sent ahead (db::ReadAhead).
-void sendNumberFaultAhead(db::ReadAhead& ahead, const QString& table, int id, db::Connection& c);
+// The same in two steps: its read as a handle (none where `table` has no
+// number to check), for a caller that sends it ahead; the fault from it.
+db::Read numberFaultRead(const QString& table, int id, bool header, db::Connection& c);
+QString numberFault(db::Read& read, const QString& table, bool header, db::Connection& c);
 
 // The same for a header row already read, its values given by column name.
 QString headerNumberFault(const QString& table, const std::function<QVariant(const QString&)>& field,

@@ -59,7 +59,7 @@ bool isDocumentPosted(int kind, int id, db::Connection& c) {
 // `marksTo` is the latest later current document, when there is one: the
 // documents up to it are marked for posting again together with the posting.
 bool postUnderLock(int kind, int id, bool mode, QString& message, const QDateTime& date,
-                   const std::optional<QDateTime>& marksTo, db::Connection& c) {
+                   const std::optional<QDateTime>& marksTo, db::Connection& c, posting::PostingReads* sent = nullptr) {
     // When the engine refuses and the document is as it was, the later
     // documents stay current, since nothing before them has changed.
     std::optional<db::Transaction> marks;
@@ -69,7 +69,7 @@ bool postUnderLock(int kind, int id, bool mode, QString& message, const QDateTim
     }
     const bool wasPosted = marks && isDocumentPosted(kind, id, c);
     // What lies later was asked about and is marked, or was marked before.
-    const bool result = posting::postDocument(kind, id, mode, posting::LaterMoves::Allowed, c);
+    const bool result = posting::postDocument(kind, id, mode, posting::LaterMoves::Allowed, c, sent);
     message = lastError().left(250);
     if (marks) {
         // A document posted before and left unposted by a failed re-posting
@@ -143,8 +143,8 @@ std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, cons
     const ParAplHeld held(c); // the closing date, asked by the checks and the posting alike
     // Nothing is written before the posting: its first reads go with the
     // checks'.
-    db::ReadAhead ahead;
-    posting::sendPostingReadsAhead(ahead, kind, id, c);
+    posting::PostingReads reads(kind, id, c);
+    reads.send();
     message.clear();
     if (movesBanned(date, message, c))
         return false;
@@ -152,7 +152,7 @@ std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, cons
         return std::nullopt;
     try {
         db::Transaction tr(c);
-        const bool result = postUnderLock(kind, id, true, message, date, std::nullopt, c);
+        const bool result = postUnderLock(kind, id, true, message, date, std::nullopt, c, &reads);
         tr.commit();
         return result;
     } catch (const db::DbError& e) {

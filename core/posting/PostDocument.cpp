@@ -277,7 +277,7 @@ void unpostAfterFailure(int kind, int id, db::Connection& c) {
 
 // A refusal for later movements returns at once: the transaction rolls back
 // and the document stays as it was, posted or not.
-bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
+bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingReads* sent) {
     const QString table = GetDocTableName(kind);
     bool wasPosted = false;
     try {
@@ -286,15 +286,15 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
         // The reads every posting of the kind makes of its lines and their
         // batches go with the header's: one round trip to a server for them
         // all (none when the caller sent them ahead already).
-        db::ReadAhead ahead;
-        const bool partsSentAhead = sendPostingReadsAhead(ahead, kind, id, c);
+        std::optional<PostingReads> own;
+        PostingReads& reads = sent ? *sent : own.emplace(kind, id, c);
+        reads.send();
         DocHeader h;
-        if (!h.read(table, id, c)) {
+        if (!h.read(reads.header)) {
             setLastError(notFoundText(id));
             return false;
         }
-        PostingRun p(c, kind, id, h);
-        p.partsSentAhead = partsSentAhead;
+        PostingRun p(c, kind, id, h, reads);
         if (banned(ban, p.dtDoc)) {
             setLastError(kBanText);
             return false;
@@ -307,8 +307,12 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c) {
             const StockHeld before = keepOrder && wasPosted ? heldBefore(kind, id, c) : StockHeld();
             // A failed unposting fails the posting: its writes need not be
             // awaited before the posting's own.
-            if (wasPosted)
+            if (wasPosted) {
                 unpostRows(kind, id, c, true);
+                // What is still to be taken answered for the registers before
+                // the removal: sent again behind it.
+                reads.send();
+            }
             if (postBranch(p)) {
                 if (keepOrder && refusedForLaterMoves(before, true, kind, id, c, &p.dtDoc))
                     return false;
@@ -357,31 +361,38 @@ bool unpostMode(int kind, int id, LaterMoves later, db::Connection& c) {
 
 } // namespace
 
-bool posting::sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c) {
+posting::PostingReads::PostingReads(int kind, int id, db::Connection& c) : m_c(c) {
     const QString table = GetDocTableName(kind);
     if (table.isEmpty())
-        return false;
-    DocHeader::sendAhead(ahead, table, id, c);
+        return;
+    header = DocHeader::readOf(table, id, c);
     for (const QString& t : numberedLineTables(kind))
-        sendNumberFaultAhead(ahead, t, id, c);
+        lineNumbers.emplace_back(t, numberFaultRead(t, id, false, c));
     if (kind == kind::Raschod || kind == kind::Vozwrat)
-        sendSaleLinesAhead(ahead, GetDocTabTableName(kind), id, c);
+        saleLines = saleLinesRead(GetDocTabTableName(kind), id, c);
     if (kind == kind::Prichod)
-        sendReceiptLinesAhead(ahead, id, c);
-    // The batches its lines take out read what other programs write: sent
-    // ahead only inside a transaction, which holds the write lock, so that
-    // no other writer moves them before the posting takes from them.
-    return c.transactionDepth() > 0 && PartsCache::sendAhead(ahead, kind, id, c);
+        receiptLine = receiptLineRead(id, c);
+    parts = PartsCache::ownRead(kind, id, c);
 }
 
-bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c) {
+void posting::PostingReads::send() {
+    header.send();
+    for (auto& [table, read] : lineNumbers)
+        read.send();
+    saleLines.send();
+    receiptLine.send();
+    if (m_c.transactionDepth() > 0 && parts.send())
+        m_partsAhead = true;
+}
+
+bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c, PostingReads* sent) {
     // The closing date and the write-off order are read once per posting.
     const ParAplHeld held(c);
     if (!isPostingKind(kind)) {
         setLastError(QStringLiteral("Документы этого вида не проводятся!"));
         return false;
     }
-    return mode ? postMode(kind, id, later, c) : unpostMode(kind, id, later, c);
+    return mode ? postMode(kind, id, later, c, sent) : unpostMode(kind, id, later, c);
 }
 
 bool PostDocument(int kind, int id, bool mode, db::Connection& c) {

@@ -70,16 +70,15 @@ const QString kAnyReceiptLine = QStringLiteral("SELECT 1 FROM tTabPrichod WHERE 
 
 } // namespace
 
-void sendReceiptLinesAhead(db::ReadAhead& ahead, int id, db::Connection& c) {
-    ahead.add(c.cachedQuery(kAnyReceiptLine), {{":pDocID", id}});
+db::Read receiptLineRead(int id, db::Connection& c) {
+    return db::Read(c, kAnyReceiptLine, {{QStringLiteral(":pDocID"), id}});
 }
 
 bool postReceipt(PostingRun& p) {
     const double summadoc = p.h.f("summadoc");
     p.logText = p.postedText(QStringLiteral("поступление"), &summadoc);
     {
-        db::CachedQuery any(kAnyReceiptLine, p.c);
-        any->exec({{":pDocID", p.id}});
+        db::Rows any = p.reads.receiptLine.take();
         if (!any->next())
             return true; // nothing received, nothing owed
     }

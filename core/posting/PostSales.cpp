@@ -2,7 +2,6 @@
 #include "core/posting/PostingRun.h"
 
 #include "core/app/Globals.h"
-#include "core/db/ReadAhead.h"
 #include "core/kinds/Kinds.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
@@ -84,9 +83,9 @@ QString saleLinesSql(const QString& lineTable) {
         .arg(lineTable);
 }
 
-SaleLines readSaleLines(PostingRun& p, const QString& lineTable) {
-    db::CachedQuery q(saleLinesSql(lineTable), p.c);
-    q->exec({{":pDocID", p.id}});
+// The lines the posting's first reads hold (PostingReads::saleLines).
+SaleLines readSaleLines(PostingRun& p) {
+    db::Rows q = p.reads.saleLines.take();
     SaleLines lines;
     while (q->next()) {
         const int vidTov = q->value(4).toInt();
@@ -176,7 +175,7 @@ bool postSale(PostingRun& p) {
     const int ka = p.h.i("id_kontra");
     const int nds = p.h.i("ndsInSumma");
 
-    const SaleLines lines = readSaleLines(p, QStringLiteral("tTabRaschod"));
+    const SaleLines lines = readSaleLines(p);
     std::vector<int> goods;
     for (const PricedLine& l : lines.goods)
         goods.push_back(l.id_tovar);
@@ -243,7 +242,7 @@ bool postReturnFromBuyer(PostingRun& p) {
     const QDateTime saleDate = p.h.dt("dt_doc_real").isValid() ? p.h.dt("dt_doc_real") : p.dtDoc;
 
     SalePartsReader parts(p.c);
-    const SaleLines lines = readSaleLines(p, QStringLiteral("tTabVozwrat"));
+    const SaleLines lines = readSaleLines(p);
     for (const PricedLine& l : lines.goods) {
         double price = 0;
         double perUnit = 0;
@@ -268,8 +267,8 @@ bool postReturnFromBuyer(PostingRun& p) {
                                       QStringLiteral("Обшибка при зачислении оплаты")});
 }
 
-void sendSaleLinesAhead(db::ReadAhead& ahead, const QString& lineTable, int id, db::Connection& c) {
-    ahead.add(c.cachedQuery(saleLinesSql(lineTable)), {{":pDocID", id}});
+db::Read saleLinesRead(const QString& lineTable, int id, db::Connection& c) {
+    return db::Read(c, saleLinesSql(lineTable), {{QStringLiteral(":pDocID"), id}});
 }
 
 } // namespace lv::posting

@@ -29,13 +29,12 @@ QString headerSql(const QString& table) {
 }
 } // namespace
 
-void DocHeader::sendAhead(db::ReadAhead& ahead, const QString& table, int id, db::Connection& c) {
-    ahead.add(c.cachedQuery(headerSql(table)), {{":pID", id}});
+db::Read DocHeader::readOf(const QString& table, int id, db::Connection& c) {
+    return db::Read(c, headerSql(table), {{QStringLiteral(":pID"), id}});
 }
 
-bool DocHeader::read(const QString& table, int id, db::Connection& c) {
-    db::CachedQuery q(headerSql(table), c);
-    q->exec({{":pID", id}});
+bool DocHeader::read(db::Read& read) {
+    db::Rows q = read.take();
     if (!q->next())
         return false;
     const int n = q->columnCount();
@@ -140,9 +139,9 @@ ShortageTitles titlesOf(int kind) {
 
 } // namespace
 
-PostingRun::PostingRun(db::Connection& conn, int k, int docId, const DocHeader& header)
+PostingRun::PostingRun(db::Connection& conn, int k, int docId, const DocHeader& header, PostingReads& sent)
     : c(conn), kind(k), id(docId), h(header), dtDoc(header.dt("dt_doc")), numdoc(header.i("numdoc")), w(conn),
-      m_parts(conn) {}
+      reads(sent), m_parts(conn) {}
 
 int PostingRun::batchOrder() {
     if (!m_order)
@@ -185,10 +184,10 @@ QString batchRowsInOrder(const QString& rows) {
         .arg(rows);
 }
 
-// The statement of PartsCache::loadSentAhead for a kind with an own
-// warehouse, at its header's date and warehouse. It leaves out just the rows
-// a re-posting's removal deletes (its kind and ID both equal): the read goes
-// before that removal, while the kept balances still hold them.
+// The statement of PartsCache::ownRead for a kind with an own warehouse, at
+// its header's date and warehouse. It leaves out just the rows a re-posting's
+// removal deletes (its kind and ID both equal): the read goes before that
+// removal, while the kept balances still hold them.
 QString ownPartsSql(int kind) {
     const QString moment = QStringLiteral("(SELECT H.dt_doc FROM %1 H WHERE H.ID=:pDocID)").arg(GetDocTableName(kind));
     const QString where =
@@ -218,12 +217,12 @@ const char* PartsCache::ownWarehouseColumn(int kind) {
     }
 }
 
-bool PartsCache::sendAhead(db::ReadAhead& ahead, int kind, int docId, db::Connection& c) {
+db::Read PartsCache::ownRead(int kind, int docId, db::Connection& c) {
     if (!ownWarehouseColumn(kind))
-        return false;
-    db::Statement& q = c.cachedQuery(ownPartsSql(kind));
-    q.setPlannedAgainAsTablesGrow(true);
-    return ahead.add(q, {{":pDocID", docId}, {":pKind", kind}});
+        return {};
+    db::Read read(c, ownPartsSql(kind), {{QStringLiteral(":pDocID"), docId}, {QStringLiteral(":pKind"), kind}});
+    read.plannedAgainAsTablesGrow();
+    return read;
 }
 
 void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const QString& lineTable, int docId,
@@ -241,10 +240,8 @@ void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const
     keep(*q, sklad, goods);
 }
 
-void PartsCache::loadSentAhead(db::Connection& c, int kind, int docId, int sklad, const std::vector<int>& goods) {
-    db::CachedQuery q(ownPartsSql(kind), c);
-    q->setPlannedAgainAsTablesGrow(true);
-    q->exec({{":pDocID", docId}, {":pKind", kind}});
+void PartsCache::load(db::Read& read, int sklad, const std::vector<int>& goods) {
+    db::Rows q = read.take();
     keep(*q, sklad, goods);
 }
 
@@ -299,8 +296,8 @@ void PostingRun::prefetchParts(int sklad, const QString& lineTable, const std::v
     // The document's own lines out of its header's warehouse: the read that
     // went ahead with the header's.
     const char* own = PartsCache::ownWarehouseColumn(kind);
-    if (partsSentAhead && own && lineTable == GetDocTabTableName(kind) && sklad == h.i(own))
-        m_cache.loadSentAhead(c, kind, id, sklad, goods);
+    if (reads.partsAhead() && own && lineTable == GetDocTabTableName(kind) && sklad == h.i(own))
+        m_cache.load(reads.parts, sklad, goods);
     else
         m_cache.load(c, sklad, dtDoc, lineTable, id, goods);
 }

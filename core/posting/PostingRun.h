@@ -3,7 +3,7 @@
 // Shared machinery of the posting branches (internal to core/posting).
 
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
+#include "core/db/Read.h"
 #include "core/posting/PostDocument.h"
 #include "core/posting/Registers.h"
 
@@ -24,13 +24,37 @@ namespace lv::posting {
 // documents it has yet to reach, and for the guarded entry, which asks the
 // user about the later documents and marks them to be posted again.
 enum class LaterMoves { Refused, Allowed };
-bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c);
-// The reads a posting of the document starts with (its header, the checks of
-// its lines' numbers, a sale's or a return's lines, a receipt's first line;
-// inside a transaction the batches its lines take out too), sent ahead: for a
-// caller that writes none of them before it posts. True when the batches
-// went (PartsCache::sendAhead).
-bool sendPostingReadsAhead(db::ReadAhead& ahead, int kind, int id, db::Connection& c);
+
+// What a posting of a document reads first, each read stated once: its
+// header, the checks of its lines' numbers, a sale's or a return's lines,
+// whether a receipt has a line, and the batches a document's own lines take
+// out of its header's warehouse. Sent ahead together (send), they cost one
+// round trip to a server with whatever waits next; the posting takes each
+// where it needs it. A caller that knows of the posting before it begins
+// (the till's payment) sends them with its own reads and hands them on.
+class PostingReads {
+public:
+    PostingReads(int kind, int id, db::Connection& c);
+    // Sends ahead what is not on its way already, or was sent before a write
+    // of the connection. The batches read what other programs write: they go
+    // only inside a transaction, which holds the write lock.
+    void send();
+    // The batches went ahead: the posting takes them from `parts`.
+    bool partsAhead() const { return m_partsAhead; }
+
+    db::Read header;
+    std::vector<std::pair<QString, db::Read>> lineNumbers; // by line table
+    db::Read saleLines;
+    db::Read receiptLine;
+    db::Read parts;
+
+private:
+    db::Connection& m_c;
+    bool m_partsAhead = false;
+};
+
+// `sent`: the posting's reads as its caller sent them (else its own).
+bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c, PostingReads* sent = nullptr);
 // UnpostDocument; `joined`: inside a unit of the caller's that fails whole
 // with it (a re-posting), its end does not await its writes.
 bool unpostRows(int kind, int id, db::Connection& c, bool joined);
@@ -42,10 +66,10 @@ QString warehouseName(int sklad, db::Connection& c);
 // empty reads as 0, an empty text or an invalid date.
 class DocHeader {
 public:
-    // False when the table has no row with that ID.
-    bool read(const QString& table, int id, db::Connection& c);
-    // That read sent ahead (db::ReadAhead).
-    static void sendAhead(db::ReadAhead& ahead, const QString& table, int id, db::Connection& c);
+    // The read of the row with that ID (PostingReads::header).
+    static db::Read readOf(const QString& table, int id, db::Connection& c);
+    // The row from that read; false when the table has no such row.
+    bool read(db::Read& read);
 
     int i(const char* col) const { return value(col).toInt(); }
     double f(const char* col) const { return value(col).toDouble(); }
@@ -83,18 +107,15 @@ public:
     // `lineTable` lists the goods by id_doc (a document's lines or materials).
     void load(db::Connection& c, int sklad, const QDateTime& date, const QString& lineTable, int docId,
               const std::vector<int>& goods);
-    // The same for a document of `kind` that takes its own lines out of the
-    // warehouse its header names, the read sendAhead sent: it takes the
+    // The same from `read` (ownRead), taken where it went ahead.
+    void load(db::Read& read, int sklad, const std::vector<int>& goods);
+    // The batches of the goods of a document of `kind` that takes its own
+    // lines out of the warehouse its header names, up to its date, as a
+    // handle (PostingReads::parts; none for other kinds): it takes the
     // warehouse and the date from the header, so that it can go before the
-    // header is read.
-    void loadSentAhead(db::Connection& c, int kind, int docId, int sklad, const std::vector<int>& goods);
-    // Sends ahead loadSentAhead's read for a document of a kind that takes
-    // its lines out of its header's warehouse; true when it went (not for
-    // other kinds, nor where the connection sends no read ahead). The
-    // batches are read without the document's own rows, as they stand once a
-    // re-posting has removed them: the read goes to the server before that
-    // removal. It reads others' writes: sent only under the write lock.
-    static bool sendAhead(db::ReadAhead& ahead, int kind, int docId, db::Connection& c);
+    // header is read, and leaves out the document's own rows, which a
+    // re-posting removes first.
+    static db::Read ownRead(int kind, int docId, db::Connection& c);
     // The header's column naming the warehouse a kind takes its own lines out
     // of; null for a kind that takes none that way.
     static const char* ownWarehouseColumn(int kind);
@@ -124,7 +145,7 @@ struct Portion {
 // walk and the texts every branch shares.
 class PostingRun {
 public:
-    PostingRun(db::Connection& c, int kind, int id, const DocHeader& h);
+    PostingRun(db::Connection& c, int kind, int id, const DocHeader& h, PostingReads& reads);
 
     db::Connection& c;
     const int kind;
@@ -133,11 +154,10 @@ public:
     const QDateTime dtDoc;
     const int numdoc;
     RegisterWriters w;
+    // What it reads first, sent ahead with its header.
+    PostingReads& reads;
     // The event-log text of a successful posting, set by the branch.
     QString logText;
-    // The batches of the document's lines went ahead with its header
-    // (PartsCache::sendAhead).
-    bool partsSentAhead = false;
 
     // Application parameter 16, read once per posting: 1 highest batch first.
     int batchOrder();
@@ -209,10 +229,10 @@ bool checkNumbers(PostingRun& p);
 QStringList numberedLineTables(int kind);
 
 // The lines of a sale or a return (tTabRaschod, tTabVozwrat) as their posting
-// reads them, that read sent ahead (db::ReadAhead).
-void sendSaleLinesAhead(db::ReadAhead& ahead, const QString& lineTable, int id, db::Connection& c);
-// Whether a receipt has any line, as its posting asks, that read sent ahead.
-void sendReceiptLinesAhead(db::ReadAhead& ahead, int id, db::Connection& c);
+// reads them (PostingReads::saleLines).
+db::Read saleLinesRead(const QString& lineTable, int id, db::Connection& c);
+// Whether a receipt has any line, as its posting asks (PostingReads::receiptLine).
+db::Read receiptLineRead(int id, db::Connection& c);
 
 // The branches by kind; each returns false with its reason in lastError().
 bool postReceipt(PostingRun& p);          // 1

@@ -1,7 +1,6 @@
 #include "core/services/Numbering.h"
 
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
 #include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
 
@@ -27,25 +26,27 @@ int maxPlusOne(const QString& table, const QString& column, const QString& where
 
 } // namespace
 
-void sendNewDocNumberAhead(db::ReadAhead& ahead, int kind, db::Connection& c) {
-    const QString table = GetDocTableName(kind);
-    // A production order numbered within its year binds the year's start:
-    // read when asked.
-    if (table.isEmpty() || (kind == kind::ZakPro && GetParApl(par::ProdOrderNumbering, c).toInt() == 1))
-        return;
-    ahead.add(c.cachedQuery(maxSql(table, QStringLiteral("numdoc"))));
-}
-
-int GetNewDocNumber(int kind, db::Connection& c) {
+NewDocNumber::NewDocNumber(int kind, db::Connection& c) {
     const QString table = GetDocTableName(kind);
     if (table.isEmpty())
         unknownKind(QStringLiteral("документа"), kind);
     if (kind == kind::ZakPro && GetParApl(par::ProdOrderNumbering, c).toInt() == 1) {
         const QDateTime yearStart = db::dayStart(QDate(QDate::currentDate().year(), 1, 1));
-        return maxPlusOne(table, QStringLiteral("numdoc"), QStringLiteral(" WHERE dt_doc>=:pDateSTART"),
-                          {{":pDateSTART", yearStart}}, c);
+        m_read = db::Read(c, maxSql(table, QStringLiteral("numdoc"), QStringLiteral(" WHERE dt_doc>=:pDateSTART")),
+                          {{QStringLiteral(":pDateSTART"), yearStart}});
+    } else {
+        m_read = db::Read(c, maxSql(table, QStringLiteral("numdoc")));
     }
-    return maxPlusOne(table, QStringLiteral("numdoc"), {}, {}, c);
+}
+
+int NewDocNumber::take() {
+    db::Rows q = m_read.take();
+    const QVariant v = q->next() ? q->value(0) : QVariant();
+    return (v.isValid() && !v.isNull() ? v.toInt() : 0) + 1;
+}
+
+int GetNewDocNumber(int kind, db::Connection& c) {
+    return NewDocNumber(kind, c).take();
 }
 
 QString nextInvoiceNumberAfter(const QString& number) {

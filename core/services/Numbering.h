@@ -1,12 +1,9 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/db/Read.h"
 
 #include <QString>
-
-namespace lv::db {
-class ReadAhead;
-}
 
 namespace lv {
 
@@ -20,9 +17,19 @@ namespace lv {
 // from 1 January of the current year when application parameter 43 is 1.
 // Throws db::DbError for a kind outside 1..14.
 int GetNewDocNumber(int kind, db::Connection& c = db::current());
-// Its read sent ahead (db::ReadAhead), for a caller that already holds the
-// write lock: nobody numbers a document meanwhile.
-void sendNewDocNumberAhead(db::ReadAhead& ahead, int kind, db::Connection& c);
+// The same number, its read as a handle: a caller that already holds the
+// write lock sends it ahead (nobody numbers a document meanwhile), and the
+// number is taken where it is given. Throws db::DbError for a kind outside
+// 1..14.
+class NewDocNumber {
+public:
+    NewDocNumber(int kind, db::Connection& c);
+    void send() { m_read.send(); }
+    int take();
+
+private:
+    db::Read m_read;
+};
 
 // Invoice number (NumDocSF) proposed for a sale: the number of the latest sale
 // of the year (0: this year) whose number is neither empty nor "0", with its

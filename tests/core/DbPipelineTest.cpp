@@ -2,7 +2,7 @@
 // sent, reads sent ahead. The same assertions hold on the file, which runs
 // each statement at once.
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
+#include "core/db/Read.h"
 #include "core/db/RowWriter.h"
 #include "core/db/Transaction.h"
 #include "core/db/pg/PgConnection.h"
@@ -209,93 +209,114 @@ TEST(DbLayer, BatchedRowsAreSeenByWhatFollowsAndFailWhatTheyBelongTo) {
 }
 
 // Reads sent ahead (on a server they ride with the next request that waits):
-// taken by their statement's next run with the same values, never by a run
-// with other values or after their scope, and never past a failure of what
-// went before them.
-TEST(DbLayer, AReadSentAheadIsTakenOnceByItsOwnRun) {
+// a handle's rows are taken from its answer once, never from another's, and
+// never past a failure of what went before them; one dropped unanswered
+// leaves nothing behind.
+TEST(DbLayer, AReadSentAheadIsTakenOnceFromItsHandle) {
     test::TestProgramFolder folder;
     auto& c = db::shared();
     for (const char* n : {"Север", "Юг", "Запад"})
         db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES (:n)"), {{":n", QString::fromUtf8(n)}});
-    db::Statement& byName = c.cachedQuery(QStringLiteral("SELECT ID, name FROM tSklad WHERE name=:n"));
-    db::Statement& count = c.cachedQuery(QStringLiteral("SELECT COUNT(*) FROM tSklad"));
-    const auto nameOf = [](db::Statement& s) { return s.next() ? s.value(1).toString() : QStringLiteral("-"); };
+    const auto byName = [&](const char* n) {
+        return db::Read(c, QStringLiteral("SELECT ID, name FROM tSklad WHERE name=:n"),
+                        {{QStringLiteral(":n"), QString::fromUtf8(n)}});
+    };
+    const auto counted = [&] { return db::Read(c, QStringLiteral("SELECT COUNT(*) FROM tSklad")); };
+    const auto nameOf = [](db::Read& r) {
+        db::Rows q = r.take();
+        return q->next() ? q->value(1).toString() : QStringLiteral("-");
+    };
+    const auto countOf = [](db::Read&& r) {
+        db::Rows q = r.take();
+        return q->next() ? q->value(0).toInt() : 0;
+    };
     db::PgConnection* server = db::serverOf(c);
     const auto trips = [&] { return server ? server->roundTrips() : 0; };
 
     // Once before, as an action's statements have run before: what the
     // server says of their columns is known.
-    nameOf(byName.exec({{":n", QStringLiteral("Север")}}));
-    count.exec();
-    count.finish();
+    {
+        db::Read north = byName("Север");
+        nameOf(north);
+        countOf(counted());
+    }
 
     // Two reads ahead and a third that waits: one round trip for the three.
     {
-        db::ReadAhead ahead;
-        ahead.add(byName, {{":n", QStringLiteral("Юг")}});
-        ahead.add(byName, {{":n", QStringLiteral("Юг")}}); // the same again: sent once
-        ahead.add(count);
+        db::Read south = byName("Юг");
+        south.send();
+        db::Read twin = byName("Юг");
+        twin.send(); // the same again: sent once
+        db::Read count = counted();
+        count.send();
         const quint64 before = trips();
         EXPECT_EQ(db::scalar(QStringLiteral("SELECT name FROM tSklad WHERE name=:n"), {{":n", QStringLiteral("Запад")}})
                       .toString(),
                   QStringLiteral("Запад"));
-        EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 3);
-        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Юг")}})), QStringLiteral("Юг"));
+        EXPECT_EQ(countOf(std::move(count)), 3);
+        EXPECT_EQ(nameOf(south), QStringLiteral("Юг"));
         if (server) {
             EXPECT_EQ(trips() - before, 1u);
         }
-        // Taken once: the next run asks again.
-        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Юг")}})), QStringLiteral("Юг"));
+        // Taken once: the next take asks again.
+        EXPECT_EQ(nameOf(south), QStringLiteral("Юг"));
+        if (server) {
+            EXPECT_EQ(trips() - before, 2u);
+        }
     }
 
-    // A run with other values asks for its own.
+    // A read of other values asks for its own.
     {
-        db::ReadAhead ahead;
-        ahead.add(byName, {{":n", QStringLiteral("Север")}});
-        EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Запад")}})), QStringLiteral("Запад"));
+        db::Read north = byName("Север");
+        north.send();
+        db::Read west = byName("Запад");
+        EXPECT_EQ(nameOf(west), QStringLiteral("Запад"));
     }
 
-    // Dropped with its scope: a run after a change sees the change.
+    // Dropped with its handle: a read after a change sees the change.
     {
-        db::ReadAhead ahead;
-        ahead.add(count);
+        db::Read count = counted();
+        count.send();
         db::scalar(QStringLiteral("SELECT 1")); // the answer arrives
     }
     db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Восток')"));
-    EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+    EXPECT_EQ(countOf(counted()), 4);
 
     // Ahead of a transaction: they go with its beginning, in one round trip.
     {
-        db::ReadAhead ahead;
-        ahead.add(count);
+        db::Read count = counted();
+        count.send();
         const quint64 before = trips();
         db::Transaction tr(c);
-        EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+        EXPECT_EQ(countOf(std::move(count)), 4);
         if (server) {
             EXPECT_EQ(trips() - before, 1u);
         }
         tr.commit();
     }
 
-    // A write sent before the read fails: the read's run throws that failure
-    // and the transaction stores nothing.
+    // A write sent before the read fails: the read's take throws that
+    // failure and the transaction stores nothing.
     try {
         db::Transaction tr(c);
         db::send(QStringLiteral("INSERT INTO tSklad (name) VALUES ('Пятый')"));
         c.cachedQuery(QStringLiteral("INSERT INTO tParApl (ParKod, snachInt) VALUES (100, 1)"))
             .send(QStringLiteral("Сбой записи параметра"));
-        db::ReadAhead ahead;
-        ahead.add(byName, {{":n", QStringLiteral("Пятый")}});
-        byName.exec({{":n", QStringLiteral("Пятый")}});
+        db::Read fifth = byName("Пятый");
+        fifth.send();
+        nameOf(fifth);
         tr.commit();
         ADD_FAILURE() << "a twin of a unique key was stored";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Сбой записи параметра\r"))) << e.text().toStdString();
     }
     EXPECT_EQ(c.transactionDepth(), 0);
-    EXPECT_EQ(count.exec().next() ? count.value(0).toInt() : 0, 4);
+    EXPECT_EQ(countOf(counted()), 4);
     // The connection serves the next reads as before.
-    EXPECT_EQ(nameOf(byName.exec({{":n", QStringLiteral("Восток")}})), QStringLiteral("Восток"));
+    {
+        db::Read east = byName("Восток");
+        EXPECT_EQ(nameOf(east), QStringLiteral("Восток"));
+    }
 
     // The parameters held for an action are read ahead, and a change the
     // action makes is seen, not the answer read before it.
@@ -362,8 +383,15 @@ QString count(db::Connection& c) {
     s.finish();
     return n;
 }
-void countAhead(db::ReadAhead& ahead, db::Connection& c) {
-    ahead.add(c.cachedQuery(kCount));
+// The count, as a read sent ahead, and taken from it.
+db::Read countAhead(db::Connection& c) {
+    db::Read r(c, kCount);
+    r.send();
+    return r;
+}
+QString taken(db::Read& r) {
+    db::Rows q = r.take();
+    return q->next() ? q->value(0).toString() : QStringLiteral("-");
 }
 // A sibling unit that reads and, like a posting, catches what fails it.
 void cautiousSibling(db::Connection& c) {
@@ -491,20 +519,18 @@ const PipelineCase kPipelineCases[] = {
     // A read sent ahead of a write answers for the database after it.
     {"AReadAheadSeesAnAwaitedWriteMadeBeforeItIsTaken",
      [](db::Connection& c, QStringList& seen) {
-         db::ReadAhead ahead;
-         countAhead(ahead, c);
+         db::Read ahead = countAhead(c);
          db::exec(kStore, {{":n", QStringLiteral("НОВЫЙ")}}, c);
-         seen << count(c);
+         seen << taken(ahead);
      },
      {"1"},
      {"НОВЫЙ"}},
     {"AReadAheadSeesAWriteSentBeforeItIsTaken",
      [](db::Connection& c, QStringList& seen) {
          db::Transaction tr(c);
-         db::ReadAhead ahead;
-         countAhead(ahead, c);
+         db::Read ahead = countAhead(c);
          store(c, "НОВЫЙ");
-         seen << count(c);
+         seen << taken(ahead);
          tr.commit();
      },
      {"1"},
@@ -517,10 +543,9 @@ const PipelineCase kPipelineCases[] = {
          {
              db::Transaction unit(c);
              store(c, "ОТМЕНЕН");
-             db::ReadAhead ahead;
-             countAhead(ahead, c);
+             db::Read ahead = countAhead(c);
              unit.rollback();
-             seen << count(c);
+             seen << taken(ahead);
          }
          outer.commit();
      },
@@ -530,14 +555,14 @@ const PipelineCase kPipelineCases[] = {
      [](db::Connection& c, QStringList& seen) {
          db::Transaction outer(c);
          store(c, "ДО");
-         db::ReadAhead ahead;
+         db::Read ahead;
          {
              db::Transaction unit(c);
              store(c, "ОТМЕНЕН");
-             countAhead(ahead, c);
+             ahead = countAhead(c);
              db::scalar(QStringLiteral("SELECT 1"), {}, c); // its answer arrives
          }
-         seen << count(c);
+         seen << taken(ahead);
          outer.commit();
      },
      {"1"},
@@ -555,10 +580,9 @@ const PipelineCase kPipelineCases[] = {
                  count(c);
              } catch (const db::DbError&) {
              }
-             db::ReadAhead ahead;
-             countAhead(ahead, c);
+             db::Read ahead = countAhead(c);
              seen << "отправлен";
-             count(c);
+             taken(ahead);
              unit.commit();
          } catch (const db::DbError&) {
              seen << "не прочитан";
@@ -573,11 +597,11 @@ const PipelineCase kPipelineCases[] = {
     {"AConnectionLostWithAQueue",
      [](db::Connection& c, QStringList& seen) {
          const int session = db::scalar(QStringLiteral("SELECT pg_backend_pid()"), {}, c).toInt();
-         db::ReadAhead ahead;
+         db::Read ahead;
          try {
              db::Transaction tr(c);
              store(c, "ПОТЕРЯН");
-             countAhead(ahead, c);
+             ahead = countAhead(c);
              test::serverAdminExec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(session));
              tr.commit();
              seen << "сохранен";
@@ -586,7 +610,7 @@ const PipelineCase kPipelineCases[] = {
          }
          EXPECT_EQ(c.transactionDepth(), 0);
          store(c, "ПОСЛЕ");
-         seen << count(c);
+         seen << taken(ahead);
      },
      {"связь прервалась", "1"},
      {"ПОСЛЕ"},

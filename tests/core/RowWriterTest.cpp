@@ -2,7 +2,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
+#include "core/db/Read.h"
 #include "core/db/Transaction.h"
 #include "tests/fixtures/DbTest.h"
 
@@ -77,38 +77,42 @@ TEST_F(RowWriterTest, AFailedWriteThrowsAndTheTransactionLeavesNothing) {
     EXPECT_EQ(test::rowCount("tSklad"), 0);
 }
 
-// A new row's ID read ahead from the table's counter: its insert is not
-// awaited, the counter stays ahead of every ID given, and a failed insert
-// fails its transaction. Where no read goes ahead the caller inserts as ever.
+// A new row whose ID is read ahead from the table's counter: its insert is
+// not awaited, the counter stays ahead of every ID given, and a failed insert
+// fails its transaction. Where no read goes ahead it is inserted as ever.
 TEST_F(RowWriterTest, ARowUnderAnIdTakenAheadKeepsTheCounterAndFailsItsUnit) {
     const bool server = !db::current().dialect().nextIdSql(QStringLiteral("tSklad")).isEmpty();
+    EXPECT_THROW(db::NewRow(QStringLiteral("tSklad; DROP TABLE tSklad")), db::DbError);
     qint64 ahead = 0;
     qint64 after = 0;
     {
         db::Transaction tr;
-        db::ReadAhead reads;
-        ASSERT_EQ(db::sendNextIdAhead(reads, QStringLiteral("tSklad")), server);
-        EXPECT_THROW(db::sendNextIdAhead(reads, QStringLiteral("tSklad; DROP TABLE tSklad")), db::DbError);
-        if (!server)
-            return;
-        ahead = db::insertRowUnderNextId(QStringLiteral("tSklad"), {{"kod", 1}, {"name", QStringLiteral("А")}});
+        db::NewRow row(QStringLiteral("tSklad"));
+        ASSERT_EQ(row.send(), server);
+        ahead = row.insert({{"kod", 1}, {"name", QStringLiteral("А")}});
         after = db::insertRow(QStringLiteral("tSklad"), {{"kod", 2}, {"name", QStringLiteral("Б")}});
         tr.commit();
     }
     EXPECT_GT(after, ahead);
     EXPECT_EQ(test::rowCount("tSklad", QStringLiteral("ID=%1 AND kod=1").arg(ahead)), 1);
     EXPECT_EQ(test::rowCount("tSklad", QStringLiteral("ID=%1 AND kod=2").arg(after)), 1);
+    if (!server)
+        return;
 
     // Outside a transaction there is nothing to send it with.
-    EXPECT_THROW(db::insertRowUnderNextId(QStringLiteral("tSklad"), {{"kod", 3}}), db::DbError);
+    {
+        db::NewRow row(QStringLiteral("tSklad"));
+        row.send();
+        EXPECT_THROW(row.insert({{"kod", 3}}), db::DbError);
+    }
     // A value the column refuses: the failure comes with the next request
     // that waits, and the transaction leaves nothing.
     EXPECT_THROW(
         {
             db::Transaction tr;
-            db::ReadAhead reads;
-            db::sendNextIdAhead(reads, QStringLiteral("tSklad"));
-            db::insertRowUnderNextId(QStringLiteral("tSklad"), {{"kod", QStringLiteral("не число")}});
+            db::NewRow row(QStringLiteral("tSklad"));
+            row.send();
+            row.insert({{"kod", QStringLiteral("не число")}});
             db::insertRow(QStringLiteral("tSklad"), {{"kod", 4}});
             tr.commit();
         },
