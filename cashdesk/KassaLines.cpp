@@ -260,12 +260,12 @@ void TfrmKassa::openLines(bool appended, db::Read* sent) {
     }
     // The sale is bound: every sale shown after another of its state is read
     // by one statement, which a server plans once.
-    const QString sql = documents::linesGridSql(*m_sale, kLineColumns, documents::LinesOf::BoundDocument);
+    db::Read own = linesRead();
+    db::Read& read = db::sentOr(sent, own);
+    const QString& sql = read.sql();
     // The same lines again (a line added, changed, deleted): read anew into
     // the grid as it is, its columns already laid out. A line appended (a
     // scan) is read alone, after the last one shown.
-    db::Read own = linesRead();
-    db::Read& read = db::sentOr(sent, own);
     if (sql == m_linesSql && m_sale->id() == m_linesSale) {
         if (!appended || !appendLines())
             m_tabDoc->open(read);

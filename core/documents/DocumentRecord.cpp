@@ -187,6 +187,10 @@ QString DocumentRecord::loadSql(QStringList& nameColumns) const {
 
 db::Read DocumentRecord::loadRead(int id) const {
     QStringList nameColumns;
+    return loadRead(id, nameColumns);
+}
+
+db::Read DocumentRecord::loadRead(int id, QStringList& nameColumns) const {
     return db::Read(m_c, loadSql(nameColumns), {{QStringLiteral(":pID"), id}});
 }
 
@@ -200,8 +204,7 @@ bool DocumentRecord::load(int id, db::Read* sent) {
     m_changed = false;
     m_storedLinesOnly = false;
     QStringList nameColumns;
-    loadSql(nameColumns);
-    db::Read header = loadRead(id);
+    db::Read header = loadRead(id, nameColumns);
     QSqlRecord row;
     {
         db::Rows q = db::sentOr(sent, header).take();

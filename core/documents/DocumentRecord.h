@@ -341,6 +341,7 @@ private:
     // The statement load() reads the header with; `nameColumns` gets the
     // columns whose names follow the header's own.
     QString loadSql(QStringList& nameColumns) const;
+    db::Read loadRead(int id, QStringList& nameColumns) const;
     // `totals`: their read sent ahead, when it was.
     void completeHeader(QVariantMap& header, const QDateTime& date, bool created, db::Read* totals = nullptr);
     // `rebuild`: the working copy built again from the stored lines.
