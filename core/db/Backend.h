@@ -19,10 +19,12 @@ class StatementBackend;
 
 // A read sent ahead of its run (StatementBackend::prefetch): its answer comes
 // with the next round trip, and the statement's next run with the same values
-// takes it instead of asking again. Dropped, it is not taken (Read).
+// takes it instead of asking again. Dropped, it is not taken: once every
+// handle that sent it (Read) went without taking it.
 struct ReadAheadTicket {
     virtual ~ReadAheadTicket() = default;
     bool dropped = false;
+    int holders = 0; // the handles holding it, not taken
 };
 
 // One prepared statement on an engine. Values reach it already in the form

@@ -4,9 +4,21 @@ namespace lv::db {
 
 Read::Read(Connection& c, const QString& sql, ParamList params) : m_conn(&c), m_sql(sql), m_params(std::move(params)) {}
 
+namespace {
+// A handle lets go of what it sent: the answer is dropped once no handle of
+// the same read waits for it any more (a twin sent the same read and got the
+// same answer on its way).
+void release(std::shared_ptr<ReadAheadTicket>& t, bool drop) {
+    if (!t)
+        return;
+    if (--t->holders == 0 && drop)
+        t->dropped = true;
+    t.reset();
+}
+} // namespace
+
 Read::~Read() {
-    if (m_ticket && !m_taken)
-        m_ticket->dropped = true;
+    release(m_ticket, true);
 }
 
 Read::Read(Read&& other) noexcept
@@ -15,8 +27,7 @@ Read::Read(Read&& other) noexcept
 
 Read& Read::operator=(Read&& other) noexcept {
     if (this != &other) {
-        if (m_ticket && !m_taken)
-            m_ticket->dropped = true;
+        release(m_ticket, true);
         m_conn = std::exchange(other.m_conn, nullptr);
         m_sql = std::move(other.m_sql);
         m_params = std::move(other.m_params);
@@ -50,7 +61,13 @@ bool Read::send() {
     s.bind(m_params);
     // The statement sends nothing twice: an answer still on its way for the
     // same values, with nothing written since, is the one kept.
-    m_ticket = s.prefetch();
+    std::shared_ptr<ReadAheadTicket> t = s.prefetch();
+    if (t != m_ticket) {
+        release(m_ticket, true);
+        m_ticket = std::move(t);
+        if (m_ticket)
+            ++m_ticket->holders;
+    }
     return m_ticket != nullptr;
 }
 
@@ -60,7 +77,9 @@ Rows Read::take() {
     Statement& s = statement();
     s.bind(m_params);
     m_taken = true;
-    m_ticket.reset();
+    // Its answer is this take's (or was dropped for a write since it went):
+    // nothing left to drop.
+    release(m_ticket, false);
     s.exec();
     return Rows(s);
 }

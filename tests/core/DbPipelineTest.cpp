@@ -242,11 +242,14 @@ TEST(DbLayer, AReadSentAheadIsTakenOnceFromItsHandle) {
     }
 
     // Two reads ahead and a third that waits: one round trip for the three.
+    // A twin of one, sent and let go untaken, leaves the answer to the other.
     {
         db::Read south = byName("Юг");
         south.send();
-        db::Read twin = byName("Юг");
-        twin.send(); // the same again: sent once
+        {
+            db::Read twin = byName("Юг");
+            twin.send(); // the same again: sent once
+        }
         db::Read count = counted();
         count.send();
         const quint64 before = trips();
