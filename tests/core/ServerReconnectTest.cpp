@@ -6,7 +6,7 @@
 #include "core/db/pg/PgConnection.h"
 
 #include "core/db/Query.h"
-#include "core/db/ReadAhead.h"
+#include "core/db/Read.h"
 #include "core/db/Statement.h"
 #include "core/db/Transaction.h"
 #include "tests/fixtures/TestDb.h"
@@ -128,12 +128,12 @@ TEST(ServerReconnect, TheFirstActionAfterARestartWorksAtTheFirstTry) {
         // answers not read yet: asked again on the new connection).
         for (const bool sentBefore : {false, true}) {
             SCOPED_TRACE(sentBefore ? "sent before" : "sent after");
-            db::ReadAhead ahead;
-            db::CachedQuery first(kept);
-            db::Statement second(db::current(), QStringLiteral("SELECT name FROM tSklad WHERE name = :pName"));
+            db::Read first(db::current(), kept, {{QStringLiteral(":pName"), before}});
+            db::Read second(db::current(), QStringLiteral("SELECT name FROM tSklad WHERE name = :pName"),
+                            {{QStringLiteral(":pName"), before}});
             const auto send = [&] {
-                ahead.add(*first, {{":pName", before}});
-                ahead.add(second, {{":pName", before}});
+                first.send();
+                second.send();
             };
             if (sentBefore)
                 send();
@@ -141,12 +141,12 @@ TEST(ServerReconnect, TheFirstActionAfterARestartWorksAtTheFirstTry) {
             EXPECT_NO_THROW({
                 if (!sentBefore)
                     send();
-                first->exec();
-                ASSERT_TRUE(first->next());
-                EXPECT_EQ(first->value(0).toInt(), 1);
-                second.exec();
-                ASSERT_TRUE(second.next());
-                EXPECT_EQ(second.value(0).toString(), before);
+                db::Rows one = first.take();
+                ASSERT_TRUE(one->next());
+                EXPECT_EQ(one->value(0).toInt(), 1);
+                db::Rows two = second.take();
+                ASSERT_TRUE(two->next());
+                EXPECT_EQ(two->value(0).toString(), before);
             });
         }
         // A transaction open across the restart is not begun again.
@@ -185,15 +185,16 @@ TEST(ServerReconnect, OnlyAReadOutsideATransactionIsAskedAgain) {
     // farewell of the old one.
     db::exec(QStringLiteral("SELECT setval('lv_runs', 1, false)"));
     {
-        db::ReadAhead ahead;
-        db::Statement ends(db::current(), breaksOnce, false);
-        db::Statement plain(db::current(), QStringLiteral("SELECT count(*) FROM tSklad"), false);
-        ahead.add(ends);
-        ahead.add(plain);
-        EXPECT_NO_THROW(plain.exec());
-        EXPECT_NO_THROW(ends.exec());
-        ASSERT_TRUE(ends.next());
-        EXPECT_TRUE(ends.value(0).isNull());
+        db::Read ends(db::current(), breaksOnce);
+        db::Read plain(db::current(), QStringLiteral("SELECT count(*) FROM tSklad"));
+        ends.send();
+        plain.send();
+        EXPECT_NO_THROW(plain.take());
+        EXPECT_NO_THROW({
+            db::Rows ended = ends.take();
+            ASSERT_TRUE(ended->next());
+            EXPECT_TRUE(ended->value(0).isNull());
+        });
     }
     EXPECT_EQ(runs(), 2);
 
