@@ -14,6 +14,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -173,5 +174,20 @@ void runRegisteredBenchmarks();
 
 // "12.3 ms", "456 µs", "1.23 s": a time in seconds as a table shows it.
 QString timeText(double seconds);
+
+// The median of a measure's runs; 0 without any.
+double median(std::vector<double> runs);
+
+// The seconds `work` takes.
+template <typename Work> double timed(Work work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Says why on the error output and ends the program with code 2: a
+// benchmark whose set-up failed has nothing to measure.
+[[noreturn]] void stop(const QString& why);
 
 } // namespace lv::bench

@@ -129,14 +129,6 @@ struct Figures {
 };
 std::map<std::pair<Engine, int>, Figures> g_figures;
 
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // "1 year", "4 years".
 QString yearsText(int years) {
     return years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(years);
@@ -146,19 +138,6 @@ QString yearsText(int years) {
 void keep(benchmark::State& state, std::vector<double>& runs, double seconds) {
     runs.push_back(seconds);
     state.SetIterationTime(seconds);
-}
-
-// The seconds `work` takes.
-template <typename Work> double timed(Work work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.nsecsElapsed() / 1e9;
-}
-
-[[noreturn]] void stop(const QString& why) {
-    std::fprintf(stderr, "%s\n", qPrintable(why));
-    std::exit(2);
 }
 
 qint64 registerRowCount() {
@@ -573,24 +552,7 @@ void BM_Snapshot(benchmark::State& state, Engine e) {
 void BM_Report(benchmark::State& state, Engine e) {
     const Measure m(state, e);
     m.openPosted(Use::Reading);
-    PathApl = g_programDir;
-    FirstPage presenter;
-    ui::ReportPresenter* previous = ui::setReportPresenter(&presenter);
-    {
-        reports::TfrmRepOst w;
-        w.dtRepOstTMC->setDate(m.shop.shape.lastDay());
-        for (auto _ : state) {
-            const double seconds = presenter.time([&] { w.btnMakeRepClick(); });
-            if (seconds < 0) {
-                state.SkipWithError("no report was shown");
-                break;
-            }
-            keep(state, m.f.report, seconds);
-        }
-    }
-    if (presenter.last)
-        state.counters["pages"] = presenter.last->pageCount();
-    ui::setReportPresenter(previous);
+    stockReportRuns(state, m.shop.shape.lastDay(), m.f.report, g_programDir);
 }
 
 void BM_LastYearBatched(benchmark::State& state, Engine e) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/app/Globals.h"
 #include "datakit/SyntheticData.h"
 #include "platform/report/RenderedReport.h"
 #include "platform/report/ReportProject.h"
+#include "reports/RepOst.h"
 
+#include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace lv::bench {
 
@@ -43,6 +47,33 @@ public:
     }
     std::shared_ptr<const ui::RenderedReport> last;
 };
+
+// The stock report of `day` from "Сформировать" to its first page, once a
+// run of `state`, each run's seconds kept in `runs`; the templates from the
+// program folder `programDir`. The pages of the last report go into the
+// measure's counters.
+inline void stockReportRuns(benchmark::State& state, const QDate& day, std::vector<double>& runs,
+                            const QString& programDir) {
+    PathApl = programDir;
+    FirstPage presenter;
+    ui::ReportPresenter* previous = ui::setReportPresenter(&presenter);
+    {
+        reports::TfrmRepOst w;
+        w.dtRepOstTMC->setDate(day);
+        for (auto _ : state) {
+            const double seconds = presenter.time([&] { w.btnMakeRepClick(); });
+            if (seconds < 0) {
+                state.SkipWithError("no report was shown");
+                break;
+            }
+            runs.push_back(seconds);
+            state.SetIterationTime(seconds);
+        }
+    }
+    if (presenter.last)
+        state.counters["pages"] = presenter.last->pageCount();
+    ui::setReportPresenter(previous);
+}
 
 // "--size=N" taken out of the arguments (Google Benchmark gets the rest);
 // `fallback` when there is none.

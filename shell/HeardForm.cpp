@@ -186,6 +186,7 @@ void THeardForm::buildMenus() {
     addSeparator(srv, QStringLiteral("N_str_SBD"));
     addCommand(srv, QStringLiteral("N_SaveDB"), QStringLiteral("Сохранить БД"), {}, Source::Own);
     addCommand(srv, QStringLiteral("N_ClearCloseMES"), QStringLiteral("Очистить закрытые сообщения"), {}, Source::Own);
+    addCommand(srv, QStringLiteral("N_CheckBalances"), QStringLiteral("Проверка остатков партий"), {}, Source::Own);
     srv->addSeparator();
     addCommand(srv, QStringLiteral("N_PRNCennik"), QStringLiteral("Ценники/Этикетки"), key("Ctrl+W"), Source::Form,
                form::Cennik);
@@ -398,6 +399,8 @@ void THeardForm::runCommand(const Command& c) {
         N_SaveDBClick();
     else if (name == QLatin1String("N_ClearCloseMES"))
         N_ClearCloseMESClick();
+    else if (name == QLatin1String("N_CheckBalances"))
+        N_CheckBalancesClick();
     else if (name == QLatin1String("N_New_MES"))
         N_New_MESClick();
     else if (name == QLatin1String("N9"))

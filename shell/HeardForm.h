@@ -72,6 +72,8 @@ public:
     void N9Click();
     void N_PanFastStartClick();
     void N_ClearCloseMESClick();
+    // The batches' kept balances against the movements, rebuilt on a Yes.
+    void N_CheckBalancesClick();
     void N_AboutClick();
     void tileHorizontally();
     void tileVertically();

@@ -1,11 +1,13 @@
 // Commands of the main window with logic of their own: backup, help, the
-// quick-launch bar, window arrangement, reminders clean-up, about box.
+// quick-launch bar, window arrangement, reminders clean-up, the kept
+// balances' check, about box.
 #include "shell/HeardForm.h"
 
 #include "core/app/Access.h"
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/services/KeptBalancesCheck.h"
 #include "core/util/Messages.h"
 #include "platform/help/HelpViewer.h"
 #include "shell/AboutBox.h"
@@ -48,6 +50,14 @@ void THeardForm::N_ClearCloseMESClick() {
     if (!mayDo(Guarded::ClearClosedMessages))
         return;
     db::exec(QStringLiteral("DELETE FROM tMyMessage WHERE user_close>0"));
+}
+
+void THeardForm::N_CheckBalancesClick() {
+    if (!mayDo(Guarded::CheckBalances)) {
+        ShowMessage(restrictedText());
+        return;
+    }
+    CheckKeptBalances(BalanceRebuild::Ask);
 }
 
 void THeardForm::N_AboutClick() {

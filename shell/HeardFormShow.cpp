@@ -105,7 +105,7 @@ void THeardForm::SetUserLevel(int level) {
     if (level > 0)
         setItemVisible(QStringLiteral("N_User"), false);
     if (level > 1) {
-        for (const char* n : {"N_str_SBD", "N_SaveDB", "N_Param", "N_GurEvent"})
+        for (const char* n : {"N_str_SBD", "N_SaveDB", "N_Param", "N_GurEvent", "N_CheckBalances"})
             setItemVisible(QString::fromLatin1(n), false);
         withdrawEditPermissions();
     }

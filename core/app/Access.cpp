@@ -17,6 +17,7 @@ bool mayDo(Guarded action) {
         return l == level::Administrator;
     case Guarded::EventLog:
     case Guarded::Parameters:
+    case Guarded::CheckBalances:
         return l <= level::Experienced;
     case Guarded::ClosePeriod:
     case Guarded::BackupDatabase:

@@ -17,6 +17,7 @@ enum class Guarded {
     ClosePeriod,         // moving the editing-ban date (exclusive mode)
     BackupDatabase,      // "Сохранить БД" (exclusive mode)
     ClearClosedMessages, // "Очистить закрытые сообщения" (exclusive mode)
+    CheckBalances,       // the batches' kept balances checked against the movements, rebuilt on a Yes
     ImportGoods,         // goods an import makes: as the goods card saves them
     ImportPrices,        // prices an import stores: as the goods card's prices window
     ImportReceipts,      // receipts an import makes: as a new receipt
@@ -25,7 +26,8 @@ enum class Guarded {
 
 // Whether the current user (gUser's level) may, with the database opened as
 // it is (gMonopol). Users: the administrator only; the event log, the
-// parameters, period closing and the backup: levels 0 and 1; period closing,
+// parameters, period closing, the balances' check and the backup: levels 0
+// and 1; period closing,
 // the backup and clearing closed messages only in exclusive mode. An import
 // may do what the windows it stands for let the user do: save goods and
 // their prices (the edit permissions of users above level 1 are withdrawn),

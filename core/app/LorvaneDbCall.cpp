@@ -28,6 +28,9 @@ QString usage() {
         "    дает пользователю программ и пользователю редактора запросов их права на таблицы базы;\n"
         "  LorvaneDb upgrade [параметры]\n"
         "    обновляет структуру базы данных на сервере до версии программы и дает права заново;\n"
+        "  LorvaneDb balances [ФАЙЛ] [--rebuild] [параметры]\n"
+        "    сверяет остатки партий с движениями в базе данных на сервере (или в файле базы данных ФАЙЛ) и называет "
+        "партии, остатки которых не совпадают; с --rebuild пересчитывает их по движениям;\n"
         "  LorvaneDb admin-sql [параметры]\n"
         "    печатает команды, которые администратор сервера выполняет как его суперпользователь в каждой базе "
         "программ (psql -d БАЗА -f ФАЙЛ): закрывает всем функции сервера, которые программам и редактору запросов "
@@ -82,6 +85,11 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
         call.command = LorvaneDbCall::Command::Upgrade;
     } else if (command == QLatin1String("admin-sql")) {
         call.command = LorvaneDbCall::Command::AdminSql;
+    } else if (command == QLatin1String("balances")) {
+        call.command = LorvaneDbCall::Command::Balances;
+        if (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
+            call.file = args.takeFirst();
+        call.rebuild = args.removeAll(QStringLiteral("--rebuild")) > 0;
     } else {
         return refused(call, usage());
     }
@@ -138,6 +146,11 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
                                                 "исправьте его или задайте --port.")
                                      .arg(settingsName, shown(settingsPort)));
         DBPort = *port;
+    }
+    // A file is checked where it lies: no server is asked.
+    if (call.command == LorvaneDbCall::Command::Balances && !call.file.isEmpty()) {
+        call.where = db::Location::file(call.file);
+        return call;
     }
     if (DBServer.trimmed().isEmpty() || DBName.trimmed().isEmpty())
         return refused(call, QStringLiteral("Не задан сервер или база данных (--host, --db или ключи DBServer и "

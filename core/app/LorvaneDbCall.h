@@ -10,10 +10,11 @@ namespace lv {
 // What LorvaneDb, the server tool, is asked to do: its command line over the
 // server that the settings file beside it names.
 struct LorvaneDbCall {
-    enum class Command { Create, Copy, Discounts, Grant, Upgrade, AdminSql };
+    enum class Command { Create, Copy, Discounts, Grant, Upgrade, AdminSql, Balances };
     Command command = Command::Create;
-    QString file;       // Copy: the shop's database file
-    db::Location where; // the database on the server, logged in as its owner (--owner, else as the programs)
+    QString file;         // Copy: the shop's database file; Balances: a database file checked instead of a server's
+    bool rebuild = false; // Balances: the kept balances that differ are rebuilt (--rebuild)
+    db::Location where;   // the database on the server, logged in as its owner (--owner, else as the programs)
     // The role the programs log in as (--user, else DBUser, else libpq's
     // default) and the query editor's two (--query-user, else DBQueryUser,
     // else the programs' role with "_query" after it; --query-write-user,

@@ -27,25 +27,38 @@ QString batchOffer(const QDateTime& from, const QDateTime& to) {
 
 // Rebuilds a balance register from its full-history twin: one opening row
 // per key, price and VAT mode for what lies before the closing moment (rows
-// summing to zero left out), then every later movement as it is.
+// summing to nothing left out), then every later movement as it is. The rows
+// of the later movements that the register already holds in full are left
+// where they stand: a server keeps a rewritten row's old version until it
+// is vacuumed, and reads after a moment go exactly there, along the
+// register's index by goods and date. Only what lies before the closing,
+// and the later movements an earlier closing at a later day summed into its
+// opening rows, are written again.
 void rebuildBalanceRegister(const QString& history, const QString& balance, const QStringList& keys,
                             const QDateTime& closing, db::Connection& c) {
     const QString k = keys.join(QStringLiteral(", "));
     const QString rk = QStringLiteral("R.") + keys.join(QStringLiteral(", R."));
     const QString rest = QStringLiteral("kod_vid_doc, id_doc, kolvo, cena, summa, NDS_summa, NDSinSumma");
-    db::exec(QStringLiteral("DELETE FROM %1").arg(balance), {}, c);
-    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT :pDateREC, %4, %6, 0, %7, R.cena, %8, "
-                            "SUM(R.NDS_summa), R.NDSinSumma FROM %5 R "
-                            "WHERE R.dt_record<:pDateDoc GROUP BY %4, R.cena, R.NDSinSumma")
-                 .arg(balance, k, rest, rk, history, QString::number(kind::Opening),
-                      db::roundSql(QStringLiteral("SUM(R.kolvo)"), 4, c),
-                      db::roundSql(QStringLiteral("SUM(R.summa)"), 4, c)),
-             {{":pDateREC", closing}, {":pDateDoc", closing}}, c);
-    db::exec(QStringLiteral("DELETE FROM %1 WHERE kolvo=0").arg(balance), {}, c);
-    db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT dt_record, %2, %3 FROM %4 "
-                            "WHERE dt_record>=:pDateDoc ORDER BY ID")
-                 .arg(balance, k, rest, history),
-             {{":pDateDoc", closing}}, c);
+    const QString opening = QString::number(kind::Opening);
+    // Where the register's own movements start: the day of the last closing's
+    // opening rows (nothing before it but those rows).
+    const QVariant detailedFrom =
+        db::scalar(QStringLiteral("SELECT MAX(dt_record) FROM %1 WHERE kod_vid_doc=%2").arg(balance, opening), {}, c);
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE dt_record<:pDateDoc").arg(balance), {{":pDateDoc", closing}}, c);
+    db::exec(QStringLiteral("DELETE FROM %1 WHERE kod_vid_doc=%2").arg(balance, opening), {}, c);
+    const QString kolvo = db::roundSql(QStringLiteral("SUM(R.kolvo)"), 4, c);
+    db::exec(
+        QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT :pDateREC, %4, %6, 0, %7, R.cena, %8, "
+                       "SUM(R.NDS_summa), R.NDSinSumma FROM %5 R "
+                       "WHERE R.dt_record<:pDateDoc GROUP BY %4, R.cena, R.NDSinSumma HAVING %7<>0")
+            .arg(balance, k, rest, rk, history, opening, kolvo, db::roundSql(QStringLiteral("SUM(R.summa)"), 4, c)),
+        {{":pDateREC", closing}, {":pDateDoc", closing}}, c);
+    const QDateTime lastClosing = detailedFrom.isNull() ? QDateTime() : db::fromDbDateTime(detailedFrom);
+    if (lastClosing.isValid() && lastClosing > closing)
+        db::exec(QStringLiteral("INSERT INTO %1 (dt_record, %2, %3) SELECT dt_record, %2, %3 FROM %4 "
+                                "WHERE dt_record>=:pDateDoc AND dt_record<:pDateLast ORDER BY ID")
+                     .arg(balance, k, rest, history),
+                 {{":pDateDoc", closing}, {":pDateLast", lastClosing}}, c);
 }
 
 bool isDocumentPosted(int kind, int id, db::Connection& c) {

@@ -14,6 +14,11 @@
 // gives the programs' role and the query editor's role their rights;
 //   LorvaneDb upgrade [options]
 // brings the structure of an older database to this version, as its owner;
+//   LorvaneDb balances [FILE] [--rebuild] [options]
+// compares the batches' kept balances with the movements, on the server or
+// in a database file, names the batches that differ and, with --rebuild,
+// rebuilds them from the movements; ends with code 1 when they differ and
+// were not rebuilt;
 //   LorvaneDb admin-sql [options]
 // prints what the server's superuser runs in each database of the programs
 // (core/db/admin/ServerAdminStep.h); grant, create, copy, upgrade and
@@ -36,6 +41,7 @@
 #include "core/db/admin/ServerCopy.h"
 #include "core/db/admin/ServerRoles.h"
 #include "core/params/ParApl.h"
+#include "core/services/KeptBalancesCheck.h"
 #include "core/services/Rights.h"
 #include "core/services/SharedDiscounts.h"
 #include "core/upgrade/Upgrade.h"
@@ -259,6 +265,18 @@ int upgradeStructure(const LorvaneDbCall& call) {
     return grantRoles(call, true);
 }
 
+// The kept balances checked, and rebuilt with --rebuild, under the
+// programs' write lock: the programs may go on working meanwhile.
+int checkBalances(const LorvaneDbCall& call) {
+    try {
+        auto c = db::openSeparate(call.where, db::OpenMode::Shared);
+        return CheckKeptBalances(call.rebuild ? BalanceRebuild::Always : BalanceRebuild::Never, *c) ? 0 : 1;
+    } catch (const db::DbError& e) {
+        say(stderr, e.text());
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -283,6 +301,8 @@ int main(int argc, char* argv[]) {
     }
     if (call.command == LorvaneDbCall::Command::Upgrade)
         return upgradeStructure(call);
+    if (call.command == LorvaneDbCall::Command::Balances)
+        return checkBalances(call);
     if (call.command == LorvaneDbCall::Command::Copy) {
         ProgressLine line;
         db::ServerCopyOptions options;

@@ -121,6 +121,17 @@ TEST_F(LorvaneDbArgs, CommandsAndOptions) {
     EXPECT_EQ(read({"discounts"}).command, LorvaneDbCall::Command::Discounts);
     EXPECT_EQ(read({"grant"}).command, LorvaneDbCall::Command::Grant);
     EXPECT_EQ(read({"upgrade"}).command, LorvaneDbCall::Command::Upgrade);
+    // The balances' check: on the server the settings name, or on a file
+    // where it lies, with or without the rebuild.
+    call = read({"balances", "--rebuild", "--db", "shop3"});
+    EXPECT_EQ(call.command, LorvaneDbCall::Command::Balances);
+    EXPECT_TRUE(call.rebuild);
+    EXPECT_EQ(call.where.toText(), QStringLiteral("postgresql|shop-server|5433|shop3|owner"));
+    call = read({"balances", "/tmp/basesklad.db"});
+    EXPECT_EQ(call.refusal, QString());
+    EXPECT_FALSE(call.rebuild);
+    EXPECT_EQ(call.where.path, QStringLiteral("/tmp/basesklad.db"));
+    EXPECT_TRUE(call.where.host.isEmpty());
     // Without --owner the tool logs in as the programs do; the editor's role
     // follows the programs' name unless given.
     call = read({"create"});
@@ -386,6 +397,39 @@ TEST(LorvaneDbUpgrade, AnOlderDatabaseGetsTheProgramsLockTable) {
     EXPECT_TRUE(test::dbErrorOf([&] { db::pgExec(*editor, "SELECT * FROM tBlockingApl FOR UPDATE"); })
                     .text()
                     .contains(QLatin1String("permission denied")));
+}
+
+// The kept balances checked from the administrator's computer, on a file
+// as on a server: the batch that differs is named and the tool ends with
+// code 1; --rebuild rebuilds it; then they agree.
+TEST(LorvaneDbBalances, NamesWhatDiffersAndRebuildsWithRebuild) {
+    const test::FreshDatabase fresh;
+    const db::Location& where = fresh.location();
+    {
+        auto c = db::openSeparate(where);
+        db::exec(QStringLiteral("INSERT INTO tOstPart (id_tovar, id_sklad, num_part, cena, NDSinSumma, kolvo, summa, "
+                                "NDS_summa) VALUES (777, 1, 7, 1, 0, 2, 2, 0)"),
+                 {}, *c);
+    }
+    const auto run = [&](const QStringList& extra) {
+        return test::onServer() ? runTool(QStringList{"balances"} + extra + serverOptions(where) +
+                                          QStringList{"--owner", where.user})
+                                : runTool(QStringList{"balances", where.path} + extra);
+    };
+    ToolRun r = run({});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Остатки партий не совпадают с движениями (расхождений: 1):\nтовар "
+                                                "с ID 777 (нет в справочнике), склад")))
+        << r.out.toStdString();
+    r = run({"--rebuild"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Остатки партий пересчитаны по движениям (исправлено расхождений: 1).")))
+        << r.out.toStdString();
+    r = run({});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Остатки партий совпадают с движениями.\n"));
+    auto c = db::openSeparate(where, db::OpenMode::ReadOnly);
+    EXPECT_EQ(test::rowCount("tOstPart", {}, *c), 0);
 }
 
 // The shared discount database: the parameter the tool prints logs the tills

@@ -91,6 +91,7 @@ TEST_F(HeardFormTest, AdministratorStartsInSharedMode) {
     EXPECT_TRUE(visible(w, "N_User"));
     EXPECT_TRUE(visible(w, "N_Param"));
     EXPECT_TRUE(visible(w, "N_GurEvent"));
+    EXPECT_TRUE(visible(w, "N_CheckBalances"));
     // The delivered administrator has every report permission.
     for (const char* n : {"N_RepSale", "N_RepUSL", "N_RepSkidki", "N_DDS", "N_Proizv", "btnRepSale", "btnProizv"})
         EXPECT_TRUE(visible(w, n)) << n;
@@ -113,7 +114,8 @@ TEST_F(HeardFormTest, UserOfLevelTwoGetsTheRestrictedMenusAndRights) {
     login(id, "Оператор", 2);
     w.show();
 
-    for (const char* n : {"N_Param", "N_GurEvent", "N_User", "N_SaveDB", "N_str_SBD", "N_ClearCloseMES"})
+    for (const char* n :
+         {"N_Param", "N_GurEvent", "N_User", "N_SaveDB", "N_str_SBD", "N_ClearCloseMES", "N_CheckBalances"})
         EXPECT_FALSE(visible(w, n)) << n;
     for (bool* p : {&gEnUnpostGurnal, &gEnDelGurnal, &gEnSaveTovar, &gEnCenaTovar, &gEnKasOrder, &gEnPerem, &gEnReserv,
                     &gEnSpisan, &gEnVipBank, &gEnVzrPost})
@@ -143,10 +145,47 @@ TEST_F(HeardFormTest, UserWithoutReportPermissionsGetsTheStockReportDisabled) {
     EXPECT_FALSE(enabled(w, "N_RepOst"));
     EXPECT_FALSE(enabled(w, "btnRepOst"));
     EXPECT_FALSE(visible(w, "N_RepSale"));
-    // Level 1 keeps the parameters and the event log, loses the users.
+    // Level 1 keeps the parameters, the event log and the balances' check,
+    // loses the users.
     EXPECT_TRUE(visible(w, "N_Param"));
+    EXPECT_TRUE(visible(w, "N_CheckBalances"));
     EXPECT_FALSE(visible(w, "N_User"));
     EXPECT_TRUE(gEnSaveTovar);
+}
+
+// A kept balance no movement stands for: the check from the service menu
+// names it and, on "Да", rebuilds the balances from the movements; a user of
+// level 2 who reaches the command anyway is refused and changes nothing.
+TEST_F(HeardFormTest, TheServiceMenusBalanceCheckRebuildsOnYes) {
+    const auto spoil = [] {
+        db::exec("INSERT INTO tOstPart (id_tovar, id_sklad, num_part, cena, NDSinSumma, kolvo, summa, NDS_summa) "
+                 "VALUES (777, 1, 7, 1, 0, 2, 2, 0)");
+    };
+    spoil();
+    {
+        THeardForm w;
+        login(1, "Admin", 0);
+        w.show();
+        hook.clear();
+        hook.answer(MsgResult::Yes);
+        w.action("N_CheckBalances")->trigger();
+        ASSERT_EQ(hook.shown().size(), 2u) << hook.texts().join("|").toStdString();
+        EXPECT_TRUE(hook.shown()[0].text.startsWith("Остатки партий не совпадают с движениями (расхождений: 1):\r"
+                                                    "товар с ID 777 (нет в справочнике)"))
+            << hook.shown()[0].text.toStdString();
+        EXPECT_EQ(hook.shown()[1].text, "Остатки партий пересчитаны по движениям (исправлено расхождений: 1).");
+        EXPECT_EQ(test::rowCount("tOstPart"), 0);
+    }
+    spoil();
+    const int id = test::addUser("Оператор", "1", 2);
+    THeardForm w;
+    login(id, "Оператор", 2);
+    w.show();
+    hook.clear();
+    w.N_CheckBalancesClick();
+    EXPECT_EQ(hook.texts(), QStringList{"Установлены ограничения!"});
+    EXPECT_EQ(test::rowCount("tOstPart"), 1);
+    db::exec("DELETE FROM tOstPart");
 }
 
 TEST_F(HeardFormTest, ParametersOfTheDatabaseReachTheWindow) {

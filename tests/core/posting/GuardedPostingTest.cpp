@@ -13,6 +13,8 @@
 
 #include <QThread>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace lv::test {
@@ -407,11 +409,13 @@ TEST_F(PeriodClosingTest, RebuildsTheBalanceRegisterAsOpeningRowsPlusLaterMoveme
     const int onTheDay = b.bankLine(QDateTime(QDate(2024, 4, 1), QTime(0, 0)), buyer, 5);
     mustPost(kind::VipBank, onTheDay);
 
+    const QVariant laterRow = db::scalar(QStringLiteral("SELECT ID FROM tRegDvigToROL WHERE id_doc=%1").arg(after));
+
     ClosePeriod(QDate(2024, 4, 1));
     EXPECT_EQ(lastError(), QString());
     EXPECT_EQ(banDate(), QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
-    const auto rows = select(QStringLiteral("SELECT dt_record, num_part, kod_vid_doc, id_doc, kolvo FROM tRegDvigToROL "
-                                            "ORDER BY ID"));
+    const auto rows = select(QStringLiteral("SELECT ID, dt_record, num_part, kod_vid_doc, id_doc, kolvo FROM "
+                                            "tRegDvigToROL ORDER BY dt_record, ID"));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(db::fromDbDateTime(rows[0]["dt_record"]), QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
     EXPECT_EQ(rows[0]["num_part"].toInt(), 5);
@@ -420,6 +424,8 @@ TEST_F(PeriodClosingTest, RebuildsTheBalanceRegisterAsOpeningRowsPlusLaterMoveme
     EXPECT_DOUBLE_EQ(rows[0]["kolvo"].toDouble(), 6);
     EXPECT_EQ(rows[1]["id_doc"].toInt(), after);
     EXPECT_DOUBLE_EQ(rows[1]["kolvo"].toDouble(), -1);
+    // The later movement's row is left where it stood, not written again.
+    EXPECT_EQ(rows[1]["ID"], laterRow);
     // The full history stays.
     EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tRegDvigTMC")), 3);
 }
@@ -458,6 +464,61 @@ TEST_F(PeriodClosingTest, AFailedRebuildLeavesTheRegistersAsTheyWere) {
     EXPECT_EQ(scalarInt(QStringLiteral("SELECT COUNT(*) FROM tRegDvigToROL")), 2);
     EXPECT_EQ(banDate(), day(1, 0));
     EXPECT_EQ(c().transactionDepth(), 0);
+}
+
+// Closings at later and earlier days one after another: after each the
+// balance register is what one closing at its day makes of the history,
+// the movements a closing at a later day summed up brought back in full.
+TEST_F(PeriodClosingTest, EachClosingLeavesTheRegisterAsTheHistoryAtItsDay) {
+    const int other = b.goods(QStringLiteral("Шурупы"));
+    for (int d = 1; d <= 28; ++d) {
+        const QDateTime at(QDate(2024, 3, d), QTime(9 + d % 5, 0));
+        mustPost(kind::Prichod, b.receipt(at, w1, supplier, {{d % 2 ? goods : other, 4.0 + d % 3, 10.0 + d % 4}}));
+        if (d % 3 == 0)
+            mustPost(kind::Spisan, b.writeOff(at.addSecs(60), w1, {{goods, 1.5}, {other, 1}}));
+    }
+    // The register's rows as the history's: the movements after the day
+    // each as it stands, and before it their sums by batch and price.
+    const auto movements = [&](const QString& table, const QString& where, const QDateTime& day) {
+        std::multiset<std::tuple<QString, int, int, int, int, double, double>> out;
+        db::Query q(QStringLiteral("SELECT dt_record, kod_vid_doc, id_doc, id_tovar, num_part, ROUND(kolvo, 4), "
+                                   "ROUND(summa, 4) FROM %1 WHERE %2")
+                        .arg(table, where),
+                    c());
+        q.bind(QStringLiteral(":pDay"), day);
+        q.exec();
+        while (q.next())
+            out.insert({db::fromDbDateTime(q.value(0)).toString(Qt::ISODateWithMs), q.value(1).toInt(),
+                        q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt(), q.value(5).toDouble(),
+                        q.value(6).toDouble()});
+        return out;
+    };
+    for (const int closingDay : {20, 10, 25, 5, 25}) {
+        const QDateTime day(QDate(2024, 3, closingDay), QTime(0, 0));
+        ClosePeriod(day.date());
+        ASSERT_EQ(lastError(), QString()) << closingDay;
+        EXPECT_EQ(movements(QStringLiteral("tRegDvigToROL"), QStringLiteral("kod_vid_doc<>0"), day),
+                  movements(QStringLiteral("tRegDvigTMC"), QStringLiteral("dt_record>=:pDay"), day))
+            << closingDay;
+        EXPECT_EQ(movements(QStringLiteral("tRegDvigToROL"), QStringLiteral("kod_vid_doc=0 AND dt_record<>:pDay"), day)
+                      .size(),
+                  0u)
+            << closingDay;
+        const QString opening =
+            QStringLiteral("SELECT id_tovar, num_part, cena, ROUND(SUM(kolvo), 4) FROM %1 WHERE %2 GROUP BY id_tovar, "
+                           "num_part, cena HAVING ROUND(SUM(kolvo), 4)<>0 ORDER BY id_tovar, num_part, cena");
+        db::Query held(opening.arg(QStringLiteral("tRegDvigTMC"), QStringLiteral("dt_record<:pDay")), c());
+        held.bind(QStringLiteral(":pDay"), day);
+        held.exec();
+        db::Query opened(opening.arg(QStringLiteral("tRegDvigToROL"), QStringLiteral("kod_vid_doc=0")), c());
+        opened.exec();
+        while (held.next()) {
+            ASSERT_TRUE(opened.next()) << closingDay;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(held.value(i).toDouble(), opened.value(i).toDouble()) << closingDay << " column " << i;
+        }
+        EXPECT_FALSE(opened.next()) << closingDay;
+    }
 }
 
 TEST_F(PeriodClosingTest, StockOnLaterDatesIsTheSameAfterClosing) {

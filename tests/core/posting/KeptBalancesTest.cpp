@@ -4,6 +4,8 @@
 #include "tests/fixtures/PostingFixture.h"
 
 #include "core/db/SchemaBuilder.h"
+#include "core/services/KeptBalancesCheck.h"
+#include "tests/fixtures/MessageHook.h"
 
 namespace lv::test {
 namespace {
@@ -87,6 +89,75 @@ TEST_F(KeptBalancesTest, ABalanceOutOfStepIsNamedAndRebuilt) {
     db::rebuildKeptBalances(c());
     EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
     EXPECT_EQ(kept(goods), (Rows{{double(w1), 5, 10, 100}, {double(w2), 6, 4, 48}}));
+}
+
+// The check as a user runs it: what it says of balances in step, of a
+// batch out of step, and what each way of answering leaves.
+TEST_F(KeptBalancesTest, TheCheckNamesTheBatchAndRebuildsItOnYes) {
+    MessageHook hook;
+    mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 10, 10}}, {{"NumPart", 5}}));
+    EXPECT_TRUE(CheckKeptBalances(BalanceRebuild::Ask, c()));
+    EXPECT_EQ(hook.last(), QStringLiteral("Остатки партий совпадают с движениями."));
+
+    const QString code =
+        db::scalar(QStringLiteral("SELECT kod FROM tTovar WHERE ID=%1").arg(goods), {}, c()).toString();
+    const QString findings = QStringLiteral("Остатки партий не совпадают с движениями (расхождений: 1):\r«Гвозди» (код "
+                                            "%1), склад «Основной склад», партия 5, цена 10,00: хранится 9 на сумму "
+                                            "90,00, по движениям 10 на сумму 100,00")
+                                 .arg(code);
+    const struct {
+        BalanceRebuild rebuild;
+        std::optional<MsgResult> answer;
+        QString said; // the last text shown
+        bool mended;
+    } cases[] = {
+        {BalanceRebuild::Ask, MsgResult::No, findings + QStringLiteral("\rПересчитать остатки партий по движениям?"),
+         false},
+        {BalanceRebuild::Never, std::nullopt, findings, false},
+        {BalanceRebuild::Ask, MsgResult::Yes,
+         QStringLiteral("Остатки партий пересчитаны по движениям (исправлено расхождений: 1)."), true},
+        {BalanceRebuild::Always, std::nullopt,
+         QStringLiteral("Остатки партий пересчитаны по движениям (исправлено расхождений: 1)."), true},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.said.toStdString());
+        db::exec(QStringLiteral("UPDATE tOstPart SET kolvo=9, summa=90 WHERE num_part=5"), {}, c());
+        hook.clear();
+        if (t.answer)
+            hook.answer(*t.answer);
+        EXPECT_EQ(CheckKeptBalances(t.rebuild, c()), t.mended);
+        EXPECT_EQ(hook.last(), t.said);
+        EXPECT_EQ(kept(goods), t.mended ? (Rows{{double(w1), 5, 10, 100}}) : (Rows{{double(w1), 5, 9, 90}}));
+        if (t.rebuild == BalanceRebuild::Always)
+            EXPECT_TRUE(hook.contains(findings));
+        EXPECT_EQ(c().transactionDepth(), 0);
+    }
+}
+
+// Past the first batches named, how many more; a batch of goods the book no
+// longer has is named by its ID.
+TEST_F(KeptBalancesTest, TheFindingsNameTheFirstBatchesThenHowManyMore) {
+    mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 10, 10}}, {{"NumPart", 5}}));
+    mustPost(kind::Prichod, b.receipt(day(2), w2, supplier, {{goods, 4, 12}}, {{"NumPart", 6}}));
+    db::exec(QStringLiteral("DELETE FROM tOstPart"), {}, c());
+    db::exec(QStringLiteral("INSERT INTO tOstPart (id_tovar, id_sklad, num_part, cena, NDSinSumma, kolvo, summa, "
+                            "NDS_summa) VALUES (999999, %1, 7, 1, 0, 2, 2, 0)")
+                 .arg(w1),
+             {}, c());
+    const std::vector<db::BalanceDifference> differ = keptBalanceDifferencesNow(c());
+    ASSERT_EQ(differ.size(), 3u);
+    const QStringList lines = keptBalancesFindings(differ, 2, c()).split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Остатки партий не совпадают с движениями (расхождений: 3):"));
+    EXPECT_EQ(lines[3], QStringLiteral("и еще расхождений: 1."));
+    const QString all = keptBalancesFindings(differ, 20, c());
+    EXPECT_TRUE(all.contains(QStringLiteral("товар с ID 999999 (нет в справочнике), склад «Основной склад», партия 7, "
+                                            "цена 1,00: хранится 2 на сумму 2,00, по движениям 0 на сумму 0,00")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("склад «Магазин», партия 6, цена 12,00: хранится 0 на сумму 0,00, по "
+                                            "движениям 4 на сумму 48,00")))
+        << all.toStdString();
+    db::rebuildKeptBalances(c());
 }
 
 } // namespace
