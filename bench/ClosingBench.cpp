@@ -156,6 +156,33 @@ std::optional<Working> g_working;
 
 int g_years = 4;
 
+// A sale of the 30 goods the warehouse holding the most goods holds most of,
+// one of each, after the history (untimed).
+int makeSale(Working& w) {
+    db::Query q(QStringLiteral("SELECT id_sklad, id_tovar, SUM(kolvo) FROM tOstPart GROUP BY id_sklad, id_tovar "
+                               "HAVING SUM(kolvo)>=2 ORDER BY id_sklad, SUM(kolvo) DESC"));
+    q.exec();
+    std::map<int, std::vector<int>> goods;
+    while (q.next())
+        goods[q.value(0).toInt()].push_back(q.value(1).toInt());
+    int sklad = 0;
+    for (const auto& [s, g] : goods)
+        if (!sklad || g.size() > goods[sklad].size())
+            sklad = s;
+    if (goods[sklad].size() < size_t(kSaleLines))
+        stop(QStringLiteral("the shop holds too few goods for a %1-line sale").arg(kSaleLines));
+    std::vector<test::Line> lines;
+    for (int i = 0; i < kSaleLines; ++i)
+        lines.push_back({goods[sklad][size_t(i)], 1, 100, 16.67});
+    const QDateTime at = QDateTime(shop(g_years).shape.lastDay(), QTime(21, 0)).addSecs(w.sales++);
+    db::Transaction tr;
+    test::Builder b;
+    const int id =
+        b.sale(at, sklad, w.buyer, lines, {{"ndsInSumma", 1}, {"SumOplata", 100.0 * kSaleLines}, {"id_kassa", 1}});
+    tr.commit();
+    return id;
+}
+
 Working& working(Engine e) {
     if (g_working && g_working->engine == e)
         return *g_working;
@@ -178,6 +205,11 @@ Working& working(Engine e) {
         g_working->pairs.push_back(all[rnd.bounded(quint32(all.size()))]);
     g_working->buyer = db::scalar(QStringLiteral("SELECT MIN(ID) FROM tKontra")).toInt();
     g_closing[e].rowsBefore = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tRegDvigToROL")).toLongLong();
+    // A shop's connection has posted before: a server plans a statement
+    // afresh for its first runs.
+    for (int i = onceOnly() ? 0 : 3; i > 0; --i)
+        if (!PostDocument(kind::Raschod, makeSale(*g_working), true))
+            stop(QStringLiteral("a sale did not post: %1").arg(lastError()));
     return *g_working;
 }
 
@@ -208,33 +240,6 @@ void BM_ReadNow(benchmark::State& state, Engine e) {
 void BM_ReadBack(benchmark::State& state, Engine e) {
     const SyntheticShape& shape = shop(g_years).shape;
     readAt(state, e, db::dayEnd(shape.lastDay().addDays(-shape.days / 2)), g_closing[e].readBack[phaseOf(state)]);
-}
-
-// A sale of the 30 goods the warehouse holding the most goods holds most of,
-// one of each, after the history (untimed).
-int makeSale(Working& w) {
-    db::Query q(QStringLiteral("SELECT id_sklad, id_tovar, SUM(kolvo) FROM tOstPart GROUP BY id_sklad, id_tovar "
-                               "HAVING SUM(kolvo)>=2 ORDER BY id_sklad, SUM(kolvo) DESC"));
-    q.exec();
-    std::map<int, std::vector<int>> goods;
-    while (q.next())
-        goods[q.value(0).toInt()].push_back(q.value(1).toInt());
-    int sklad = 0;
-    for (const auto& [s, g] : goods)
-        if (!sklad || g.size() > goods[sklad].size())
-            sklad = s;
-    if (goods[sklad].size() < size_t(kSaleLines))
-        stop(QStringLiteral("the shop holds too few goods for a %1-line sale").arg(kSaleLines));
-    std::vector<test::Line> lines;
-    for (int i = 0; i < kSaleLines; ++i)
-        lines.push_back({goods[sklad][size_t(i)], 1, 100, 16.67});
-    const QDateTime at = QDateTime(shop(g_years).shape.lastDay(), QTime(21, 0)).addSecs(w.sales++);
-    db::Transaction tr;
-    test::Builder b;
-    const int id =
-        b.sale(at, sklad, w.buyer, lines, {{"ndsInSumma", 1}, {"SumOplata", 100.0 * kSaleLines}, {"id_kassa", 1}});
-    tr.commit();
-    return id;
 }
 
 void BM_Sale30(benchmark::State& state, Engine e) {

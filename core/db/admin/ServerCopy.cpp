@@ -627,10 +627,12 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
                                      "осталась пустой):\r%1")
                           .arg(differences.mid(0, 12).join(QLatin1Char('\r'))));
     tr.commit();
-    // The planner's figures of the new rows, at once rather than at the
-    // server's next round.
+    // The planner's figures of the new rows, and every page of them marked
+    // as seen by every transaction, at once rather than at the server's next
+    // rounds: until a page is so marked, a read from an index alone (the
+    // balance register's by goods and date) visits the table's rows too.
     try {
-        pgExecSimple(serverOf(dst)->handle(), "ANALYZE");
+        pgExecSimple(serverOf(dst)->handle(), "VACUUM (ANALYZE)");
     } catch (const DbError&) {
         // the server's own rounds will make them
     }

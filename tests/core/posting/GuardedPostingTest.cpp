@@ -485,7 +485,8 @@ TEST_F(PeriodClosingTest, EachClosingLeavesTheRegisterAsTheHistoryAtItsDay) {
                                    "ROUND(summa, 4) FROM %1 WHERE %2")
                         .arg(table, where),
                     c());
-        q.bind(QStringLiteral(":pDay"), day);
+        if (where.contains(QLatin1String(":pDay")))
+            q.bind(QStringLiteral(":pDay"), day);
         q.exec();
         while (q.next())
             out.insert({db::fromDbDateTime(q.value(0)).toString(Qt::ISODateWithMs), q.value(1).toInt(),
