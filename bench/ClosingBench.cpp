@@ -205,11 +205,18 @@ Working& working(Engine e) {
         g_working->pairs.push_back(all[rnd.bounded(quint32(all.size()))]);
     g_working->buyer = db::scalar(QStringLiteral("SELECT MIN(ID) FROM tKontra")).toInt();
     g_closing[e].rowsBefore = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tRegDvigToROL")).toLongLong();
-    // A shop's connection has posted before: a server plans a statement
-    // afresh for its first runs.
-    for (int i = onceOnly() ? 0 : 3; i > 0; --i)
-        if (!PostDocument(kind::Raschod, makeSale(*g_working), true))
-            stop(QStringLiteral("a sale did not post: %1").arg(lastError()));
+    // A shop's connection has posted and read before, and its server holds
+    // the pages it reads: a server plans a statement afresh for its first
+    // runs, and a database just copied is read from the disk at first.
+    if (!onceOnly()) {
+        for (int i = 0; i < 3; ++i)
+            if (!PostDocument(kind::Raschod, makeSale(*g_working), true))
+                stop(QStringLiteral("a sale did not post: %1").arg(lastError()));
+        const SyntheticShape& shape = shop(g_years).shape;
+        for (const QDate& day : {shape.lastDay(), shape.lastDay().addDays(-shape.days / 2)})
+            for (const auto& [tovar, sklad] : g_working->pairs)
+                OpenPartsOnDate(sklad, tovar, 0, db::dayEnd(day));
+    }
     return *g_working;
 }
 
