@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/db/Query.h"
+#include "core/db/Read.h"
+
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -60,6 +63,10 @@ public:
     // Up to `n` rows that come before `row`, the nearest first; from the
     // list's last row when `row` is null.
     std::vector<Row> before(const Row* row, int n);
+    // The rows around `row`: up to `nBefore` before it (the nearest first)
+    // and up to `nAfter` from it on (itself first when it is in the list);
+    // as before() and after(), the two first reads in one round trip.
+    std::pair<std::vector<Row>, std::vector<Row>> around(const Row& row, int nBefore, int nAfter);
 
     // The first row, in the list's order, whose field matches the text.
     std::optional<Row> find(const QString& field, const QString& text, TextMatch how);
@@ -73,11 +80,31 @@ public:
 private:
     struct Section;
     enum class Dir { Forward, Backward };
+    // A read of one section: its statement and values, and the handle that
+    // sent it ahead, when it went.
+    struct Step {
+        QString sql;
+        db::ParamList params;
+        int part = 0;
+        db::Read ahead;
+    };
+    Step prepare(const Section& s, const Row* from, Dir dir, bool inclusive, int n, const QString& extra = {},
+                 const db::ParamList& extraParams = {}, bool sortFound = false);
+    // Sends the step ahead on a server (false on the file, which reads as
+    // cheaply when it is taken); the rows are taken from the answer then.
+    bool send(Step& step);
+    std::vector<Row> take(Step& step);
     std::vector<Row> read(const Section& s, const Row* from, Dir dir, bool inclusive, int n, const QString& extra = {},
                           const db::ParamList& extraParams = {}, bool sortFound = false);
+    // The rows of the sections after (before) `section`, from their start
+    // (end), added to `out` until it holds `n`.
+    void readOn(int section, std::vector<Row>& out, int n);
+    void readBack(int section, std::vector<Row>& out, int n);
+    // The first row of the steps, in their order: on a server all of them
+    // sent in one round trip, each an index's step.
+    std::optional<Row> firstOf(std::vector<Step>& steps);
     QString expr(int part, const QString& field) const;
     QString selectSql(int part) const;
-    void bindBase(db::Query& q, int part) const;
     int sectionOf(const Row& r) const;
 
     std::vector<ListPart> m_parts;

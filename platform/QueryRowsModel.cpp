@@ -202,12 +202,20 @@ void QueryRowsModel::resetRows(std::vector<Row> rows, bool atStart, bool atEnd) 
 
 void QueryRowsModel::reloadFrom(const Row* from, int minRows) {
     const int n = std::max(kPage, minRows);
-    std::vector<Row> rows = m_list->after(from, n, true);
-    if (from && rows.empty()) {
+    if (!from) {
+        std::vector<Row> rows = m_list->after(nullptr, n, true);
+        const bool atEnd = static_cast<int>(rows.size()) < n;
+        resetRows(std::move(rows), true, atEnd);
+        return;
+    }
+    // Whether a row comes before the first one read: before `from` itself,
+    // since no row of the list stands between the two.
+    auto [before, rows] = m_list->around(*from, 1, n);
+    if (rows.empty()) {
         anchorAtEnd();
         return;
     }
-    const bool atStart = !from || rows.empty() || m_list->before(&rows.front(), 1).empty();
+    const bool atStart = before.empty();
     const bool atEnd = static_cast<int>(rows.size()) < n;
     resetRows(std::move(rows), atStart, atEnd);
 }
@@ -217,8 +225,7 @@ int QueryRowsModel::anchorAt(const Row* row) {
         reloadFrom(nullptr);
         return m_rows.empty() ? -1 : 0;
     }
-    std::vector<Row> before = m_list->before(row, kPage / 2);
-    std::vector<Row> after = m_list->after(row, kPage, true);
+    auto [before, after] = m_list->around(*row, kPage / 2, kPage);
     const bool atStart = static_cast<int>(before.size()) < kPage / 2;
     const bool atEnd = static_cast<int>(after.size()) < kPage;
     const int at = static_cast<int>(before.size()) - (after.empty() ? 1 : 0);

@@ -2,6 +2,8 @@
 #include "core/app/AplConf.h"
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
+#include "core/db/pg/PgConnection.h"
 #include "core/services/Locks.h"
 #include "core/services/Rights.h"
 #include "platform/DataGrid.h"
@@ -693,6 +695,48 @@ TEST_F(DblSprTest, EditingAnElementIsOfferedOnlyOnceItsEditorExists) {
     focus(p->grid());
     EXPECT_TRUE(edit->isEnabled());
     EXPECT_TRUE(editAction->isEnabled());
+}
+
+// A code typed into the counterparty search, key after key, takes the list to
+// that code's element wherever it stands, groups and nameless elements
+// included; on a server each key waits for two answers (the code looked up in
+// every part of the list at once, then the rows around it), not one per part.
+TEST_F(DblSprTest, ACodeTypedKeyAfterKeyReachesItsElementInTwoRoundTripsAKey) {
+    constexpr int kElements = 700; // more than the rows a list holds at once
+    {
+        db::Transaction tr;
+        db::Query ins(QStringLiteral("INSERT INTO tKontra (typefields, ParentID, kod, name) VALUES (1, 0, ?, ?)"));
+        // Names in another order than the codes.
+        for (int kod = 1; kod <= kElements; ++kod)
+            ins.execValues(
+                {kod,
+                 kod == 7
+                     ? QVariant(QMetaType(QMetaType::QString))
+                     : QVariant(QStringLiteral("клиент %1").arg((kod * 389) % kElements, 4, 10, QLatin1Char('0')))});
+        tr.commit();
+    }
+    createGroup("tGroupKontra", 0, 1, "Оптовики", {});
+    const int groupKod = db::scalar(QStringLiteral("SELECT kod FROM tGroupKontra")).toInt();
+    DblSprPane* p = openBook(spr::Kontra)->pane();
+    p->findChild<QComboBox*>("cbFindField")->setCurrentIndex(0); // by code
+    auto* find = p->findChild<QLineEdit*>("FindStr");
+    db::PgConnection* server = db::serverOf(db::current());
+    for (const QString& code : {QStringLiteral("613"), QStringLiteral("7"), QString::number(groupKod)}) {
+        find->clear();
+        for (int k = 1; k <= code.size(); ++k) {
+            const QString typed = code.left(k);
+            SCOPED_TRACE(typed.toStdString());
+            const quint64 trips = server ? server->roundTrips() : 0;
+            find->setText(typed);
+            EXPECT_EQ(p->grid()->currentValue(QStringLiteral("kod")).toString(), typed);
+            EXPECT_TRUE(find->styleSheet().isEmpty()) << "found: not shown red";
+            if (server) {
+                EXPECT_LE(server->roundTrips() - trips, 2u);
+            }
+        }
+    }
+    find->setText(QStringLiteral("9999"));
+    EXPECT_FALSE(find->styleSheet().isEmpty()) << "no such code: shown red";
 }
 
 } // namespace
