@@ -29,6 +29,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
+#include <memory>
+
 namespace lv::refbooks {
 
 bool gSelSearchFilter = false;
@@ -46,9 +49,14 @@ using namespace shell;
 namespace {
 
 // The list's first column: a picture of the row's kind on a light ground.
-QIcon rowKindIcon(const QVariant& v) {
-    return QApplication::style()->standardIcon(v.toInt() == dblspr::GroupRow ? QStyle::SP_DirClosedIcon
-                                                                             : QStyle::SP_FileIcon);
+// The icon of a row's kind (group or element), the two made once for the
+// list: an icon made anew is decoded anew from its picture at every paint of
+// every row, which was most of what a key typed into the search cost.
+std::function<QIcon(const QVariant&)> rowKindIcons() {
+    QStyle* style = QApplication::style();
+    auto icons = std::make_shared<const std::array<QIcon, 2>>(
+        std::array<QIcon, 2>{style->standardIcon(QStyle::SP_DirClosedIcon), style->standardIcon(QStyle::SP_FileIcon)});
+    return [icons](const QVariant& v) { return (*icons)[v.toInt() == dblspr::GroupRow ? 0 : 1]; };
 }
 
 const QColor kKindBackground(0xFF, 0xFB, 0xF0);
@@ -268,7 +276,15 @@ void DblSprPane::SetKindSpr(int kind) {
         m_columnFlags[i] = flags[i];
 
     std::vector<ui::QueryRowsModel::Column> cols = {
-        {QStringLiteral("typefields"), QStringLiteral("::::"), 2, {}, false, false, {}, rowKindIcon, kKindBackground},
+        {QStringLiteral("typefields"),
+         QStringLiteral("::::"),
+         2,
+         {},
+         false,
+         false,
+         {},
+         rowKindIcons(),
+         kKindBackground},
         {QStringLiteral("kod"), QStringLiteral("Код"), 7},
         {QStringLiteral("name"), QStringLiteral("Наименование"), 30},
         {QStringLiteral("koment"), QStringLiteral("Коментарий"), 10},

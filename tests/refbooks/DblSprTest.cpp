@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
@@ -695,6 +696,22 @@ TEST_F(DblSprTest, EditingAnElementIsOfferedOnlyOnceItsEditorExists) {
     focus(p->grid());
     EXPECT_TRUE(edit->isEnabled());
     EXPECT_TRUE(editAction->isEnabled());
+}
+
+// Each row's kind is drawn with one of two icons made with the list: an icon
+// made for every paint of every row was decoded from its picture each time.
+TEST_F(DblSprTest, RowsOfAKindShareOneIconAcrossPaints) {
+    createGroup("tGroupKontra", 0, 1, "Оптовики", {});
+    b.counterparty("Альфа");
+    b.counterparty("Бета");
+    DblSprPane* p = openBook(spr::Kontra)->pane();
+    const ui::QueryRowsModel* rows = p->grid()->rows();
+    ASSERT_EQ(rows->rowCount(), 3);
+    const auto iconOf = [&](int r) { return rows->data(rows->index(r, 0), Qt::DecorationRole).value<QIcon>(); };
+    ASSERT_FALSE(iconOf(0).isNull());
+    EXPECT_EQ(iconOf(0).cacheKey(), iconOf(0).cacheKey()) << "the group's, painted twice";
+    EXPECT_EQ(iconOf(1).cacheKey(), iconOf(2).cacheKey()) << "two elements";
+    EXPECT_NE(iconOf(0).cacheKey(), iconOf(1).cacheKey()) << "a group is not drawn as an element";
 }
 
 // A code typed into the counterparty search, key after key, takes the list to
