@@ -11,13 +11,16 @@ int NewPart(int supplierID, const QDateTime& date, db::Connection& c) {
     for (int attempt = 1;; ++attempt) {
         try {
             db::Transaction tr(c);
-            db::Query q(QStringLiteral("INSERT INTO tPart (NumPart, DatePart, id_ka) "
-                                       "SELECT COALESCE(MAX(NumPart), 0) + 1, :pDatePart, :pID_KA FROM tPart "
-                                       "RETURNING NumPart"),
-                        c);
-            q.exec({{":pDatePart", date}, {":pID_KA", supplierID}});
-            const int num = q.next() ? q.value(0).toInt() : 0;
-            q.finish();
+            // Every new receipt asks it: prepared once per connection.
+            int num = 0;
+            {
+                db::CachedQuery q(QStringLiteral("INSERT INTO tPart (NumPart, DatePart, id_ka) "
+                                                 "SELECT COALESCE(MAX(NumPart), 0) + 1, :pDatePart, :pID_KA FROM "
+                                                 "tPart RETURNING NumPart"),
+                                  c);
+                q->exec({{":pDatePart", date}, {":pID_KA", supplierID}});
+                num = q->next() ? q->value(0).toInt() : 0;
+            }
             tr.commit();
             return num;
         } catch (const db::DbError& e) {

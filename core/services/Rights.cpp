@@ -30,24 +30,23 @@ QString nameTable(int code) {
 
 TElementRef GetDefOption(int userID, int code, db::Connection& c) {
     TElementRef r;
-    const QVariant v = db::scalar(QStringLiteral("SELECT Id_def_Element FROM tDefOptions WHERE Id_user=%1 AND "
-                                                 "Kod_Element=%2")
-                                      .arg(userID)
-                                      .arg(code),
-                                  {}, c);
-    if (!v.isValid() || v.isNull())
-        return r;
+    // Asked for every reference of every new document: one statement with
+    // the element's name, prepared once per connection and kind of default.
     const QString table = nameTable(code);
-    if (table.isEmpty()) {
-        r.ID = v.toInt();
+    db::CachedQuery q(table.isEmpty()
+                          ? QStringLiteral("SELECT Id_def_Element, 1, NULL FROM tDefOptions WHERE Id_user=:pUser AND "
+                                           "Kod_Element=:pCode")
+                          : QStringLiteral("SELECT D.Id_def_Element, N.ID, N.name FROM tDefOptions D LEFT JOIN %1 N ON "
+                                           "N.ID=D.Id_def_Element WHERE D.Id_user=:pUser AND D.Kod_Element=:pCode")
+                                .arg(table),
+                      c);
+    q->exec({{":pUser", userID}, {":pCode", code}});
+    if (!q->next() || q->value(0).isNull())
         return r;
-    }
-    const QVariant name =
-        db::scalar(QStringLiteral("SELECT name FROM %1 WHERE ID=%2").arg(table).arg(v.toInt()), {}, c);
-    if (!name.isValid())
+    if (q->value(1).isNull())
         return r; // the element was deleted: no default
-    r.ID = v.toInt();
-    r.Name = name.toString().left(250);
+    r.ID = q->value(0).toInt();
+    r.Name = q->value(2).toString().left(250);
     return r;
 }
 
