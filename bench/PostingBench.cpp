@@ -131,19 +131,26 @@ bool postEverything(int batch, double& seconds, double& cpu, QString& error) {
     QElapsedTimer t;
     t.start();
     std::unique_ptr<db::Transaction> outer;
+    std::unique_ptr<PostingBatch> posting;
     for (size_t i = 0; i < docs.size(); ++i) {
         if (batch > 0 && i % batch == 0) {
-            if (outer)
+            if (outer) {
+                posting->store();
                 outer->commit();
+            }
             outer = std::make_unique<db::Transaction>();
+            posting = std::make_unique<PostingBatch>(documentDate(docs[i].first, docs[i].second, db::current()));
         }
-        if (!PostDocument(docs[i].first, docs[i].second, true)) {
+        if (!(posting ? posting->post(docs[i].first, docs[i].second)
+                      : PostDocument(docs[i].first, docs[i].second, true))) {
             error = lastError();
             return false;
         }
     }
-    if (outer)
+    if (outer) {
+        posting->store();
         outer->commit();
+    }
     seconds = t.nsecsElapsed() / 1e9;
     cpu = cpuSeconds() - cpu0;
     return true;

@@ -383,15 +383,22 @@ bool postSyntheticData(db::Connection& c, QString* error, const QDateTime& from,
     return postDocuments(documentsInDateOrder(c, from, before), setupBatch(c), c, error);
 }
 
+QDateTime documentDate(int kind, int id, db::Connection& c) {
+    return db::fromDbDateTime(
+        db::scalar(QStringLiteral("SELECT dt_doc FROM %1 WHERE ID=%2").arg(GetDocTableName(kind)).arg(id), {}, c));
+}
+
 bool postDocuments(const std::vector<std::pair<int, int>>& docs, size_t batch, db::Connection& c, QString* error) {
     for (size_t i = 0; i < docs.size(); i += batch) {
         db::Transaction tr(c);
+        PostingBatch posting(documentDate(docs[i].first, docs[i].second, c), c);
         for (size_t j = i; j < std::min(docs.size(), i + batch); ++j)
-            if (!PostDocument(docs[j].first, docs[j].second, true, c)) {
+            if (!posting.post(docs[j].first, docs[j].second)) {
                 if (error)
                     *error = QStringLiteral("%1 %2: %3").arg(docs[j].first).arg(docs[j].second).arg(lastError());
                 return false;
             }
+        posting.store();
         tr.commit();
     }
     return true;

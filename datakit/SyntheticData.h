@@ -127,7 +127,11 @@ inline size_t setupBatch(db::Connection& c) {
     return size_t(db::savepointsPerTransaction(c));
 }
 
-// Posts `docs` in their order, in transactions of `batch` postings; false
+// The date of a stored document.
+QDateTime documentDate(int kind, int id, db::Connection& c);
+
+// Posts `docs` in their order (of dates), in transactions of `batch`
+// postings, each a PostingBatch; false
 // (with the engine's message in `error`) at the first that fails.
 bool postDocuments(const std::vector<std::pair<int, int>>& docs, size_t batch, db::Connection& c,
                    QString* error = nullptr);

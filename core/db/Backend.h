@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -109,6 +110,23 @@ public:
     }
 };
 
+// Rows of one table written the fastest way an engine takes many at once (a
+// server's COPY): values added row by row in the columns' order, in the form
+// the database keeps them (the front converts them as it binds a
+// statement's). Nothing is stored before finish(), which awaits the engine
+// and throws DbError; dropped unfinished, it stores nothing.
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    virtual void addNull() = 0;
+    virtual void addInt(qint64 v) = 0;
+    virtual void addReal(double v) = 0;
+    virtual void addText(const QByteArray& utf8) = 0;
+    virtual void addBytes(const QByteArray& bytes) = 0;
+    virtual void endRow() = 0;
+    virtual void finish() = 0;
+};
+
 // One connection's engine side: opening and closing it, its statements, and
 // the outermost transaction (begun taking the database's write lock, one
 // writer at a time on both engines). The front (Connection) keeps the
@@ -135,6 +153,13 @@ public:
     // Everything the engine's log holds is in the database file (nothing to
     // do where the engine keeps its own log).
     virtual void copyLogIntoFile() {}
+    // A stream of rows into a table, inside the open transaction; null where
+    // the engine writes many rows no faster than by its statements (the file).
+    virtual std::unique_ptr<RowStream> streamRows(const QString& table, const QStringList& columns) {
+        (void)table;
+        (void)columns;
+        return nullptr;
+    }
     // Records the program's presence in the open transaction (recordPresence).
     virtual void recordPresence() {}
     // A commit whose answer a broken connection lost (see Connection).

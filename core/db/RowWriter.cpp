@@ -1,7 +1,9 @@
 #include "core/db/RowWriter.h"
 
+#include "core/db/Backend.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/StoredValue.h"
 
 #include <QStringList>
 
@@ -138,7 +140,7 @@ void RowInserter::insert(const QVariantList& values) {
 }
 
 BatchedRows::BatchedRows(Connection& c, const QString& table, const QStringList& columns)
-    : m_c(c), m_columns(static_cast<int>(columns.size())) {
+    : m_c(c), m_table(table), m_columnNames(columns), m_columns(static_cast<int>(columns.size())) {
     requireIdentifier(table, QStringLiteral("таблицы"));
     for (const QString& col : columns)
         requireIdentifier(col, QStringLiteral("столбца"));
@@ -197,6 +199,39 @@ void BatchedRows::send() {
         m_c.cachedQuery(text(k)).sendValues(std::span<const QVariant>(values.data() + at, n));
         at += n;
     }
+}
+
+void BatchedRows::write(std::span<const QVariant> values) {
+    const size_t width = static_cast<size_t>(m_columns);
+    if (values.size() % width != 0)
+        throw DbError(DbError::Kind::Statement, QStringLiteral("Число значений не равно числу столбцов"), m_head);
+    if (m_c.transactionDepth() > 0 && values.size() / width >= kStreamLeast) {
+        m_c.throwIfFailed();
+        m_c.sendBatchedRows(); // what was added before goes first
+        if (std::unique_ptr<RowStream> s = m_c.backend().streamRows(m_table, m_columnNames)) {
+            struct To {
+                RowStream& s;
+                void null() { s.addNull(); }
+                void integer(qint64 v) { s.addInt(v); }
+                void real(double v) { s.addReal(v); }
+                void text(const QByteArray& v) { s.addText(v); }
+                void bytes(const QByteArray& v) { s.addBytes(v); }
+            } to{*s};
+            size_t column = 0;
+            for (const QVariant& v : values) {
+                putStored(v, to, m_head, [&] { return m_columnNames.at(int(column)); });
+                if (++column == width) {
+                    s->endRow();
+                    column = 0;
+                }
+            }
+            s->finish();
+            return;
+        }
+    }
+    for (size_t at = 0; at < values.size(); at += width)
+        add(values.subspan(at, width));
+    send();
 }
 
 void updateRow(const QString& table, qint64 id, const ColumnValues& values, Connection& c) {

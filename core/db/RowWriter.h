@@ -91,6 +91,12 @@ public:
     void add(std::initializer_list<QVariant> values) { add(std::span<const QVariant>(values.begin(), values.size())); }
     // Sends what is held (Connection::sendBatchedRows does it for all).
     void send();
+    // Writes many rows now (the values of whole rows, one after the other),
+    // after what is held: inside a transaction, from kStreamLeast rows on,
+    // the fastest way the engine takes many (a server's COPY, awaited: a
+    // failure throws here); else as rows added and sent.
+    void write(std::span<const QVariant> values);
+    static constexpr size_t kStreamLeast = 64;
 
 private:
     friend class Connection;
@@ -98,6 +104,8 @@ private:
     const QString& text(int k);
 
     Connection& m_c;
+    QString m_table;
+    QStringList m_columnNames;
     QString m_head; // "INSERT INTO t (a, b) VALUES "
     int m_columns;
     std::array<QString, kLargestPower + 1> m_texts;

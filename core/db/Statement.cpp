@@ -1,12 +1,11 @@
 #include "core/db/Statement.h"
 
 #include "core/db/Query.h"
+#include "core/db/StoredValue.h"
 
 #include <QSqlField>
 
 namespace lv::db {
-
-namespace {
 
 // The stored form of a date-time as the engine takes it. A posting binds the
 // same date into every row it writes: the last one is kept.
@@ -20,7 +19,6 @@ const QByteArray& storedDateTime(const QDateTime& dt) {
     return lastText;
 }
 
-// What is bound as NULL: nothing, a null text or bytes, an invalid date.
 bool boundAsNull(const QVariant& v) {
     if (v.isNull())
         return true;
@@ -38,8 +36,6 @@ bool boundAsNull(const QVariant& v) {
     }
 }
 
-} // namespace
-
 Statement::Statement(Connection& c, const QString& sql, bool persistent)
     : m_conn(c), m_b(c.prepare(sql, persistent)), m_sql(sql) {
     m_bound.assign(static_cast<size_t>(m_b->parameterCount()), false);
@@ -50,52 +46,16 @@ Statement::~Statement() = default;
 void Statement::bindAt(int pos, const QVariant& v) {
     if (pos < 1 || pos > int(m_bound.size()))
         throw DbError(DbError::Kind::Statement, QStringLiteral("Лишний параметр запроса"), m_sql);
-    StatementBackend& b = *m_b;
-    if (boundAsNull(v)) {
-        b.bindNull(pos);
-    } else {
-        switch (v.metaType().id()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            b.bindInt(pos, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            // One rule for both engines: what neither should keep is refused
-            // before anything is written.
-            const double d = v.toDouble();
-            if (!isStorableNumber(d))
-                refuseUnstorableNumber(d, m_sql, parameterLabel(pos));
-            b.bindReal(pos, d);
-            break;
-        }
-        case QMetaType::QDateTime:
-            b.bindText(pos, storedDateTime(*static_cast<const QDateTime*>(v.constData())));
-            break;
-        case QMetaType::QDate:
-            b.bindText(pos, storedDateTime(dayStart(v.toDate())));
-            break;
-        case QMetaType::QByteArray:
-            b.bindBytes(pos, *static_cast<const QByteArray*>(v.constData()));
-            break;
-        default: {
-            // Neither engine keeps a NUL in a text the same way (the server
-            // none at all): refused, naming the field.
-            const QString text = v.toString();
-            if (text.contains(QChar(0)))
-                refuseNulText(text, m_sql, parameterLabel(pos));
-            b.bindText(pos, text.toUtf8());
-            break;
-        }
-        }
-    }
+    struct To {
+        StatementBackend& b;
+        int pos;
+        void null() { b.bindNull(pos); }
+        void integer(qint64 v) { b.bindInt(pos, v); }
+        void real(double v) { b.bindReal(pos, v); }
+        void text(const QByteArray& v) { b.bindText(pos, v); }
+        void bytes(const QByteArray& v) { b.bindBytes(pos, v); }
+    };
+    putStored(v, To{*m_b, pos}, m_sql, [&] { return parameterLabel(pos); });
     m_bound[static_cast<size_t>(pos - 1)] = true;
 }
 

@@ -2,10 +2,13 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/PostingRun.h"
+#include "core/posting/Registers.h"
+#include "core/posting/RunMemory.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
@@ -134,6 +137,26 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     const ParAplHeld held(c);
     std::optional<db::Transaction> chunk;
     chunk.emplace(c);
+    // The run keeps every batch it walks and holds the register rows of its
+    // postings, written together before each commit (and before a document
+    // that reads register rows) the fastest way the engine takes them.
+    std::optional<posting::RunMemory> run;
+    run.emplace(c, from);
+    RegisterWriters writers(c);
+    // Between its commits other programs may post: the run's memory is read
+    // again when the balance register gained rows that are not its own.
+    const auto lastRow = [&] { return db::scalar(QStringLiteral("SELECT MAX(ID) FROM tRegDvigToROL"), {}, c); };
+    QVariant ownLast;
+    const auto commit = [&] {
+        run->store(writers);
+        ownLast = lastRow();
+        chunk->commit();
+    };
+    const auto begin = [&](const QDateTime& next) {
+        chunk.emplace(c);
+        if (lastRow() != ownLast)
+            run.emplace(c, next);
+    };
     int sinceCommit = 0;
     bool ok = true;
     if (!docs.empty()) {
@@ -144,12 +167,14 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
         t0.start();
         for (int n = 0; n < count; ++n) {
             const Doc& d = docs[static_cast<size_t>(n)];
-            ok = posting::postDocument(d.kind, d.id, true, posting::LaterMoves::Allowed, c);
+            if (posting::RunMemory::readsRegisterRows(d.kind))
+                run->store(writers);
+            ok = posting::postDocument(d.kind, d.id, true, posting::LaterMoves::Allowed, c, nullptr, &*run);
             ++sinceCommit;
             if (n % step == 0) {
-                if (sinceCommit >= documentsPerCommit) {
-                    chunk->commit();
-                    chunk.emplace(c);
+                if (sinceCommit >= documentsPerCommit && n + 1 < count) {
+                    commit();
+                    begin(docs[size_t(n + 1)].date);
                     sinceCommit = 0;
                 }
                 const qint64 ms = t0.elapsed();
@@ -159,7 +184,7 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
                 const QString status = d.kindName + QStringLiteral(" №") + QString::number(d.numdoc) +
                                        QStringLiteral(" от ") + formatDate(d.date);
                 if (!reportOrStop(r, n, status, QStringLiteral("Скорость: ") + speed + QStringLiteral(" док/сек"))) {
-                    chunk->commit();
+                    commit();
                     return;
                 }
                 t0.restart();
@@ -170,11 +195,15 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     }
 
     if (ok) {
+        // The kept balances are the register's sums: made again from it, so
+        // that a balance put out of step by anything is right after the run.
+        run->store(writers);
+        db::rebuildKeptBalances(c);
         setDocumentsActual(true, from, m_to, c);
         LogAction(action::Program, 1, QStringLiteral("Пакетное перепроведение"),
                   QStringLiteral("Начало=") + formatDate(m_from) + QStringLiteral(": Конец=") + formatDate(m_to), c);
     }
-    chunk->commit();
+    commit();
     if (!ok) {
         r.showMessage(lastError() + QStringLiteral("\r----------------\rВНИМАНИЕ: Указанный документ распроведен!"));
         addError();

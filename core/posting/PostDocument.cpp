@@ -6,6 +6,7 @@
 #include "core/params/ParApl.h"
 #include "core/posting/NumberGuard.h"
 #include "core/posting/PostingRun.h"
+#include "core/posting/RunMemory.h"
 #include "core/services/EventLog.h"
 #include "core/util/Format.h"
 
@@ -265,21 +266,45 @@ bool refusedForLaterMoves(const StockHeld& before, bool posting, int kind, int i
 }
 
 // After a failed re-posting the document is left unposted, without rows: its
-// old rows no longer describe what the registers would hold.
-void unpostAfterFailure(int kind, int id, db::Connection& c) {
+// old rows no longer describe what the registers would hold. False when
+// they stay.
+bool unpostAfterFailure(int kind, int id, db::Connection& c) {
     try {
-        UnpostDocument(kind, id, c);
+        return UnpostDocument(kind, id, c);
     } catch (const db::DbError&) {
         // The database refuses even the clean-up: the posting already failed
         // with the first error's text, and the rollback left the old rows.
+        return false;
     }
 }
 
+// A document's posting within a run (RunMemory): what it did to the run's
+// memory is undone unless it was posted.
+class InRun {
+public:
+    explicit InRun(RunMemory* run) : m_run(run) {
+        if (m_run)
+            m_run->beginDocument();
+    }
+    ~InRun() { end(false); }
+    InRun(const InRun&) = delete;
+    InRun& operator=(const InRun&) = delete;
+    void end(bool posted) {
+        if (m_run)
+            m_run->endDocument(posted);
+        m_run = nullptr;
+    }
+
+private:
+    RunMemory* m_run;
+};
+
 // A refusal for later movements returns at once: the transaction rolls back
 // and the document stays as it was, posted or not.
-bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingReads* sent) {
+bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingReads* sent, RunMemory* run) {
     const QString table = GetDocTableName(kind);
     bool wasPosted = false;
+    InRun inRun(run);
     try {
         const QDateTime ban = GetDateZapret(c);
         db::Transaction tr(c);
@@ -287,14 +312,14 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingRead
         // batches go with the header's: one round trip to a server for them
         // all (none when the caller sent them ahead already).
         std::optional<PostingReads> own;
-        PostingReads& reads = sent ? *sent : own.emplace(kind, id, c);
+        PostingReads& reads = sent ? *sent : own.emplace(kind, id, c, run == nullptr);
         reads.send();
         DocHeader h;
         if (!h.read(reads.header)) {
             setLastError(notFoundText(id));
             return false;
         }
-        PostingRun p(c, kind, id, h, reads);
+        PostingRun p(c, kind, id, h, reads, run);
         if (banned(ban, p.dtDoc)) {
             setLastError(kBanText);
             return false;
@@ -304,31 +329,46 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingRead
         // document is left unposted and nothing of it reaches the registers.
         if (checkNumbers(p)) {
             const bool keepOrder = later == LaterMoves::Refused;
+            // The registers as they stand, with what the run holds, answer
+            // the look at later movements.
+            if (run && keepOrder && wasPosted)
+                run->store(p.w);
             const StockHeld before = keepOrder && wasPosted ? heldBefore(kind, id, c) : StockHeld();
             // A failed unposting fails the posting: its writes need not be
             // awaited before the posting's own.
             if (wasPosted) {
                 unpostRows(kind, id, c, true);
+                if (run)
+                    run->unposted(kind, id);
                 // What is still to be taken answered for the registers before
                 // the removal: sent again behind it.
                 reads.send();
             }
             if (postBranch(p)) {
-                if (keepOrder && refusedForLaterMoves(before, true, kind, id, c, &p.dtDoc))
+                // A run knows whether anything its rows moved lies later:
+                // without such a movement, nothing can be left short.
+                bool look = keepOrder;
+                if (run && look && before.empty() && !p.w.wroteProducts())
+                    look = run->movedAfter(p.dtDoc);
+                if (run && look)
+                    run->store(p.w);
+                if (look && refusedForLaterMoves(before, true, kind, id, c, &p.dtDoc))
                     return false;
                 if (!gGroupPosting || kind == kind::Reserv)
                     LogAction(action::posted(kind), p.numdoc, p.logText, QString(), c);
                 p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table),
                        {{":pID", id}});
                 tr.commit();
+                inRun.end(true);
                 return true;
             }
         }
     } catch (const db::DbError& e) {
         setLastError(e.text());
     }
-    if (wasPosted)
-        unpostAfterFailure(kind, id, c);
+    inRun.end(false);
+    if (wasPosted && unpostAfterFailure(kind, id, c) && run)
+        run->unposted(kind, id);
     return false;
 }
 
@@ -361,7 +401,7 @@ bool unpostMode(int kind, int id, LaterMoves later, db::Connection& c) {
 
 } // namespace
 
-posting::PostingReads::PostingReads(int kind, int id, db::Connection& c) : m_c(c) {
+posting::PostingReads::PostingReads(int kind, int id, db::Connection& c, bool withParts) : m_c(c) {
     const QString table = GetDocTableName(kind);
     if (table.isEmpty())
         return;
@@ -372,7 +412,8 @@ posting::PostingReads::PostingReads(int kind, int id, db::Connection& c) : m_c(c
         saleLines = saleLinesRead(GetDocTabTableName(kind), id, c);
     if (kind == kind::Prichod)
         receiptLine = receiptLineRead(id, c);
-    parts = PartsCache::ownRead(kind, id, c);
+    if (withParts)
+        parts = PartsCache::ownRead(kind, id, c);
 }
 
 void posting::PostingReads::send() {
@@ -385,18 +426,35 @@ void posting::PostingReads::send() {
         m_partsAhead = true;
 }
 
-bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c, PostingReads* sent) {
+bool posting::postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c, PostingReads* sent,
+                           RunMemory* run) {
     // The closing date and the write-off order are read once per posting.
     const ParAplHeld held(c);
     if (!isPostingKind(kind)) {
         setLastError(QStringLiteral("Документы этого вида не проводятся!"));
         return false;
     }
-    return mode ? postMode(kind, id, later, c, sent) : unpostMode(kind, id, later, c);
+    return mode ? postMode(kind, id, later, c, sent, run) : unpostMode(kind, id, later, c);
 }
 
 bool PostDocument(int kind, int id, bool mode, db::Connection& c) {
     return postDocument(kind, id, mode, LaterMoves::Refused, c);
+}
+
+PostingBatch::PostingBatch(const QDateTime& from, db::Connection& c)
+    : m_c(c), m_run(std::make_unique<RunMemory>(c, from)) {}
+
+PostingBatch::~PostingBatch() = default;
+
+bool PostingBatch::post(int kind, int id) {
+    if (RunMemory::readsRegisterRows(kind))
+        store();
+    return postDocument(kind, id, true, LaterMoves::Refused, m_c, nullptr, m_run.get());
+}
+
+void PostingBatch::store() {
+    RegisterWriters w(m_c);
+    m_run->store(w);
 }
 
 bool UnpostDocument(int kind, int id, db::Connection& c) {

@@ -83,7 +83,22 @@ bool postReceipt(PostingRun& p) {
             return true; // nothing received, nothing owed
     }
     // Every goods line enters the receipt's own batch at its purchase price.
-    for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
+    if (p.run) {
+        // The run keeps the batches: the lines' rows go through it.
+        db::CachedQuery lines(QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.summa, T.ndsSumma FROM tTabPrichod "
+                                             "T INNER JOIN tTovar ON T.id_tovar=tTovar.ID WHERE ((T.id_doc=:pDocID) AND "
+                                             "(tTovar.vid_nom=0)) ORDER BY T.ID"),
+                              p.c);
+        lines->exec({{":pDocID", p.id}});
+        const int part = p.h.i("NumPart");
+        const int sklad = p.h.i("id_sklad");
+        const int nds = p.h.i("ndsInSumma");
+        while (lines->next())
+            p.writeGoodsMove({p.dtDoc, part, sklad, int(lines->intAt(0)), p.kind, p.id, lines->doubleAt(1),
+                              lines->doubleAt(2), lines->doubleAt(3), lines->doubleAt(4), nds});
+        lines->finish();
+    } else
+        for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
         p.exec(
             QStringLiteral("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, cena, "
                            "summa, NDS_summa, NDSinSumma) SELECT :pDateDoc, :pNumPart, :pScladID, T.id_tovar, "

@@ -5,6 +5,7 @@
 #include "core/app/Globals.h"
 #include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
+#include "core/posting/RunMemory.h"
 #include "core/util/Format.h"
 #include "core/util/Rounding.h"
 
@@ -139,9 +140,13 @@ ShortageTitles titlesOf(int kind) {
 
 } // namespace
 
-PostingRun::PostingRun(db::Connection& conn, int k, int docId, const DocHeader& header, PostingReads& sent)
+PostingRun::PostingRun(db::Connection& conn, int k, int docId, const DocHeader& header, PostingReads& sent,
+                       RunMemory* inRun)
     : c(conn), kind(k), id(docId), h(header), dtDoc(header.dt("dt_doc")), numdoc(header.i("numdoc")), w(conn),
-      reads(sent), m_parts(conn) {}
+      reads(sent), run(inRun), m_parts(conn) {
+    if (run)
+        w.holdIn(&run->held());
+}
 
 int PostingRun::batchOrder() {
     if (!m_order)
@@ -293,6 +298,8 @@ void PartsCache::moved(const RegDvigTMCRow& r) {
 }
 
 void PostingRun::prefetchParts(int sklad, const QString& lineTable, const std::vector<int>& goods) {
+    if (run)
+        return; // the run keeps every batch
     // The document's own lines out of its header's warehouse: the read that
     // went ahead with the header's.
     const char* own = PartsCache::ownWarehouseColumn(kind);
@@ -303,6 +310,10 @@ void PostingRun::prefetchParts(int sklad, const QString& lineTable, const std::v
 }
 
 void PostingRun::writeGoodsMove(const RegDvigTMCRow& r) {
+    if (run) {
+        run->moved(r);
+        return;
+    }
     w.writeGoodsMove(r);
     m_cache.moved(r);
 }
@@ -326,8 +337,9 @@ bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double 
             extra(x);
     };
 
-    const std::vector<PartRow> rows =
-        m_cache.has(sklad, tovar) ? m_cache.rows(tovar, batchOrder()) : m_parts.open(sklad, tovar, batchOrder(), dtDoc);
+    const std::vector<PartRow> rows = run                       ? run->batches(sklad, tovar, dtDoc, batchOrder())
+                                      : m_cache.has(sklad, tovar) ? m_cache.rows(tovar, batchOrder())
+                                                                  : m_parts.open(sklad, tovar, batchOrder(), dtDoc);
     if (std::none_of(rows.begin(), rows.end(), [](const PartRow& r) { return qty4(r.kolvo) != 0; })) {
         // Nothing to take: the goods were never in the warehouse by then
         // (002), or every batch there was taken (003). A batch taken whole
@@ -335,7 +347,8 @@ bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double 
         // then: which of the two is asked of the register, on this path
         // alone.
         const bool everThere =
-            db::cachedScalar(QStringLiteral("SELECT 1 FROM tRegDvigToROL WHERE (id_tovar=:pTovarID) AND "
+            run ? run->everThere(sklad, tovar, dtDoc)
+                : db::cachedScalar(QStringLiteral("SELECT 1 FROM tRegDvigToROL WHERE (id_tovar=:pTovarID) AND "
                                             "(id_sklad=:pSkladID) AND (dt_record<=:pDateDoc) LIMIT 1"),
                              {{":pTovarID", tovar}, {":pSkladID", sklad}, {":pDateDoc", dtDoc}}, c)
                 .isValid();

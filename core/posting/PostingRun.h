@@ -34,7 +34,8 @@ enum class LaterMoves { Refused, Allowed };
 // (the till's payment) sends them with its own reads and hands them on.
 class PostingReads {
 public:
-    PostingReads(int kind, int id, db::Connection& c);
+    // `withParts` false: the batches are not read (a run that keeps them).
+    PostingReads(int kind, int id, db::Connection& c, bool withParts = true);
     // Sends ahead what is not on its way already, or was sent before a write
     // of the connection. The batches read what other programs write: they go
     // only inside a transaction, which holds the write lock.
@@ -53,8 +54,13 @@ private:
     bool m_partsAhead = false;
 };
 
+class RunMemory;
+
 // `sent`: the posting's reads as its caller sent them (else its own).
-bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c, PostingReads* sent = nullptr);
+// `run`: a run of many postings in date order (a group posting) that keeps
+// the batches and holds the register rows for the postings (RunMemory).
+bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c, PostingReads* sent = nullptr,
+                  RunMemory* run = nullptr);
 // UnpostDocument; `joined`: inside a unit of the caller's that fails whole
 // with it (a re-posting), its end does not await its writes.
 bool unpostRows(int kind, int id, db::Connection& c, bool joined);
@@ -145,7 +151,7 @@ struct Portion {
 // walk and the texts every branch shares.
 class PostingRun {
 public:
-    PostingRun(db::Connection& c, int kind, int id, const DocHeader& h, PostingReads& reads);
+    PostingRun(db::Connection& c, int kind, int id, const DocHeader& h, PostingReads& reads, RunMemory* run = nullptr);
 
     db::Connection& c;
     const int kind;
@@ -156,6 +162,9 @@ public:
     RegisterWriters w;
     // What it reads first, sent ahead with its header.
     PostingReads& reads;
+    // The run it is part of, which keeps the batches and holds the rows; none
+    // for a posting alone.
+    RunMemory* const run;
     // The event-log text of a successful posting, set by the branch.
     QString logText;
 

@@ -46,6 +46,7 @@ void RegisterWriters::SetRegDvigProdParams() {
 }
 
 void RegisterWriters::WriteRegDvigProd(bool toROL, const RegDvigProdRow& r) {
+    m_wroteProducts = true;
     if (!m_prod)
         SetRegDvigProdParams();
     (toROL ? *m_prodRol : *m_prod)
@@ -64,10 +65,36 @@ void RegisterWriters::SetRegRealTovParams() {
 }
 
 void RegisterWriters::WriteRegRealTov(const RegRealTovRow& r) {
+    if (m_held) {
+        m_held->sales.push_back(r);
+        return;
+    }
     if (!m_realTov)
         SetRegRealTovParams();
     m_realTov->add({r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo, r.cena_P,
                     r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
+}
+
+void RegisterWriters::writeHeld(HeldRows& held) {
+    if (!m_tmc)
+        SetRegDvigTMCParams();
+    if (!m_realTov)
+        SetRegRealTovParams();
+    std::vector<QVariant> values;
+    values.reserve(held.goods.size() * 11);
+    for (const RegDvigTMCRow& r : held.goods)
+        values.insert(values.end(), {r.dt_record, r.num_part, r.id_sklad, r.id_tovar, r.kod_vid_doc, r.id_doc, r.kolvo,
+                                     r.cena, r.summa, r.NDS_summa, r.NDSinSumma});
+    m_tmc->write(values);
+    m_tmcRol->write(values);
+    values.clear();
+    for (const RegRealTovRow& r : held.sales)
+        values.insert(values.end(), {r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo,
+                                     r.cena_P, r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R,
+                                     r.kod_vid_doc});
+    m_realTov->write(values);
+    held.goods.clear();
+    held.sales.clear();
 }
 
 void RegisterWriters::SetRegRealProdParams() {

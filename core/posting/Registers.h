@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <vector>
+
 namespace lv {
 
 // One row of the goods-movement register (tRegDvigTMC) or of its balance twin
@@ -70,6 +72,26 @@ struct RegRealProdRow {
     int kod_vid_doc = 0;
 };
 
+// Register rows held by a run of many postings (a group posting) instead of
+// written at once: the goods movements (each into both goods-movement
+// registers) and the goods sales, written together between documents by
+// RegisterWriters::writeHeld, the fastest way the engine takes many.
+struct HeldRows {
+    std::vector<RegDvigTMCRow> goods;
+    std::vector<RegRealTovRow> sales;
+    bool empty() const { return goods.empty() && sales.empty(); }
+    // Where a document began: a document that fails is cut off there.
+    struct Mark {
+        size_t goods = 0;
+        size_t sales = 0;
+    };
+    Mark mark() const { return {goods.size(), sales.size()}; }
+    void cutTo(const Mark& m) {
+        goods.resize(m.goods);
+        sales.resize(m.sales);
+    }
+};
+
 // The register writers of one posting. Each insert is prepared once per
 // connection (the Set...Params step, taken on first use when not called) and
 // then executed once per row, so posting pays for parsing a statement only
@@ -98,9 +120,20 @@ public:
 
     // The row into both goods-movement registers, the full history first.
     void writeGoodsMove(const RegDvigTMCRow& r) {
+        if (m_held) {
+            m_held->goods.push_back(r);
+            return;
+        }
         WriteRegDvigTMC(false, r);
         WriteRegDvigTMC(true, r);
     }
+    // The goods movements and sales go into `held` instead (a run of many
+    // postings writes them together).
+    void holdIn(HeldRows* held) { m_held = held; }
+    // Writes what `held` holds and empties it; throws db::DbError.
+    void writeHeld(HeldRows& held);
+    // Whether produced-item rows were written (never held).
+    bool wroteProducts() const { return m_wroteProducts; }
     // The row into both produced-item registers.
     void writeProdMove(const RegDvigProdRow& r) {
         WriteRegDvigProd(false, r);
@@ -109,6 +142,8 @@ public:
 
 private:
     db::Connection& m_c;
+    HeldRows* m_held = nullptr;
+    bool m_wroteProducts = false;
     // The connection's own: prepared (or batched) once per connection.
     db::BatchedRows* m_tmc = nullptr;
     db::BatchedRows* m_tmcRol = nullptr;

@@ -53,6 +53,12 @@ public:
     void run(const QString& sql) override;
     void releaseJoined(const QString& sql) override;
     void recordPresence() override;
+    // Rows written by COPY in its text form (PgCopy.cpp).
+    std::unique_ptr<RowStream> streamRows(const QString& table, const QStringList& columns) override;
+    // Runs `sql`, a COPY from the program's side, with `data` as its rows,
+    // awaited: libpq takes no COPY inside a pipeline, so what was queued is
+    // awaited first. Throws DbError.
+    void copyIn(const QByteArray& sql, const QByteArray& data);
     // The connection's writing transactions go without the programs' write
     // lock: the query editor's, whose roles have no right to it, so that
     // nothing a user types can hold the programs' writers. What it changes

@@ -1,0 +1,205 @@
+#include "core/posting/RunMemory.h"
+
+#include "core/db/Query.h"
+#include "core/kinds/DocKinds.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace lv::posting {
+
+namespace {
+
+qint64 pairKey(int sklad, int tovar) {
+    return (qint64(sklad) << 32) | quint32(tovar);
+}
+
+qint64 momentOf(const QDateTime& at) {
+    return at.toMSecsSinceEpoch();
+}
+
+} // namespace
+
+RunMemory::RunMemory(db::Connection& c, const QDateTime& from) : m_c(c), m_from(from) {
+    // The kept balances, one row a batch whatever the history, less the
+    // movements since `from`: the batches as they stood before it.
+    db::Query kept(QStringLiteral("SELECT id_sklad, id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa "
+                                  "FROM tOstPart"),
+                   c);
+    kept.exec();
+    while (kept.next()) {
+        const int tovar = kept.value(1).toInt();
+        apply(pair(kept.value(0).toInt(), tovar),
+              {kept.value(2).toInt(), kept.value(3).toDouble(), kept.value(4).toInt()}, tovar,
+              kept.value(5).toDouble(), kept.value(6).toDouble(), 0);
+    }
+    db::CachedQuery since(QStringLiteral("SELECT id_sklad, id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa, "
+                                         "dt_record, kod_vid_doc, id_doc FROM tRegDvigToROL WHERE dt_record>=:pFrom"),
+                          c);
+    since->exec({{":pFrom", from}});
+    while (since->next()) {
+        const int tovar = int(since->intAt(1));
+        Pair& p = pair(int(since->intAt(0)), tovar);
+        const Key key{int(since->intAt(2)), since->doubleAt(3), int(since->intAt(4))};
+        const double kolvo = since->doubleAt(5);
+        const double nds = since->doubleAt(6);
+        apply(p, key, tovar, -kolvo, -nds, 0);
+        p.old.push_back({momentOf(db::fromDbDateTime(since->value(7))), key, kolvo, nds, int(since->intAt(8)),
+                         int(since->intAt(9))});
+    }
+    since->finish();
+    // Each pair's rows in the order of their moments; each document's rows
+    // found by their place there.
+    for (auto& [key, p] : m_pairs) {
+        std::stable_sort(p.old.begin(), p.old.end(), [](const Old& a, const Old& b) { return a.at < b.at; });
+        for (size_t i = 0; i < p.old.size(); ++i)
+            m_docs[{p.old[i].kind, p.old[i].id}].emplace_back(key, i);
+    }
+}
+
+RunMemory::Pair& RunMemory::pair(int sklad, int tovar) {
+    return m_pairs[pairKey(sklad, tovar)];
+}
+
+void RunMemory::apply(Pair& p, const Key& key, int tovar, double kolvo, double nds, int present) {
+    const auto before = [](const PartRow& a, const Key& k) {
+        return std::tie(a.num_part, a.cena, a.NDSinSumma) < std::tie(k.num_part, k.cena, k.nds);
+    };
+    auto pos = std::lower_bound(p.batches.begin(), p.batches.end(), key, before);
+    if (pos == p.batches.end() || pos->num_part != key.num_part || pos->cena != key.cena || pos->NDSinSumma != key.nds)
+        pos = p.batches.insert(pos, {tovar, 0, key.cena, 0, 0, key.nds, key.num_part});
+    pos->kolvo += kolvo;
+    pos->NDS_summa += nds;
+    p.present += present;
+    if (m_inDocument)
+        m_changes.push_back({&p, key, kolvo, nds, present});
+}
+
+void RunMemory::reach(Pair& p, qint64 at) {
+    // Rows at the moment itself count: a posting reads the batches up to its
+    // moment, its own included.
+    for (; p.counted < p.old.size() && p.old[p.counted].at <= at; ++p.counted) {
+        Old& o = p.old[p.counted];
+        if (!o.gone) {
+            const bool was = m_inDocument;
+            m_inDocument = false; // reached whatever becomes of the document
+            apply(p, o.key, 0, o.kolvo, o.nds, 1);
+            m_inDocument = was;
+        }
+    }
+}
+
+void RunMemory::beginDocument() {
+    m_inDocument = true;
+    m_changes.clear();
+    m_gone.clear();
+    m_mark = m_held.mark();
+    m_storedWithin = {};
+}
+
+void RunMemory::endDocument(bool posted) {
+    if (!m_inDocument)
+        return;
+    m_inDocument = false;
+    if (posted) {
+        m_storedWithin = {};
+        return;
+    }
+    for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it)
+        apply(*it->pair, it->key, 0, -it->kolvo, -it->nds, -it->present);
+    for (Old* o : m_gone)
+        o->gone = false;
+    m_held.cutTo(m_mark);
+    if (!m_storedWithin.empty()) {
+        m_held.goods.insert(m_held.goods.begin(), m_storedWithin.goods.begin(), m_storedWithin.goods.end());
+        m_held.sales.insert(m_held.sales.begin(), m_storedWithin.sales.begin(), m_storedWithin.sales.end());
+        m_storedWithin = {};
+    }
+}
+
+void RunMemory::unposted(int kind, int id) {
+    const auto doc = m_docs.find({kind, id});
+    if (doc == m_docs.end())
+        return;
+    for (const auto& [key, place] : doc->second) {
+        Pair& p = m_pairs[key];
+        Old& o = p.old[place];
+        if (o.gone)
+            continue;
+        o.gone = true;
+        if (m_inDocument)
+            m_gone.push_back(&o);
+        if (place < p.counted)
+            apply(p, o.key, 0, -o.kolvo, -o.nds, -1);
+    }
+}
+
+std::vector<PartRow> RunMemory::batches(int sklad, int tovar, const QDateTime& at, int order) {
+    Pair& p = pair(sklad, tovar);
+    reach(p, momentOf(at));
+    std::vector<PartRow> rows = p.batches;
+    for (PartRow& r : rows)
+        r.id_tovar = tovar;
+    if (order == 1)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const PartRow& a, const PartRow& b) { return a.num_part > b.num_part; });
+    return rows;
+}
+
+bool RunMemory::everThere(int sklad, int tovar, const QDateTime& at) {
+    Pair& p = pair(sklad, tovar);
+    reach(p, momentOf(at));
+    if (p.present > 0)
+        return true;
+    // Rows before the start stay as they were for the whole run.
+    if (p.before < 0)
+        p.before = db::cachedScalar(QStringLiteral("SELECT 1 FROM tRegDvigToROL WHERE (id_tovar=:pTovarID) AND "
+                                                   "(id_sklad=:pSkladID) AND (dt_record<:pFrom) LIMIT 1"),
+                                    {{":pTovarID", tovar}, {":pSkladID", sklad}, {":pFrom", m_from}}, m_c)
+                           .isValid()
+                       ? 1
+                       : 0;
+    return p.before == 1;
+}
+
+void RunMemory::moved(const RegDvigTMCRow& r) {
+    Pair& p = pair(r.id_sklad, r.id_tovar);
+    apply(p, {r.num_part, r.cena, r.NDSinSumma}, r.id_tovar, r.kolvo, r.NDS_summa, 1);
+    p.lastNew = std::max(p.lastNew, momentOf(r.dt_record));
+    m_held.goods.push_back(r);
+}
+
+void RunMemory::store(RegisterWriters& w) {
+    if (m_held.empty())
+        return;
+    if (m_inDocument) {
+        // The rows before the document's own are held again if it fails.
+        m_storedWithin.goods.insert(m_storedWithin.goods.end(), m_held.goods.begin(),
+                                    m_held.goods.begin() + std::ptrdiff_t(m_mark.goods));
+        m_storedWithin.sales.insert(m_storedWithin.sales.end(), m_held.sales.begin(),
+                                    m_held.sales.begin() + std::ptrdiff_t(m_mark.sales));
+        m_mark = {};
+    }
+    w.writeHeld(m_held);
+}
+
+bool RunMemory::movedAfter(const QDateTime& at) {
+    const qint64 t = momentOf(at);
+    for (size_t i = m_mark.goods; i < m_held.goods.size(); ++i) {
+        const RegDvigTMCRow& r = m_held.goods[i];
+        Pair& p = pair(r.id_sklad, r.id_tovar);
+        if (p.lastNew > t)
+            return true;
+        reach(p, t);
+        for (size_t k = p.counted; k < p.old.size(); ++k)
+            if (!p.old[k].gone)
+                return true;
+    }
+    return false;
+}
+
+bool RunMemory::readsRegisterRows(int kind) {
+    return kind == kind::Vozwrat || kind == kind::DisasPRM;
+}
+
+} // namespace lv::posting

@@ -1,0 +1,206 @@
+// A group posting keeps the batches in memory for its run and writes its
+// register rows together: what it leaves must be what posting the same
+// documents again one by one, in its order, leaves.
+#include "tests/fixtures/PostingFixture.h"
+
+#include "core/db/SchemaBuilder.h"
+#include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
+#include "core/posting/GroupPosting.h"
+#include "core/posting/PostingRun.h"
+#include "tests/fixtures/MessageHook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace lv::test {
+namespace {
+
+// What a run leaves: every register's rows (without their IDs), the kept
+// balances and which documents stand posted.
+struct Outcome {
+    std::map<QString, std::vector<QString>> tables;
+    bool operator==(const Outcome&) const = default;
+};
+
+// The documents of a shop, posted, then changed before they are posted again.
+struct Shop {
+    int store = 0, shop = 0;    // warehouses
+    int a = 0, b = 0;           // goods
+    int r1 = 0, r2 = 0, r3 = 0; // receipts
+    int s1 = 0, s2 = 0;         // sales
+    int w1 = 0, w2 = 0;         // write-offs
+    int t1 = 0;                 // transfer
+    int v1 = 0;                 // return from buyer
+};
+
+struct Case {
+    const char* name;
+    // What is changed after the first posting, before the group posting.
+    std::function<void(const Shop&)> change;
+    // The shortage code that stops the run, or none.
+    const char* code;
+};
+
+void setLine(const QString& table, int doc, const QString& assignments) {
+    db::exec(QStringLiteral("UPDATE %1 SET %2 WHERE id_doc=%3").arg(table, assignments).arg(doc));
+}
+
+class GroupRunTest : public PostingTest, public ::testing::WithParamInterface<Case> {
+protected:
+    MessageHook hook;
+    Shop s;
+
+    void build() {
+        s.store = w1;
+        s.shop = w2;
+        s.a = goods;
+        s.b = b.goods(QStringLiteral("Шурупы"));
+        s.r1 = b.receipt(day(1, 9), w1, supplier, {{s.a, 10, 10, 5}, {s.b, 5, 20}});
+        s.r2 = b.receipt(day(1, 11), w1, supplier, {{s.a, 5, 12}});
+        // At one moment: the write-off goes first (its kind's number is
+        // lower), while the sale's rows of that moment still stand.
+        s.w1 = b.writeOff(day(2), w1, {{s.b, 2}});
+        s.s1 = b.sale(day(2), w1, buyer, {{s.a, 12, 15}, {s.b, 1, 30}});
+        s.t1 = b.transfer(day(3), w1, w2, {{s.a, 2}});
+        // A return reads the rows of its sale.
+        s.v1 = b.returnFromBuyer(day(4), w1, buyer, {{s.a, 1, 15}}, {{"id_doc_real", s.s1}});
+        s.s2 = b.sale(day(5), w2, buyer, {{s.a, 1, 18}});
+        s.w2 = b.writeOff(day(6), w1, {{s.a, 2}});
+        s.r3 = b.receipt(day(7), w2, supplier, {{s.b, 3, 25}});
+        for (auto [k, id] : docs())
+            mustPost(k, id);
+    }
+    std::vector<std::pair<int, int>> docs() const {
+        return {{kind::Prichod, s.r1}, {kind::Prichod, s.r2}, {kind::Spisan, s.w1}, {kind::Raschod, s.s1},
+                {kind::Perem, s.t1},   {kind::Vozwrat, s.v1}, {kind::Raschod, s.s2}, {kind::Spisan, s.w2},
+                {kind::Prichod, s.r3}};
+    }
+
+    Outcome outcome() {
+        Outcome o;
+        std::vector<QString> tables;
+        for (const RegisterColumn& r : registerColumns())
+            tables.push_back(QString::fromLatin1(r.table));
+        tables.push_back(QStringLiteral("tOstPart"));
+        for (const QString& t : tables) {
+            std::vector<QString>& rows = o.tables[t];
+            for (const QVariantMap& row : select(QStringLiteral("SELECT * FROM %1").arg(t))) {
+                QStringList cells;
+                for (auto it = row.begin(); it != row.end(); ++it) {
+                    if (it.key().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+                        continue;
+                    const QVariant& v = it.value();
+                    // Sums kept in another order differ in their last bits.
+                    const bool real = v.metaType().id() == QMetaType::Double;
+                    cells << it.key().toLower() + QLatin1Char('=') +
+                                 (real ? QString::number(std::round(v.toDouble() * 1e6) / 1e6, 'f', 6) : v.toString());
+                }
+                rows.push_back(cells.join(QLatin1Char(' ')));
+            }
+            std::sort(rows.begin(), rows.end());
+        }
+        for (auto [k, id] : docs())
+            o.tables[QStringLiteral("posted")].push_back(
+                QStringLiteral("%1/%2=%3").arg(k).arg(id).arg(isPosted(k, id) ? 1 : 0));
+        return o;
+    }
+};
+
+TEST_P(GroupRunTest, LeavesWhatPostingOneByOneLeaves) {
+    build();
+    GetParam().change(s);
+    // Posting again one by one, in the group posting's order, up to the
+    // first failure; then undone, to be done by the group posting.
+    Outcome oneByOne;
+    QString failure;
+    {
+        db::Transaction tr(c());
+        for (auto [k, id] : docs())
+            if (!posting::postDocument(k, id, true, posting::LaterMoves::Allowed, c())) {
+                failure = lastError();
+                break;
+            }
+        oneByOne = outcome();
+    }
+    const bool succeeds = GetParam().code == nullptr;
+    ASSERT_EQ(failure.isEmpty(), succeeds) << failure.toStdString();
+    if (!succeeds)
+        EXPECT_TRUE(failure.endsWith(QStringLiteral("КОД ОШИБКИ: ") + QLatin1String(GetParam().code)))
+            << failure.toStdString();
+
+    EXPECT_EQ(RunGroupPosting(day(1, 0), day(31)), succeeds);
+    const Outcome group = outcome();
+    for (const auto& [table, rows] : oneByOne.tables)
+        EXPECT_EQ(group.tables.at(table), rows) << table.toStdString();
+    if (!succeeds)
+        EXPECT_TRUE(hook.contains(failure + QStringLiteral("\r----------------\rВНИМАНИЕ: Указанный документ "
+                                                           "распроведен!")));
+    EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+}
+
+const Case kCases[] = {
+    {"NothingChanged", [](const Shop&) {}, nullptr},
+    // More in the second receipt: every later take of it moves.
+    {"ALargerReceipt",
+     [](const Shop& s) {
+         setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=8, summa=96"));
+     },
+     nullptr},
+    // The sale crosses into a batch below zero, taken first (highest batch
+    // first): the line needs that much more from the others.
+    {"ABatchBelowZero",
+     [](const Shop& s) {
+         setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=8, summa=96"));
+         SetParApl(par::WriteOffOrder, QStringLiteral("1"));
+         for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
+             db::exec(QStringLiteral("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, "
+                                     "kolvo, cena, summa, NDS_summa, NDSinSumma) VALUES (:d, 999, %2, %3, 0, 0, -1, "
+                                     "9, -9, 0, 0)")
+                          .arg(QLatin1String(reg))
+                          .arg(s.store)
+                          .arg(s.a),
+                      {{":d", day(1, 0)}});
+     },
+     nullptr},
+    // Too little left for the sale: the run stops there, the sale unposted.
+    {"AShortageMidway",
+     [](const Shop& s) {
+         setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=1, summa=12"));
+     },
+     "001"},
+    // The write-off from a warehouse the goods never reached by then.
+    {"GoodsNeverThere",
+     [](const Shop& s) {
+         db::exec(QStringLiteral("UPDATE %1 SET id_sklad=%2 WHERE ID=%3")
+                      .arg(GetDocTableName(kind::Spisan))
+                      .arg(s.shop)
+                      .arg(s.w1));
+     },
+     "002"},
+    // Every batch of the goods there taken whole before the write-off.
+    {"EveryBatchTaken",
+     [](const Shop& s) {
+         setLine(GetDocTabTableName(kind::Spisan), s.w1, QStringLiteral("kolvo=4"));
+         setLine(GetDocTabTableName(kind::Spisan), s.w2, QStringLiteral("id_tovar=%1").arg(s.b));
+     },
+     "003"},
+};
+
+class GroupRunBalancesTest : public GroupRunTest {};
+
+TEST_F(GroupRunBalancesTest, AKeptBalanceOutOfStepIsMadeAgainFromTheRegister) {
+    build();
+    db::exec(QStringLiteral("UPDATE tOstPart SET kolvo=kolvo+7 WHERE id_tovar=%1").arg(s.b));
+    db::exec(QStringLiteral("DELETE FROM tOstPart WHERE id_tovar=%1 AND id_sklad=%2").arg(s.a).arg(s.shop));
+    ASSERT_FALSE(db::keptBalanceDifferences(c()).empty());
+    EXPECT_TRUE(RunGroupPosting(day(1, 0), day(31))) << lastError().toStdString();
+    EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroupRunTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+} // namespace
+} // namespace lv::test
