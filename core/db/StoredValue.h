@@ -23,8 +23,7 @@ bool boundAsNull(const QVariant& v);
 // to.real(double), to.text(utf8) or to.bytes(bytes). A number neither engine
 // should keep and a text holding a NUL are refused (DbError) naming the
 // field `label()` gives, of the statement `sql`, before anything is written.
-template <class To, class Label>
-void putStored(const QVariant& v, To&& to, const QString& sql, const Label& label) {
+template <class To, class Label> void putStored(const QVariant& v, To&& to, const QString& sql, const Label& label) {
     if (boundAsNull(v)) {
         to.null();
         return;

@@ -85,10 +85,11 @@ bool postReceipt(PostingRun& p) {
     // Every goods line enters the receipt's own batch at its purchase price.
     if (p.run) {
         // The run keeps the batches: the lines' rows go through it.
-        db::CachedQuery lines(QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.summa, T.ndsSumma FROM tTabPrichod "
-                                             "T INNER JOIN tTovar ON T.id_tovar=tTovar.ID WHERE ((T.id_doc=:pDocID) AND "
-                                             "(tTovar.vid_nom=0)) ORDER BY T.ID"),
-                              p.c);
+        db::CachedQuery lines(
+            QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.summa, T.ndsSumma FROM tTabPrichod "
+                           "T INNER JOIN tTovar ON T.id_tovar=tTovar.ID WHERE ((T.id_doc=:pDocID) AND "
+                           "(tTovar.vid_nom=0)) ORDER BY T.ID"),
+            p.c);
         lines->exec({{":pDocID", p.id}});
         const int part = p.h.i("NumPart");
         const int sklad = p.h.i("id_sklad");
@@ -99,19 +100,19 @@ bool postReceipt(PostingRun& p) {
         lines->finish();
     } else
         for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
-        p.exec(
-            QStringLiteral("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, cena, "
-                           "summa, NDS_summa, NDSinSumma) SELECT :pDateDoc, :pNumPart, :pScladID, T.id_tovar, "
-                           ":pKodVidDoc, T.id_doc, T.kolvo, T.cena, T.summa, T.ndsSumma, :pNDSinSumma "
-                           "FROM tTabPrichod T INNER JOIN tTovar ON T.id_tovar=tTovar.ID "
-                           "WHERE ((T.id_doc=:pDocID) AND (tTovar.vid_nom=0)) ORDER BY T.ID")
-                .arg(QLatin1String(reg)),
-            {{":pDateDoc", p.dtDoc},
-             {":pNumPart", p.h.i("NumPart")},
-             {":pScladID", p.h.i("id_sklad")},
-             {":pKodVidDoc", p.kind},
-             {":pNDSinSumma", p.h.i("ndsInSumma")},
-             {":pDocID", p.id}});
+            p.exec(QStringLiteral(
+                       "INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, cena, "
+                       "summa, NDS_summa, NDSinSumma) SELECT :pDateDoc, :pNumPart, :pScladID, T.id_tovar, "
+                       ":pKodVidDoc, T.id_doc, T.kolvo, T.cena, T.summa, T.ndsSumma, :pNDSinSumma "
+                       "FROM tTabPrichod T INNER JOIN tTovar ON T.id_tovar=tTovar.ID "
+                       "WHERE ((T.id_doc=:pDocID) AND (tTovar.vid_nom=0)) ORDER BY T.ID")
+                       .arg(QLatin1String(reg)),
+                   {{":pDateDoc", p.dtDoc},
+                    {":pNumPart", p.h.i("NumPart")},
+                    {":pScladID", p.h.i("id_sklad")},
+                    {":pKodVidDoc", p.kind},
+                    {":pNDSinSumma", p.h.i("ndsInSumma")},
+                    {":pDocID", p.id}});
     return p.settleDebtAndPayment(1, {QStringLiteral("Долг по документу поступления зачислен"),
                                       QStringLiteral("Обшибка при зачислении долга по документу поступления"),
                                       QStringLiteral("Оплата по документу зачислена"),

@@ -337,7 +337,7 @@ bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double 
             extra(x);
     };
 
-    const std::vector<PartRow> rows = run                       ? run->batches(sklad, tovar, dtDoc, batchOrder())
+    const std::vector<PartRow> rows = run                         ? run->batches(sklad, tovar, dtDoc, batchOrder())
                                       : m_cache.has(sklad, tovar) ? m_cache.rows(tovar, batchOrder())
                                                                   : m_parts.open(sklad, tovar, batchOrder(), dtDoc);
     if (std::none_of(rows.begin(), rows.end(), [](const PartRow& r) { return qty4(r.kolvo) != 0; })) {
@@ -349,9 +349,9 @@ bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double 
         const bool everThere =
             run ? run->everThere(sklad, tovar, dtDoc)
                 : db::cachedScalar(QStringLiteral("SELECT 1 FROM tRegDvigToROL WHERE (id_tovar=:pTovarID) AND "
-                                            "(id_sklad=:pSkladID) AND (dt_record<=:pDateDoc) LIMIT 1"),
-                             {{":pTovarID", tovar}, {":pSkladID", sklad}, {":pDateDoc", dtDoc}}, c)
-                .isValid();
+                                                  "(id_sklad=:pSkladID) AND (dt_record<=:pDateDoc) LIMIT 1"),
+                                   {{":pTovarID", tovar}, {":pSkladID", sklad}, {":pDateDoc", dtDoc}}, c)
+                      .isValid();
         return noGoods(everThere ? "003" : "002");
     }
     for (const PartRow& r : rows) {

@@ -89,9 +89,9 @@ void RegisterWriters::writeHeld(HeldRows& held) {
     m_tmcRol->write(values);
     values.clear();
     for (const RegRealTovRow& r : held.sales)
-        values.insert(values.end(), {r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo,
-                                     r.cena_P, r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R,
-                                     r.kod_vid_doc});
+        values.insert(values.end(),
+                      {r.dt_record, r.id_doc, r.id_KA, r.num_part, r.id_sklad, r.id_tovar, r.kolvo, r.cena_P,
+                       r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
     m_realTov->write(values);
     held.goods.clear();
     held.sales.clear();

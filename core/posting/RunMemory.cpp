@@ -30,8 +30,8 @@ RunMemory::RunMemory(db::Connection& c, const QDateTime& from) : m_c(c), m_from(
     while (kept.next()) {
         const int tovar = kept.value(1).toInt();
         apply(pair(kept.value(0).toInt(), tovar),
-              {kept.value(2).toInt(), kept.value(3).toDouble(), kept.value(4).toInt()}, tovar,
-              kept.value(5).toDouble(), kept.value(6).toDouble(), 0);
+              {kept.value(2).toInt(), kept.value(3).toDouble(), kept.value(4).toInt()}, tovar, kept.value(5).toDouble(),
+              kept.value(6).toDouble(), 0);
     }
     db::CachedQuery since(QStringLiteral("SELECT id_sklad, id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa, "
                                          "dt_record, kod_vid_doc, id_doc FROM tRegDvigToROL WHERE dt_record>=:pFrom"),

@@ -77,6 +77,84 @@ TEST_F(RowWriterTest, AFailedWriteThrowsAndTheTransactionLeavesNothing) {
     EXPECT_EQ(test::rowCount("tSklad"), 0);
 }
 
+// Many rows written at once (by COPY on a server): every value comes back as
+// it went, after the rows added before them, and a refused write leaves
+// nothing of the transaction.
+TEST_F(RowWriterTest, ManyRowsWrittenAtOnceKeepEveryValueAndAFailureLeavesNothing) {
+    const QStringList columns = {QStringLiteral("kod"), QStringLiteral("name"), QStringLiteral("zavsklad")};
+    const QString texts[] = {QStringLiteral("tab\there"),       QStringLiteral("line\nbreak\r"),
+                             QStringLiteral("back\\slash \\N"), QStringLiteral("Склад «Северный»"),
+                             QString(QLatin1String("")),        QStringLiteral("\t\n")};
+    const int rows = int(db::BatchedRows::kStreamLeast) + 9;
+    std::vector<QVariant> values;
+    std::vector<QString> names;
+    for (int i = 0; i < rows; ++i) {
+        const QString name = texts[size_t(i) % std::size(texts)];
+        names.push_back(name);
+        values.insert(values.end(),
+                      {i + 10, name, i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("Кладовщик %1").arg(i))});
+    }
+    {
+        db::Transaction tr;
+        db::BatchedRows& w = db::current().batchedRows(QStringLiteral("tSklad"), columns);
+        w.add({1, QStringLiteral("Добавлен первым"), QVariant()});
+        w.write(values);
+        tr.commit();
+    }
+    EXPECT_EQ(test::rowCount("tSklad"), rows + 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT kod FROM tSklad WHERE ID=(SELECT MIN(ID) FROM tSklad)")).toInt(), 1);
+    db::Query q(QStringLiteral("SELECT kod, name, zavsklad FROM tSklad WHERE kod>=10 ORDER BY kod"));
+    q.exec();
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), i + 10);
+        EXPECT_EQ(q.value(1).toString(), names[size_t(i)]);
+        EXPECT_FALSE(q.value(1).isNull());
+        EXPECT_EQ(q.value(2).isNull(), i % 3 == 0);
+    }
+
+    // Numbers and dates of the goods register, whatever their digits.
+    const double reals[] = {0.1, -3.5, 1e-7, 123456789.123, 1.0 / 3};
+    const QDateTime at(QDate(2024, 3, 5), QTime(9, 30, 15, 250));
+    values.clear();
+    for (int i = 0; i < rows; ++i)
+        values.insert(values.end(),
+                      {at.addSecs(i), i, 1, 2, 3, 4, reals[size_t(i) % std::size(reals)], 0.0, 0.0, 0.0, 0});
+    const QStringList goodsColumns = {
+        QStringLiteral("dt_record"), QStringLiteral("num_part"),    QStringLiteral("id_sklad"),
+        QStringLiteral("id_tovar"),  QStringLiteral("kod_vid_doc"), QStringLiteral("id_doc"),
+        QStringLiteral("kolvo"),     QStringLiteral("cena"),        QStringLiteral("summa"),
+        QStringLiteral("NDS_summa"), QStringLiteral("NDSinSumma")};
+    {
+        db::Transaction tr;
+        db::current().batchedRows(QStringLiteral("tRegDvigTMC"), goodsColumns).write(values);
+        tr.commit();
+    }
+    db::Query g(QStringLiteral("SELECT dt_record, kolvo FROM tRegDvigTMC ORDER BY num_part"));
+    g.exec();
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_TRUE(g.next());
+        EXPECT_EQ(db::fromDbDateTime(g.value(0)), at.addSecs(i));
+        EXPECT_EQ(g.value(1).toDouble(), reals[size_t(i) % std::size(reals)]);
+    }
+
+    // A column the table lacks: refused, and nothing of the transaction stays.
+    values.clear();
+    for (int i = 0; i < rows; ++i)
+        values.insert(values.end(), {i + 500, QStringLiteral("Лишний")});
+    EXPECT_THROW(
+        {
+            db::Transaction tr;
+            db::insertRow(QStringLiteral("tSklad"), {{"kod", 499}});
+            db::current()
+                .batchedRows(QStringLiteral("tSklad"), {QStringLiteral("kod"), QStringLiteral("no_such_column")})
+                .write(values);
+            tr.commit();
+        },
+        db::DbError);
+    EXPECT_EQ(test::rowCount("tSklad"), rows + 1);
+}
+
 // A new row whose ID is read ahead from the table's counter: its insert is
 // not awaited, the counter stays ahead of every ID given, and a failed insert
 // fails its transaction. Where no read goes ahead it is inserted as ever.

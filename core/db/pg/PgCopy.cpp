@@ -17,8 +17,8 @@ namespace {
 class PgRowStream final : public RowStream {
 public:
     PgRowStream(PgConnection& c, const QString& table, const QStringList& columns)
-        : m_c(c), m_sql(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8()) {
-    }
+        : m_c(c),
+          m_sql(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8()) {}
 
     void addNull() override {
         separate();

@@ -73,9 +73,9 @@ protected:
             mustPost(k, id);
     }
     std::vector<std::pair<int, int>> docs() const {
-        return {{kind::Prichod, s.r1}, {kind::Prichod, s.r2}, {kind::Spisan, s.w1}, {kind::Raschod, s.s1},
-                {kind::Perem, s.t1},   {kind::Vozwrat, s.v1}, {kind::Raschod, s.s2}, {kind::Spisan, s.w2},
-                {kind::Prichod, s.r3}};
+        return {{kind::Prichod, s.r1}, {kind::Prichod, s.r2}, {kind::Spisan, s.w1},
+                {kind::Raschod, s.s1}, {kind::Perem, s.t1},   {kind::Vozwrat, s.v1},
+                {kind::Raschod, s.s2}, {kind::Spisan, s.w2},  {kind::Prichod, s.r3}};
     }
 
     Outcome outcome() {
@@ -144,10 +144,7 @@ const Case kCases[] = {
     {"NothingChanged", [](const Shop&) {}, nullptr},
     // More in the second receipt: every later take of it moves.
     {"ALargerReceipt",
-     [](const Shop& s) {
-         setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=8, summa=96"));
-     },
-     nullptr},
+     [](const Shop& s) { setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=8, summa=96")); }, nullptr},
     // The sale crosses into a batch below zero, taken first (highest batch
     // first): the line needs that much more from the others.
     {"ABatchBelowZero",
@@ -166,10 +163,7 @@ const Case kCases[] = {
      nullptr},
     // Too little left for the sale: the run stops there, the sale unposted.
     {"AShortageMidway",
-     [](const Shop& s) {
-         setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=1, summa=12"));
-     },
-     "001"},
+     [](const Shop& s) { setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=1, summa=12")); }, "001"},
     // The write-off from a warehouse the goods never reached by then.
     {"GoodsNeverThere",
      [](const Shop& s) {
