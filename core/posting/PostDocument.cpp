@@ -282,9 +282,9 @@ bool unpostAfterFailure(int kind, int id, db::Connection& c) {
 // memory is undone unless it was posted.
 class InRun {
 public:
-    explicit InRun(RunMemory* run) : m_run(run) {
+    InRun(RunMemory* run, int kind, int id) : m_run(run) {
         if (m_run)
-            m_run->beginDocument();
+            m_run->beginDocument(kind, id);
     }
     ~InRun() { end(false); }
     InRun(const InRun&) = delete;
@@ -304,7 +304,7 @@ private:
 bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingReads* sent, RunMemory* run) {
     const QString table = GetDocTableName(kind);
     bool wasPosted = false;
-    InRun inRun(run);
+    InRun inRun(run, kind, id);
     try {
         const QDateTime ban = GetDateZapret(c);
         db::Transaction tr(c);
@@ -336,10 +336,12 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingRead
             const StockHeld before = keepOrder && wasPosted ? heldBefore(kind, id, c) : StockHeld();
             // A failed unposting fails the posting: its writes need not be
             // awaited before the posting's own.
-            if (wasPosted) {
+            if (wasPosted && run) {
+                // The run deletes its rows as they stood when it stores its
+                // own: nothing is written now.
+                run->removeLater(kind, id);
+            } else if (wasPosted) {
                 unpostRows(kind, id, c, true);
-                if (run)
-                    run->unposted(kind, id);
                 // What is still to be taken answered for the registers before
                 // the removal: sent again behind it.
                 reads.send();
@@ -442,13 +444,18 @@ bool PostDocument(int kind, int id, bool mode, db::Connection& c) {
 }
 
 PostingBatch::PostingBatch(const QDateTime& from, db::Connection& c)
-    : m_c(c), m_run(std::make_unique<RunMemory>(c, from)) {}
+    : m_c(c), m_from(from), m_run(std::make_unique<RunMemory>(c, from)) {}
 
 PostingBatch::~PostingBatch() = default;
 
 bool PostingBatch::post(int kind, int id) {
     if (RunMemory::readsRegisterRows(kind))
         store();
+    if (m_run->postedInRun(kind, id)) {
+        // Its rows from this batch are the registers' now: read again.
+        store();
+        m_run = std::make_unique<RunMemory>(m_c, m_from);
+    }
     return postDocument(kind, id, true, LaterMoves::Refused, m_c, nullptr, m_run.get());
 }
 
@@ -466,30 +473,14 @@ bool posting::unpostRows(int kind, int id, db::Connection& c, bool joined) {
     // No count of deleted rows is looked at: on a server the deletes go
     // together with what waits next.
     const auto run = [&](const QString& sql, db::Params params) { db::cachedSend(sql, params, c); };
-    const auto drop = [&](const char* reg) {
-        run(QStringLiteral("DELETE FROM %1 WHERE ((kod_vid_doc=:pKind) AND (id_doc=:pID))").arg(QLatin1String(reg)),
-            {{":pKind", kind}, {":pID", id}});
-    };
     db::Transaction tr(c);
-    drop("tRegDvigTMC");
-    drop("tRegDvigToROL");
-    drop("tRegDvigBabos");
+    for (const PostedRegister& r : postedRegisters(kind))
+        run(r.byKind ? QStringLiteral("DELETE FROM %1 WHERE ((kod_vid_doc=:pKind) AND (id_doc=:pID))")
+                           .arg(QLatin1String(r.table))
+                     : QStringLiteral("DELETE FROM %1 WHERE id_doc=:pID").arg(QLatin1String(r.table)),
+            {{":pKind", kind}, {":pID", id}});
     if (!table.isEmpty())
         run(QStringLiteral("UPDATE %1 SET fl_proved=0 WHERE ID=:pID").arg(table), {{":pID", id}});
-    if (kind == kind::Raschod || kind == kind::Vozwrat) {
-        drop("tRegRealTov");
-        drop("tPRMRegRealProd");
-        drop("tPRMRegDvigProd");
-        drop("tPRMRegDvigToROL");
-    }
-    if (kind == kind::Raschod || kind == kind::VzrPost || kind == kind::Vozwrat || kind == kind::ZakPro)
-        drop("tRegUslug");
-    if (kind == kind::ZakPro || kind == kind::DisasPRM) {
-        drop("tPRMRegDvigProd");
-        drop("tPRMRegDvigToROL");
-    }
-    if (kind == kind::Reserv) // reserve rows carry no kind
-        run(QStringLiteral("DELETE FROM tRegReservTov WHERE id_doc=:pID"), {{":pID", id}});
     if (joined)
         tr.commitJoined();
     else

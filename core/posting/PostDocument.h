@@ -51,6 +51,7 @@ public:
 
 private:
     db::Connection& m_c;
+    QDateTime m_from;
     std::unique_ptr<posting::RunMemory> m_run;
 };
 

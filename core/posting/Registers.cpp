@@ -1,5 +1,7 @@
 #include "core/posting/Registers.h"
 
+#include "core/kinds/DocKinds.h"
+
 namespace lv {
 
 namespace {
@@ -75,7 +77,45 @@ void RegisterWriters::WriteRegRealTov(const RegRealTovRow& r) {
                     r.NDS_summa_P, r.NDSinSumma_P, r.cena_R, r.NDS_summa_R, r.NDSinSumma_R, r.kod_vid_doc});
 }
 
+std::vector<PostedRegister> postedRegisters(int kind) {
+    std::vector<PostedRegister> regs = {{"tRegDvigTMC", true}, {"tRegDvigToROL", true}, {"tRegDvigBabos", true}};
+    if (kind == kind::Raschod || kind == kind::Vozwrat)
+        regs.insert(
+            regs.end(),
+            {{"tRegRealTov", true}, {"tPRMRegRealProd", true}, {"tPRMRegDvigProd", true}, {"tPRMRegDvigToROL", true}});
+    if (kind == kind::Raschod || kind == kind::VzrPost || kind == kind::Vozwrat || kind == kind::ZakPro)
+        regs.push_back({"tRegUslug", true});
+    if (kind == kind::ZakPro || kind == kind::DisasPRM)
+        regs.insert(regs.end(), {{"tPRMRegDvigProd", true}, {"tPRMRegDvigToROL", true}});
+    if (kind == kind::Reserv) // reserve rows carry no kind
+        regs.push_back({"tRegReservTov", false});
+    return regs;
+}
+
+namespace {
+
+// Deletes the rows as they stood of the documents removed: one statement a
+// register and kind for them all (their IDs from C++ integers), instead of
+// one a document each.
+void removeHeld(const HeldRows& held, db::Connection& c) {
+    std::map<std::pair<QString, int>, QStringList> ids; // (table, kind or -1) -> document IDs
+    for (const auto& [kind, id] : held.removed)
+        for (const PostedRegister& r : postedRegisters(kind))
+            ids[{QLatin1String(r.table), r.byKind ? kind : -1}] << QString::number(id);
+    for (const auto& [where, docs] : ids) {
+        const QString byKind = where.second >= 0 ? QStringLiteral("kod_vid_doc=%1 AND ").arg(where.second) : QString();
+        db::send(QStringLiteral("DELETE FROM %1 WHERE %2id_doc IN (%3) AND ID<=%4")
+                     .arg(where.first, byKind, docs.join(QLatin1Char(',')))
+                     .arg(held.upTo.at(where.first)),
+                 {}, c);
+    }
+}
+
+} // namespace
+
 void RegisterWriters::writeHeld(HeldRows& held) {
+    removeHeld(held, m_c);
+    held.removed.clear();
     if (!m_tmc)
         SetRegDvigTMCParams();
     if (!m_realTov)

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace lv {
@@ -79,16 +81,23 @@ struct RegRealProdRow {
 struct HeldRows {
     std::vector<RegDvigTMCRow> goods;
     std::vector<RegRealTovRow> sales;
-    bool empty() const { return goods.empty() && sales.empty(); }
+    // Documents (kind, ID) posted again whose rows as they stood go first:
+    // those of every register with an ID up to the register's in `upTo`
+    // (its largest when the run began; the rows written since are the run's).
+    std::vector<std::pair<int, int>> removed;
+    std::map<QString, qint64> upTo;
+    bool empty() const { return goods.empty() && sales.empty() && removed.empty(); }
     // Where a document began: a document that fails is cut off there.
     struct Mark {
         size_t goods = 0;
         size_t sales = 0;
+        size_t removed = 0;
     };
-    Mark mark() const { return {goods.size(), sales.size()}; }
+    Mark mark() const { return {goods.size(), sales.size(), removed.size()}; }
     void cutTo(const Mark& m) {
         goods.resize(m.goods);
         sales.resize(m.sales);
+        removed.resize(m.removed);
     }
 };
 
@@ -152,6 +161,15 @@ private:
     db::BatchedRows* m_realTov = nullptr;
     db::Statement* m_realProd = nullptr;
 };
+
+// The registers whose rows a posting of a document of `kind` writes, and
+// which its unposting deletes: each with whether its rows carry the kind
+// (kod_vid_doc) beside the document's ID.
+struct PostedRegister {
+    const char* table;
+    bool byKind;
+};
+std::vector<PostedRegister> postedRegisters(int kind);
 
 // Inserts one settlement row into tRegDvigBabos: money owed or paid (summa
 // above 0: the firm owes the counterparty more) at a place (type_mhd: 0 a

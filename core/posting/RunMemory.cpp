@@ -21,6 +21,15 @@ qint64 momentOf(const QDateTime& at) {
 } // namespace
 
 RunMemory::RunMemory(db::Connection& c, const QDateTime& from) : m_c(c), m_from(from) {
+    // The rows written from now on have larger IDs: the run's own, which its
+    // removals of documents' rows as they stood leave alone.
+    for (const int k : {int(kind::Prichod), int(kind::Raschod), int(kind::Reserv), int(kind::ZakPro)})
+        for (const PostedRegister& r : postedRegisters(k)) {
+            const QString table = QLatin1String(r.table);
+            if (!m_held.upTo.count(table))
+                m_held.upTo[table] =
+                    db::scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(table), {}, c).toLongLong();
+        }
     // The kept balances, one row a batch whatever the history, less the
     // movements since `from`: the batches as they stood before it.
     db::Query kept(QStringLiteral("SELECT id_sklad, id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa "
@@ -61,15 +70,31 @@ RunMemory::Pair& RunMemory::pair(int sklad, int tovar) {
     return m_pairs[pairKey(sklad, tovar)];
 }
 
-void RunMemory::apply(Pair& p, const Key& key, int tovar, double kolvo, double nds, int present) {
+void RunMemory::addTo(std::vector<PartRow>& batches, const Key& key, double kolvo, double nds) {
     const auto before = [](const PartRow& a, const Key& k) {
         return std::tie(a.num_part, a.cena, a.NDSinSumma) < std::tie(k.num_part, k.cena, k.nds);
     };
-    auto pos = std::lower_bound(p.batches.begin(), p.batches.end(), key, before);
-    if (pos == p.batches.end() || pos->num_part != key.num_part || pos->cena != key.cena || pos->NDSinSumma != key.nds)
-        pos = p.batches.insert(pos, {tovar, 0, key.cena, 0, 0, key.nds, key.num_part});
+    auto pos = std::lower_bound(batches.begin(), batches.end(), key, before);
+    if (pos == batches.end() || pos->num_part != key.num_part || pos->cena != key.cena || pos->NDSinSumma != key.nds)
+        pos = batches.insert(pos, {0, 0, key.cena, 0, 0, key.nds, key.num_part});
     pos->kolvo += kolvo;
     pos->NDS_summa += nds;
+}
+
+template <class F> void RunMemory::laterRows(const Pair& p, qint64 at, F&& f) {
+    if (at >= p.high)
+        return;
+    for (size_t i = 0; i < p.counted; ++i)
+        if (!p.old[i].gone && p.old[i].at > at)
+            f(p.old[i].key, p.old[i].kolvo, p.old[i].nds);
+    for (const Pair::Fresh& r : p.fresh)
+        if (r.at > at)
+            f(r.key, r.kolvo, r.nds);
+}
+
+void RunMemory::apply(Pair& p, const Key& key, int tovar, double kolvo, double nds, int present) {
+    (void)tovar;
+    addTo(p.batches, key, kolvo, nds);
     p.present += present;
     if (m_inDocument)
         m_changes.push_back({&p, key, kolvo, nds, present});
@@ -80,6 +105,7 @@ void RunMemory::reach(Pair& p, qint64 at) {
     // moment, its own included.
     for (; p.counted < p.old.size() && p.old[p.counted].at <= at; ++p.counted) {
         Old& o = p.old[p.counted];
+        p.high = std::max(p.high, o.at);
         if (!o.gone) {
             const bool was = m_inDocument;
             m_inDocument = false; // reached whatever becomes of the document
@@ -89,7 +115,8 @@ void RunMemory::reach(Pair& p, qint64 at) {
     }
 }
 
-void RunMemory::beginDocument() {
+void RunMemory::beginDocument(int kind, int id) {
+    m_document = {kind, id};
     m_inDocument = true;
     m_changes.clear();
     m_gone.clear();
@@ -103,16 +130,21 @@ void RunMemory::endDocument(bool posted) {
     m_inDocument = false;
     if (posted) {
         m_storedWithin = {};
+        m_posted.insert(m_document);
         return;
     }
-    for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it)
+    for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it) {
         apply(*it->pair, it->key, 0, -it->kolvo, -it->nds, -it->present);
+        if (it->fresh)
+            it->pair->fresh.pop_back();
+    }
     for (Old* o : m_gone)
         o->gone = false;
     m_held.cutTo(m_mark);
     if (!m_storedWithin.empty()) {
         m_held.goods.insert(m_held.goods.begin(), m_storedWithin.goods.begin(), m_storedWithin.goods.end());
         m_held.sales.insert(m_held.sales.begin(), m_storedWithin.sales.begin(), m_storedWithin.sales.end());
+        m_held.removed.insert(m_held.removed.begin(), m_storedWithin.removed.begin(), m_storedWithin.removed.end());
         m_storedWithin = {};
     }
 }
@@ -134,10 +166,17 @@ void RunMemory::unposted(int kind, int id) {
     }
 }
 
+void RunMemory::removeLater(int kind, int id) {
+    unposted(kind, id);
+    m_held.removed.emplace_back(kind, id);
+}
+
 std::vector<PartRow> RunMemory::batches(int sklad, int tovar, const QDateTime& at, int order) {
     Pair& p = pair(sklad, tovar);
-    reach(p, momentOf(at));
+    const qint64 t = momentOf(at);
+    reach(p, t);
     std::vector<PartRow> rows = p.batches;
+    laterRows(p, t, [&](const Key& key, double kolvo, double nds) { addTo(rows, key, -kolvo, -nds); });
     for (PartRow& r : rows)
         r.id_tovar = tovar;
     if (order == 1)
@@ -148,8 +187,11 @@ std::vector<PartRow> RunMemory::batches(int sklad, int tovar, const QDateTime& a
 
 bool RunMemory::everThere(int sklad, int tovar, const QDateTime& at) {
     Pair& p = pair(sklad, tovar);
-    reach(p, momentOf(at));
-    if (p.present > 0)
+    const qint64 t = momentOf(at);
+    reach(p, t);
+    int later = 0;
+    laterRows(p, t, [&](const Key&, double, double) { ++later; });
+    if (p.present - later > 0)
         return true;
     // Rows before the start stay as they were for the whole run.
     if (p.before < 0)
@@ -164,8 +206,14 @@ bool RunMemory::everThere(int sklad, int tovar, const QDateTime& at) {
 
 void RunMemory::moved(const RegDvigTMCRow& r) {
     Pair& p = pair(r.id_sklad, r.id_tovar);
-    apply(p, {r.num_part, r.cena, r.NDSinSumma}, r.id_tovar, r.kolvo, r.NDS_summa, 1);
-    p.lastNew = std::max(p.lastNew, momentOf(r.dt_record));
+    const Key key{r.num_part, r.cena, r.NDSinSumma};
+    const qint64 at = momentOf(r.dt_record);
+    apply(p, key, r.id_tovar, r.kolvo, r.NDS_summa, 1);
+    p.fresh.push_back({at, key, r.kolvo, r.NDS_summa});
+    if (m_inDocument)
+        m_changes.back().fresh = true;
+    p.lastNew = std::max(p.lastNew, at);
+    p.high = std::max(p.high, at);
     m_held.goods.push_back(r);
 }
 
@@ -178,6 +226,8 @@ void RunMemory::store(RegisterWriters& w) {
                                     m_held.goods.begin() + std::ptrdiff_t(m_mark.goods));
         m_storedWithin.sales.insert(m_storedWithin.sales.end(), m_held.sales.begin(),
                                     m_held.sales.begin() + std::ptrdiff_t(m_mark.sales));
+        m_storedWithin.removed.insert(m_storedWithin.removed.end(), m_held.removed.begin(),
+                                      m_held.removed.begin() + std::ptrdiff_t(m_mark.removed));
         m_mark = {};
     }
     w.writeHeld(m_held);

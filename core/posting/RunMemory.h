@@ -12,6 +12,7 @@
 #include <QDateTime>
 
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -28,10 +29,17 @@ public:
     // One document's posting: begun, then kept or, when it failed, undone
     // from memory (its rows not written are dropped). A document that
     // failed is left without rows (`unposted`).
-    void beginDocument();
+    void beginDocument(int kind, int id);
     void endDocument(bool posted);
-    // The document's rows as they stood leave the registers.
+    // The document's rows as they stood leave the registers (in memory: they
+    // were deleted).
     void unposted(int kind, int id);
+    // The same for a document posted again, whose rows as they stood the run
+    // deletes when it stores its rows (the registers are not written while
+    // the document posts, so what went ahead of it stays good).
+    void removeLater(int kind, int id);
+    // Whether the document was posted in this run already.
+    bool postedInRun(int kind, int id) const { return m_posted.count({kind, id}) != 0; }
 
     // The batches of the goods item in the warehouse at `at` (no earlier
     // than any moment asked before), lowest batch first, or highest first
@@ -80,6 +88,14 @@ private:
         int present = 0;              // rows at or before the last moment reached
         int before = -1;              // any row before the start: -1 not asked yet
         qint64 lastNew = 0;           // the latest moment of a row the run wrote
+        qint64 high = 0;              // the latest moment counted into the batches
+        struct Fresh {
+            qint64 at;
+            Key key;
+            double kolvo;
+            double nds;
+        };
+        std::vector<Fresh> fresh; // the rows the run wrote
     };
     struct Change {
         Pair* pair;
@@ -87,10 +103,15 @@ private:
         double kolvo;
         double nds;
         int present;
+        bool fresh = false; // a row the run wrote: taken off Pair::fresh too
     };
     Pair& pair(int sklad, int tovar);
     void reach(Pair& p, qint64 at);
     void apply(Pair& p, const Key& key, int tovar, double kolvo, double nds, int present);
+    static void addTo(std::vector<PartRow>& batches, const Key& key, double kolvo, double nds);
+    // Calls `f(key, kolvo, nds)` for every row counted into the pair's
+    // batches that lies later than `at` (a posting behind the others).
+    template <class F> static void laterRows(const Pair& p, qint64 at, F&& f);
 
     db::Connection& m_c;
     QDateTime m_from;
@@ -103,6 +124,8 @@ private:
     std::vector<Change> m_changes;
     std::vector<Old*> m_gone;
     HeldRows::Mark m_mark;
+    std::pair<int, int> m_document;
+    std::set<std::pair<int, int>> m_posted;
     // The rows of the documents before it, stored inside its unit.
     HeldRows m_storedWithin;
     bool m_inDocument = false;

@@ -52,7 +52,7 @@ protected:
     MessageHook hook;
     Shop s;
 
-    void build() {
+    void build(bool posted = true) {
         s.store = w1;
         s.shop = w2;
         s.a = goods;
@@ -69,8 +69,9 @@ protected:
         s.s2 = b.sale(day(5), w2, buyer, {{s.a, 1, 18}});
         s.w2 = b.writeOff(day(6), w1, {{s.a, 2}});
         s.r3 = b.receipt(day(7), w2, supplier, {{s.b, 3, 25}});
-        for (auto [k, id] : docs())
-            mustPost(k, id);
+        if (posted)
+            for (auto [k, id] : docs())
+                mustPost(k, id);
     }
     std::vector<std::pair<int, int>> docs() const {
         return {{kind::Prichod, s.r1}, {kind::Prichod, s.r2}, {kind::Spisan, s.w1},
@@ -191,6 +192,46 @@ TEST_F(GroupRunBalancesTest, AKeptBalanceOutOfStepIsMadeAgainFromTheRegister) {
     ASSERT_FALSE(db::keptBalanceDifferences(c()).empty());
     EXPECT_TRUE(RunGroupPosting(day(1, 0), day(31))) << lastError().toStdString();
     EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+}
+
+// Documents posted in one transaction through a PostingBatch: each posts or
+// is refused as PostDocument posts it alone, and the registers end the same.
+// A write-off posted behind later movements it would leave short is refused
+// after the batch stored the rows before it: the rollback of its unit takes
+// them, and the batch holds them again.
+class PostingBatchTest : public GroupRunTest {};
+
+TEST_F(PostingBatchTest, PostsWhatPostingOneByOneDoes) {
+    build(false);
+    const int late = b.writeOff(day(2, 12), s.store, {{s.a, 3}});
+    std::vector<std::pair<int, int>> order = docs();
+    order.insert(order.end() - 1, {kind::Spisan, late});
+    const auto postAll = [&](const std::function<bool(int, int)>& post) {
+        std::vector<QString> results;
+        for (auto [k, id] : order)
+            results.push_back(post(k, id) ? QStringLiteral("posted") : lastError());
+        return results;
+    };
+    std::vector<QString> alone, batched;
+    Outcome oneByOne;
+    {
+        db::Transaction tr(c());
+        alone = postAll([&](int k, int id) { return PostDocument(k, id, true, c()); });
+        oneByOne = outcome();
+    }
+    ASSERT_TRUE(alone[order.size() - 2].startsWith(QStringLiteral("Нарушение последовательности документов!")))
+        << alone[order.size() - 2].toStdString();
+    {
+        db::Transaction tr(c());
+        PostingBatch batch(day(1, 0), c());
+        batched = postAll([&](int k, int id) { return batch.post(k, id); });
+        batch.store();
+        tr.commit();
+    }
+    EXPECT_EQ(batched, alone);
+    const Outcome after = outcome();
+    for (const auto& [table, rows] : oneByOne.tables)
+        EXPECT_EQ(after.tables.at(table), rows) << table.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupRunTest, ::testing::ValuesIn(kCases),
