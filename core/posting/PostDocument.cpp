@@ -312,7 +312,7 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingRead
         // batches go with the header's: one round trip to a server for them
         // all (none when the caller sent them ahead already).
         std::optional<PostingReads> own;
-        PostingReads& reads = sent ? *sent : own.emplace(kind, id, c, run == nullptr);
+        PostingReads& reads = sent ? *sent : own.emplace(kind, id, c, run != nullptr);
         reads.send();
         DocHeader h;
         if (!h.read(reads.header)) {
@@ -403,7 +403,7 @@ bool unpostMode(int kind, int id, LaterMoves later, db::Connection& c) {
 
 } // namespace
 
-posting::PostingReads::PostingReads(int kind, int id, db::Connection& c, bool withParts) : m_c(c) {
+posting::PostingReads::PostingReads(int kind, int id, db::Connection& c, bool inRun) : m_c(c) {
     const QString table = GetDocTableName(kind);
     if (table.isEmpty())
         return;
@@ -414,7 +414,9 @@ posting::PostingReads::PostingReads(int kind, int id, db::Connection& c, bool wi
         saleLines = saleLinesRead(GetDocTabTableName(kind), id, c);
     if (kind == kind::Prichod)
         receiptLine = receiptLineRead(id, c);
-    if (withParts)
+    if (kind == kind::Prichod && inRun)
+        receiptGoods = receiptGoodsRead(id, c);
+    if (!inRun)
         parts = PartsCache::ownRead(kind, id, c);
 }
 
@@ -424,6 +426,7 @@ void posting::PostingReads::send() {
         read.send();
     saleLines.send();
     receiptLine.send();
+    receiptGoods.send();
     if (m_c.transactionDepth() > 0 && parts.send())
         m_partsAhead = true;
 }

@@ -74,6 +74,14 @@ db::Read receiptLineRead(int id, db::Connection& c) {
     return db::Read(c, kAnyReceiptLine, {{QStringLiteral(":pDocID"), id}});
 }
 
+db::Read receiptGoodsRead(int id, db::Connection& c) {
+    return db::Read(c,
+                    QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.summa, T.ndsSumma FROM tTabPrichod T INNER "
+                                   "JOIN tTovar ON T.id_tovar=tTovar.ID WHERE ((T.id_doc=:pDocID) AND "
+                                   "(tTovar.vid_nom=0)) ORDER BY T.ID"),
+                    {{QStringLiteral(":pDocID"), id}});
+}
+
 bool postReceipt(PostingRun& p) {
     const double summadoc = p.h.f("summadoc");
     p.logText = p.postedText(QStringLiteral("поступление"), &summadoc);
@@ -85,19 +93,13 @@ bool postReceipt(PostingRun& p) {
     // Every goods line enters the receipt's own batch at its purchase price.
     if (p.run) {
         // The run keeps the batches: the lines' rows go through it.
-        db::CachedQuery lines(
-            QStringLiteral("SELECT T.id_tovar, T.kolvo, T.cena, T.summa, T.ndsSumma FROM tTabPrichod "
-                           "T INNER JOIN tTovar ON T.id_tovar=tTovar.ID WHERE ((T.id_doc=:pDocID) AND "
-                           "(tTovar.vid_nom=0)) ORDER BY T.ID"),
-            p.c);
-        lines->exec({{":pDocID", p.id}});
+        db::Rows lines = p.reads.receiptGoods.take();
         const int part = p.h.i("NumPart");
         const int sklad = p.h.i("id_sklad");
         const int nds = p.h.i("ndsInSumma");
         while (lines->next())
             p.writeGoodsMove({p.dtDoc, part, sklad, int(lines->intAt(0)), p.kind, p.id, lines->doubleAt(1),
                               lines->doubleAt(2), lines->doubleAt(3), lines->doubleAt(4), nds});
-        lines->finish();
     } else
         for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL"})
             p.exec(QStringLiteral(

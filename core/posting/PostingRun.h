@@ -34,8 +34,9 @@ enum class LaterMoves { Refused, Allowed };
 // (the till's payment) sends them with its own reads and hands them on.
 class PostingReads {
 public:
-    // `withParts` false: the batches are not read (a run that keeps them).
-    PostingReads(int kind, int id, db::Connection& c, bool withParts = true);
+    // `inRun`: within a run that keeps the batches (none read) and writes a
+    // receipt's goods rows itself (read with the header).
+    PostingReads(int kind, int id, db::Connection& c, bool inRun = false);
     // Sends ahead what is not on its way already, or was sent before a write
     // of the connection. The batches read what other programs write: they go
     // only inside a transaction, which holds the write lock.
@@ -47,6 +48,7 @@ public:
     std::vector<std::pair<QString, db::Read>> lineNumbers; // by line table
     db::Read saleLines;
     db::Read receiptLine;
+    db::Read receiptGoods;
     db::Read parts;
 
 private:
@@ -242,6 +244,8 @@ QStringList numberedLineTables(int kind);
 db::Read saleLinesRead(const QString& lineTable, int id, db::Connection& c);
 // Whether a receipt has any line, as its posting asks (PostingReads::receiptLine).
 db::Read receiptLineRead(int id, db::Connection& c);
+// A receipt's goods lines as a run writes their rows (PostingReads::receiptGoods).
+db::Read receiptGoodsRead(int id, db::Connection& c);
 
 // The branches by kind; each returns false with its reason in lastError().
 bool postReceipt(PostingRun& p);          // 1
