@@ -67,9 +67,12 @@ KeptBalance balanceAt(const Query& q) {
 void rebuildKeptBalances(Connection& c) {
     Transaction tr(c);
     exec(QStringLiteral("DELETE FROM tOstPart"), {}, c);
+    // Written in the order a posting reads them, so that the batches of a
+    // goods item in a warehouse lie side by side, not one to a page as the
+    // postings' updates leave them.
     exec(QStringLiteral("INSERT INTO tOstPart (id_tovar, id_sklad, num_part, cena, NDSinSumma, kolvo, summa, "
                         "NDS_summa) ") +
-             balancesFromRegisterSql(),
+             balancesFromRegisterSql() + QStringLiteral(" ORDER BY 1, 2, 3, 4, 5"),
          {}, c);
     tr.commit();
 }

@@ -626,6 +626,10 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
                       QStringLiteral("Копия на сервере не совпала с файлом, перенос отменен (база данных на сервере "
                                      "осталась пустой):\r%1")
                           .arg(differences.mid(0, 12).join(QLatin1Char('\r'))));
+    // The kept balances the server made as the rows came, checked, written
+    // again in the order postings read them: each came to be by updates that
+    // left the batches of a goods item one to a page.
+    rebuildKeptBalances(dst);
     tr.commit();
     // The planner's figures of the new rows, and every page of them marked
     // as seen by every transaction, at once rather than at the server's next
