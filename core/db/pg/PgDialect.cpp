@@ -99,10 +99,6 @@ QStringList serverKeptBalancesSql() {
                  mergeKeptBalances(signedRows("lv_new", "") + QStringLiteral(" UNION ALL ") +
                                    signedRows("lv_old", "-")));
     return {function,
-            // Room in each page for a row's next versions: a posting's update
-            // of a balance stays on its page (no new index entry, no move),
-            // and the batches written side by side stay so.
-            QStringLiteral("ALTER TABLE tostpart SET (fillfactor = 70)"),
             QStringLiteral("CREATE OR REPLACE TRIGGER tregdvigtorol_kept_ins AFTER INSERT ON tregdvigtorol "
                            "REFERENCING NEW TABLE AS lv_new FOR EACH STATEMENT EXECUTE FUNCTION lv_keep_balances()"),
             QStringLiteral("CREATE OR REPLACE TRIGGER tregdvigtorol_kept_del AFTER DELETE ON tregdvigtorol "

@@ -6,7 +6,6 @@
 #include "core/db/SchemaBuilder.h"
 #include "core/services/KeptBalancesCheck.h"
 #include "tests/fixtures/MessageHook.h"
-#include "tests/fixtures/TestDb.h"
 
 namespace lv::test {
 namespace {
@@ -90,17 +89,6 @@ TEST_F(KeptBalancesTest, ABalanceOutOfStepIsNamedAndRebuilt) {
     db::rebuildKeptBalances(c());
     EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
     EXPECT_EQ(kept(goods), (Rows{{double(w1), 5, 10, 100}, {double(w2), 6, 4, 48}}));
-}
-
-// On a server the balances' pages keep room for their rows' next versions,
-// so that a posting's update of a balance stays on its page.
-TEST_F(KeptBalancesTest, OnAServerTheirPagesKeepRoomForTheRowsNextVersions) {
-    LV_SERVER_ONLY();
-    EXPECT_EQ(db::scalar(QStringLiteral("SELECT array_to_string(reloptions, ',') FROM pg_class WHERE "
-                                        "relname='tostpart'"),
-                         {}, c())
-                  .toString(),
-              QStringLiteral("fillfactor=70"));
 }
 
 // The check as a user runs it: what it says of balances in step, of a
