@@ -110,15 +110,21 @@ namespace {
 bool g_once = false;
 } // namespace
 
-void takeOnceArgument(int& argc, char** argv) {
+bool takeFlagArgument(int& argc, char** argv, const char* flag) {
+    bool given = false;
     int out = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--once") == 0)
-            g_once = true;
+        if (std::strcmp(argv[i], flag) == 0)
+            given = true;
         else
             argv[out++] = argv[i];
     }
     argc = out;
+    return given;
+}
+
+void takeOnceArgument(int& argc, char** argv) {
+    g_once = takeFlagArgument(argc, argv, "--once") || g_once;
 }
 
 int runs(int usual) {

@@ -44,6 +44,8 @@ const char* engineKey(Engine e);
 // SQLite alone without it. An unknown name stops the program with a message.
 std::vector<Engine> takeEngineArgument(int& argc, char** argv);
 
+// Whether `flag` ("--steady") is among the arguments; taken out of them.
+bool takeFlagArgument(int& argc, char** argv, const char* flag);
 // "--once" (taken out of the arguments): every measure runs once instead of
 // its usual repetitions, for a smoke run that walks the benchmark's code in
 // seconds; its figures are not worth comparing.

@@ -26,10 +26,14 @@
 // its floor, and each age's figure as a ratio to the youngest age of the same
 // engine.
 //
-//   build/bench/lv_history_bench [--years=1,4,10] [--engine=sqlite|pg|both] [--days=365] [--once]
+//   build/bench/lv_history_bench [--years=1,4,10] [--engine=sqlite|pg|both] [--days=365] [--steady] [--once]
 //                                [Google Benchmark flags]
 //
 // Without --years the file gets 1, 4 and 10 years and the server 1 and 4.
+// The shop's receipts bring in about twice what it sells, so its stock (and
+// the batches a goods item has left) grows every year; --steady makes a shop
+// that orders a goods item only when it runs short, whose stock stays level:
+// there the ages differ in their history alone.
 // The history is posted untimed through the real posting on the file, once
 // per age; a server gets the same rows by LorvaneDb copy's routine (the way a
 // shop moves onto one), which gathers the planner's statistics.
@@ -80,6 +84,7 @@ namespace lv::bench {
 namespace {
 
 std::unique_ptr<QTemporaryDir> g_dir;
+bool g_steady = false; // --steady: the shop's stock stays level (SyntheticShape::steady)
 std::unique_ptr<BenchDatabases> g_dbs;
 QString g_programDir; // the report templates' folder
 
@@ -161,6 +166,7 @@ Age& age(int years) {
         return a;
     a.years = years;
     a.shape.years = years;
+    a.shape.steady = g_steady;
     // The last day is yesterday: the till sells today, after every movement.
     a.shape.firstDay = QDate::currentDate().addDays(-a.shape.totalDays());
     const QString stem = g_dir->path() + QStringLiteral("/history-%1").arg(years);
@@ -651,7 +657,8 @@ QString ratioText(double r) {
 }
 
 void printSummary(const std::vector<Engine>& engines, const std::map<Engine, std::vector<int>>& years) {
-    std::printf("\nSummary (%d cores), medians\n", QThread::idealThreadCount());
+    std::printf("\nSummary (%d cores), medians%s\n", QThread::idealThreadCount(),
+                g_steady ? ", a shop whose stock stays level (--steady)" : "");
     for (const auto& [y, a] : g_ages) {
         std::printf("%s (%s to %s): %d documents, %d lines, %lld register rows; generated in %.1f s, posted "
                     "in %.1f s",
@@ -750,6 +757,7 @@ int main(int argc, char** argv) {
     lv::ui::Application app(argc, argv);
     takeOnceArgument(argc, argv);
     takeDaysArgument(argc, argv);
+    g_steady = takeFlagArgument(argc, argv, "--steady");
     const std::vector<int> asked = takeYearsArgument(argc, argv);
     std::vector<Engine> engines = takeEngineArgument(argc, argv);
     if (std::erase(engines, Engine::SQLiteNormal))

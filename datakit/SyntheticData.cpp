@@ -276,7 +276,17 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
             const int n = between(shape.minLines, shape.maxLines);
             std::vector<test::Line> lines;
             for (int l = 0; l < n; ++l) {
-                const int g = between(0, shape.goods() - 1);
+                int g = between(0, shape.goods() - 1);
+                if (shape.steady) {
+                    // The next goods item from there that runs short, if any.
+                    int k = 0;
+                    while (k < shape.goods() && stock[w].qty(g) >= SyntheticShape::kReorderBelow) {
+                        g = (g + 1) % shape.goods();
+                        ++k;
+                    }
+                    if (k == shape.goods())
+                        break;
+                }
                 const double qty = weighed[g] ? between(20, 200) / 4.0 : between(10, 60);
                 // Purchase prices drift over the year: every batch has its own.
                 const double price =
@@ -284,6 +294,8 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
                 lines.push_back({goodsIds[g], qty, price, vatInside(qty * price)});
                 stock[w].add(g, qty);
             }
+            if (lines.empty())
+                continue; // nothing ran short there
             const QDateTime at(date, QTime(9, 0).addSecs(60 * r));
             const int supplier = suppliers[between(0, static_cast<int>(suppliers.size()) - 1)];
             double total = 0;

@@ -84,6 +84,12 @@ struct SyntheticShape {
     // cash orders and bank statement lines. Off, the year is the same as it
     // always was (its own random numbers are not touched).
     bool everyKind = false;
+    // Receipts bring in what was sold: a goods item is ordered for a
+    // warehouse only when its stock there fell below kReorderBelow, so the
+    // stock stays level year after year, as a shop's does. Off, receipts
+    // bring in about twice what is sold and the stock grows every year.
+    bool steady = false;
+    static constexpr double kReorderBelow = 10;
 
     int goods() const { return 400 * scale; }
     int services() const { return 5; }
