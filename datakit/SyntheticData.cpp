@@ -294,7 +294,7 @@ SyntheticStats generateSyntheticData(db::Connection& c, const SyntheticShape& sh
                 lines.push_back({goodsIds[g], qty, price, vatInside(qty * price)});
                 stock[w].add(g, qty);
             }
-            if (lines.empty())
+            if (shape.steady && lines.empty())
                 continue; // nothing ran short there
             const QDateTime at(date, QTime(9, 0).addSecs(60 * r));
             const int supplier = suppliers[between(0, static_cast<int>(suppliers.size()) - 1)];
