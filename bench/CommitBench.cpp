@@ -232,7 +232,7 @@ void printSummary() {
                 double(g_tailLines) / g_tail.size());
     const double perLine = double(g_tailLines) / g_tail.size();
     const Variant& all = g_variants.front();
-    std::printf("  every index: %7.1f KB a document, %7.1f KB per 12 lines (target <= 150), %.2f ms a document, "
+    std::printf("  every index: %7.1f KB a document, %7.1f KB per 12 lines (target <= 200), %.2f ms a document, "
                 "slowest %.1f ms\n",
                 all.bytes / 1024, all.bytes / perLine * 12 / 1024, 1e3 * all.seconds, 1e3 * all.slowest);
     for (size_t i = 1; i < g_variants.size(); ++i) {
