@@ -2,7 +2,6 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
-#include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
@@ -139,7 +138,10 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     chunk.emplace(c);
     // The run keeps every batch it walks and holds the register rows of its
     // postings, written together before each commit (and before a document
-    // that reads register rows) the fastest way the engine takes them.
+    // that reads register rows) the fastest way the engine takes them. The
+    // kept balances follow every row it deletes and writes, as they follow
+    // any posting's; making them again from the whole register would cost
+    // what the shop's history holds (the balances' check does it).
     std::optional<posting::RunMemory> run;
     run.emplace(c, from);
     RegisterWriters writers(c);
@@ -195,10 +197,6 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     }
 
     if (ok) {
-        // The kept balances are the register's sums: made again from it, so
-        // that a balance put out of step by anything is right after the run.
-        run->store(writers);
-        db::rebuildKeptBalances(c);
         setDocumentsActual(true, from, m_to, c);
         LogAction(action::Program, 1, QStringLiteral("Пакетное перепроведение"),
                   QStringLiteral("Начало=") + formatDate(m_from) + QStringLiteral(": Конец=") + formatDate(m_to), c);

@@ -42,8 +42,13 @@ RunMemory::RunMemory(db::Connection& c, const QDateTime& from) : m_c(c), m_from(
               {kept.value(2).toInt(), kept.value(3).toDouble(), kept.value(4).toInt()}, tovar, kept.value(5).toDouble(),
               kept.value(6).toDouble(), 0);
     }
-    db::CachedQuery since(QStringLiteral("SELECT id_sklad, id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa, "
-                                         "dt_record, kod_vid_doc, id_doc FROM tRegDvigToROL WHERE dt_record>=:pFrom"),
+    // The movements since `from`, read along the register's index by goods
+    // item, warehouse and date, pair by pair: what a run reads does not grow
+    // with the history before it.
+    db::CachedQuery since(QStringLiteral("SELECT R.id_sklad, R.id_tovar, R.num_part, R.cena, R.NDSinSumma, R.kolvo, "
+                                         "R.NDS_summa, R.dt_record, R.kod_vid_doc, R.id_doc FROM tTovar G CROSS JOIN "
+                                         "tSklad S CROSS JOIN tRegDvigToROL R WHERE R.id_tovar=G.ID AND "
+                                         "R.id_sklad=S.ID AND R.dt_record>=:pFrom"),
                           c);
     since->exec({{":pFrom", from}});
     while (since->next()) {

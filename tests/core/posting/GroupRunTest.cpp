@@ -8,6 +8,7 @@
 #include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostingRun.h"
+#include "core/services/KeptBalancesCheck.h"
 #include "tests/fixtures/MessageHook.h"
 
 #include <algorithm>
@@ -185,13 +186,25 @@ const Case kCases[] = {
 
 class GroupRunBalancesTest : public GroupRunTest {};
 
-TEST_F(GroupRunBalancesTest, AKeptBalanceOutOfStepIsMadeAgainFromTheRegister) {
+// The run keeps the kept balances in step as it deletes and writes rows: a
+// balance put out of step by hand before it is out of step by as much after
+// it (the run never reads the whole history), and the balances' check
+// rebuilds it from the movements.
+TEST_F(GroupRunBalancesTest, KeepsTheBalancesAsItGoesAndLeavesTheirRepairToTheCheck) {
     build();
-    db::exec(QStringLiteral("UPDATE tOstPart SET kolvo=kolvo+7 WHERE id_tovar=%1").arg(s.b));
-    db::exec(QStringLiteral("DELETE FROM tOstPart WHERE id_tovar=%1 AND id_sklad=%2").arg(s.a).arg(s.shop));
-    ASSERT_FALSE(db::keptBalanceDifferences(c()).empty());
+    db::exec(
+        QStringLiteral("UPDATE tOstPart SET kolvo=kolvo+7 WHERE id_tovar=%1 AND id_sklad=%2").arg(s.b).arg(s.shop));
+    const auto differences = [&] {
+        std::vector<double> out;
+        for (const db::BalanceDifference& d : db::keptBalanceDifferences(c()))
+            out.push_back((d.kept ? d.kept->kolvo : 0) - (d.fromMovements ? d.fromMovements->kolvo : 0));
+        return out;
+    };
+    ASSERT_EQ(differences(), std::vector<double>{7});
     EXPECT_TRUE(RunGroupPosting(day(1, 0), day(31))) << lastError().toStdString();
-    EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+    EXPECT_EQ(differences(), std::vector<double>{7});
+    EXPECT_TRUE(CheckKeptBalances(BalanceRebuild::Always, c()));
+    EXPECT_TRUE(differences().empty());
 }
 
 // Documents posted in one transaction through a PostingBatch: each posts or
