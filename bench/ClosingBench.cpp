@@ -488,9 +488,7 @@ void printSummary(const std::vector<Engine>& engines) {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    lv::keepTimeZoneRead(); // as the programs do
+    lv::bench::prepareBenchProgram();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     lv::ui::Application app(argc, argv);
     lv::setMessageService(&g_messages);
@@ -499,9 +497,7 @@ int main(int argc, char** argv) {
     g_years = takeIntArgument(argc, argv, "--years=", 4);
     g_upgradeYears = takeIntArgument(argc, argv, "--upgrade-years=", 10);
     g_vacuumWait = takeIntArgument(argc, argv, "--vacuum-wait=", 300);
-    std::vector<Engine> engines = takeEngineArgument(argc, argv);
-    if (std::erase(engines, Engine::SQLiteNormal))
-        std::fprintf(stderr, "sqlite-normal: not measured here (the programs' file syncs at every commit)\n");
+    std::vector<Engine> engines = takeSyncedEngineArgument(argc, argv);
     g_programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
     g_dir = std::make_unique<QTemporaryDir>();
     g_dbs = std::make_unique<BenchDatabases>(g_dir->path());

@@ -4,6 +4,7 @@
 #include "core/db/admin/ServerCopy.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/SqliteConnection.h"
+#include "core/util/TimeZone.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,6 +110,19 @@ std::vector<Engine> takeEngineArgument(int& argc, char** argv) {
 namespace {
 bool g_once = false;
 } // namespace
+
+std::vector<Engine> takeSyncedEngineArgument(int& argc, char** argv) {
+    std::vector<Engine> engines = takeEngineArgument(argc, argv);
+    if (std::erase(engines, Engine::SQLiteNormal))
+        std::fprintf(stderr, "sqlite-normal: not measured here (the programs' file syncs at every commit)\n");
+    return engines;
+}
+
+void prepareBenchProgram() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    keepTimeZoneRead(); // as the programs do
+}
 
 bool takeFlagArgument(int& argc, char** argv, const char* flag) {
     bool given = false;

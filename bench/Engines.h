@@ -43,6 +43,14 @@ const char* engineKey(Engine e);
 // Benchmark does not see it), in the order SQLite, SQLite NORMAL, server;
 // SQLite alone without it. An unknown name stops the program with a message.
 std::vector<Engine> takeEngineArgument(int& argc, char** argv);
+// The same without sqlite-normal, said on stderr when it was asked: for the
+// benchmarks that measure the file only as the programs open it.
+std::vector<Engine> takeSyncedEngineArgument(int& argc, char** argv);
+
+// What a benchmark program sets before its application object: windows
+// offscreen unless QT_QPA_PLATFORM says otherwise, and the time zone read as
+// the programs read it.
+void prepareBenchProgram();
 
 // Whether `flag` ("--steady") is among the arguments; taken out of them.
 bool takeFlagArgument(int& argc, char** argv, const char* flag);

@@ -750,18 +750,14 @@ std::vector<int> takeYearsArgument(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    lv::keepTimeZoneRead(); // as the programs do
+    lv::bench::prepareBenchProgram();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     lv::ui::Application app(argc, argv);
     takeOnceArgument(argc, argv);
     takeDaysArgument(argc, argv);
     g_steady = takeFlagArgument(argc, argv, "--steady");
     const std::vector<int> asked = takeYearsArgument(argc, argv);
-    std::vector<Engine> engines = takeEngineArgument(argc, argv);
-    if (std::erase(engines, Engine::SQLiteNormal))
-        std::fprintf(stderr, "sqlite-normal: not measured here (the programs' file syncs at every commit)\n");
+    std::vector<Engine> engines = takeSyncedEngineArgument(argc, argv);
     std::map<Engine, std::vector<int>> years;
     for (Engine e : engines)
         years[e] = !asked.empty() ? asked : e == Engine::Server ? std::vector<int>{1, 4} : std::vector<int>{1, 4, 10};

@@ -303,9 +303,7 @@ void printSummary(const std::vector<Engine>& engines) {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    lv::keepTimeZoneRead(); // as the programs do
+    lv::bench::prepareBenchProgram();
     QApplication app(argc, argv);
     takeOnceArgument(argc, argv);
     g_rows = takeIntArgument(argc, argv, "--rows=", g_rows);

@@ -329,9 +329,7 @@ void BM_Statements(benchmark::State& state, Case* c) {
 
 int main(int argc, char** argv) {
     using namespace lv::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    lv::keepTimeZoneRead(); // as the programs do
+    lv::bench::prepareBenchProgram();
     QApplication app(argc, argv);
     takeOnceArgument(argc, argv);
     takeDaysArgument(argc, argv);
