@@ -498,6 +498,9 @@ std::vector<Table> buildTables() {
                  0,
                  {id(), integer0("id_tovar"), integer0("id_sklad"), integer0("num_part"), flt0("cena"),
                   integer0("NDSinSumma"), flt0("kolvo"), flt0("summa"), flt0("NDS_summa")}});
+    // How many times the kept balances changed (kKeptBalancesBump): derived
+    // like them, never edited.
+    t.push_back({"tOstPartVer", 24, 0, {id(), integer0("ver")}});
     return t;
 }
 
@@ -637,6 +640,11 @@ const Table* table(const QString& name) {
         if (t.name.compare(name, Qt::CaseInsensitive) == 0)
             return &t;
     return nullptr;
+}
+
+bool keptByTriggers(const QString& table) {
+    return table.compare(QLatin1String("tOstPart"), Qt::CaseInsensitive) == 0 ||
+           table.compare(QLatin1String("tOstPartVer"), Qt::CaseInsensitive) == 0;
 }
 
 const std::vector<Index>& indexes() {

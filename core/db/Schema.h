@@ -14,7 +14,7 @@ class Connection;
 namespace lv::db::schema {
 
 // The structure version this program is written for.
-inline constexpr int kVersion = 23;
+inline constexpr int kVersion = 24;
 
 // The rows of the programs' lock table (tBlockingApl) that every database
 // of this structure has: the one every writing transaction on a server locks,
@@ -25,6 +25,13 @@ inline constexpr int kPresenceLockRow = 2;
 // A kept balance below this in quantity and in both sums holds nothing: its
 // row goes (half the last of the 4 places quantities are compared to).
 inline constexpr const char* kNothingKept = "0.00005";
+
+// Counts every change of the kept balances (tOstPartVer, one row): the
+// register's triggers run it with each change, so that a reader that keeps
+// balances in memory between its transactions (a group posting) learns that
+// another program changed them, whatever the change was.
+inline constexpr const char* kKeptBalancesBump =
+    "INSERT INTO tOstPartVer (ID, ver) VALUES (1, 1) ON CONFLICT (ID) DO UPDATE SET ver=tOstPartVer.ver+1";
 
 // Column types as the database's users think of them; sqlType() gives the
 // SQLite declaration.
@@ -79,6 +86,10 @@ struct Index {
 // Every table the programs know, in the order they are created.
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
+// The tables the balance register's triggers keep (tOstPart, tOstPartVer):
+// derived from its rows, so never edited by hand nor copied, only made
+// again from them.
+bool keptByTriggers(const QString& table);
 // Indexes and unique natural keys (created with their table).
 const std::vector<Index>& indexes();
 // Indexes earlier builds created that this build no longer keeps (a wider one

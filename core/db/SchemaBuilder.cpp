@@ -12,6 +12,13 @@
 
 namespace lv::db {
 
+namespace {
+
+// The register and the tables its triggers keep.
+const char* const kKeptTables[] = {"tRegDvigToROL", "tOstPart", "tOstPartVer"};
+
+} // namespace
+
 void createSchema(Connection& c, int version) {
     Transaction tr(c);
     for (const QString& sql : c.dialect().functionsSql())
@@ -35,7 +42,7 @@ void createSchema(Connection& c, int version) {
         if (allThere)
             exec(schema::createIndexSql(ix, c), {}, c);
     }
-    if (created.contains(QLatin1String("tOstPart")) && created.contains(QLatin1String("tRegDvigToROL")))
+    if (keepsBalances([&](const QString& t) { return created.contains(t); }))
         for (const QString& sql : c.dialect().keptBalancesSql())
             exec(sql, {}, c);
     tr.commit();
@@ -74,7 +81,22 @@ void rebuildKeptBalances(Connection& c) {
                         "NDS_summa) ") +
              balancesFromRegisterSql() + QStringLiteral(" ORDER BY 1, 2, 3, 4, 5"),
          {}, c);
+    exec(QLatin1String(schema::kKeptBalancesBump), {}, c);
     tr.commit();
+}
+
+qint64 holdKeptBalances(Connection& c) {
+    exec(QLatin1String(schema::kKeptBalancesBump), {}, c);
+    return keptBalancesChanges(c);
+}
+
+qint64 keptBalancesChanges(Connection& c) {
+    return cachedScalar(QStringLiteral("SELECT COALESCE(MAX(ver), 0) FROM tOstPartVer"), {}, c).toLongLong();
+}
+
+bool keepsBalances(const std::function<bool(const QString& table)>& has) {
+    return std::all_of(std::begin(kKeptTables), std::end(kKeptTables),
+                       [&](const char* t) { return has(QLatin1String(t)); });
 }
 
 std::vector<BalanceDifference> keptBalanceDifferences(Connection& c) {

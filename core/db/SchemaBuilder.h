@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,17 @@ struct BalanceDifference {
 // Makes the kept balances again from the balance register's rows, in one
 // transaction. Throws DbError.
 void rebuildKeptBalances(Connection& c);
+// Counts one change of the kept balances and answers the count, inside the
+// caller's transaction, whose writes to them it holds back till it ends (on
+// a server the count's row stays taken). A reader that keeps the balances in
+// memory between its transactions takes it first in each: when the count is
+// not one more than it was at its last commit, another program changed them.
+qint64 holdKeptBalances(Connection& c);
+// The count of the changes as this transaction sees it.
+qint64 keptBalancesChanges(Connection& c);
+// Whether the database has the kept balances' tables (tOstPart, tOstPartVer)
+// beside the register they follow: a structure before them has none.
+bool keepsBalances(const std::function<bool(const QString& table)>& has);
 // The batches whose kept balance differs from their rows' sums; none when
 // they are in step. Throws DbError.
 std::vector<BalanceDifference> keptBalanceDifferences(Connection& c);

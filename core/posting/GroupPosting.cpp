@@ -2,6 +2,7 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
 #include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
@@ -131,11 +132,17 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     // document would cost more than the posting itself. Each posting is
     // still a savepoint of its own that fails alone, and what was done before
     // a failure or a cancel is committed and kept.
-    const int documentsPerCommit = db::savepointsPerTransaction(c);
+    const int documentsPerCommit = m_documentsPerCommit > 0 ? m_documentsPerCommit : db::savepointsPerTransaction(c);
     // One run of the group posting sees one set of parameters.
     const ParAplHeld held(c);
     std::optional<db::Transaction> chunk;
     chunk.emplace(c);
+    // The run's memory stays good while no other program changes the kept
+    // balances: each transaction of the run first takes their count of
+    // changes, so none can change them while it lasts, and learns whether
+    // one did since the run's last commit (a posting, an unposting, a
+    // closing, a rebuild: whatever wrote the register).
+    db::holdKeptBalances(c);
     // The run keeps every batch it walks and holds the register rows of its
     // postings, written together before each commit (and before a document
     // that reads register rows) the fastest way the engine takes them. The
@@ -146,17 +153,17 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     run.emplace(c, from);
     RegisterWriters writers(c);
     // Between its commits other programs may post: the run's memory is read
-    // again when the balance register gained rows that are not its own.
-    const auto lastRow = [&] { return db::scalar(QStringLiteral("SELECT MAX(ID) FROM tRegDvigToROL"), {}, c); };
-    QVariant ownLast;
+    // again when the count is not one more than the run left it.
+    qint64 ownLast = 0;
     const auto commit = [&] {
         run->store(writers);
-        ownLast = lastRow();
+        ownLast = db::keptBalancesChanges(c);
         chunk->commit();
     };
     const auto begin = [&](const QDateTime& next) {
+        betweenCommits();
         chunk.emplace(c);
-        if (lastRow() != ownLast)
+        if (db::holdKeptBalances(c) != ownLast + 1)
             run.emplace(c, next);
     };
     int sinceCommit = 0;

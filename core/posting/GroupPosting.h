@@ -36,6 +36,13 @@ public:
     // The report step for a list of `count` documents.
     static int reportStep(int count);
 
+protected:
+    // Documents posted between commits (at a report step); 0: as many as
+    // the engine keeps savepoints in one transaction well.
+    int m_documentsPerCommit = 0;
+    // Called after each commit of the run, before its next transaction.
+    virtual void betweenCommits() {}
+
 private:
     QDateTime m_from;
     QDateTime m_to;

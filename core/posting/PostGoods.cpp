@@ -90,7 +90,9 @@ bool postReceipt(PostingRun& p) {
         if (!any->next())
             return true; // nothing received, nothing owed
     }
-    // Every goods line enters the receipt's own batch at its purchase price.
+    // Every goods line enters the receipt's own batch at its purchase price;
+    // a line without a quantity or a sum brings nothing (a run's rows are
+    // numbers: the same rows whichever way the receipt posts).
     if (p.run) {
         // The run keeps the batches: the lines' rows go through it.
         db::Rows lines = p.reads.receiptGoods.take();
@@ -105,7 +107,8 @@ bool postReceipt(PostingRun& p) {
             p.exec(QStringLiteral(
                        "INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, cena, "
                        "summa, NDS_summa, NDSinSumma) SELECT :pDateDoc, :pNumPart, :pScladID, T.id_tovar, "
-                       ":pKodVidDoc, T.id_doc, T.kolvo, T.cena, T.summa, T.ndsSumma, :pNDSinSumma "
+                       ":pKodVidDoc, T.id_doc, COALESCE(T.kolvo, 0), COALESCE(T.cena, 0), COALESCE(T.summa, 0), "
+                       "COALESCE(T.ndsSumma, 0), :pNDSinSumma "
                        "FROM tTabPrichod T INNER JOIN tTovar ON T.id_tovar=tTovar.ID "
                        "WHERE ((T.id_doc=:pDocID) AND (tTovar.vid_nom=0)) ORDER BY T.ID")
                        .arg(QLatin1String(reg)),

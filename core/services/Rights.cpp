@@ -111,7 +111,7 @@ QStringList queryEditorHiddenTables() {
             QStringLiteral("tDefOptions"), QStringLiteral("tBlockingApl"),
             // Kept balances follow the register: an edit of its own would put
             // them out of step with it.
-            QStringLiteral("tOstPart")};
+            QStringLiteral("tOstPart"), QStringLiteral("tOstPartVer")};
 }
 
 } // namespace lv

@@ -327,12 +327,17 @@ std::vector<UpgradeStep> buildSteps() {
                           "21_2_1", false),
                   create("tImportDoc", "21_3"), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
     s.push_back({22, {create("tBlockingApl", "22_1"), custom([](UpgradeRun& r) { lockTableRows(r, "22_2"); })}});
-    // The last step leaves the database as this build makes it, whatever an
-    // earlier build of the structure before made of it. The kept balances
-    // are made from the register once their triggers stand.
+    // The kept balances are made from the register once their triggers
+    // stand (with every table they write).
     s.push_back({23,
                  {create("tOstPart", "23_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
                   custom(bringEnginePartsUpToDate), custom(fillKeptBalances)}});
+    // The kept balances count their changes. The last step leaves the
+    // database as this build makes it, whatever an earlier build of the
+    // structure before made of it: the triggers made again with the count.
+    s.push_back({24,
+                 {create("tOstPartVer", "24_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
+                  custom(bringEnginePartsUpToDate)}});
     return s;
 }
 
@@ -371,7 +376,7 @@ void bringEnginePartsUpToDate(UpgradeRun& r) {
         if (!sql.isEmpty() && r.hasTable(t.name))
             r.run(sql, QStringLiteral("%1 (%2)").arg(label, t.name));
     }
-    if (r.hasTable(QStringLiteral("tOstPart")) && r.hasTable(QStringLiteral("tRegDvigToROL")))
+    if (db::keepsBalances([&](const QString& t) { return r.hasTable(t); }))
         for (const QString& sql : r.connection().dialect().keptBalancesSql())
             r.run(sql, QStringLiteral("%1 (tOstPart)").arg(label));
 }

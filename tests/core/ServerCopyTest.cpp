@@ -114,7 +114,7 @@ TEST_F(ServerCopy, AShopArrivesWholeAndWorksOn) {
         fileRows += test::rowCount(t.table, {}, *src);
     }
     EXPECT_EQ(r.rows(), fileRows);
-    const qint64 keptRows = test::rowCount("tOstPart", {}, *dst);
+    const qint64 keptRows = test::rowCount("tOstPart", {}, *dst) + test::rowCount("tOstPartVer", {}, *dst);
     EXPECT_GT(r.stockTotals, 100);
     EXPECT_GT(r.balanceTotals, 10);
     EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(", ").toStdString();

@@ -516,7 +516,7 @@ ServerCopyResult copyFileToServer(const QString& file, const Location& server, c
     qint64 total = 0;
     for (const QString& name : tableNames(dst)) {
         const schema::Table* t = schema::table(name);
-        TablePlan plan{t ? t->name : name, {}, 0, name.compare(QLatin1String("tOstPart"), Qt::CaseInsensitive) == 0};
+        TablePlan plan{t ? t->name : name, {}, 0, schema::keptByTriggers(name)};
         const auto own = std::find_if(fileTables.begin(), fileTables.end(),
                                       [&](const QString& f) { return f.compare(plan.name, Qt::CaseInsensitive) == 0; });
         if (t && own != fileTables.end()) {

@@ -81,23 +81,26 @@ QString signedRows(const char* table, const char* sign) {
 }
 
 // Statement triggers over the rows each statement wrote: a posting's batch
-// of register rows costs one merge, not one a row. The function runs as its
+// of register rows costs one merge, not one a row. The count of changes goes
+// first: every writer of the register takes its row before any balance's,
+// so two writers never wait for each other the other way round. The function runs as its
 // owner, who made the structure, so that the balances keep in step whoever
 // writes the register (the query editor's roles have no right on them).
 QStringList serverKeptBalancesSql() {
     const QString function =
         QStringLiteral("CREATE OR REPLACE FUNCTION lv_keep_balances() RETURNS trigger LANGUAGE plpgsql "
                        "SECURITY DEFINER SET search_path FROM CURRENT AS $$\n"
-                       "BEGIN\n"
+                       "BEGIN\n%4;\n"
                        "IF TG_OP = 'INSERT' THEN\n%1\n"
                        "ELSIF TG_OP = 'DELETE' THEN\n%2\n"
                        "ELSE\n%3\n"
                        "END IF;\n"
                        "RETURN NULL;\n"
                        "END\n$$")
-            .arg(mergeKeptBalances(signedRows("lv_new", "")), mergeKeptBalances(signedRows("lv_old", "-")),
-                 mergeKeptBalances(signedRows("lv_new", "") + QStringLiteral(" UNION ALL ") +
-                                   signedRows("lv_old", "-")));
+            .arg(
+                mergeKeptBalances(signedRows("lv_new", "")), mergeKeptBalances(signedRows("lv_old", "-")),
+                mergeKeptBalances(signedRows("lv_new", "") + QStringLiteral(" UNION ALL ") + signedRows("lv_old", "-")),
+                QLatin1String(schema::kKeptBalancesBump));
     return {function,
             QStringLiteral("CREATE OR REPLACE TRIGGER tregdvigtorol_kept_ins AFTER INSERT ON tregdvigtorol "
                            "REFERENCING NEW TABLE AS lv_new FOR EACH STATEMENT EXECUTE FUNCTION lv_keep_balances()"),

@@ -77,8 +77,9 @@ public:
         };
         for (const auto& t : triggers) {
             sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(t.name));
-            sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON tRegDvigToROL FOR EACH ROW BEGIN %3 END")
-                       .arg(QLatin1String(t.name), QLatin1String(t.event), t.body);
+            sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON tRegDvigToROL FOR EACH ROW BEGIN %3; %4 END")
+                       .arg(QLatin1String(t.name), QLatin1String(t.event), QLatin1String(schema::kKeptBalancesBump),
+                            t.body);
         }
         return sql;
     }

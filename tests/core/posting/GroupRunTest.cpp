@@ -9,11 +9,13 @@
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostingRun.h"
 #include "core/services/KeptBalancesCheck.h"
+#include "core/work/WorkJob.h"
 #include "tests/fixtures/MessageHook.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace lv::test {
 namespace {
@@ -182,6 +184,11 @@ const Case kCases[] = {
          setLine(GetDocTabTableName(kind::Spisan), s.w2, QStringLiteral("id_tovar=%1").arg(s.b));
      },
      "003"},
+    // A receipt line may leave its sums empty: its rows carry none, the same
+    // rows whichever way it posts.
+    {"AReceiptLineWithoutSums",
+     [](const Shop& s) { setLine(QStringLiteral("tTabPrichod"), s.r3, QStringLiteral("summa=NULL, ndsSumma=NULL")); },
+     nullptr},
 };
 
 class GroupRunBalancesTest : public GroupRunTest {};
@@ -205,6 +212,69 @@ TEST_F(GroupRunBalancesTest, KeepsTheBalancesAsItGoesAndLeavesTheirRepairToTheCh
     EXPECT_EQ(differences(), std::vector<double>{7});
     EXPECT_TRUE(CheckKeptBalances(BalanceRebuild::Always, c()));
     EXPECT_TRUE(differences().empty());
+}
+
+// A group posting that commits after its first document and lets another
+// program change the registers before it goes on.
+class RunWithAChangeBetween : public TThreadGroupProvDoc {
+public:
+    RunWithAChangeBetween(const QDateTime& from, const QDateTime& to, std::function<void()> change)
+        : TThreadGroupProvDoc(from, to), m_change(std::move(change)) {
+        m_documentsPerCommit = 1;
+    }
+
+private:
+    void betweenCommits() override {
+        if (m_change)
+            std::exchange(m_change, nullptr)();
+    }
+    std::function<void()> m_change;
+};
+
+// Between two commits of a group posting another program unposts a document
+// from before the run's period: the run's batches follow the change, though
+// an unposting adds no row to the register. The run starts on day 2 and
+// commits after its first document (a write-off of the other goods item),
+// before the sale of 12 that the receipts of day 1 (10 and 5) cover.
+class GroupRunChangeBetweenCommitsTest : public GroupRunTest {
+protected:
+    // Runs the group posting with `kind`'s document `id` unposted by another
+    // connection after the run's first commit. Answers the run's last error
+    // (empty when it posted everything).
+    QString runUnpostingBetween(int kind, int id) {
+        const db::Location where = folder.location();
+        RunWithAChangeBetween job(day(2, 0), day(31), [&] {
+            const auto other = db::openSeparate(where);
+            EXPECT_TRUE(posting::postDocument(kind, id, false, posting::LaterMoves::Allowed, *other))
+                << lastError().toStdString();
+        });
+        setLastError(QString());
+        runJobHeadless(job, QString());
+        EXPECT_FALSE(isPosted(kind, id));
+        return job.errors() == 0 ? QString() : lastError();
+    }
+};
+
+TEST_F(GroupRunChangeBetweenCommitsTest, AReceiptUnpostedLeavesTheSaleShort) {
+    build();
+    const QString error = runUnpostingBetween(kind::Prichod, s.r2);
+    EXPECT_TRUE(error.endsWith(QStringLiteral("КОД ОШИБКИ: 001"))) << error.toStdString();
+    EXPECT_FALSE(isPosted(kind::Raschod, s.s1));
+    EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+}
+
+TEST_F(GroupRunChangeBetweenCommitsTest, AWriteOffUnpostedLetsTheSaleThrough) {
+    build();
+    // Four of the goods written off on day 1, after the receipts: posted
+    // behind the sale it leaves short, so the run would stop at the sale.
+    const int early = b.writeOff(day(1, 12), s.store, {{s.a, 4}});
+    ASSERT_TRUE(posting::postDocument(kind::Spisan, early, true, posting::LaterMoves::Allowed, c()))
+        << lastError().toStdString();
+    EXPECT_EQ(runUnpostingBetween(kind::Spisan, early), QString());
+    for (auto [k, id] : docs())
+        EXPECT_TRUE(isPosted(k, id)) << k << "/" << id;
+    EXPECT_EQ(test::rowCount(QStringLiteral("tOstPart"), QStringLiteral("kolvo<0")), 0);
+    EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
 }
 
 // Documents posted in one transaction through a PostingBatch: each posts or
