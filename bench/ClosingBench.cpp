@@ -343,9 +343,12 @@ struct UpgradeFigures {
 std::map<Engine, UpgradeFigures> g_upgrade;
 int g_upgradeYears = 10;
 
-// The shop as the build before this one left it: no kept balances (table,
-// triggers, the server's function), the balance register's older index, and
-// the structure version before.
+// The structure version before balances were kept.
+constexpr int kBeforeKeptBalances = 22;
+
+// The shop as the builds before kept balances left it: no kept balances
+// (tables, triggers, the server's function), the balance register's older
+// index, and their structure version.
 void asBuildBefore(Engine e, db::Connection& c) {
     db::Transaction tr(c);
     for (const char* trigger : {"tRegDvigToROL_kept_ins", "tRegDvigToROL_kept_del", "tRegDvigToROL_kept_upd"})
@@ -354,14 +357,15 @@ void asBuildBefore(Engine e, db::Connection& c) {
                  {}, c);
     if (e == Engine::Server)
         db::exec(QStringLiteral("DROP FUNCTION lv_keep_balances()"), {}, c);
-    db::exec(QStringLiteral("DROP TABLE tOstPart"), {}, c);
+    for (const char* table : {"tOstPart", "tOstPartVer"})
+        db::exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)), {}, c);
     for (const db::schema::Index& ix : db::schema::indexes())
         if (ix.table == QLatin1String("tRegDvigToROL") && ix.columns.size() > 2)
             db::exec(db::schema::dropIndexSql(ix, c), {}, c);
     for (const db::schema::Index& ix : db::schema::supersededIndexes())
         if (ix.table == QLatin1String("tRegDvigToROL"))
             db::exec(db::schema::createIndexSql(ix, c), {}, c);
-    SetParApl(par::DbVersion, db::schema::kVersion - 1, c);
+    SetParApl(par::DbVersion, kBeforeKeptBalances, c);
     tr.commit();
     gatherStatistics(c, true);
 }
