@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace lv {
@@ -93,6 +94,13 @@ void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to,
     }
 }
 
+namespace {
+
+// How many documents' first reads go ahead of their postings.
+constexpr size_t kReadsAhead = 16;
+
+} // namespace
+
 int TThreadGroupProvDoc::reportStep(int count) {
     return std::clamp(count / 50, 5, 19);
 }
@@ -166,6 +174,29 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
         if (db::holdKeptBalances(c) != ownLast + 1)
             run.emplace(c, next);
     };
+    // The first reads of the next documents go ahead of their postings,
+    // several documents deep: on a server they ride with the round trip
+    // whose answer a posting awaits, so that most postings find theirs
+    // answered already. A posting's writes are held by the run, so they
+    // leave what went ahead standing; a write that is sent (a commit's
+    // rows, a document that writes products) has them asked again.
+    std::deque<posting::PostingReads> ahead;
+    size_t aheadFrom = 0; // the document of ahead.front()
+    const auto readsOf = [&](size_t n) -> posting::PostingReads& {
+        while (aheadFrom < n && !ahead.empty()) {
+            ahead.pop_front();
+            ++aheadFrom;
+        }
+        if (ahead.empty())
+            aheadFrom = n;
+        while (aheadFrom + ahead.size() < std::min(docs.size(), n + kReadsAhead)) {
+            const Doc& d = docs[aheadFrom + ahead.size()];
+            ahead.emplace_back(d.kind, d.id, c, true);
+        }
+        for (posting::PostingReads& r : ahead)
+            r.send();
+        return ahead.front();
+    };
     int sinceCommit = 0;
     bool ok = true;
     if (!docs.empty()) {
@@ -178,7 +209,7 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
             const Doc& d = docs[static_cast<size_t>(n)];
             if (posting::RunMemory::readsRegisterRows(d.kind))
                 run->store(writers);
-            ok = posting::postDocument(d.kind, d.id, true, posting::LaterMoves::Allowed, c, nullptr, &*run);
+            ok = posting::postDocument(d.kind, d.id, true, posting::LaterMoves::Allowed, c, &readsOf(size_t(n)), &*run);
             ++sinceCommit;
             if (n % step == 0) {
                 if (sinceCommit >= documentsPerCommit && n + 1 < count) {

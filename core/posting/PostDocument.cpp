@@ -358,8 +358,14 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingRead
                     return false;
                 if (!gGroupPosting || kind == kind::Reserv)
                     LogAction(action::posted(kind), p.numdoc, p.logText, QString(), c);
-                p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table),
-                       {{":pID", id}});
+                // A run marks its documents together; one marked so already
+                // needs nothing.
+                if (run) {
+                    if (!wasPosted || !h.flag("fl_actual"))
+                        run->held().posted.emplace_back(kind, id);
+                } else
+                    p.exec(QStringLiteral("UPDATE %1 SET fl_actual=1, fl_proved=1 WHERE ID=:pID").arg(table),
+                           {{":pID", id}});
                 tr.commit();
                 inRun.end(true);
                 return true;

@@ -1,5 +1,6 @@
 // Sales, reserves and returns from buyers.
 #include "core/posting/PostingRun.h"
+#include "core/posting/RunMemory.h"
 
 #include "core/app/Globals.h"
 #include "core/kinds/Kinds.h"
@@ -71,7 +72,13 @@ struct PricedLine {
 struct SaleLines {
     std::vector<PricedLine> goods;
     std::vector<PricedLine> products;
-    bool services = false;
+    // The service lines' goods, quantities, prices and VAT as the lines hold
+    // them (an empty one empty).
+    struct Service {
+        int id_tovar = 0;
+        QVariant kolvo, cena, ndsSumma;
+    };
+    std::vector<Service> services;
 };
 
 QString saleLinesSql(const QString& lineTable) {
@@ -98,13 +105,29 @@ SaleLines readSaleLines(PostingRun& p) {
             l.name = q->value(6).toString();
             lines.goods.push_back(l);
         } else if (vidTov == 0 && !vidNom.isNull() && vidNom.toInt() == 1) {
-            lines.services = true;
+            lines.services.push_back({l.id_tovar, q->value(1), q->value(2), q->value(3)});
         }
     }
     return lines;
 }
 
 const QString kGoodsLineFilter = QStringLiteral(" AND (COALESCE(T.vid_tov,0)=0)");
+
+// The service lines' rows: held by a run from the lines read (those the
+// insert would select, in their order), else inserted from the lines.
+void serviceRows(PostingRun& p, const SaleLines& lines, const QString& lineTable, int sign) {
+    if (lines.services.empty())
+        return;
+    HeldRows* held = p.w.held();
+    if (!held) {
+        insertServiceLines(p, lineTable, kGoodsLineFilter, sign);
+        return;
+    }
+    const auto signed_ = [sign](const QVariant& v) { return sign > 0 || v.isNull() ? v : QVariant(-v.toDouble()); };
+    for (const SaleLines::Service& l : lines.services)
+        held->services.push_back({p.dtDoc, p.kind, p.id, p.h.i("id_kontra"), l.id_tovar, signed_(l.kolvo), l.cena,
+                                  signed_(l.ndsSumma), p.h.i("ndsInSumma"), p.h.i("id_proect")});
+}
 
 // A failed write of the produced-item registers names its part of the posting.
 template <typename F> void writingProducts(F&& f) {
@@ -190,8 +213,7 @@ bool postSale(PostingRun& p) {
         if (!ok)
             return false;
     }
-    if (lines.services)
-        insertServiceLines(p, QStringLiteral("tTabRaschod"), kGoodsLineFilter, 1);
+    serviceRows(p, lines, QStringLiteral("tTabRaschod"), 1);
     if (!sellProducts(p, lines.products, skladGp, ka))
         return false;
 
@@ -207,6 +229,10 @@ bool postSale(PostingRun& p) {
     const int osn = p.h.i("id_DocOsn");
     const int osnKind = p.h.i("typeDocOsn");
     if (osn > 0 && osnKind != kind::Schet && osnKind != kind::ZakPro) {
+        // The reserve's own posting in the run, held, goes first: its
+        // unposting stands after it.
+        if (p.run)
+            p.run->store(p.w);
         UnpostDocument(kind::Reserv, osn, p.c);
         p.exec(QStringLiteral("UPDATE tDocReserv SET id_DocReal=:pSaleID WHERE ID=:pID"),
                {{":pSaleID", p.id}, {":pID", osn}});
@@ -256,8 +282,7 @@ bool postReturnFromBuyer(PostingRun& p) {
         p.w.WriteRegRealTov(
             {p.dtDoc, p.id, ka, part, sklad, l.id_tovar, -q, price, -v, nds, l.cena, -l.ndsSumma, nds, p.kind});
     }
-    if (lines.services)
-        insertServiceLines(p, QStringLiteral("tTabVozwrat"), kGoodsLineFilter, -1);
+    serviceRows(p, lines, QStringLiteral("tTabVozwrat"), -1);
     if (!returnProducts(p, lines.products, saleDate, ka))
         return false;
 

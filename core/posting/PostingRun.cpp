@@ -378,8 +378,10 @@ bool PostingRun::takeOut(int sklad, int tovar, const QString& tovarName, double 
 
 bool PostingRun::settle(int typeMhd, int idKa, double summa, const QString& okText, const QString& failText) {
     QString error;
-    if (!WriteRegBabos(kind, id, typeMhd, idKa, summa, dtDoc, h.i("id_user_creater"), h.i("id_proect"), c, &error,
-                       failText))
+    if (HeldRows* held = w.held())
+        held->settlements.push_back({dtDoc, typeMhd, idKa, kind, id, summa, h.i("id_user_creater"), h.i("id_proect")});
+    else if (!WriteRegBabos(kind, id, typeMhd, idKa, summa, dtDoc, h.i("id_user_creater"), h.i("id_proect"), c, &error,
+                            failText))
         return fail(error);
     setLastError(okText);
     return true;

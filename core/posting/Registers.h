@@ -74,31 +74,81 @@ struct RegRealProdRow {
     int kod_vid_doc = 0;
 };
 
+// One settlement row (tRegDvigBabos), as WriteRegBabos writes it.
+struct RegBabosRow {
+    QDateTime dt_record;
+    int type_mhd = 0;
+    int id_ka = 0;
+    int kod_vid_doc = 0;
+    int id_doc = 0;
+    double summa = 0;
+    int id_user_doc = 0;
+    int id_proj_doc = 0;
+};
+
+// One service row (tRegUslug), as insertServiceLines writes it: the line's
+// numbers as it holds them, an empty one empty.
+struct RegUslugRow {
+    QDateTime dt_record;
+    int kod_vid_doc = 0;
+    int id_doc = 0;
+    int id_KA = 0;
+    int id_tovar = 0;
+    QVariant kolvo;
+    QVariant cena;
+    QVariant NDS_summa;
+    int NDSinSumma = 0;
+    int id_Proect = 0;
+};
+
 // Register rows held by a run of many postings (a group posting) instead of
 // written at once: the goods movements (each into both goods-movement
-// registers) and the goods sales, written together between documents by
-// RegisterWriters::writeHeld, the fastest way the engine takes many.
+// registers), the goods sales, the settlements and the services, and the
+// documents to be marked posted, written together between documents by
+// RegisterWriters::writeHeld, the fastest way the engine takes many. A
+// document whose writes are all held sends nothing while it posts: the end
+// of its unit need not await the server, and what was read ahead for the
+// documents after it still answers for the database.
 struct HeldRows {
     std::vector<RegDvigTMCRow> goods;
     std::vector<RegRealTovRow> sales;
+    std::vector<RegBabosRow> settlements;
+    std::vector<RegUslugRow> services;
     // Documents (kind, ID) posted again whose rows as they stood go first:
     // those of every register with an ID up to the register's in `upTo`
     // (its largest when the run began; the rows written since are the run's).
     std::vector<std::pair<int, int>> removed;
+    // Documents (kind, ID) marked current and posted once their rows are.
+    std::vector<std::pair<int, int>> posted;
     std::map<QString, qint64> upTo;
-    bool empty() const { return goods.empty() && sales.empty() && removed.empty(); }
+    bool empty() const {
+        return goods.empty() && sales.empty() && settlements.empty() && services.empty() && removed.empty() &&
+               posted.empty();
+    }
     // Where a document began: a document that fails is cut off there.
     struct Mark {
         size_t goods = 0;
         size_t sales = 0;
+        size_t settlements = 0;
+        size_t services = 0;
         size_t removed = 0;
+        size_t posted = 0;
     };
-    Mark mark() const { return {goods.size(), sales.size(), removed.size()}; }
+    Mark mark() const {
+        return {goods.size(), sales.size(), settlements.size(), services.size(), removed.size(), posted.size()};
+    }
     void cutTo(const Mark& m) {
         goods.resize(m.goods);
         sales.resize(m.sales);
+        settlements.resize(m.settlements);
+        services.resize(m.services);
         removed.resize(m.removed);
+        posted.resize(m.posted);
     }
+    // Appends what `from` held up to `m`.
+    void addFrom(const HeldRows& from, const Mark& m);
+    // Puts `first`'s rows before these.
+    void prepend(const HeldRows& first);
 };
 
 // The register writers of one posting. Each insert is prepared once per
@@ -136,9 +186,11 @@ public:
         WriteRegDvigTMC(false, r);
         WriteRegDvigTMC(true, r);
     }
-    // The goods movements and sales go into `held` instead (a run of many
-    // postings writes them together).
+    // The goods movements, sales, settlements and services go into `held`
+    // instead (a run of many postings writes them together).
     void holdIn(HeldRows* held) { m_held = held; }
+    // Where this posting's rows are held instead of written; none outside a run.
+    HeldRows* held() const { return m_held; }
     // Writes what `held` holds and empties it; throws db::DbError.
     void writeHeld(HeldRows& held);
     // Whether produced-item rows were written (never held).

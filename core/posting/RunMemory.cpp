@@ -147,9 +147,7 @@ void RunMemory::endDocument(bool posted) {
         o->gone = false;
     m_held.cutTo(m_mark);
     if (!m_storedWithin.empty()) {
-        m_held.goods.insert(m_held.goods.begin(), m_storedWithin.goods.begin(), m_storedWithin.goods.end());
-        m_held.sales.insert(m_held.sales.begin(), m_storedWithin.sales.begin(), m_storedWithin.sales.end());
-        m_held.removed.insert(m_held.removed.begin(), m_storedWithin.removed.begin(), m_storedWithin.removed.end());
+        m_held.prepend(m_storedWithin);
         m_storedWithin = {};
     }
 }
@@ -227,12 +225,7 @@ void RunMemory::store(RegisterWriters& w) {
         return;
     if (m_inDocument) {
         // The rows before the document's own are held again if it fails.
-        m_storedWithin.goods.insert(m_storedWithin.goods.end(), m_held.goods.begin(),
-                                    m_held.goods.begin() + std::ptrdiff_t(m_mark.goods));
-        m_storedWithin.sales.insert(m_storedWithin.sales.end(), m_held.sales.begin(),
-                                    m_held.sales.begin() + std::ptrdiff_t(m_mark.sales));
-        m_storedWithin.removed.insert(m_storedWithin.removed.end(), m_held.removed.begin(),
-                                      m_held.removed.begin() + std::ptrdiff_t(m_mark.removed));
+        m_storedWithin.addFrom(m_held, m_mark);
         m_mark = {};
     }
     w.writeHeld(m_held);

@@ -276,6 +276,25 @@ TEST(DbLayer, AReadSentAheadIsTakenOnceFromItsHandle) {
         EXPECT_EQ(nameOf(west), QStringLiteral("Запад"));
     }
 
+    // The same read of several rows, each sent ahead by its own handle (the
+    // next documents of a run): one round trip answers them all, and each
+    // handle takes its own answer, whatever the order.
+    {
+        db::Read south = byName("Юг");
+        db::Read north = byName("Север");
+        db::Read west = byName("Запад");
+        for (db::Read* r : {&south, &north, &west})
+            r->send();
+        north.send(); // still on its way: not sent again
+        const quint64 before = trips();
+        EXPECT_EQ(nameOf(west), QStringLiteral("Запад"));
+        EXPECT_EQ(nameOf(south), QStringLiteral("Юг"));
+        EXPECT_EQ(nameOf(north), QStringLiteral("Север"));
+        if (server) {
+            EXPECT_EQ(trips() - before, 1u);
+        }
+    }
+
     // Dropped with its handle: a read after a change sees the change.
     {
         db::Read count = counted();

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -472,11 +473,16 @@ std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
     if (m_writes || m_streamed)
         return nullptr;
     clearResult();
+    // Those no handle waits for any more, old since a write, or skipped:
+    // let go (a handle that holds one asks again at its take).
+    std::erase_if(m_ahead, [&](const std::shared_ptr<PgReadAhead>& a) {
+        return a->dropped || a->writes != m_server->writes() || (a->answered && !answerStands(*a));
+    });
     // Sent ahead already with these values, its answer still to be taken:
     // not sent twice.
-    if (m_ahead && !m_ahead->dropped && m_ahead->values == m_values && m_ahead->nulls == m_null &&
-        m_ahead->writes == m_server->writes() && !(m_ahead->answered && !answerStands(*m_ahead)))
-        return m_ahead;
+    for (const std::shared_ptr<PgReadAhead>& a : m_ahead)
+        if (a->values == m_values && a->nulls == m_null)
+            return a;
     const std::vector<const char*> values = boundValues();
     auto ahead = std::make_shared<PgReadAhead>();
     ahead->values = m_values;
@@ -492,13 +498,19 @@ std::shared_ptr<ReadAheadTicket> PgStatement::prefetch() {
         statementDone();
         throw;
     }
-    m_ahead = ahead;
+    m_ahead.push_back(ahead);
     return ahead;
 }
 
 pg_result* PgStatement::takeAhead() {
-    const std::shared_ptr<PgReadAhead> ahead = std::move(m_ahead);
-    if (!ahead || ahead->dropped || m_streamed || ahead->values != m_values || ahead->nulls != m_null)
+    const auto it = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const std::shared_ptr<PgReadAhead>& a) {
+        return a->values == m_values && a->nulls == m_null;
+    });
+    if (it == m_ahead.end())
+        return nullptr;
+    const std::shared_ptr<PgReadAhead> ahead = std::move(*it);
+    m_ahead.erase(it);
+    if (ahead->dropped || m_streamed)
         return nullptr;
     // A write on the connection since it went: its answer is of the database
     // before that write, not as it stands now; asked again (with whatever

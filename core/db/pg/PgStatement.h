@@ -139,7 +139,9 @@ private:
     bool m_streaming = false; // rows of a streamed run are still to come
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
-    std::shared_ptr<PgReadAhead> m_ahead; // sent ahead, not taken yet
+    // Sent ahead, not taken yet: one a set of values (the same read of
+    // several rows, each sent ahead by the code that knows of it first).
+    std::vector<std::shared_ptr<PgReadAhead>> m_ahead;
     pg_result* m_result = nullptr;
     int m_rows = 0;
     int m_row = -1;

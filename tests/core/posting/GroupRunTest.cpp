@@ -36,6 +36,7 @@ struct Shop {
     int w1 = 0, w2 = 0;         // write-offs
     int t1 = 0;                 // transfer
     int v1 = 0;                 // return from buyer
+    int service = 0;
 };
 
 struct Case {
@@ -58,6 +59,7 @@ protected:
     void build(bool posted = true) {
         s.store = w1;
         s.shop = w2;
+        s.service = service;
         s.a = goods;
         s.b = b.goods(QStringLiteral("Шурупы"));
         s.r1 = b.receipt(day(1, 9), w1, supplier, {{s.a, 10, 10, 5}, {s.b, 5, 20}});
@@ -65,10 +67,12 @@ protected:
         // At one moment: the write-off goes first (its kind's number is
         // lower), while the sale's rows of that moment still stand.
         s.w1 = b.writeOff(day(2), w1, {{s.b, 2}});
-        s.s1 = b.sale(day(2), w1, buyer, {{s.a, 12, 15}, {s.b, 1, 30}});
+        // Paid at once and with a service: settlement and service rows.
+        s.s1 = b.sale(day(2), w1, buyer, {{s.a, 12, 15}, {s.b, 1, 30}, {service, 1, 40}},
+                      {{"SumOplata", 100.0}, {"id_kassa", 1}});
         s.t1 = b.transfer(day(3), w1, w2, {{s.a, 2}});
         // A return reads the rows of its sale.
-        s.v1 = b.returnFromBuyer(day(4), w1, buyer, {{s.a, 1, 15}}, {{"id_doc_real", s.s1}});
+        s.v1 = b.returnFromBuyer(day(4), w1, buyer, {{s.a, 1, 15}, {service, 1, 40}}, {{"id_doc_real", s.s1}});
         s.s2 = b.sale(day(5), w2, buyer, {{s.a, 1, 18}});
         s.w2 = b.writeOff(day(6), w1, {{s.a, 2}});
         s.r3 = b.receipt(day(7), w2, supplier, {{s.b, 3, 25}});
@@ -107,7 +111,13 @@ protected:
         }
         for (auto [k, id] : docs())
             o.tables[QStringLiteral("posted")].push_back(
-                QStringLiteral("%1/%2=%3").arg(k).arg(id).arg(isPosted(k, id) ? 1 : 0));
+                QStringLiteral("%1/%2=%3, current %4")
+                    .arg(k)
+                    .arg(id)
+                    .arg(isPosted(k, id) ? 1 : 0)
+                    .arg(db::scalar(
+                             QStringLiteral("SELECT fl_actual FROM %1 WHERE ID=%2").arg(GetDocTableName(k)).arg(id))
+                             .toInt()));
         return o;
     }
 };
@@ -165,6 +175,28 @@ const Case kCases[] = {
                       {{":d", day(1, 0)}});
      },
      nullptr},
+    // Only the money or the services change: the goods rows as they stood
+    // go with the others.
+    {"APaymentChanged",
+     [](const Shop& s) {
+         db::exec(
+             QStringLiteral("UPDATE %1 SET SumOplata=60 WHERE ID=%2").arg(GetDocTableName(kind::Raschod)).arg(s.s1));
+     },
+     nullptr},
+    {"AServiceLineChanged",
+     [](const Shop& s) {
+         db::exec(
+             QStringLiteral("UPDATE tTabVozwrat SET cena=45 WHERE id_doc=%1 AND id_tovar=%2").arg(s.v1).arg(s.service));
+     },
+     nullptr},
+    // A document no longer current is marked so again by its posting, even
+    // when the run stops at a shortage after it.
+    {"ADocumentNotCurrentBeforeAShortage",
+     [](const Shop& s) {
+         db::exec(QStringLiteral("UPDATE %1 SET fl_actual=0 WHERE ID=%2").arg(GetDocTableName(kind::Spisan)).arg(s.w1));
+         setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=1, summa=12"));
+     },
+     "001"},
     // Too little left for the sale: the run stops there, the sale unposted.
     {"AShortageMidway",
      [](const Shop& s) { setLine(QStringLiteral("tTabPrichod"), s.r2, QStringLiteral("kolvo=1, summa=12")); }, "001"},
@@ -315,6 +347,28 @@ TEST_F(PostingBatchTest, PostsWhatPostingOneByOneDoes) {
     const Outcome after = outcome();
     for (const auto& [table, rows] : oneByOne.tables)
         EXPECT_EQ(after.tables.at(table), rows) << table.toStdString();
+}
+
+// A sale made from a reserve posted earlier in the same batch releases it,
+// as posting the two alone does: the reserve's mark the batch holds does not
+// come back after the release.
+TEST_F(PostingBatchTest, ASaleReleasesAReservePostedEarlierInTheBatch) {
+    build(false);
+    const int reserve = b.reserve(day(1, 12), s.store, buyer, {{s.a, 2, 15}});
+    const int sale =
+        b.sale(day(2, 12), s.store, buyer, {{s.a, 2, 15}}, {{"id_DocOsn", reserve}, {"typeDocOsn", kind::Reserv}});
+    {
+        db::Transaction tr(c());
+        PostingBatch batch(day(1, 0), c());
+        for (auto [k, id] :
+             std::vector<std::pair<int, int>>{{kind::Prichod, s.r1}, {kind::Reserv, reserve}, {kind::Raschod, sale}})
+            EXPECT_TRUE(batch.post(k, id)) << lastError().toStdString();
+        batch.store();
+        tr.commit();
+    }
+    EXPECT_TRUE(isPosted(kind::Raschod, sale));
+    EXPECT_FALSE(isPosted(kind::Reserv, reserve));
+    EXPECT_EQ(test::rowCount(QStringLiteral("tRegReservTov")), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupRunTest, ::testing::ValuesIn(kCases),
