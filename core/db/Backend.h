@@ -91,6 +91,10 @@ public:
     virtual int changes() const = 0;
     // Lets go of the rows and of the read snapshot they hold.
     virtual void finish() = 0;
+    // Its rows are still open, or the answer of a read sent ahead is still
+    // to be taken: a connection that lets go of statements it keeps does
+    // not let go of this one.
+    virtual bool inUse() const = 0;
     // Planned again every so many runs, for a statement whose best plan
     // follows how much its tables hold while they may grow fast (a register
     // a batched posting fills from nothing): a server's plan kept from when

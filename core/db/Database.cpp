@@ -99,11 +99,31 @@ std::unique_ptr<StatementBackend> Connection::prepare(const QString& sql, bool p
     return m_backend->prepare(sql, persistent);
 }
 
-Statement& Connection::cachedQuery(const QString& sql) {
+Statement& Connection::cachedQuery(const QString& sql, Kept kept) {
     auto it = m_cached.find(sql);
-    if (it == m_cached.end())
-        it = m_cached.emplace(sql, std::make_unique<Statement>(*this, sql)).first;
-    return *it->second;
+    if (it == m_cached.end()) {
+        if (m_cached.size() >= kKeptStatements)
+            dropLeastRecent();
+        it = m_cached.emplace(sql, KeptStatement{std::make_unique<Statement>(*this, sql)}).first;
+    }
+    KeptStatement& k = it->second;
+    k.lastUse = ++m_uses;
+    if (kept == Kept::UntilClose)
+        k.untilClose = true;
+    return *k.statement;
+}
+
+void Connection::dropLeastRecent() {
+    // Scanned only when a new text comes to a full cache: the work at hand
+    // never pays for it.
+    auto oldest = m_cached.end();
+    for (auto it = m_cached.begin(); it != m_cached.end(); ++it) {
+        const KeptStatement& k = it->second;
+        if (!k.untilClose && !k.statement->inUse() && (oldest == m_cached.end() || k.lastUse < oldest->second.lastUse))
+            oldest = it;
+    }
+    if (oldest != m_cached.end())
+        m_cached.erase(oldest);
 }
 
 BatchedRows& Connection::batchedRows(const QString& table, const QStringList& columns) {

@@ -59,11 +59,24 @@ public:
     // `persistent`: to be run again and again. Throws DbError.
     std::unique_ptr<StatementBackend> prepare(const QString& sql, bool persistent);
 
-    // A statement prepared once on this connection and kept until it closes,
-    // for statements run again and again (the posting engine's reads and
-    // writes). Only for fixed texts whose values are bound: every distinct
-    // text is kept. Use it through CachedQuery, which resets it after use.
-    Statement& cachedQuery(const QString& sql);
+    // A statement prepared once on this connection and kept, for statements
+    // run again and again (the posting engine's reads and writes), its values
+    // bound. UntilClose: kept until the connection closes, so that a caller
+    // may hold on to it (only for the program's fixed texts: every one is
+    // kept). WhileRecent: kept while it is among the kKeptStatements used
+    // last, for texts that vary (a table's name pasted in, a list window's
+    // query): its user holds it while it reads (CachedQuery, Read), and
+    // beyond the cap the one used longest ago that is neither held nor
+    // awaited is let go of (finalized, deallocated on the server).
+    enum class Kept { UntilClose, WhileRecent };
+    Statement& cachedQuery(const QString& sql, Kept kept = Kept::UntilClose);
+    // The statements kept at most while others are let go of. A till selling
+    // and posting keeps about seventy, so the work at hand is never prepared
+    // twice while a window's varying texts come and go; what each kept
+    // statement costs (the engine's program of it, the server's plans for
+    // the session) stays within a few megabytes a connection.
+    static constexpr size_t kKeptStatements = 256;
+    size_t keptStatements() const { return m_cached.size(); }
 
     // Rows of one table and column set written inside a transaction and sent
     // many to a statement (see BatchedRows), kept like cachedQuery.
@@ -151,7 +164,15 @@ private:
     const Dialect* m_dialect;
     OpenMode m_mode;
     QString m_name;
-    std::map<QString, std::unique_ptr<Statement>> m_cached;
+    struct KeptStatement {
+        std::unique_ptr<Statement> statement;
+        quint64 lastUse = 0;
+        bool untilClose = false;
+    };
+    // Lets go of the statement used longest ago that may go, if any.
+    void dropLeastRecent();
+    std::map<QString, KeptStatement> m_cached;
+    quint64 m_uses = 0;
     std::map<QString, std::unique_ptr<BatchedRows>> m_batches;
     std::vector<BatchedRows*> m_heldBatches; // those holding rows, in the order they took their first
     // The units of the open transaction: those open, outermost first, and

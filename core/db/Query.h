@@ -122,13 +122,20 @@ private:
 };
 
 // A statement of the connection's cache (Connection::cachedQuery) for one
-// use: prepared once per connection, reset when this goes out of scope, so
-// that a read never keeps its snapshot open after its caller is done. Two
-// uses of one statement must not overlap.
+// use: prepared once per connection and kept while it is among the recently
+// used, reset when this goes out of scope, so that a read never keeps its
+// snapshot open after its caller is done. Two uses of one statement must not
+// overlap.
 class CachedQuery {
 public:
-    explicit CachedQuery(const QString& sql, Connection& c = current()) : m_q(c.cachedQuery(sql)) {}
-    ~CachedQuery() { m_q.finish(); }
+    explicit CachedQuery(const QString& sql, Connection& c = current())
+        : m_q(c.cachedQuery(sql, Connection::Kept::WhileRecent)) {
+        m_q.hold();
+    }
+    ~CachedQuery() {
+        m_q.finish();
+        m_q.letGo();
+    }
     CachedQuery(const CachedQuery&) = delete;
     CachedQuery& operator=(const CachedQuery&) = delete;
 

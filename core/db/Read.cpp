@@ -48,7 +48,7 @@ Read& Read::plannedAgainAsTablesGrow() {
 }
 
 Statement& Read::statement() {
-    Statement& s = m_conn->cachedQuery(m_sql);
+    Statement& s = m_conn->cachedQuery(m_sql, Connection::Kept::WhileRecent);
     if (m_planAgain)
         s.setPlannedAgainAsTablesGrow(true);
     return s;

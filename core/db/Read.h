@@ -12,7 +12,10 @@ class Read;
 // first row, let go of when this goes.
 class Rows {
 public:
-    ~Rows() { m_s.finish(); }
+    ~Rows() {
+        m_s.finish();
+        m_s.letGo();
+    }
     Rows(const Rows&) = delete;
     Rows& operator=(const Rows&) = delete;
 
@@ -21,7 +24,7 @@ public:
 
 private:
     friend class Read;
-    explicit Rows(Statement& s) : m_s(s) {}
+    explicit Rows(Statement& s) : m_s(s) { m_s.hold(); }
     Statement& m_s;
 };
 

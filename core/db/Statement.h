@@ -31,7 +31,7 @@ using ParamList = std::vector<std::pair<QString, QVariant>>;
 // to each row in turn, and a failure throws DbError with the engine's text.
 // A statement run again and again (the posting engine's reads and writes,
 // the transaction statements, the event log) is kept prepared by the
-// connection: Connection::cachedQuery, used through CachedQuery.
+// connection: Connection::cachedQuery, used through CachedQuery or Read.
 class Statement {
 public:
     // `persistent`: prepared to be run again and again while the connection
@@ -118,6 +118,13 @@ public:
     // snapshot they hold. Bound values stay.
     void finish();
 
+    // A use that may still read it (Rows, CachedQuery) holds it while it
+    // lasts; held, its rows open or the answer of a read sent ahead still to
+    // be taken, a statement the connection keeps is not let go of.
+    void hold() { ++m_holders; }
+    void letGo() { --m_holders; }
+    bool inUse() const { return m_holders > 0 || m_b->inUse(); }
+
 private:
     void bindAt(int pos, const QVariant& value);
     // A parameter as a refusal names it: its name with the colon, or its number.
@@ -132,6 +139,7 @@ private:
     QString m_sql;
     std::vector<bool> m_bound; // per parameter: bound at least once
     int m_changes = 0;
+    int m_holders = 0;
 };
 
 } // namespace lv::db

@@ -109,6 +109,13 @@ public:
     // session, or a round trip in which a queued request failed (a queued
     // preparation may have been skipped), starts another.
     quint64 preparedEpoch() const { return m_preparedEpoch; }
+    // A statement prepared in `epoch` that the program let go of: its
+    // deallocation rides with the next statement's preparation
+    // (queueForgotten), so that dropping one costs no round trip. Nothing
+    // when its epoch is over (the server forgot it with its session, or
+    // never had it).
+    void forgetPrepared(const QByteArray& name, quint64 epoch);
+    void queueForgotten();
     // Runs a statement without parameters and rows (several may stand in it).
     void exec(const QByteArray& sql);
     // A request whose rows are read one at a time (a statement typed by the
@@ -203,6 +210,8 @@ private:
     ColumnSpellings m_spellings;
     quint64 m_roundTrips = 0;
     quint64 m_preparedEpoch = 0;
+    std::vector<QByteArray> m_forgotten; // let go of in m_forgottenEpoch, not deallocated yet
+    quint64 m_forgottenEpoch = 0;
     struct Queued {
         QString sql;
         Sent what;

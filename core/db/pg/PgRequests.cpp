@@ -21,6 +21,27 @@ void PgConnection::queueControl(const QString& sql) {
           sql, Sent::Control);
 }
 
+void PgConnection::forgetPrepared(const QByteArray& name, quint64 epoch) {
+    if (epoch != m_preparedEpoch)
+        return;
+    if (m_forgottenEpoch != epoch) {
+        m_forgotten.clear();
+        m_forgottenEpoch = epoch;
+    }
+    m_forgotten.push_back(name);
+}
+
+void PgConnection::queueForgotten() {
+    if (m_forgotten.empty())
+        return;
+    const std::vector<QByteArray> names = std::move(m_forgotten);
+    m_forgotten.clear();
+    if (m_forgottenEpoch != m_preparedEpoch)
+        return;
+    for (const QByteArray& name : names)
+        queueControl(QStringLiteral("DEALLOCATE ") + QString::fromLatin1(name));
+}
+
 void PgConnection::run(const QString& sql) {
     // A savepoint's statements ride with the next request that waits: a
     // savepoint is set for nothing but a failure, which no statement of it

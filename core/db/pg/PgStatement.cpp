@@ -274,11 +274,12 @@ PgStatement::PgStatement(Connection& c, PgConnection& server, const QString& sql
 PgStatement::~PgStatement() {
     try {
         finish();
-        if (!m_name.isEmpty() && m_conn->isOpen() && m_preparedIn == m_server->preparedEpoch())
-            pgExec(*m_conn, "DEALLOCATE " + m_name);
     } catch (const DbError&) {
         // gone with its session
     }
+    // Deallocated with the next statement prepared: no round trip of its own.
+    if (!m_name.isEmpty())
+        m_server->forgetPrepared(m_name, m_preparedIn);
 }
 
 int PgStatement::parameterIndex(const char* name) const {
@@ -439,6 +440,7 @@ void PgStatement::prepareWithNextRequest() {
     // statement goes with the new one.
     if (prepared)
         m_server->queueControl(QStringLiteral("DEALLOCATE ") + QString::fromLatin1(m_name));
+    m_server->queueForgotten();
     m_runsOnPlan = 0;
     const QByteArray name = "lv_" + QByteArray::number(g_statementCounter.fetch_add(1));
     const int n = int(m_values.size());
@@ -743,6 +745,10 @@ qint64 PgStatement::rowBytes() const {
     for (int i = 0, count = PQnfields(m_result); i < count; ++i)
         n += PQgetisnull(m_result, m_row, i) ? 8 : std::max(8, PQgetlength(m_result, m_row, i));
     return n;
+}
+
+bool PgStatement::inUse() const {
+    return m_result || m_streaming || (m_ahead && !m_ahead->dropped);
 }
 
 void PgStatement::finish() {

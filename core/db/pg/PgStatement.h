@@ -94,6 +94,7 @@ public:
     qint64 rowBytes() const override;
     int changes() const override { return m_changes; }
     void finish() override;
+    bool inUse() const override;
 
 private:
     // One run of exec(), on the connection as it is.

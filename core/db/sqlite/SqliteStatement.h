@@ -37,6 +37,7 @@ public:
     qint64 rowBytes() const override;
     int changes() const override { return m_changes; }
     void finish() override;
+    bool inUse() const override { return m_pendingRow || m_onRow; }
 
 private:
     void check(int rc);
