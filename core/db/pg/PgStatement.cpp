@@ -748,7 +748,11 @@ qint64 PgStatement::rowBytes() const {
 }
 
 bool PgStatement::inUse() const {
-    return m_result || m_streaming || (m_ahead && !m_ahead->dropped);
+    // A read sent ahead that a handle still waits for, its answer not made
+    // old by a write since (one so is asked again at its take anyway).
+    return m_result || m_streaming || std::any_of(m_ahead.begin(), m_ahead.end(), [&](const auto& a) {
+               return !a->dropped && a->writes == m_server->writes();
+           });
 }
 
 void PgStatement::finish() {
