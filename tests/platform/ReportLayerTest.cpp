@@ -306,6 +306,7 @@ TEST(ReportProject, RunWithoutHookOpensThePreview) {
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Отчет"));
     auto* view = dlg->findChild<ReportPageView*>();
     ASSERT_TRUE(view);
+    test::layOutAllPages(*view);
     EXPECT_EQ(view->pageCount(), rep.render()->pageCount());
     EXPECT_NEAR(view->zoomFactor(), 0.74, 0.01);
     EXPECT_EQ(view->orientation(), QPageLayout::Landscape);
