@@ -476,6 +476,85 @@ void printServerWaits(const char* what, db::Connection& c, const std::function<v
                 qPrintable(waits.join(QLatin1Char('\n'))), done);
 }
 
+double StatementTimes::inStatements() const {
+    double sum = 0;
+    for (const auto& [sql, s] : bySql)
+        sum += s.seconds;
+    return sum;
+}
+
+StatementTimes timeStatements(db::Connection& c, const std::function<void()>& work) {
+    StatementTimes out;
+    QElapsedTimer clock;
+    sqlite3* handle = c.isServer() ? nullptr : db::fileOf(c)->handle();
+    db::PgConnection* server = db::serverOf(c);
+    QString last; // the server's request waiting to be told its time
+    qint64 lastAt = 0;
+    const auto closeLast = [&](qint64 now) {
+        if (!last.isEmpty()) {
+            StatementTimes::Statement& s = out.bySql[last];
+            ++s.runs;
+            s.seconds += (now - lastAt) / 1e9;
+        }
+    };
+    // SQLite's own measure counts whole milliseconds: a statement is timed
+    // here from its first step to its end.
+    struct FileClock {
+        StatementTimes* out;
+        QElapsedTimer* clock;
+        std::map<void*, qint64> started;
+    } fileClock{&out, &clock, {}};
+    if (handle)
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+            [](unsigned event, void* ctx, void* stmt, void* x) {
+                auto* f = static_cast<FileClock*>(ctx);
+                const qint64 now = f->clock->nsecsElapsed();
+                if (event == SQLITE_TRACE_STMT) {
+                    // A trigger's program is told as a comment: its time is
+                    // its statement's.
+                    if (!QByteArray(static_cast<const char*>(x)).startsWith("--"))
+                        f->started.emplace(stmt, now);
+                    return 0;
+                }
+                const auto it = f->started.find(stmt);
+                const qint64 from = it == f->started.end() ? now : it->second;
+                if (it != f->started.end())
+                    f->started.erase(it);
+                StatementTimes::Statement& s =
+                    f->out->bySql[QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)))];
+                ++s.runs;
+                s.seconds += (now - from) / 1e9;
+                return 0;
+            },
+            &fileClock);
+    else if (server)
+        server->setRequestLog([&](const QString& sql) {
+            const qint64 now = clock.nsecsElapsed();
+            closeLast(now);
+            last = sql;
+            lastAt = now;
+        });
+    const auto stop = [&] {
+        if (handle)
+            sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        else if (server)
+            server->setRequestLog({});
+    };
+    clock.start();
+    try {
+        work();
+    } catch (...) {
+        stop();
+        throw;
+    }
+    const qint64 end = clock.nsecsElapsed();
+    stop();
+    closeLast(end);
+    out.total = end / 1e9;
+    return out;
+}
+
 int countStatements(db::Connection& c, const std::function<void()>& work) {
     int count = 0;
     watchStatements(

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -141,6 +142,20 @@ int countStatements(db::Connection& c, const std::function<void()>& work);
 // waited for their answers meanwhile, each with the microseconds from the
 // start of `what`.
 void printServerWaits(const char* what, db::Connection& c, const std::function<void()>& work);
+// The time `work` spends in each statement it runs on the connection, by
+// text: on the file SQLite's own measure of each statement, on a server the
+// time from each request sent to the next one (or to the end of `work`), so
+// that what the program does between two requests counts to the first.
+struct StatementTimes {
+    struct Statement {
+        int runs = 0;
+        double seconds = 0;
+    };
+    std::map<QString, Statement> bySql;
+    double total = 0; // the whole of `work`
+    double inStatements() const;
+};
+StatementTimes timeStatements(db::Connection& c, const std::function<void()>& work);
 
 // The largest size a file reached while this watches it (the write-ahead
 // log during a run of several programs), sampled every few milliseconds on

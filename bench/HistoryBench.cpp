@@ -504,6 +504,36 @@ std::vector<QString> tillGoods(const Measure& m) {
     return codes;
 }
 
+// LV_BENCH_F9_TRACE=1: the timed F9s' statements, each with its runs and its
+// median time in an F9, the longest first; what is left of the F9 is the
+// program's own (the window, the sale's checks), less a statement's rows
+// read while other statements ran, which counts to both.
+void printF9Trace(Engine e, int years, const std::vector<StatementTimes>& traced) {
+    std::map<QString, std::vector<double>> seconds;
+    std::map<QString, int> runs;
+    std::vector<double> totals, outside;
+    for (const StatementTimes& t : traced) {
+        for (const auto& [sql, s] : t.bySql)
+            runs[sql] = std::max(runs[sql], s.runs);
+        totals.push_back(t.total);
+        outside.push_back(t.total - t.inStatements());
+    }
+    for (const auto& [sql, n] : runs)
+        for (const StatementTimes& t : traced) {
+            const auto it = t.bySql.find(sql);
+            seconds[sql].push_back(it == t.bySql.end() ? 0 : it->second.seconds);
+        }
+    std::vector<std::pair<double, QString>> order;
+    for (const auto& [sql, v] : seconds)
+        order.emplace_back(median(v), sql);
+    std::sort(order.rbegin(), order.rend());
+    std::printf("\nF9 on %s at %s, %zu timed: median %.1f µs, outside the statements %.1f µs\n", engineName(e),
+                qPrintable(yearsText(years)), traced.size(), 1e6 * median(totals), 1e6 * median(outside));
+    for (const auto& [t, sql] : order)
+        std::printf("%9.1f µs %3d× %s\n", 1e6 * t, runs[sql], qPrintable(sql.simplified().left(150)));
+    std::fflush(stdout);
+}
+
 // A 30-line sale in the till window, TillBench's way: entered and saved, then
 // posted by the engine alone (the F9's posting); entered again and paid by
 // F9, to posted and shown read-only.
@@ -515,6 +545,8 @@ void BM_F9(benchmark::State& state, Engine e) {
     gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
     auto till = openTill();
     int first = 0;
+    bool tracing = false; // the timed rounds' statements are timed too
+    StatementTimes lastTrace;
     const auto enterSale = [&] {
         till->NewDoc();
         for (int i = 0; i < kTillLines; ++i)
@@ -525,7 +557,14 @@ void BM_F9(benchmark::State& state, Engine e) {
     const auto round = [&](SaleRound& r) {
         QString error;
         if (!sellRound(
-                *till, enterSale, [&] { return timedF9(*till); }, r, error)) {
+                *till, enterSale,
+                [&] {
+                    if (!tracing)
+                        return timedF9(*till);
+                    lastTrace = timeStatements(db::current(), [&] { pressF9(*till); });
+                    return lastTrace.total;
+                },
+                r, error)) {
             state.SkipWithError(error.toStdString().c_str());
             return false;
         }
@@ -536,13 +575,19 @@ void BM_F9(benchmark::State& state, Engine e) {
     for (int i = onceOnly() ? 0 : 3; i > 0; --i)
         if (!round(r))
             return;
+    std::vector<StatementTimes> traced;
+    tracing = qEnvironmentVariableIsSet("LV_BENCH_F9_TRACE");
     for (auto _ : state) {
         if (!round(r))
             return;
         m.f.postAlone.push_back(r.alone);
         keep(state, m.f.f9, r.f9);
+        if (tracing)
+            traced.push_back(std::move(lastTrace));
     }
     state.counters["posting_alone_ms"] = 1e3 * median(m.f.postAlone);
+    if (!traced.empty())
+        printF9Trace(e, m.years, traced);
 }
 
 void BM_Snapshot(benchmark::State& state, Engine e) {

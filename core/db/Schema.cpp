@@ -603,6 +603,14 @@ std::vector<Index> buildIndexes() {
         v.push_back(ix(h, {"dt_doc"}));
         v.push_back(ix(h, {"numdoc"}));
     }
+    // Every posting first asks whether a posted document lies after its
+    // moment, or one before it waits to be posted again: by these flags and
+    // the date, from the index alone, so that the answer costs the same in a
+    // shop's tenth year as in its first (by the date alone it walked every
+    // document since the editing-ban day).
+    for (const char* h : {"tDocPrichod", "tDocPerem", "tDocSpisan", "tDocRaschod", "tDocReserv", "tDocVipBank",
+                          "tDocKasOrder", "tDocVzrPost", "tDocVozwrat", "tPRMDocSakaz", "tDocDisasPRM"})
+        v.push_back(ix(h, {"fl_proved", "fl_actual", "dt_doc"}));
     for (const char* l :
          {"tTabPrichod", "tTabPerem", "tTabSpisanie", "tTabRaschod", "tTabReserv", "tTabVzrPost", "tTabVozwrat",
           "tTabSchet", "tPRMDocSakTab", "tTabSakPost", "tTabDisasPRM", "tTabPrichodTMP", "tTabPeremTMP",

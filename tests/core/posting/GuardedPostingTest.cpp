@@ -8,6 +8,7 @@
 #include "core/work/WorkJob.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
+#include "tests/fixtures/StatementPlans.h"
 
 #include <QRandomGenerator>
 
@@ -239,6 +240,52 @@ TEST_F(GuardedPostingTest, EarlierDocumentsNotCurrentAreOfferedForReposting) {
     EXPECT_EQ(actual(kind::Prichod, early), 1);
     EXPECT_EQ(values(QStringLiteral("tRegDvigTMC"), QStringLiteral("kolvo"), kind::Prichod, early),
               std::vector<double>{10});
+}
+
+// Before every posting: is a current posted document dated after its moment,
+// or a posted one before it waiting to be posted again (after the editing-ban
+// day)? Read by the documents' flags and dates from an index alone, so that
+// the answer costs a till's F9 the same in a shop's tenth year as in its
+// first.
+TEST_F(GuardedPostingTest, TheDocumentOrderCheckFindsOnlyWhatItAsksAboutAlongTheFlagsIndex) {
+    const struct {
+        const char* what;
+        QDateTime date;
+        int proved, actual;
+        bool found;
+    } cases[] = {
+        {"a current posted document after it", day(11), 1, 1, true},
+        {"a posted document after it, not current", day(11), 1, 0, false},
+        {"an unposted document after it", day(11), 0, 1, false},
+        {"a posted document before it, not current", day(9), 1, 0, true},
+        {"a current posted document before it", day(9), 1, 1, false},
+        {"an unposted document before it", day(9), 0, 0, false},
+        {"a posted document not current before the editing-ban day", day(3), 1, 0, false},
+        {"a current posted document at the same moment", day(10), 1, 1, false},
+    };
+    SetParApl(par::DateZapret, day(5, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int bank = b.bankLine(c.date, buyer, 100);
+        db::exec(QStringLiteral("UPDATE tDocVipBank SET fl_proved=%1, fl_actual=%2 WHERE ID=%3")
+                     .arg(c.proved)
+                     .arg(c.actual)
+                     .arg(bank));
+        EXPECT_EQ(AnyDocBeyondDate(day(10)), c.found);
+        db::exec(QStringLiteral("DELETE FROM tDocVipBank WHERE ID=%1").arg(bank));
+    }
+    if (db::current().isServer())
+        return; // the plan below is SQLite's
+    StatementLog log(db::current(), [](const char* sql) { return strstr(sql, "fl_actual") != nullptr; });
+    AnyDocBeyondDate(day(10));
+    const QStringList plans = log.plans();
+    ASSERT_EQ(plans.size(), 1);
+    // Every posted document table, on both sides of the moment.
+    EXPECT_EQ(plans[0].count(QStringLiteral("COVERING INDEX ix_")), 2 * int(postedHeaderTables().size()))
+        << plans[0].toStdString();
+    EXPECT_EQ(plans[0].count(QStringLiteral("_fl_proved_fl_actual_dt_doc (fl_proved=? AND fl_actual=? AND dt_doc")),
+              2 * int(postedHeaderTables().size()))
+        << plans[0].toStdString();
 }
 
 TEST_F(GuardedPostingTest, AFailingBatchKeepsTheDocumentUnposted) {

@@ -1,15 +1,12 @@
 // Stock snapshots, quantities, the goods lookup and settlement balances.
 #include "tests/fixtures/PostingFixture.h"
+#include "tests/fixtures/StatementPlans.h"
 
 #include "core/db/Query.h"
-#include "core/db/sqlite/SqliteConnection.h"
 #include "core/services/EventLog.h"
 #include "core/stock/StockQueries.h"
 
 #include <QRegularExpression>
-#include <QSqlDriver>
-
-#include <sqlite3.h>
 
 namespace lv::test {
 namespace {
@@ -157,52 +154,6 @@ TEST_F(StockTest, CounterpartyBalances) {
     EXPECT_DOUBLE_EQ(GetSaldoKA(buyer, -2, false, day(9)), 0);
 }
 
-// The statements SQLite prepares on a connection while it is watched.
-class StatementLog {
-public:
-    explicit StatementLog(db::Connection& c) : m_handle(handle(c)) {
-        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementLog::onStatement, this);
-    }
-    ~StatementLog() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
-    StatementLog(const StatementLog&) = delete;
-    StatementLog& operator=(const StatementLog&) = delete;
-
-    // The query plan of every statement seen (parameters left unbound).
-    QStringList plans() const {
-        QStringList out;
-        for (const QString& sql : m_sql) {
-            sqlite3_stmt* st = nullptr;
-            const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
-            if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-                ADD_FAILURE() << sqlite3_errmsg(m_handle);
-                continue;
-            }
-            QStringList lines;
-            while (sqlite3_step(st) == SQLITE_ROW)
-                lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
-            sqlite3_finalize(st);
-            out << sql + QStringLiteral(" => ") + lines.join(QStringLiteral("; "));
-        }
-        return out;
-    }
-
-private:
-    static sqlite3* handle(db::Connection& c) {
-        const QVariant v = db::fileOf(c)->qdb().driver()->handle();
-        return *static_cast<sqlite3* const*>(v.data());
-    }
-    static int onStatement(unsigned, void* self, void* stmt, void*) {
-        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
-        // Reads of a register; the group lookups beside them are not at issue.
-        if (sql && qstrncmp(sql, "SELECT", 6) == 0 && (strstr(sql, "FROM tReg") || strstr(sql, "FROM tPRMReg")))
-            static_cast<StatementLog*>(self)->m_sql << QString::fromUtf8(sql);
-        return 0;
-    }
-
-    sqlite3* m_handle;
-    QStringList m_sql;
-};
-
 // Balances are sums of one column over one element up to a moment, and the
 // last movement is the greatest of one column: each is read from its
 // register's index alone, whatever the filter, so that it costs the same on a
@@ -210,7 +161,10 @@ private:
 TEST_F(StockTest, BalancesAreReadFromTheIndexAlone) {
     LV_FILE_ONLY(); // SQLite's own plans
     const int top = b.counterpartyGroup(QStringLiteral("Все"));
-    StatementLog log(db::current());
+    // Reads of a register; the group lookups beside them are not at issue.
+    StatementLog log(db::current(), [](const char* sql) {
+        return qstrncmp(sql, "SELECT", 6) == 0 && (strstr(sql, "FROM tReg") || strstr(sql, "FROM tPRMReg"));
+    });
     GetSaldoKA(supplier, -2, false, day(9));
     GetSaldoKA(supplier, -1, false, day(9));
     GetSaldoKA(supplier, 7, true, day(9));
