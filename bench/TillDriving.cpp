@@ -12,8 +12,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <initializer_list>
 #include <utility>
@@ -85,8 +89,18 @@ void setTillDefaults(int user, int sklad, int buyer, int project, int priceType)
 }
 
 void settleLog() {
-    if (!db::current().isServer())
-        db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (db::current().isServer())
+        return;
+    db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // What the benchmark wrote before without a sync (a shop of hundreds of
+    // megabytes generated, a copy of it made) is written out by the system
+    // later, whenever it chooses: a measured commit's sync would wait in the
+    // disk's queue behind it, and the larger the shop the longer.
+    const int fd = ::open(QFile::encodeName(db::current().path()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace lv::bench

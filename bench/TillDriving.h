@@ -36,9 +36,10 @@ bool sellRound(cashdesk::TfrmKassa& till, const std::function<void()>& enter, co
 // The user's defaults the till sells with: warehouse, buyer, project and
 // price type (receipts into the same warehouse).
 void setTillDefaults(int user, int sklad, int buyer, int project, int priceType);
-// The log of the file copied into it and emptied, so that a measure does not
-// pay for the writes of the one before (nothing on the server, whose
-// checkpoints are its own affair).
+// The log of the file copied into it and emptied, and the file system's
+// pending writes made durable, so that a measure does not pay for the writes
+// of the one before nor for the shops and copies the benchmark made (nothing
+// on the server, whose checkpoints are its own affair).
 void settleLog();
 
 } // namespace lv::bench
