@@ -242,12 +242,14 @@ TEST(ServerReconnect, ALostConnectionIsSaidOnceInRussian) {
         }
         void finished() override {}
     } notice;
-    notice.onWait = [&] { db::exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(waiter), {}, *holder); };
     db::setServerWaitNotice(&notice);
     db::setServerWaitShownAfterMs(50);
     db::DbError e = test::dbErrorOf([&] {
         db::Transaction holding(*holder);
         db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('держит')"), {}, *holder);
+        // Armed once the holder has the lock: a busy server makes the
+        // holder's own requests wait long enough to be shown too.
+        notice.onWait = [&] { db::exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(waiter), {}, *holder); };
         db::Transaction tr;
         addWarehouse(QStringLiteral("ждал"));
     });
