@@ -235,9 +235,11 @@ std::set<std::pair<int, int>> unchangedDocuments(const HeldRows& held, const std
             QStringList places;
             for (int i = 0; i < kLookDocuments; ++i)
                 places << QStringLiteral(":d%1").arg(i);
-            // Their order is asked of no index: the rows are few, and sorted here.
+            // Along the index by kind and document; their order by ID within
+            // a document is the server's sort of a few rows.
             const QString sql =
-                QStringLiteral("SELECT ID, id_doc%1 FROM %2 WHERE kod_vid_doc=%3 AND id_doc IN (%4)")
+                QStringLiteral("SELECT ID, id_doc%1 FROM %2 WHERE kod_vid_doc=%3 AND id_doc IN (%4) "
+                               "ORDER BY id_doc, ID")
                     .arg(table ? QStringLiteral(", ") + table->columns->join(QStringLiteral(", ")) : QString(), name)
                     .arg(kind)
                     .arg(places.join(QStringLiteral(", ")));
@@ -251,30 +253,13 @@ std::set<std::pair<int, int>> unchangedDocuments(const HeldRows& held, const std
         }
     std::set<std::pair<int, int>> differ;
     std::map<Key, size_t> matched;
-    struct Old {
-        int doc;
-        qint64 id;
-        std::vector<QVariant> values;
-    };
-    std::vector<Old> old;
     for (Look& look : looks) {
-        old.clear();
         db::Rows q = look.read.take();
         const int columns = look.table ? int(look.table->columns->size()) : 0;
         while (q->next()) {
-            const qint64 id = q->intAt(0);
-            if (id > look.upTo)
+            if (q->intAt(0) > look.upTo)
                 continue; // the run's own
-            Old row{int(q->intAt(1)), id, {}};
-            row.values.reserve(size_t(columns));
-            for (int i = 0; i < columns; ++i)
-                row.values.push_back(q->value(i + 2));
-            old.push_back(std::move(row));
-        }
-        std::sort(old.begin(), old.end(),
-                  [](const Old& a, const Old& b) { return std::tie(a.doc, a.id) < std::tie(b.doc, b.id); });
-        for (const Old& row : old) {
-            const std::pair<int, int> doc{look.kind, row.doc};
+            const std::pair<int, int> doc{look.kind, int(q->intAt(1))};
             if (differ.count(doc))
                 continue;
             if (!look.table) {
@@ -286,7 +271,7 @@ std::set<std::pair<int, int>> unchangedDocuments(const HeldRows& held, const std
             size_t& n = matched[key];
             bool same = n < rows.size();
             for (int i = 0; same && i < columns; ++i)
-                same = sameValue(look.table->values[rows[n] * size_t(columns) + size_t(i)], row.values[size_t(i)]);
+                same = sameValue(look.table->values[rows[n] * size_t(columns) + size_t(i)], q->value(i + 2));
             if (same)
                 ++n;
             else
