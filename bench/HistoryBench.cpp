@@ -18,7 +18,11 @@
 //   day; Report: the stock report from "Сформировать" to its first page.
 // - LastYearBatched: the last year posted in batches of 1,000 documents over
 //   the years before it; LastYearGroup: the group posting (RunGroupPosting)
-//   of the last year; beside LastYearFloor, the last year's register rows
+//   of the last year, nothing changed since its posting (a document posted
+//   again to the rows it stood with keeps them); LastYearRegroup: the same
+//   after the write-off order was turned (highest batch first), so that
+//   nearly every document is posted to other rows, its old ones deleted and
+//   its new ones written; beside LastYearFloor, the last year's register rows
 //   written bare in one transaction: inserted on the file, by COPY on a
 //   server.
 //
@@ -51,6 +55,7 @@
 #include "core/documents/TillSaleRecord.h"
 #include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
+#include "core/params/ParApl.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostDocument.h"
 #include "core/stock/StockQueries.h"
@@ -123,7 +128,7 @@ struct Figures {
     std::vector<double> oneByOne, syncedFloor;
     std::vector<double> postAlone, f9;
     std::vector<double> snapshot, report;
-    std::vector<double> lastYearBatched, lastYearGroup, lastYearFloor;
+    std::vector<double> lastYearBatched, lastYearGroup, lastYearRegroup, lastYearFloor;
     int fortyLines = 0;                       // the lines of the last run's 40 sales
     std::optional<RegisterRows> fortyRows;    // the register rows one run's 40 sales wrote
     int fortyRowsLines = 0;                   // and the lines they were written for
@@ -624,10 +629,12 @@ void BM_LastYearBatched(benchmark::State& state, Engine e) {
     }
 }
 
-void BM_LastYearGroup(benchmark::State& state, Engine e) {
+void lastYearGroup(benchmark::State& state, Engine e, bool turned) {
     const Measure m(state, e);
     for (auto _ : state) {
         m.openPosted(Use::Fresh);
+        if (turned)
+            SetParApl(par::WriteOffOrder, QStringLiteral("1"));
         settleLog();
         bool posted = false;
         const double seconds =
@@ -636,8 +643,16 @@ void BM_LastYearGroup(benchmark::State& state, Engine e) {
             state.SkipWithError(lastError().toStdString().c_str());
             return;
         }
-        keep(state, m.f.lastYearGroup, seconds);
+        keep(state, turned ? m.f.lastYearRegroup : m.f.lastYearGroup, seconds);
     }
+}
+
+void BM_LastYearGroup(benchmark::State& state, Engine e) {
+    lastYearGroup(state, e, false);
+}
+
+void BM_LastYearRegroup(benchmark::State& state, Engine e) {
+    lastYearGroup(state, e, true);
 }
 
 // The last year's register rows written bare into the history before it, in
@@ -738,6 +753,8 @@ void printSummary(const std::vector<Engine>& engines, const std::map<Engine, std
          m(&Figures::lastYearFloor)},
         {QStringLiteral("the last year's group posting (`RunGroupPosting`) / its floor"), m(&Figures::lastYearGroup),
          m(&Figures::lastYearFloor)},
+        {QStringLiteral("the same, the write-off order turned: nearly every document's rows new / its floor"),
+         m(&Figures::lastYearRegroup), m(&Figures::lastYearFloor)},
         {server ? QStringLiteral("the last year's floor: the file's insert, the server's `COPY`")
                 : QStringLiteral("the last year's floor: its rows inserted in one transaction"),
          m(&Figures::lastYearFloor),
@@ -821,6 +838,7 @@ int main(int argc, char** argv) {
                                                               {"SyncedFloor", BM_SyncedFloor, 2},
                                                               {"LastYearBatched", BM_LastYearBatched, 2},
                                                               {"LastYearGroup", BM_LastYearGroup, 2},
+                                                              {"LastYearRegroup", BM_LastYearRegroup, 2},
                                                               {"LastYearFloor", BM_LastYearFloor, 3}};
     for (Engine e : engines)
         for (int y : years[e])
