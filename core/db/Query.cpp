@@ -21,6 +21,10 @@ QDateTime periodEnd(const QDate& lastDay) {
     return dayStart(lastDay.addDays(1));
 }
 
+QString afterMoment(const QString& column, const QString& moment) {
+    return QStringLiteral("(%1>%2 AND %1<='9999-12-31T23:59:59.999')").arg(column, moment);
+}
+
 QString toDbDateTime(const QDateTime& dt) {
     if (!dt.isValid())
         return {};

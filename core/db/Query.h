@@ -32,6 +32,16 @@ QDateTime dayEnd(const QDate& d);
 // midnight would share that moment with the next period.
 QDateTime periodEnd(const QDate& lastDay);
 
+// The condition that the stored date-time `column` lies after `moment` (a
+// parameter or a column). It is bounded above by the last moment a stored
+// date-time can hold: the rows are the same, but a server's planner then
+// takes the range for a narrow one whatever the moment, so that a statement
+// kept prepared is planned once. With the bare lower bound the planner's
+// guess of its rows grows with the register, and past some size the server
+// plans the statement again at every execution, which costs more than the
+// read of a few rows it plans.
+QString afterMoment(const QString& column, const QString& moment);
+
 // The stored form of a date-time: "yyyy-MM-ddTHH:mm:ss.zzz", local time. All
 // date-times go into the database in this form so that comparisons, MAX and
 // BETWEEN work on the text.

@@ -215,12 +215,14 @@ private:
     // less what came later. Only the movements after `at` are read, along the
     // balance register's index by item, warehouse and date.
     static std::optional<QDateTime> batchBelowZeroAfter(const Key& key, const QDateTime& at, db::Connection& c) {
-        db::CachedQuery q(QStringLiteral("SELECT 0, NULL, SUM(kolvo) FROM tOstPart WHERE ((id_tovar=:pItem) AND "
-                                         "(id_sklad=:pSklad) AND (num_part=:pPart)) UNION ALL "
-                                         "SELECT 1, dt_record, SUM(kolvo) FROM tRegDvigToROL WHERE ((id_tovar=:pItem) "
-                                         "AND (id_sklad=:pSklad) AND (dt_record>:pAt) AND (num_part=:pPart)) "
-                                         "GROUP BY dt_record ORDER BY 1, 2 DESC"),
-                          c);
+        static const QString sql =
+            QStringLiteral("SELECT 0, NULL, SUM(kolvo) FROM tOstPart WHERE ((id_tovar=:pItem) AND "
+                           "(id_sklad=:pSklad) AND (num_part=:pPart)) UNION ALL "
+                           "SELECT 1, dt_record, SUM(kolvo) FROM tRegDvigToROL WHERE ((id_tovar=:pItem) "
+                           "AND (id_sklad=:pSklad) AND %1 AND (num_part=:pPart)) "
+                           "GROUP BY dt_record ORDER BY 1, 2 DESC")
+                .arg(db::afterMoment(QStringLiteral("dt_record"), QStringLiteral(":pAt")));
+        db::CachedQuery q(sql, c);
         q->exec({{":pItem", key.item}, {":pSklad", key.sklad}, {":pPart", key.part}, {":pAt", at}});
         double held = 0;
         std::optional<QDateTime> found;

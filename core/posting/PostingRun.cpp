@@ -80,8 +80,8 @@ QString batchesAtSql(const QString& where, const QString& moment, bool withSum) 
     const QString turnedSum = withSum ? QStringLiteral(", -B.summa AS summa") : QString();
     return QStringLiteral("SELECT B.id_tovar, B.num_part, B.cena, B.NDSinSumma, B.kolvo, B.NDS_summa%1 FROM tOstPart B "
                           "WHERE %3 UNION ALL SELECT B.id_tovar, B.num_part, B.cena, B.NDSinSumma, -B.kolvo AS kolvo, "
-                          "-B.NDS_summa AS NDS_summa%2 FROM tRegDvigToROL B WHERE (B.dt_record>%4) AND %3")
-        .arg(sum, turnedSum, where, moment);
+                          "-B.NDS_summa AS NDS_summa%2 FROM tRegDvigToROL B WHERE %4 AND %3")
+        .arg(sum, turnedSum, where, db::afterMoment(QStringLiteral("B.dt_record"), moment));
 }
 
 // Rows come lowest batch first; order 1 wants the highest batch first, each

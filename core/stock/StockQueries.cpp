@@ -127,8 +127,8 @@ double keptStock(int tovar, int sklad, const QDateTime& date, db::Connection& c)
     const QString warehouse = sklad > 0 ? QStringLiteral(" AND (id_sklad=:pSklad)") : QString();
     const QString sql = QStringLiteral("SELECT SUM(kolvo) FROM (SELECT kolvo FROM tOstPart WHERE (id_tovar=:pID)%1 "
                                        "UNION ALL SELECT -kolvo FROM tRegDvigToROL WHERE (id_tovar=:pID) AND "
-                                       "(dt_record>:pDate)%1) StockAt")
-                            .arg(warehouse);
+                                       "%2%1) StockAt")
+                            .arg(warehouse, db::afterMoment(QStringLiteral("dt_record"), QStringLiteral(":pDate")));
     return itemSum(sql, tovar, sklad, date, c);
 }
 
@@ -144,9 +144,9 @@ QString stockAtSql(const QString& goodsExpr, const QString& momentExpr) {
     // The alias is one no caller uses, so the caller's columns keep their
     // meaning inside.
     return QStringLiteral("(SELECT SUM(StockAt.kolvo) FROM (SELECT K.kolvo FROM tOstPart K WHERE (K.id_tovar=%1) "
-                          "UNION ALL SELECT -K.kolvo FROM tRegDvigToROL K WHERE (K.id_tovar=%1) AND (K.dt_record>%2)) "
+                          "UNION ALL SELECT -K.kolvo FROM tRegDvigToROL K WHERE (K.id_tovar=%1) AND %2) "
                           "StockAt)")
-        .arg(goodsExpr, momentExpr);
+        .arg(goodsExpr, db::afterMoment(QStringLiteral("K.dt_record"), momentExpr));
 }
 
 double GetProductQty(int produkt, int sklad, const QDateTime& date, db::Connection& c) {
