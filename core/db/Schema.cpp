@@ -650,9 +650,13 @@ const Table* table(const QString& name) {
     return nullptr;
 }
 
+const QStringList& keptTables() {
+    static const QStringList t = {QStringLiteral("tOstPart"), QStringLiteral("tOstPartVer")};
+    return t;
+}
+
 bool keptByTriggers(const QString& table) {
-    return table.compare(QLatin1String("tOstPart"), Qt::CaseInsensitive) == 0 ||
-           table.compare(QLatin1String("tOstPartVer"), Qt::CaseInsensitive) == 0;
+    return keptTables().contains(table, Qt::CaseInsensitive);
 }
 
 const std::vector<Index>& indexes() {

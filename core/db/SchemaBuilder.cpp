@@ -12,13 +12,6 @@
 
 namespace lv::db {
 
-namespace {
-
-// The register and the tables its triggers keep.
-const char* const kKeptTables[] = {"tRegDvigToROL", "tOstPart", "tOstPartVer"};
-
-} // namespace
-
 void createSchema(Connection& c, int version) {
     Transaction tr(c);
     for (const QString& sql : c.dialect().functionsSql())
@@ -95,8 +88,8 @@ qint64 keptBalancesChanges(Connection& c) {
 }
 
 bool keepsBalances(const std::function<bool(const QString& table)>& has) {
-    return std::all_of(std::begin(kKeptTables), std::end(kKeptTables),
-                       [&](const char* t) { return has(QLatin1String(t)); });
+    return has(QStringLiteral("tRegDvigToROL")) &&
+           std::all_of(schema::keptTables().begin(), schema::keptTables().end(), has);
 }
 
 std::vector<BalanceDifference> keptBalanceDifferences(Connection& c) {

@@ -3,6 +3,7 @@
 #include "core/app/Access.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 
 namespace lv {
 
@@ -107,11 +108,11 @@ void BitsToBoolArray(quint16 bits, TBoolArray& flags) {
 }
 
 QStringList queryEditorHiddenTables() {
-    return {QStringLiteral("tUser"), QStringLiteral("tWorkUser"), QStringLiteral("tVidDoc"),
-            QStringLiteral("tDefOptions"), QStringLiteral("tBlockingApl"),
-            // Kept balances follow the register: an edit of its own would put
-            // them out of step with it.
-            QStringLiteral("tOstPart"), QStringLiteral("tOstPartVer")};
+    // Kept balances follow the register: an edit of its own would put them
+    // out of step with it.
+    return QStringList{QStringLiteral("tUser"), QStringLiteral("tWorkUser"), QStringLiteral("tVidDoc"),
+                       QStringLiteral("tDefOptions"), QStringLiteral("tBlockingApl")} +
+           db::schema::keptTables();
 }
 
 } // namespace lv
