@@ -24,7 +24,9 @@
 //   nearly every document is posted to other rows, its old ones deleted and
 //   its new ones written; beside LastYearFloor, the last year's register rows
 //   written bare in one transaction: inserted on the file, by COPY on a
-//   server.
+//   server; and beside LastYearReFloor, the same rows deleted from the
+//   posted shop and written again in one transaction (what a run that moves
+//   every document writes at the least).
 //
 // Every figure is the median of its runs; the summary gives each figure with
 // its floor, and each age's figure as a ratio to the youngest age of the same
@@ -42,6 +44,7 @@
 // per age; a server gets the same rows by LorvaneDb copy's routine (the way a
 // shop moves onto one), which gathers the planner's statistics.
 #include "bench/Engines.h"
+#include "bench/HistoryShop.h"
 #include "bench/RegisterFloors.h"
 #include "bench/ReportBenchSupport.h"
 #include "bench/TillDriving.h"
@@ -86,10 +89,18 @@
 #include <vector>
 
 namespace lv::bench {
+
+bool g_steady = false;
+std::map<int, Age> g_ages;
+std::map<std::pair<Engine, int>, Figures> g_figures;
+
+QString yearsText(int years) {
+    return years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(years);
+}
+
 namespace {
 
 std::unique_ptr<QTemporaryDir> g_dir;
-bool g_steady = false; // --steady: the shop's stock stays level (SyntheticShape::steady)
 std::unique_ptr<BenchDatabases> g_dbs;
 QString g_programDir; // the report templates' folder
 
@@ -97,52 +108,6 @@ constexpr int kFortySales = 40;
 constexpr int kTillLines = 30;
 constexpr int kBatch = 1000;     // documents a batched posting commits at once
 constexpr int kReadPairs = 4000; // goods and warehouse pairs a batch-read run reads
-
-// A shop with `years` years behind its last day, built once on the file:
-// the history posted but its last year, and everything posted.
-struct Age {
-    int years = 0;
-    SyntheticShape shape;
-    SyntheticStats stats;
-    QString lastYearFile, postedFile;
-    db::Location lastYearServer, postedServer; // the same, copied onto the server
-    RegisterIds beforeLastYear;                // the registers' largest IDs before the last year
-    qint64 registerRows = 0;
-    double generateSeconds = 0, postSeconds = 0, serverCopySeconds = 0;
-
-    QDateTime lastYearStart() const { return db::dayStart(shape.lastYearStart()); }
-    // After every movement of the history: the sales the measures make.
-    QDateTime afterHistory(int second) const { return QDateTime(shape.lastDay(), QTime(21, 0)).addSecs(second); }
-    db::Location lastYear(Engine e) const {
-        return e == Engine::Server ? lastYearServer : db::Location::file(lastYearFile);
-    }
-    db::Location posted(Engine e) const { return e == Engine::Server ? postedServer : db::Location::file(postedFile); }
-};
-std::map<int, Age> g_ages;
-
-// The figures of one engine at one age: each measure's runs, in seconds.
-struct Figures {
-    std::vector<double> batchRead; // a read's share of each run
-    double batchesPerRead = 0;     // the batches a read returns, on average
-    std::vector<double> fortyLine, fortyFloorLine;
-    std::vector<double> oneByOne, syncedFloor;
-    std::vector<double> postAlone, f9;
-    std::vector<double> snapshot, report;
-    std::vector<double> lastYearBatched, lastYearGroup, lastYearRegroup, lastYearFloor;
-    int fortyLines = 0;                       // the lines of the last run's 40 sales
-    std::optional<RegisterRows> fortyRows;    // the register rows one run's 40 sales wrote
-    int fortyRowsLines = 0;                   // and the lines they were written for
-    std::optional<RegisterRows> lastYearRows; // the file: the last year's register rows
-    std::optional<CopyRows> lastYearCopy;     // the server: the same in COPY's form
-    qint64 lastYearRowCount = 0;
-    int salesMade = 0; // sales made after the history on the selling copy
-};
-std::map<std::pair<Engine, int>, Figures> g_figures;
-
-// "1 year", "4 years".
-QString yearsText(int years) {
-    return years == 1 ? QStringLiteral("1 year") : QStringLiteral("%1 years").arg(years);
-}
 
 // A run's seconds kept among the measure's runs and given to the library.
 void keep(benchmark::State& state, std::vector<double>& runs, double seconds) {
@@ -655,147 +620,68 @@ void BM_LastYearRegroup(benchmark::State& state, Engine e) {
     lastYearGroup(state, e, true);
 }
 
-// The last year's register rows written bare into the history before it, in
-// one transaction: inserted through kept statements on the file, by COPY on
-// a server (its own floor).
-void BM_LastYearFloor(benchmark::State& state, Engine e) {
+// The last year's register rows, read once from the posted shop: in memory
+// on the file, in COPY's form on a server.
+void readLastYearRows(const Measure& m) {
+    Figures& f = m.f;
+    if (f.lastYearRows || f.lastYearCopy)
+        return;
+    m.openPosted(Use::Reading);
+    const RegisterIds& after = m.shop.beforeLastYear;
+    if (m.engine == Engine::Server) {
+        QString error;
+        f.lastYearCopy.emplace();
+        if (!f.lastYearCopy->read(db::current(), after, error))
+            stop(QStringLiteral("the last year's rows were not read: %1").arg(error));
+    } else {
+        f.lastYearRows = RegisterRows::read(after);
+    }
+    for (size_t i = 0; i < registerTables().size(); ++i)
+        f.lastYearRowCount +=
+            db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > %2").arg(registerTables()[i]).arg(after[i]))
+                .toLongLong();
+}
+
+// The last year's register rows written bare in one transaction: inserted
+// through kept statements on the file, by COPY on a server (its own floor);
+// into the history before it, or (`replacing`) into the posted shop in place
+// of the same rows, deleted first.
+void lastYearFloor(benchmark::State& state, Engine e, bool replacing) {
     const Measure m(state, e);
     Figures& f = m.f;
-    if (!f.lastYearRows && !f.lastYearCopy) {
-        m.openPosted(Use::Reading);
-        const RegisterIds& after = m.shop.beforeLastYear;
-        if (e == Engine::Server) {
-            QString error;
-            f.lastYearCopy.emplace();
-            if (!f.lastYearCopy->read(db::current(), after, error)) {
-                state.SkipWithError(error.toStdString().c_str());
-                return;
-            }
-        } else {
-            f.lastYearRows = RegisterRows::read(after);
-        }
-        for (size_t i = 0; i < registerTables().size(); ++i)
-            f.lastYearRowCount +=
-                db::scalar(
-                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID > %2").arg(registerTables()[i]).arg(after[i]))
-                    .toLongLong();
-    }
+    readLastYearRows(m);
+    const db::Location& into = replacing ? m.shop.posted(e) : m.shop.lastYear(e);
+    const RegisterIds* deleting = replacing ? &m.shop.beforeLastYear : nullptr;
     for (auto _ : state) {
         double seconds = 0;
         if (f.lastYearCopy) {
             db::closeShared();
             g_open = {};
             QString error;
-            seconds = f.lastYearCopy->write(g_dbs->copy(m.shop.lastYear(e), QStringLiteral("work")), error);
+            seconds = f.lastYearCopy->write(g_dbs->copy(into, QStringLiteral("work")), error, deleting);
             if (seconds < 0) {
                 state.SkipWithError(error.toStdString().c_str());
                 return;
             }
         } else {
-            m.openLastYear();
+            if (replacing)
+                m.openPosted(Use::Fresh);
+            else
+                m.openLastYear();
             settleLog();
-            seconds = f.lastYearRows->insertAll();
+            seconds = f.lastYearRows->insertAll(db::current(), deleting);
         }
-        keep(state, f.lastYearFloor, seconds);
+        keep(state, replacing ? f.lastYearReFloor : f.lastYearFloor, seconds);
     }
     state.counters["register_rows"] = double(f.lastYearRowCount);
 }
 
-// ---------------------------------------------------------------------------
-// The summary
-
-// A figure, its floor and its ratio to the youngest age of the engine.
-struct Row {
-    QString label;
-    std::function<double(const Figures&)> figure;
-    std::function<double(const Figures&)> floor; // none: no floor beside it
-    bool count = false;                          // a number, not a time
-};
-
-QString ratioText(double r) {
-    return QStringLiteral("%1×").arg(r, 0, 'f', r < 10 ? 2 : 1);
+void BM_LastYearFloor(benchmark::State& state, Engine e) {
+    lastYearFloor(state, e, false);
 }
 
-void printSummary(const std::vector<Engine>& engines, const std::map<Engine, std::vector<int>>& years) {
-    std::printf("\nSummary (%d cores), medians%s\n", QThread::idealThreadCount(),
-                g_steady ? ", a shop whose stock stays level (--steady)" : "");
-    for (const auto& [y, a] : g_ages) {
-        std::printf("%s (%s to %s): %d documents, %d lines, %lld register rows; generated in %.1f s, posted "
-                    "in %.1f s",
-                    qPrintable(yearsText(y)), qPrintable(a.shape.firstDay.toString(Qt::ISODate)),
-                    qPrintable(a.shape.lastDay().toString(Qt::ISODate)), a.stats.receipts + a.stats.sales,
-                    a.stats.lines, static_cast<long long>(a.registerRows), a.generateSeconds, a.postSeconds);
-        if (a.serverCopySeconds > 0)
-            std::printf(", copied onto the server in %.1f s", a.serverCopySeconds);
-        std::printf("\n");
-    }
-    const auto m = [](std::vector<double> Figures::*v) { return [v](const Figures& f) { return median(f.*v); }; };
-    const bool server = std::find(engines.begin(), engines.end(), Engine::Server) != engines.end();
-    const std::vector<Row> rows = {
-        {QStringLiteral("batch read of one goods item in one warehouse (`OpenPartsOnDate`)"),
-         m(&Figures::batchRead),
-         {}},
-        {QStringLiteral("the batches such a read returns, on average"),
-         [](const Figures& f) { return f.batchesPerRead; },
-         {},
-         true},
-        {QStringLiteral("a line of 40 sales posted in one transaction / its insert floor"), m(&Figures::fortyLine),
-         m(&Figures::fortyFloorLine)},
-        {QStringLiteral("its insert floor, a line"), m(&Figures::fortyFloorLine), {}},
-        {QStringLiteral("a sale posted one by one (synced) / its synced floor"), m(&Figures::oneByOne),
-         m(&Figures::syncedFloor)},
-        {QStringLiteral("the synced floor: one insert and one sync"), m(&Figures::syncedFloor), {}},
-        {QStringLiteral("a 30-line sale posted alone (the F9's posting)"), m(&Figures::postAlone), {}},
-        {QStringLiteral("the whole 30-line F9 in the till window"), m(&Figures::f9), {}},
-        {QStringLiteral("stock snapshot (`FillOstTMP`)"), m(&Figures::snapshot), {}},
-        {QStringLiteral("the stock report to its first page"), m(&Figures::report), {}},
-        {QStringLiteral("the last year posted in batches of 1,000 / its floor"), m(&Figures::lastYearBatched),
-         m(&Figures::lastYearFloor)},
-        {QStringLiteral("the last year's group posting (`RunGroupPosting`) / its floor"), m(&Figures::lastYearGroup),
-         m(&Figures::lastYearFloor)},
-        {QStringLiteral("the same, the write-off order turned: nearly every document's rows new / its floor"),
-         m(&Figures::lastYearRegroup), m(&Figures::lastYearFloor)},
-        {server ? QStringLiteral("the last year's floor: the file's insert, the server's `COPY`")
-                : QStringLiteral("the last year's floor: its rows inserted in one transaction"),
-         m(&Figures::lastYearFloor),
-         {}},
-    };
-    // One column per engine and age, each age's cell with its ratio to the
-    // youngest age of its engine.
-    QString head = QStringLiteral("| |"), line = QStringLiteral("|---|");
-    std::vector<std::pair<Engine, int>> columns;
-    for (Engine e : engines)
-        for (int y : years.at(e)) {
-            columns.emplace_back(e, y);
-            head += QStringLiteral(" %1, %2 |").arg(QLatin1String(engineName(e)), yearsText(y));
-            line += QStringLiteral("---|");
-        }
-    std::printf("\nEach figure (its ratio to its floor), and its ratio to the youngest age of its engine\n%s\n%s\n",
-                qPrintable(head), qPrintable(line));
-    // A measure that ran nowhere (left out by --benchmark_filter) has no row.
-    for (const Row& r : rows) {
-        QString text = QStringLiteral("| ") + r.label + QStringLiteral(" |");
-        bool any = false;
-        for (const auto& [e, y] : columns) {
-            const Figures& f = g_figures[{e, y}];
-            const double x = r.figure(f);
-            if (x <= 0) {
-                text += QStringLiteral(" |");
-                continue;
-            }
-            QString cell = r.count ? QString::number(x, 'f', 1) : timeText(x);
-            if (r.floor && r.floor(f) > 0)
-                cell += QStringLiteral(" (%1 floor)").arg(ratioText(x / r.floor(f)));
-            const double base = r.figure(g_figures[{e, years.at(e).front()}]);
-            if (y != years.at(e).front() && base > 0)
-                cell += QStringLiteral(", %1").arg(ratioText(x / base));
-            text += QLatin1Char(' ') + cell + QStringLiteral(" |");
-            any = true;
-        }
-        if (any)
-            std::printf("%s\n", qPrintable(text));
-    }
-    std::fflush(stdout);
+void BM_LastYearReFloor(benchmark::State& state, Engine e) {
+    lastYearFloor(state, e, true);
 }
 
 // "--years=1,4,10" taken out of the arguments, youngest first; empty
@@ -839,7 +725,8 @@ int main(int argc, char** argv) {
                                                               {"LastYearBatched", BM_LastYearBatched, 2},
                                                               {"LastYearGroup", BM_LastYearGroup, 2},
                                                               {"LastYearRegroup", BM_LastYearRegroup, 2},
-                                                              {"LastYearFloor", BM_LastYearFloor, 3}};
+                                                              {"LastYearFloor", BM_LastYearFloor, 3},
+                                                              {"LastYearReFloor", BM_LastYearReFloor, 3}};
     for (Engine e : engines)
         for (int y : years[e])
             for (const auto& [name, measure, iterations] : measures)

@@ -27,6 +27,10 @@ RegisterIds largestRegisterIds(db::Connection& c) {
     return ids;
 }
 
+QString deleteAfterSql(size_t table, const RegisterIds& after) {
+    return QStringLiteral("DELETE FROM %1 WHERE ID > %2").arg(registerTables()[table]).arg(after[table]);
+}
+
 namespace {
 
 // A register's columns but its ID.
@@ -96,10 +100,13 @@ void RegisterRows::send(size_t table, size_t row, db::Connection& c) const {
     c.cachedQuery(m_tables[table].insert).sendValues(std::span<const QVariant>(values.data(), values.size()));
 }
 
-double RegisterRows::insertAll(db::Connection& c) const {
+double RegisterRows::insertAll(db::Connection& c, const RegisterIds* replacing) const {
     QElapsedTimer t;
     t.start();
     db::Transaction tr(c);
+    if (replacing)
+        for (size_t table = 0; table < m_tables.size(); ++table)
+            db::exec(deleteAfterSql(table, *replacing), {}, c);
     for (size_t table = 0; table < m_tables.size(); ++table)
         for (size_t row = 0; row < m_tables[table].rows.size(); ++row)
             send(table, row, c);
@@ -197,7 +204,7 @@ bool CopyRows::read(db::Connection& c, const RegisterIds& after, QString& error)
     return from.ok();
 }
 
-double CopyRows::write(const db::Location& to, QString& error) const {
+double CopyRows::write(const db::Location& to, QString& error, const RegisterIds* replacing) const {
     RawServer server(to);
     // A run's connection knows its tables already: the first look at each is
     // not the writing's.
@@ -210,6 +217,9 @@ double CopyRows::write(const db::Location& to, QString& error) const {
     QElapsedTimer clock;
     clock.start();
     server.exec("BEGIN");
+    if (replacing)
+        for (size_t table = 0; table < m_tables.size(); ++table)
+            server.exec(deleteAfterSql(table, *replacing).toUtf8());
     for (const Table& t : m_tables)
         server.copyIn(t.table, t.columns, t.rows);
     server.exec("COMMIT");

@@ -28,6 +28,9 @@ const std::vector<QString>& registerTables();
 using RegisterIds = std::vector<qint64>;
 RegisterIds largestRegisterIds(db::Connection& c = db::current());
 
+// "DELETE FROM <register> WHERE ID > <id>": the rows `after` leaves out.
+QString deleteAfterSql(size_t table, const RegisterIds& after);
+
 // Register rows held in memory, every column but the ID.
 class RegisterRows {
 public:
@@ -45,8 +48,10 @@ public:
     // Sends one row as the register writers send theirs: through one
     // statement kept prepared, on a server without awaiting its answer.
     void send(size_t table, size_t row, db::Connection& c = db::current()) const;
-    // Every row in one transaction; its seconds.
-    double insertAll(db::Connection& c = db::current()) const;
+    // Every row in one transaction; its seconds. With `replacing`, the rows
+    // after its IDs are deleted first in the same transaction (what a run
+    // that posts every document to other rows writes at the least).
+    double insertAll(db::Connection& c = db::current(), const RegisterIds* replacing = nullptr) const;
 
 private:
     struct Table {
@@ -94,8 +99,9 @@ public:
     bool read(db::Connection& c, const RegisterIds& after, QString& error);
     // Writes them into the database `to` in one transaction, each register's
     // rows by one COPY; the seconds from BEGIN to COMMIT, or -1 with the
-    // server's text in `error`.
-    double write(const db::Location& to, QString& error) const;
+    // server's text in `error`. With `replacing`, each register's rows after
+    // its ID there are deleted first in the same transaction.
+    double write(const db::Location& to, QString& error, const RegisterIds* replacing = nullptr) const;
 
 private:
     struct Table {
