@@ -86,6 +86,8 @@ protected:
                 {kind::Raschod, s.s2}, {kind::Spisan, s.w2},  {kind::Prichod, s.r3}};
     }
 
+    void expectWhatOneByOneLeaves(const std::function<bool()>& runGroup, bool shown);
+
     Outcome outcome() {
         Outcome o;
         std::vector<QString> tables;
@@ -122,11 +124,36 @@ protected:
     }
 };
 
-TEST_P(GroupRunTest, LeavesWhatPostingOneByOneLeaves) {
-    build();
-    GetParam().change(s);
-    // Posting again one by one, in the group posting's order, up to the
-    // first failure; then undone, to be done by the group posting.
+// A group posting that commits after its first document and every fifth
+// after it, and lets another program change the registers after its first
+// commit.
+class RunWithAChangeBetween : public TThreadGroupProvDoc {
+public:
+    RunWithAChangeBetween(const QDateTime& from, const QDateTime& to, std::function<void()> change)
+        : TThreadGroupProvDoc(from, to), m_change(std::move(change)) {
+        m_documentsPerCommit = 1;
+    }
+
+private:
+    void betweenCommits() override {
+        if (m_change)
+            std::exchange(m_change, nullptr)();
+    }
+    std::function<void()> m_change;
+};
+
+// Runs the group posting of the whole month committing as often as it may;
+// answers whether it posted everything.
+bool runCommittingOften(const QDateTime& from, const QDateTime& to) {
+    RunWithAChangeBetween job(from, to, nullptr);
+    setLastError(QString());
+    runJobHeadless(job, QString());
+    return job.errors() == 0;
+}
+
+// Posts the documents again one by one, in the group posting's order, up
+// to the first failure, and undoes it; then `runGroup` must leave the same.
+void GroupRunTest::expectWhatOneByOneLeaves(const std::function<bool()>& runGroup, bool shown) {
     Outcome oneByOne;
     QString failure;
     {
@@ -140,18 +167,34 @@ TEST_P(GroupRunTest, LeavesWhatPostingOneByOneLeaves) {
     }
     const bool succeeds = GetParam().code == nullptr;
     ASSERT_EQ(failure.isEmpty(), succeeds) << failure.toStdString();
-    if (!succeeds)
+    if (!succeeds) {
         EXPECT_TRUE(failure.endsWith(QStringLiteral("КОД ОШИБКИ: ") + QLatin1String(GetParam().code)))
             << failure.toStdString();
+    }
 
-    EXPECT_EQ(RunGroupPosting(day(1, 0), day(31)), succeeds);
+    EXPECT_EQ(runGroup(), succeeds);
     const Outcome group = outcome();
     for (const auto& [table, rows] : oneByOne.tables)
         EXPECT_EQ(group.tables.at(table), rows) << table.toStdString();
-    if (!succeeds)
+    if (!succeeds && shown) {
         EXPECT_TRUE(hook.contains(failure + QStringLiteral("\r----------------\rВНИМАНИЕ: Указанный документ "
                                                            "распроведен!")));
+    }
     EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+}
+
+TEST_P(GroupRunTest, LeavesWhatPostingOneByOneLeaves) {
+    build();
+    GetParam().change(s);
+    expectWhatOneByOneLeaves([&] { return RunGroupPosting(day(1, 0), day(31)); }, true);
+}
+
+// Writing its rows at each of several commits, the run looks each time at
+// the rows its documents stood with.
+TEST_P(GroupRunTest, LeavesTheSameCommittingOften) {
+    build();
+    GetParam().change(s);
+    expectWhatOneByOneLeaves([&] { return runCommittingOften(day(1, 0), day(31)); }, false);
 }
 
 const Case kCases[] = {
@@ -174,6 +217,11 @@ const Case kCases[] = {
                           .arg(s.a),
                       {{":d", day(1, 0)}});
      },
+     nullptr},
+    // The first receipt dearer: it and what takes its batches move, the rest
+    // stand.
+    {"AFirstReceiptDearer",
+     [](const Shop& s) { setLine(QStringLiteral("tTabPrichod"), s.r1, QStringLiteral("cena=cena*2, summa=summa*2")); },
      nullptr},
     // Only the money or the services change: the goods rows as they stood
     // go with the others.
@@ -223,6 +271,49 @@ const Case kCases[] = {
      nullptr},
 };
 
+// The first receipt made dearer: it moves, and so do the documents that
+// take its batches; the transfer takes the second receipt's batch and
+// stands as it stood.
+class GroupRunStandingRowsTest : public GroupRunTest {
+protected:
+    // The IDs of a document's rows in the full goods register.
+    std::vector<qint64> goodsRowIds(int kind, int id) {
+        std::vector<qint64> ids;
+        for (const QVariantMap& row :
+             select(QStringLiteral("SELECT ID FROM tRegDvigTMC WHERE kod_vid_doc=%1 AND id_doc=%2 ORDER BY ID")
+                        .arg(kind)
+                        .arg(id)))
+            ids.push_back(row.value(QStringLiteral("ID")).toLongLong());
+        return ids;
+    }
+
+    // Whether the transfer's rows are written again by `runGroup` (the
+    // receipt's always are).
+    bool transferWrittenAgain(const std::function<bool()>& runGroup) {
+        build();
+        setLine(QStringLiteral("tTabPrichod"), s.r1, QStringLiteral("cena=cena*2, summa=summa*2"));
+        const std::vector<qint64> before = goodsRowIds(kind::Perem, s.t1);
+        const std::vector<qint64> receipt = goodsRowIds(kind::Prichod, s.r1);
+        EXPECT_FALSE(before.empty());
+        EXPECT_TRUE(runGroup()) << lastError().toStdString();
+        EXPECT_NE(goodsRowIds(kind::Prichod, s.r1), receipt);
+        EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+        const std::vector<qint64> after = goodsRowIds(kind::Perem, s.t1);
+        EXPECT_EQ(after.size(), before.size());
+        return after != before;
+    }
+};
+
+// The run finds the transfer standing as it stood and keeps its rows, in one
+// commit or in several (the first commit holds the moved receipt alone).
+TEST_F(GroupRunStandingRowsTest, KeepsTheRowsOfADocumentThatStandsInOneCommit) {
+    EXPECT_FALSE(transferWrittenAgain([&] { return RunGroupPosting(day(1, 0), day(31)); }));
+}
+
+TEST_F(GroupRunStandingRowsTest, KeepsTheRowsOfADocumentThatStandsCommittingOften) {
+    EXPECT_FALSE(transferWrittenAgain([&] { return runCommittingOften(day(1, 0), day(31)); }));
+}
+
 class GroupRunBalancesTest : public GroupRunTest {};
 
 // The run keeps the kept balances in step as it deletes and writes rows: a
@@ -245,23 +336,6 @@ TEST_F(GroupRunBalancesTest, KeepsTheBalancesAsItGoesAndLeavesTheirRepairToTheCh
     EXPECT_TRUE(CheckKeptBalances(BalanceRebuild::Always, c()));
     EXPECT_TRUE(differences().empty());
 }
-
-// A group posting that commits after its first document and lets another
-// program change the registers before it goes on.
-class RunWithAChangeBetween : public TThreadGroupProvDoc {
-public:
-    RunWithAChangeBetween(const QDateTime& from, const QDateTime& to, std::function<void()> change)
-        : TThreadGroupProvDoc(from, to), m_change(std::move(change)) {
-        m_documentsPerCommit = 1;
-    }
-
-private:
-    void betweenCommits() override {
-        if (m_change)
-            std::exchange(m_change, nullptr)();
-    }
-    std::function<void()> m_change;
-};
 
 // Between two commits of a group posting another program unposts a document
 // from before the run's period: the run's batches follow the change, though
