@@ -332,12 +332,15 @@ std::vector<UpgradeStep> buildSteps() {
     s.push_back({23,
                  {create("tOstPart", "23_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
                   custom(bringEnginePartsUpToDate), custom(fillKeptBalances)}});
-    // The kept balances count their changes. The last step leaves the
-    // database as this build makes it, whatever an earlier build of the
-    // structure before made of it: the triggers made again with the count.
+    // The kept balances count their changes: the triggers made again with
+    // the count.
     s.push_back({24,
                  {create("tOstPartVer", "24_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
                   custom(bringEnginePartsUpToDate)}});
+    // The server's count of changes goes up once a transaction. The last
+    // step leaves the database as this build makes it, whatever an earlier
+    // build of the structure before made of it.
+    s.push_back({25, {custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
     return s;
 }
 

@@ -83,14 +83,23 @@ QString signedRows(const char* table, const char* sign) {
 // Statement triggers over the rows each statement wrote: a posting's batch
 // of register rows costs one merge, not one a row. The count of changes goes
 // first: every writer of the register takes its row before any balance's,
-// so two writers never wait for each other the other way round. The function runs as its
+// so two writers never wait for each other the other way round. It goes up
+// once a transaction (the transaction's ID kept in a setting of the
+// session, undone with the transaction or a savepoint rolled back): each
+// rise of the one row in a transaction leaves another version of it that
+// the next rise walks, and a transaction of tens of thousands of register
+// statements would pay for that more with every statement. The function runs as its
 // owner, who made the structure, so that the balances keep in step whoever
 // writes the register (the query editor's roles have no right on them).
 QStringList serverKeptBalancesSql() {
     const QString function =
         QStringLiteral("CREATE OR REPLACE FUNCTION lv_keep_balances() RETURNS trigger LANGUAGE plpgsql "
                        "SECURITY DEFINER SET search_path FROM CURRENT AS $$\n"
-                       "BEGIN\n%4;\n"
+                       "BEGIN\n"
+                       "IF current_setting('lv.kept_counted_in', true) IS DISTINCT FROM txid_current()::text THEN\n"
+                       "%4;\n"
+                       "PERFORM set_config('lv.kept_counted_in', txid_current()::text, false);\n"
+                       "END IF;\n"
                        "IF TG_OP = 'INSERT' THEN\n%1\n"
                        "ELSIF TG_OP = 'DELETE' THEN\n%2\n"
                        "ELSE\n%3\n"

@@ -4,6 +4,7 @@
 #include "tests/fixtures/PostingFixture.h"
 
 #include "core/db/SchemaBuilder.h"
+#include "core/db/Transaction.h"
 #include "core/services/KeptBalancesCheck.h"
 #include "tests/fixtures/MessageHook.h"
 
@@ -62,6 +63,43 @@ TEST_F(KeptBalancesTest, EachWriteOfTheRegisterMovesItsBatchesBalances) {
         {}, c());
     EXPECT_EQ(kept(goods), (Rows{{double(w1), 5, 7, 70}}));
     EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+}
+
+// The count of changes (by which a group posting learns that another
+// program changed the balances between its commits) rises with every
+// transaction that writes the register, also one whose first write was
+// rolled back to a savepoint; a transaction rolled back leaves it as it was.
+TEST_F(KeptBalancesTest, EveryTransactionThatWritesTheRegisterCountsAChange) {
+    const auto write = [&](double kolvo) {
+        db::exec(QStringLiteral("INSERT INTO tRegDvigToROL (id_sklad, num_part, id_tovar, kolvo, cena, summa) VALUES "
+                                "(%1, 7, %2, %3, 10, %4)")
+                     .arg(w1)
+                     .arg(goods)
+                     .arg(kolvo)
+                     .arg(kolvo * 10),
+                 {}, c());
+    };
+    const qint64 before = db::keptBalancesChanges(c());
+    {
+        db::Transaction tr(c());
+        {
+            db::Transaction first(c());
+            write(1);
+            first.rollback();
+        }
+        write(2);
+        write(3);
+        tr.commit();
+    }
+    const qint64 once = db::keptBalancesChanges(c());
+    EXPECT_GT(once, before);
+    {
+        db::Transaction tr(c());
+        write(4);
+        tr.rollback();
+    }
+    EXPECT_EQ(db::keptBalancesChanges(c()), once);
+    EXPECT_EQ(kept(goods), (Rows{{double(w1), 7, 5, 50}}));
 }
 
 TEST_F(KeptBalancesTest, ABalanceOutOfStepIsNamedAndRebuilt) {
