@@ -90,6 +90,7 @@ const Table* table(const QString& name);
 // derived from its rows, so never edited by hand nor copied, only made
 // again from them.
 bool keptByTriggers(const QString& table);
+// Those tables, by name.
 const QStringList& keptTables();
 // Indexes and unique natural keys (created with their table).
 const std::vector<Index>& indexes();
