@@ -8,11 +8,12 @@
 #include "core/kinds/Kinds.h"
 #include "core/posting/PostDocument.h"
 #include "core/services/Rights.h"
-#include "tests/fixtures/Users.h"
+#include "datakit/Users.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -96,7 +97,13 @@ void settleLog() {
     // megabytes generated, a copy of it made) is written out by the system
     // later, whenever it chooses: a measured commit's sync would wait in the
     // disk's queue behind it, and the larger the shop the longer.
-    const int fd = ::open(QFile::encodeName(db::current().path()).constData(), O_RDONLY | O_CLOEXEC);
+    // The file system is reached through the database's folder, never through
+    // the database file: closing any descriptor of that file would drop every
+    // lock this process holds on it, SQLite's shared one among them, and the
+    // next program to close the database would take itself for its last user
+    // and delete the log this one still writes.
+    const QByteArray folder = QFile::encodeName(QFileInfo(db::current().path()).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::syncfs(fd);
         ::close(fd);
