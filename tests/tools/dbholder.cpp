@@ -11,8 +11,14 @@
 // would, printing "stored <n>" after each document of the file and
 // "imported" at the end (a test kills it half-way).
 //   lv_dbholder import <path>
+// With "write" it opens the database shared, prints "ready", and at each line
+// of its input writes: "write" adds a project and prints "wrote", "count"
+// prints "count <n>", the projects it reads (a neighbour whose own writes,
+// and the other program's, must stay in the one database).
+//   lv_dbholder write <path>
 #include "core/app/UserRights.h"
 #include "core/db/Database.h"
+#include "core/db/Query.h"
 #include "core/exchange/ExchangeFile.h"
 #include "core/exchange/ImportDocs.h"
 #include "core/posting/GroupPosting.h"
@@ -63,6 +69,21 @@ void importFile() {
     say("imported");
 }
 
+void writeOnRequest() {
+    char buf[64];
+    while (std::fgets(buf, sizeof buf, stdin)) {
+        const QByteArray line = QByteArray(buf).trimmed();
+        if (line == "write") {
+            lv::db::exec(QStringLiteral("INSERT INTO tProect (name) VALUES (:pName)"),
+                         {{":pName", QStringLiteral("Сосед")}});
+            say("wrote");
+        } else if (line == "count") {
+            const int n = lv::db::scalar(QStringLiteral("SELECT COUNT(*) FROM tProect")).toInt();
+            say(("count " + std::to_string(n)).c_str());
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -72,6 +93,7 @@ int main(int argc, char* argv[]) {
     const bool exclusive = qstrcmp(argv[1], "exclusive") == 0;
     const bool group = qstrcmp(argv[1], "group") == 0;
     const bool import = qstrcmp(argv[1], "import") == 0;
+    const bool write = qstrcmp(argv[1], "write") == 0;
     try {
         lv::db::openShared(lv::db::Location::fromText(QString::fromLocal8Bit(argv[2])),
                            exclusive ? lv::db::OpenMode::Exclusive : lv::db::OpenMode::Shared);
@@ -85,6 +107,8 @@ int main(int argc, char* argv[]) {
         groupPosting();
     if (import)
         importFile();
+    if (write)
+        writeOnRequest();
     while (waitForLine()) {
     }
     lv::db::closeShared();
