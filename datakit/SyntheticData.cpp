@@ -5,7 +5,7 @@
 #include "core/db/Transaction.h"
 #include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
-#include "core/posting/PostDocument.h"
+#include "core/posting/PostingBatch.h"
 #include "core/util/Rounding.h"
 #include "datakit/Builders.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/posting/PostingBatch.h"
 
 #include <QDateTime>
 
@@ -25,35 +26,6 @@ namespace lv {
 // document stays posted. Postings out of the order of dates go through the
 // guarded entry (PostChecked.h), which asks about the later documents first.
 bool PostDocument(int kind, int id, bool mode, db::Connection& c = db::current());
-
-namespace posting {
-class RunMemory;
-}
-
-// Many documents posted one after another inside the caller's transaction
-// (an import, a shop's set-up), each as PostDocument posts it, refusals and
-// failures alike, while the batches their lines walk are kept in memory from
-// the first posting on and their register rows are written together, the
-// fastest way the engine takes many (a server's COPY). No document of the
-// batch lies before `from`, and nothing else writes the registers on the
-// connection meanwhile. store() writes what is held; the caller commits
-// after it (a document that reads register rows, a return reading its sale's,
-// stores them first by itself).
-class PostingBatch {
-public:
-    explicit PostingBatch(const QDateTime& from, db::Connection& c = db::current());
-    ~PostingBatch();
-    PostingBatch(const PostingBatch&) = delete;
-    PostingBatch& operator=(const PostingBatch&) = delete;
-    bool post(int kind, int id);
-    // Throws db::DbError.
-    void store();
-
-private:
-    db::Connection& m_c;
-    QDateTime m_from;
-    std::unique_ptr<posting::RunMemory> m_run;
-};
 
 // Deletes every register row the document wrote and marks it not posted.
 // Runs as one unit (a savepoint inside a caller's transaction). Database

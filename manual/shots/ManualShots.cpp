@@ -15,6 +15,7 @@
 #include "core/production/ProdCalc.h"
 #include "core/services/Rights.h"
 #include "datakit/Builders.h"
+#include "datakit/Users.h"
 #include "documents/DocumentsWindows.h"
 #include "exchange/UnitExpImp.h"
 #include "platform/Application.h"
@@ -25,7 +26,6 @@
 #include "shell/Dispatch.h"
 #include "shell/HeardForm.h"
 #include "shell/ShellMessages.h"
-#include "tests/fixtures/Users.h"
 
 #include <QApplication>
 #include <QDir>
