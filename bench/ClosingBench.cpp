@@ -21,7 +21,7 @@
 //
 //   build/bench/lv_closing_bench [--years=4] [--upgrade-years=10] [--engine=sqlite|pg|both] [--days=365]
 //                                [--vacuum-wait=300] [--once] [Google Benchmark flags]
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "bench/RegisterFloors.h"
 #include "bench/ReportBenchSupport.h"
 #include "bench/TillDriving.h"
@@ -50,7 +50,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -66,8 +65,6 @@
 namespace lv::bench {
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<BenchDatabases> g_dbs;
 QString g_programDir; // the report templates' folder
 int g_vacuumWait = 300;
 
@@ -108,7 +105,7 @@ const Shop& shop(int years) {
     s.shape.years = years;
     // The last day is yesterday: the sales measured come after every movement.
     s.shape.firstDay = QDate::currentDate().addDays(-s.shape.totalDays());
-    s.file = g_dir->path() + QStringLiteral("/shop-%1.db").arg(years);
+    s.file = workFile(QStringLiteral("shop-%1.db")).arg(years);
     db::closeShared();
     QElapsedTimer clock;
     clock.start();
@@ -189,8 +186,8 @@ Working& working(Engine e) {
     const Shop& s = shop(g_years);
     db::closeShared();
     const db::Location from =
-        e == Engine::Server ? g_dbs->copyFileOnto(s.file, QStringLiteral("closing")) : db::Location::file(s.file);
-    const db::Location where = g_dbs->copy(from, QStringLiteral("closing-work"));
+        e == Engine::Server ? databases().copyFileOnto(s.file, QStringLiteral("closing")) : db::Location::file(s.file);
+    const db::Location where = databases().copy(from, QStringLiteral("closing-work"));
     openShared(e, where);
     g_working.emplace();
     g_working->engine = e;
@@ -375,7 +372,7 @@ void BM_Copy(benchmark::State& state, Engine e) {
     db::closeShared();
     g_working.reset();
     for (auto _ : state) {
-        const double seconds = timed([&] { g_dbs->copyFileOnto(s.file, QStringLiteral("upgrade-copy")); });
+        const double seconds = timed([&] { databases().copyFileOnto(s.file, QStringLiteral("upgrade-copy")); });
         g_upgrade[e].copy = seconds;
         state.SetIterationTime(seconds);
     }
@@ -386,9 +383,9 @@ void BM_Upgrade(benchmark::State& state, Engine e) {
     db::closeShared();
     g_working.reset();
     const db::Location posted =
-        e == Engine::Server ? g_dbs->copyFileOnto(s.file, QStringLiteral("upgrade")) : db::Location::file(s.file);
+        e == Engine::Server ? databases().copyFileOnto(s.file, QStringLiteral("upgrade")) : db::Location::file(s.file);
     for (auto _ : state) {
-        const db::Location older = g_dbs->copy(posted, QStringLiteral("upgrade-work"));
+        const db::Location older = databases().copy(posted, QStringLiteral("upgrade-work"));
         {
             db::Connection& c = openShared(e, older);
             asBuildBefore(e, c);
@@ -488,61 +485,46 @@ void printSummary(const std::vector<Engine>& engines) {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::bench::prepareBenchProgram();
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    lv::ui::Application app(argc, argv);
-    lv::setMessageService(&g_messages);
-    takeOnceArgument(argc, argv);
-    takeDaysArgument(argc, argv);
-    g_years = takeIntArgument(argc, argv, "--years=", 4);
-    g_upgradeYears = takeIntArgument(argc, argv, "--upgrade-years=", 10);
-    g_vacuumWait = takeIntArgument(argc, argv, "--vacuum-wait=", 300);
-    std::vector<Engine> engines = takeSyncedEngineArgument(argc, argv);
-    g_programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    g_dir = std::make_unique<QTemporaryDir>();
-    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
-    benchmark::Initialize(&argc, argv);
-    using Measure = void (*)(benchmark::State&, Engine);
-    const auto add = [](const std::string& name, Measure m, Engine e, int phase, int iterations) {
-        benchmark::RegisterBenchmark((name + "/" + engineKey(e)).c_str(), m, e)
-            ->Arg(phase)
-            ->UseManualTime()
-            ->Iterations(runs(iterations))
-            ->Unit(benchmark::kMillisecond);
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.application = makeProgramsApplication<ui::Application>;
+    p.engines = BenchProgram::Engines::Synced;
+    p.arguments = [](int& argc, char** argv) {
+        takeDaysArgument(argc, argv);
+        g_years = takeIntArgument(argc, argv, "--years=", 4);
+        g_upgradeYears = takeIntArgument(argc, argv, "--upgrade-years=", 10);
+        g_vacuumWait = takeIntArgument(argc, argv, "--vacuum-wait=", 300);
     };
-    for (Engine e : engines) {
-        for (int p = 0; p < kPhases; ++p) {
-            if (p == Vacuumed && e != Engine::Server)
-                continue;
-            add(std::string("ReadNow/") + kPhaseNames[p], BM_ReadNow, e, p, 3);
-            add(std::string("ReadBack/") + kPhaseNames[p], BM_ReadBack, e, p, 3);
-            add(std::string("Sale30/") + kPhaseNames[p], BM_Sale30, e, p, 5);
-            add(std::string("Report/") + kPhaseNames[p], BM_Report, e, p, 3);
-            if (p == Before)
-                add("Close", BM_Close, e, p, 1);
-            if (p == After && e == Engine::Server)
-                add("Autovacuum", BM_Autovacuum, e, p, 1);
+    p.run = [](const std::vector<Engine>& engines) {
+        setMessageService(&g_messages);
+        g_programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+        using Measure = void (*)(benchmark::State&, Engine);
+        const auto add = [](const std::string& name, Measure m, Engine e, int phase, int iterations) {
+            addMeasure(name + "/" + engineKey(e), iterations, m, e)->Arg(phase);
+        };
+        for (Engine e : engines) {
+            for (int phase = 0; phase < kPhases; ++phase) {
+                if (phase == Vacuumed && e != Engine::Server)
+                    continue;
+                add(std::string("ReadNow/") + kPhaseNames[phase], BM_ReadNow, e, phase, 3);
+                add(std::string("ReadBack/") + kPhaseNames[phase], BM_ReadBack, e, phase, 3);
+                add(std::string("Sale30/") + kPhaseNames[phase], BM_Sale30, e, phase, 5);
+                add(std::string("Report/") + kPhaseNames[phase], BM_Report, e, phase, 3);
+                if (phase == Before)
+                    add("Close", BM_Close, e, phase, 1);
+                if (phase == After && e == Engine::Server)
+                    add("Autovacuum", BM_Autovacuum, e, phase, 1);
+            }
+            if (e == Engine::Server)
+                add("Copy", BM_Copy, e, 0, 1);
+            add("Upgrade", BM_Upgrade, e, 0, 1);
         }
-        if (e == Engine::Server)
-            add("Copy", BM_Copy, e, 0, 1);
-        add("Upgrade", BM_Upgrade, e, 0, 1);
-    }
-    runRegisteredBenchmarks();
-    benchmark::Shutdown();
-    lv::db::closeShared();
-    printSummary(engines);
-    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
-        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
-        std::printf("kept %s\n", qPrintable(g_dir->path()));
-        g_dir->setAutoRemove(false);
-        g_dbs->keep();
-    }
-    g_dbs.reset();
-    g_dir.reset();
-    return 0;
+        runRegisteredBenchmarks();
+        db::closeShared();
+        printSummary(engines);
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -14,8 +14,7 @@
 // transaction of its own, on a fresh copy for every variant. Bytes are those
 // the program hands to the kernel (wchar of /proc/self/io), so they do not
 // depend on the page cache or the file system.
-#include "bench/Engines.h"
-#include "core/util/TimeZone.h"
+#include "bench/BenchMain.h"
 #include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
@@ -24,10 +23,8 @@
 #include "core/db/Transaction.h"
 #include "core/posting/PostDocument.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -41,7 +38,6 @@
 namespace lv::bench {
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_dir;
 SyntheticShape g_shape;
 int g_docs = 1500;                       // several checkpoints of the log: the steady state of a day
 int g_pageSize = 0;                      // --page-size: the posted year rewritten with pages of that size
@@ -69,17 +65,17 @@ qint64 bytesWritten() {
     return 0;
 }
 
-QString workFile() {
-    return g_dir->path() + QStringLiteral("/work.db");
+QString workCopy() {
+    return workFile(QStringLiteral("work.db"));
 }
 
 void openCopy(const QString& from) {
     db::closeShared();
     for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(workFile() + QLatin1String(suffix));
-    QFile::copy(from, workFile());
-    QFile::setPermissions(workFile(), QFile::ReadOwner | QFile::WriteOwner);
-    db::openShared(workFile());
+        QFile::remove(workCopy() + QLatin1String(suffix));
+    QFile::copy(from, workCopy());
+    QFile::setPermissions(workCopy(), QFile::ReadOwner | QFile::WriteOwner);
+    db::openShared(workCopy());
 }
 
 bool isRegister(const QString& table) {
@@ -97,7 +93,7 @@ int linesOf(const std::vector<std::pair<int, int>>& docs) {
 }
 
 void prepare() {
-    const QString unposted = g_dir->path() + QStringLiteral("/unposted.db");
+    const QString unposted = workFile(QStringLiteral("unposted.db"));
     generateSyntheticDatabase(unposted, g_shape);
     openCopy(unposted);
     std::vector<std::pair<int, int>> docs = documentsInDateOrder(db::current());
@@ -106,7 +102,7 @@ void prepare() {
         db::Transaction tr;
         for (size_t j = i; j < std::min(head, i + 1000); ++j)
             if (!PostDocument(docs[j].first, docs[j].second, true))
-                qFatal("posting failed: %s", qPrintable(lastError()));
+                stop(QStringLiteral("posting failed: %1").arg(lastError()));
         tr.commit();
     }
     g_tail.assign(docs.begin() + head, docs.end());
@@ -119,8 +115,8 @@ void prepare() {
         db::exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
     db::closeShared();
-    g_base = g_dir->path() + QStringLiteral("/base.db");
-    QFile::rename(workFile(), g_base);
+    g_base = workFile(QStringLiteral("base.db"));
+    QFile::rename(workCopy(), g_base);
 
     g_variants.push_back({QString(), {}});
     Variant none{QStringLiteral("tables alone"), {}};
@@ -245,34 +241,28 @@ void printSummary() {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::keepTimeZoneRead(); // as the programs do
-    QCoreApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    takeDaysArgument(argc, argv);
-    // Made before the arguments were read.
-    g_shape.days = syntheticDays();
-    g_shape.scale = takeIntArgument(argc, argv, "--size=", 1);
-    g_docs = takeIntArgument(argc, argv, "--docs=", g_docs);
-    g_pageSize = takeIntArgument(argc, argv, "--page-size=", 0);
-    g_autoCheckpoint = takeIntArgument(argc, argv, "--autocheckpoint=", 0);
-    g_dir = std::make_unique<QTemporaryDir>();
-    prepare();
-    for (size_t i = 0; i < g_variants.size(); ++i)
-        benchmark::RegisterBenchmark("PostOneByOne", BM_PostOneByOne)
-            ->Arg(static_cast<int>(i))
-            ->UseManualTime()
-            ->Iterations(runs(2))
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    lv::db::closeShared();
-    printSummary();
-    printPlans();
-    g_dir.reset();
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.arguments = [](int& argc, char** argv) {
+        takeDaysArgument(argc, argv);
+        // Made before the arguments were read.
+        g_shape.days = syntheticDays();
+        g_shape.scale = takeIntArgument(argc, argv, "--size=", 1);
+        g_docs = takeIntArgument(argc, argv, "--docs=", g_docs);
+        g_pageSize = takeIntArgument(argc, argv, "--page-size=", 0);
+        g_autoCheckpoint = takeIntArgument(argc, argv, "--autocheckpoint=", 0);
+    };
+    p.run = [](const std::vector<Engine>&) {
+        prepare();
+        for (size_t i = 0; i < g_variants.size(); ++i)
+            addMeasure("PostOneByOne", 2, BM_PostOneByOne)->Arg(static_cast<int>(i));
+        runRegisteredBenchmarks();
+        db::closeShared();
+        printSummary();
+        printPlans();
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -4,19 +4,16 @@
 // copy rebuilt, the batch, the planned prices, the event log).
 //
 //   build/bench/lv_document_bench [--lines=1000] [--once] [Google Benchmark flags]
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/documents/ReceiptRecord.h"
-#include "core/util/TimeZone.h"
 #include "datakit/Builders.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -28,7 +25,6 @@
 namespace lv::bench {
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_dir;
 int g_lines = 1000;
 int g_sklad = 0, g_supplier = 0, g_project = 0, g_purchase = 0, g_retail = 0;
 std::vector<int> g_goods;
@@ -42,7 +38,7 @@ double best(double sofar, double now) {
 }
 
 void prepareDatabase() {
-    const QString path = g_dir->path() + QStringLiteral("/bench.db");
+    const QString path = workFile(QStringLiteral("bench.db"));
     content::createDeliveredDatabase(path);
     db::openShared(path);
     db::Transaction tr;
@@ -125,42 +121,28 @@ void BM_SaveAndPost(benchmark::State& state) {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::keepTimeZoneRead(); // as the programs do
-    QCoreApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a.startsWith(QStringLiteral("--lines=")))
-            g_lines = a.mid(8).toInt();
-        else
-            argv[out++] = argv[i];
-    }
-    argc = out;
-    g_dir = std::make_unique<QTemporaryDir>();
-    prepareDatabase();
-    benchmark::RegisterBenchmark("SaveAndPostReceipt", BM_SaveAndPost)
-        ->UseManualTime()
-        ->Iterations(runs(10))
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    lv::db::closeShared();
-    std::printf("\nSummary (%d cores), a receipt of %d lines, best of the runs\n", QThread::idealThreadCount(),
-                g_lines);
-    std::printf("  save                %8.1f ms\n", 1e3 * g_bestSave);
-    std::printf("  save and post       %8.1f ms\n", 1e3 * g_bestSavePost);
-    std::printf("  posting alone       %8.1f ms\n", 1e3 * g_bestPost);
-    if (g_bestPost > 0) {
-        std::printf("  save / posting alone          = %.2f (target <= 1: the save adds no more than the posting)\n",
-                    g_bestSave / g_bestPost);
-        std::printf("  save and post / posting alone = %.2f (target <= 2)\n", g_bestSavePost / g_bestPost);
-    }
-    g_dir.reset();
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.arguments = [](int& argc, char** argv) { g_lines = takeIntArgument(argc, argv, "--lines=", g_lines); };
+    p.run = [](const std::vector<Engine>&) {
+        prepareDatabase();
+        addMeasure("SaveAndPostReceipt", 10, BM_SaveAndPost);
+        runRegisteredBenchmarks();
+        db::closeShared();
+        std::printf("\nSummary (%d cores), a receipt of %d lines, best of the runs\n", QThread::idealThreadCount(),
+                    g_lines);
+        std::printf("  save                %8.1f ms\n", 1e3 * g_bestSave);
+        std::printf("  save and post       %8.1f ms\n", 1e3 * g_bestSavePost);
+        std::printf("  posting alone       %8.1f ms\n", 1e3 * g_bestPost);
+        if (g_bestPost > 0) {
+            std::printf(
+                "  save / posting alone          = %.2f (target <= 1: the save adds no more than the posting)\n",
+                g_bestSave / g_bestPost);
+            std::printf("  save and post / posting alone = %.2f (target <= 2)\n", g_bestSavePost / g_bestPost);
+        }
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -7,18 +7,16 @@
 // 10,000 rows of five columns. Runs on the server only.
 //
 //   build/bench/lv_driver_bench [--once] [Google Benchmark flags]   (LV_BENCH_PG: see Engines.h)
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 
 #include "core/db/Query.h"
 #include "core/db/Statement.h"
 #include "core/db/Transaction.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +69,7 @@ QSqlDatabase qtConnection() {
     qt.setDatabaseName(where.name);
     qt.setUserName(where.user);
     if (!qt.open())
-        qFatal("QPSQL could not connect: %s", qPrintable(qt.lastError().text()));
+        stop(QStringLiteral("QPSQL could not connect: %1").arg(qt.lastError().text()));
     return qt;
 }
 
@@ -172,42 +170,38 @@ void BM_ReadLayer(benchmark::State& state) {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    QCoreApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    auto dir = std::make_unique<QTemporaryDir>();
-    auto dbs = std::make_unique<BenchDatabases>(dir->path());
-    openShared(Engine::Server, dbs->create(Engine::Server, QStringLiteral("driver")));
-    fill();
-    using Measure = void (*)(benchmark::State&);
-    const std::pair<const char*, Measure> measures[] = {{"LookupQPSQL", BM_LookupQt},
-                                                        {"LookupLibpq", BM_LookupLayer},
-                                                        {"LookupLibpqKept", BM_LookupKept},
-                                                        {"ReadQPSQL", BM_ReadQt},
-                                                        {"ReadLibpq", BM_ReadLayer}};
-    for (const auto& [name, fn] : measures)
-        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(runs(5))->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.engines = BenchProgram::Engines::Server;
+    p.run = [](const std::vector<Engine>&) {
+        openShared(Engine::Server, databases().create(Engine::Server, QStringLiteral("driver")));
+        fill();
+        using Measure = void (*)(benchmark::State&);
+        const std::pair<const char*, Measure> measures[] = {{"LookupQPSQL", BM_LookupQt},
+                                                            {"LookupLibpq", BM_LookupLayer},
+                                                            {"LookupLibpqKept", BM_LookupKept},
+                                                            {"ReadQPSQL", BM_ReadQt},
+                                                            {"ReadLibpq", BM_ReadLayer}};
+        for (const auto& [name, fn] : measures)
+            addMeasure(name, 5, fn);
+        runRegisteredBenchmarks();
 
-    EngineTable table{QStringLiteral("Qt's driver and the layer's libpq statements, one connection (%1)")
-                          .arg(dbs->serverDescription()),
-                      {Engine::Server}};
-    const auto row = [&](const char* what, double qt, double ours) {
-        table.add(QStringLiteral("%1: QPSQL / libpq").arg(QLatin1String(what)),
-                  {QStringLiteral("%1 / %2 (%3×)")
-                       .arg(timeText(qt), timeText(ours))
-                       .arg(ours > 0 ? qt / ours : 0, 0, 'f', 2)});
+        EngineTable table{QStringLiteral("Qt's driver and the layer's libpq statements, one connection (%1)")
+                              .arg(databases().serverDescription()),
+                          {Engine::Server}};
+        const auto row = [&](const char* what, double qt, double ours) {
+            table.add(QStringLiteral("%1: QPSQL / libpq").arg(QLatin1String(what)),
+                      {QStringLiteral("%1 / %2 (%3×)")
+                           .arg(timeText(qt), timeText(ours))
+                           .arg(ours > 0 ? qt / ours : 0, 0, 'f', 2)});
+        };
+        row("10,000 lookups by ID", g_best.qtLookup, g_best.layerLookup);
+        row("10,000 lookups by ID, the connection's kept statement", g_best.qtLookup, g_best.keptLookup);
+        row("10,000 rows of 5 columns read", g_best.qtRead, g_best.layerRead);
+        table.print();
     };
-    row("10,000 lookups by ID", g_best.qtLookup, g_best.layerLookup);
-    row("10,000 lookups by ID, the connection's kept statement", g_best.qtLookup, g_best.keptLookup);
-    row("10,000 rows of 5 columns read", g_best.qtRead, g_best.layerRead);
-    table.print();
-    lv::db::closeShared();
-    dbs.reset();
-    return 0;
+    return p;
 }
+
+} // namespace lv::bench

@@ -4,7 +4,6 @@
 #include "core/db/admin/ServerCopy.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/sqlite/SqliteConnection.h"
-#include "core/util/TimeZone.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,11 +42,6 @@ struct EngineNames {
 constexpr EngineNames kEngines[] = {{Engine::SQLite, "sqlite", "SQLite"},
                                     {Engine::SQLiteNormal, "sqlite-normal", "SQLite NORMAL"},
                                     {Engine::Server, "pg", "PostgreSQL"}};
-
-[[noreturn]] void fail(const QString& why) {
-    std::fprintf(stderr, "%s\n", qPrintable(why));
-    std::exit(2);
-}
 
 QString serverScript() {
     return QStringLiteral(LV_SOURCE_DIR "/scripts/pg-test-server.sh");
@@ -98,7 +92,7 @@ std::vector<Engine> takeEngineArgument(int& argc, char** argv) {
                 (kEngines[k].engine == Engine::Server && name == QLatin1String("postgresql")))
                 known = chosen[k] = true;
         if (!known)
-            fail(QStringLiteral("--engine=%1: sqlite, pg, both, sqlite-normal or all").arg(name));
+            stop(QStringLiteral("--engine=%1: sqlite, pg, both, sqlite-normal or all").arg(name));
     }
     std::vector<Engine> out_;
     for (size_t k = 0; k < std::size(kEngines); ++k)
@@ -116,12 +110,6 @@ std::vector<Engine> takeSyncedEngineArgument(int& argc, char** argv) {
     if (std::erase(engines, Engine::SQLiteNormal))
         std::fprintf(stderr, "sqlite-normal: not measured here (the programs' file syncs at every commit)\n");
     return engines;
-}
-
-void prepareBenchProgram() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    keepTimeZoneRead(); // as the programs do
 }
 
 bool takeFlagArgument(int& argc, char** argv, const char* flag) {
@@ -178,7 +166,7 @@ QString BenchDatabases::serverSocket() {
     admin();
     QFile f(m_state + QStringLiteral("/socket"));
     if (!f.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("no server state in %1").arg(m_state));
+        stop(QStringLiteral("no server state in %1").arg(m_state));
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
@@ -195,17 +183,17 @@ pg_conn* BenchDatabases::admin() {
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(serverScript(), {QStringLiteral("start"), m_state, QStringLiteral("--durable")});
         if (!p.waitForFinished(120000) || p.exitCode() != 0)
-            fail(QStringLiteral("the server did not start (%1)").arg(serverScript()));
+            stop(QStringLiteral("the server did not start (%1)").arg(serverScript()));
         m_ownServer = true;
     }
     QFile f(m_state + QStringLiteral("/socket"));
     if (!f.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("LV_BENCH_PG=%1 names no running server (scripts/pg-test-server.sh start %1 --durable)")
+        stop(QStringLiteral("LV_BENCH_PG=%1 names no running server (scripts/pg-test-server.sh start %1 --durable)")
                  .arg(m_state));
     const QByteArray info = "host=" + f.readAll().trimmed() + " dbname=postgres user=postgres";
     m_admin = PQconnectdb(info.constData());
     if (PQstatus(m_admin) != CONNECTION_OK)
-        fail(QStringLiteral("the server: %1").arg(QString::fromUtf8(PQerrorMessage(m_admin))));
+        stop(QStringLiteral("the server: %1").arg(QString::fromUtf8(PQerrorMessage(m_admin))));
     PQsetNoticeProcessor(
         m_admin, [](void*, const char*) {}, nullptr);
     return m_admin;
@@ -269,7 +257,7 @@ db::Location BenchDatabases::copy(const db::Location& from, const QString& name)
                              (QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".db") : name);
         remove(db::Location::file(path));
         if (!QFile::copy(from.path, path))
-            fail(QStringLiteral("cannot copy %1 to %2").arg(from.path, path));
+            stop(QStringLiteral("cannot copy %1 to %2").arg(from.path, path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return db::Location::file(path);
     }
@@ -291,7 +279,7 @@ db::Location BenchDatabases::copyFileOnto(const QString& file, const QString& na
     try {
         db::copyFileToServer(file, to);
     } catch (const db::DbError& e) {
-        fail(QStringLiteral("%1 not copied onto the server: %2").arg(file, e.text()));
+        stop(QStringLiteral("%1 not copied onto the server: %2").arg(file, e.text()));
     }
     return to;
 }
@@ -607,8 +595,7 @@ double median(std::vector<double> runs) {
 }
 
 void stop(const QString& why) {
-    std::fprintf(stderr, "%s\n", qPrintable(why));
-    std::exit(2);
+    throw Stopped{why};
 }
 
 QString timeText(double seconds) {

@@ -48,11 +48,6 @@ std::vector<Engine> takeEngineArgument(int& argc, char** argv);
 // benchmarks that measure the file only as the programs open it.
 std::vector<Engine> takeSyncedEngineArgument(int& argc, char** argv);
 
-// What a benchmark program sets before its application object: windows
-// offscreen unless QT_QPA_PLATFORM says otherwise, and the time zone read as
-// the programs read it.
-void prepareBenchProgram();
-
 // Whether `flag` ("--steady") is among the arguments; taken out of them.
 bool takeFlagArgument(int& argc, char** argv, const char* flag);
 // "--once" (taken out of the arguments): every measure runs once instead of
@@ -211,8 +206,13 @@ template <typename Work> double timed(Work work) {
     return t.nsecsElapsed() / 1e9;
 }
 
-// Says why on the error output and ends the program with code 2: a
-// benchmark whose set-up failed has nothing to measure.
+// A benchmark whose set-up failed has nothing to measure: stop() throws why,
+// and the program's main says it on the error output, drops the databases it
+// made and ends with code 2. A measure whose own runs fail says so through
+// its state (SkipWithError) and leaves the others to run.
+struct Stopped {
+    QString why;
+};
 [[noreturn]] void stop(const QString& why);
 
 } // namespace lv::bench

@@ -7,7 +7,7 @@
 //
 //   build/bench/lv_exchange_bench [--lines=10000] [--per-doc=100] [--till-seconds=10]
 //                                 [--pace-ms=20] [--once] [Google Benchmark flags]
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "bench/TillSellers.h"
 #include "core/app/Globals.h"
 #include "core/app/UserRights.h"
@@ -24,13 +24,11 @@
 #include "core/util/TimeZone.h"
 #include "datakit/Builders.h"
 #include "datakit/SyntheticData.h"
-#include "tests/fixtures/Users.h"
+#include "datakit/Users.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -45,7 +43,6 @@
 namespace lv::bench {
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_dir;
 int g_lines = 10000;
 int g_perDoc = 100;
 int g_goods = 1000;
@@ -64,13 +61,9 @@ double best(double sofar, double now) {
     return sofar > 0 && sofar < now ? sofar : now;
 }
 
-QString path(const QString& name) {
-    return g_dir->path() + QLatin1Char('/') + name;
-}
-
 // A fresh copy of the empty database with the importing user's defaults.
 std::unique_ptr<db::Connection> freshTarget(const QString& name) {
-    const QString p = path(name);
+    const QString p = workFile(name);
     QFile::remove(p);
     QFile::copy(g_empty, p);
     auto c = db::openSeparate(p);
@@ -85,9 +78,9 @@ std::unique_ptr<db::Connection> freshTarget(const QString& name) {
 }
 
 void prepare() {
-    g_empty = path(QStringLiteral("empty.db"));
+    g_empty = workFile(QStringLiteral("empty.db"));
     content::createDeliveredDatabase(g_empty);
-    g_source = path(QStringLiteral("source.db"));
+    g_source = workFile(QStringLiteral("source.db"));
     QFile::copy(g_empty, g_source);
     auto c = db::openSeparate(g_source);
     db::Transaction tr(*c);
@@ -116,7 +109,7 @@ void prepare() {
     g_request.kind = exchange::ExportTransfers;
     g_request.begin = g_request.end = QDate::currentDate();
     g_request.priceType = type;
-    g_request.folder = g_dir->path();
+    g_request.folder = workFolder();
     gUser.ID = 1;
     // The administrator imports: receipts and goods are made.
     gRightsPost.fill(true);
@@ -142,7 +135,7 @@ void BM_Export(benchmark::State& state) {
 void BM_Import(benchmark::State& state) {
     for (auto _ : state) {
         auto target = freshTarget(QStringLiteral("import.db"));
-        const QString exported = exchange::exportFilePath(g_dir->path());
+        const QString exported = exchange::exportFilePath(workFolder());
         auto file = exchange::openForImport(exported);
         QElapsedTimer t;
         t.start();
@@ -167,7 +160,7 @@ void BM_BareInserts(benchmark::State& state) {
         "name_sv1, name_sv2, name_sv3");
     for (auto _ : state) {
         auto target = freshTarget(QStringLiteral("bare.db"));
-        auto file = exchange::openForImport(exchange::exportFilePath(g_dir->path()));
+        auto file = exchange::openForImport(exchange::exportFilePath(workFolder()));
         QElapsedTimer t;
         t.start();
         db::Transaction tr(*target);
@@ -280,13 +273,13 @@ void prepareShop(const QString& shop) {
         tr.commit();
     }
     if (!PostDocument(kind::Prichod, b.receipt(since, sklad, supplier, shelf), true))
-        qFatal("the shop's opening receipt did not post: %s", qPrintable(lastError()));
+        stop(QStringLiteral("the shop's opening receipt did not post: %1").arg(lastError()));
 }
 
 void importBesideTill() {
-    const QString shop = path(QStringLiteral("shop.db"));
+    const QString shop = workFile(QStringLiteral("shop.db"));
     prepareShop(shop);
-    const QString file = exchange::exportFilePath(g_dir->path());
+    const QString file = exchange::exportFilePath(workFolder());
     if (!QFile::exists(file)) {
         auto source = db::openSeparate(g_source);
         exchange::exportDocuments(g_request, *source);
@@ -315,7 +308,7 @@ void importBesideTill() {
         imports.push_back(t.nsecsElapsed() / 1e9);
         lines = r.lines;
         if (r.errors != 0)
-            qFatal("the import beside the till failed: %s", qPrintable(r.firstError));
+            stop(QStringLiteral("the import beside the till failed: %1").arg(r.firstError));
         db::exec(QStringLiteral("DELETE FROM tImportDoc"));
     }
     collect(beside);
@@ -344,33 +337,32 @@ void importBesideTill() {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::keepTimeZoneRead(); // as the programs do
-    QCoreApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    g_lines = takeIntArgument(argc, argv, "--lines=", g_lines);
-    g_perDoc = takeIntArgument(argc, argv, "--per-doc=", g_perDoc);
-    g_tillSeconds = takeIntArgument(argc, argv, "--till-seconds=", g_tillSeconds);
-    g_pace = takeIntArgument(argc, argv, "--pace-ms=", g_pace);
-    g_dir = std::make_unique<QTemporaryDir>();
-    lv::PathApl = g_dir->path() + QLatin1Char('/');
-    prepare();
-    for (auto [name, fn] : {std::pair{"Export", &BM_Export}, {"Import", &BM_Import}, {"BareInserts", &BM_BareInserts}})
-        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Iterations(runs(3))->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nSummary (%d cores), %d lines in documents of %d, best of the runs\n", QThread::idealThreadCount(),
-                g_lines, g_perDoc);
-    std::printf("  export              %8.1f ms\n", 1e3 * g_bestExport);
-    std::printf("  import              %8.1f ms\n", 1e3 * g_bestImport);
-    std::printf("  bare inserts        %8.1f ms\n", 1e3 * g_bestBare);
-    if (g_bestBare > 0)
-        std::printf("  import / bare inserts = %.2f (target <= 3)\n", g_bestImport / g_bestBare);
-    importBesideTill();
-    g_dir.reset();
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.arguments = [](int& argc, char** argv) {
+        g_lines = takeIntArgument(argc, argv, "--lines=", g_lines);
+        g_perDoc = takeIntArgument(argc, argv, "--per-doc=", g_perDoc);
+        g_tillSeconds = takeIntArgument(argc, argv, "--till-seconds=", g_tillSeconds);
+        g_pace = takeIntArgument(argc, argv, "--pace-ms=", g_pace);
+    };
+    p.run = [](const std::vector<Engine>&) {
+        PathApl = workFolder() + QLatin1Char('/');
+        prepare();
+        for (auto [name, fn] :
+             {std::pair{"Export", &BM_Export}, {"Import", &BM_Import}, {"BareInserts", &BM_BareInserts}})
+            addMeasure(name, 3, fn);
+        runRegisteredBenchmarks();
+        std::printf("\nSummary (%d cores), %d lines in documents of %d, best of the runs\n",
+                    QThread::idealThreadCount(), g_lines, g_perDoc);
+        std::printf("  export              %8.1f ms\n", 1e3 * g_bestExport);
+        std::printf("  import              %8.1f ms\n", 1e3 * g_bestImport);
+        std::printf("  bare inserts        %8.1f ms\n", 1e3 * g_bestBare);
+        if (g_bestBare > 0)
+            std::printf("  import / bare inserts = %.2f (target <= 3)\n", g_bestImport / g_bestBare);
+        importBesideTill();
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -43,7 +43,7 @@
 // The history is posted untimed through the real posting on the file, once
 // per age; a server gets the same rows by LorvaneDb copy's routine (the way a
 // shop moves onto one), which gathers the planner's statistics.
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "bench/HistoryShop.h"
 #include "bench/RegisterFloors.h"
 #include "bench/ReportBenchSupport.h"
@@ -73,7 +73,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -97,9 +96,8 @@ QString yearsText(int years) {
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<BenchDatabases> g_dbs;
-QString g_programDir; // the report templates' folder
+QString g_programDir;          // the report templates' folder
+std::vector<int> g_askedYears; // --years=
 
 constexpr int kFortySales = 40;
 constexpr int kTillLines = 30;
@@ -136,7 +134,7 @@ Age& age(int years) {
     a.shape.steady = g_steady;
     // The last day is yesterday: the till sells today, after every movement.
     a.shape.firstDay = QDate::currentDate().addDays(-a.shape.totalDays());
-    const QString stem = g_dir->path() + QStringLiteral("/history-%1").arg(years);
+    const QString stem = workFile(QStringLiteral("history-%1")).arg(years);
     a.lastYearFile = stem + QStringLiteral("-lastyear.db");
     a.postedFile = stem + QStringLiteral("-posted.db");
     db::closeShared();
@@ -170,8 +168,8 @@ Age& age(Engine e, int years) {
     if (e == Engine::Server && a.postedServer.toText().isEmpty()) {
         QElapsedTimer clock;
         clock.start();
-        a.lastYearServer = g_dbs->copyFileOnto(a.lastYearFile, QStringLiteral("lastyear-%1").arg(years));
-        a.postedServer = g_dbs->copyFileOnto(a.postedFile, QStringLiteral("posted-%1").arg(years));
+        a.lastYearServer = databases().copyFileOnto(a.lastYearFile, QStringLiteral("lastyear-%1").arg(years));
+        a.postedServer = databases().copyFileOnto(a.postedFile, QStringLiteral("posted-%1").arg(years));
         a.serverCopySeconds = clock.nsecsElapsed() / 1e9;
         std::fprintf(stderr, "%s copied onto the server in %.1f s\n", qPrintable(yearsText(years)),
                      a.serverCopySeconds);
@@ -213,7 +211,7 @@ private:
             g_open.use == use)
             return;
         db::closeShared();
-        openShared(engine, g_dbs->copy(from, QStringLiteral("work")));
+        openShared(engine, databases().copy(from, QStringLiteral("work")));
         g_open = {engine, years, use};
         if (use == Use::Selling)
             f.salesMade = 0;
@@ -334,10 +332,11 @@ bool postInOne(const std::vector<int>& sales, QString& error) {
     return true;
 }
 
-// One run of the 40 sales: made untimed, posted in one transaction timed;
-// the rows they wrote kept for the floor the first time. The seconds, or -1.
-double fortySales(const Measure& m, QString& error) {
-    m.openPosted(Use::Selling);
+// One run of the 40 sales on the copy for `use`: made untimed, posted in one
+// transaction timed; the rows they wrote kept for the floor the first time.
+// The seconds, or -1.
+double fortySales(const Measure& m, Use use, QString& error) {
+    m.openPosted(use);
     const std::vector<int> sales = makeSales(m, kFortySales, 40);
     m.f.fortyLines = linesOf(sales);
     const RegisterIds before = largestRegisterIds();
@@ -357,7 +356,7 @@ void BM_FortySales(benchmark::State& state, Engine e) {
     const Measure m(state, e);
     for (auto _ : state) {
         QString error;
-        const double seconds = fortySales(m, error);
+        const double seconds = fortySales(m, Use::Selling, error);
         if (seconds < 0) {
             state.SkipWithError(error.toStdString().c_str());
             return;
@@ -369,27 +368,33 @@ void BM_FortySales(benchmark::State& state, Engine e) {
     state.counters["us_per_line"] = 1e6 * median(m.f.fortyLine);
 }
 
-// The rows of one run of the 40 sales, posted untimed when no run kept them.
-const RegisterRows& fortyRows(const Measure& m) {
-    if (!m.f.fortyRows) {
-        QString error;
-        if (fortySales(m, error) < 0)
-            stop(QStringLiteral("the 40 sales did not post: %1").arg(error));
-    }
-    return *m.f.fortyRows;
+// The rows of one run of the 40 sales: those a run of FortySales kept, else
+// those of the same sales made and posted untimed on a fresh copy of the
+// posted shop. Not on the selling copy: the F9 sells there today, and sales
+// dated the last evening, before the F9's, would find their batches taken by
+// them. Null, with the engine's text, when they did not post.
+const RegisterRows* fortyRows(const Measure& m, QString& error) {
+    if (!m.f.fortyRows && fortySales(m, Use::Fresh, error) < 0)
+        return nullptr;
+    return &*m.f.fortyRows;
 }
 
 void BM_FortyFloor(benchmark::State& state, Engine e) {
     const Measure m(state, e);
-    const RegisterRows& rows = fortyRows(m);
+    QString error;
+    const RegisterRows* rows = fortyRows(m, error);
+    if (!rows) {
+        state.SkipWithError(qPrintable(QStringLiteral("the 40 sales did not post: %1").arg(error)));
+        return;
+    }
     m.openPosted(Use::Floors);
     for (auto _ : state) {
         settleLog();
-        const double seconds = rows.insertAll();
+        const double seconds = rows->insertAll();
         m.f.fortyFloorLine.push_back(seconds / m.f.fortyRowsLines);
         state.SetIterationTime(seconds);
     }
-    state.counters["register_rows"] = double(rows.count());
+    state.counters["register_rows"] = double(rows->count());
     state.counters["us_per_line"] = 1e6 * median(m.f.fortyFloorLine);
 }
 
@@ -428,14 +433,19 @@ void BM_OneByOne(benchmark::State& state, Engine e) {
 // posts sales one by one: the least a synced commit of a posting costs.
 void BM_SyncedFloor(benchmark::State& state, Engine e) {
     const Measure m(state, e);
-    const RegisterRows& rows = fortyRows(m);
+    QString error;
+    const RegisterRows* rows = fortyRows(m, error);
+    if (!rows) {
+        state.SkipWithError(qPrintable(QStringLiteral("the 40 sales did not post: %1").arg(error)));
+        return;
+    }
     m.openPosted(Use::Floors);
     for (auto _ : state) {
         settleLog();
         keepEach(state, m.f.syncedFloor, kFortySales, [&](int i) {
             return timed([&] {
                 db::Transaction tr;
-                rows.send(0, size_t(i) % rows.rows(0));
+                rows->send(0, size_t(i) % rows->rows(0));
                 tr.commit();
             });
         });
@@ -507,7 +517,7 @@ void printF9Trace(Engine e, int years, const std::vector<StatementTimes>& traced
 void BM_F9(benchmark::State& state, Engine e) {
     const Measure m(state, e);
     m.openPosted(Use::Selling);
-    PathApl = g_dir->path() + QLatin1Char('/');
+    PathApl = workFolder() + QLatin1Char('/');
     const std::vector<QString> codes = tillGoods(m);
     gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
     auto till = openTill();
@@ -655,7 +665,7 @@ void lastYearFloor(benchmark::State& state, Engine e, bool replacing) {
             db::closeShared();
             g_open = {};
             QString error;
-            seconds = f.lastYearCopy->write(g_dbs->copy(into, QStringLiteral("work")), error, deleting);
+            seconds = f.lastYearCopy->write(databases().copy(into, QStringLiteral("work")), error, deleting);
             if (seconds < 0) {
                 state.SkipWithError(error.toStdString().c_str());
                 return;
@@ -691,59 +701,46 @@ std::vector<int> takeYearsArgument(int& argc, char** argv) {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::bench::prepareBenchProgram();
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    lv::ui::Application app(argc, argv);
-    takeOnceArgument(argc, argv);
-    takeDaysArgument(argc, argv);
-    g_steady = takeFlagArgument(argc, argv, "--steady");
-    const std::vector<int> asked = takeYearsArgument(argc, argv);
-    std::vector<Engine> engines = takeSyncedEngineArgument(argc, argv);
-    std::map<Engine, std::vector<int>> years;
-    for (Engine e : engines)
-        years[e] = !asked.empty() ? asked : e == Engine::Server ? std::vector<int>{1, 4} : std::vector<int>{1, 4, 10};
-    g_programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    g_dir = std::make_unique<QTemporaryDir>();
-    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
-    benchmark::Initialize(&argc, argv);
-    using Measure = void (*)(benchmark::State&, Engine);
-    const std::tuple<const char*, Measure, int> measures[] = {{"BatchRead", BM_BatchRead, 5},
-                                                              {"Snapshot", BM_Snapshot, 5},
-                                                              {"Report", BM_Report, 3},
-                                                              {"FortySales", BM_FortySales, 5},
-                                                              {"OneByOne", BM_OneByOne, 2},
-                                                              {"F9", BM_F9, 5},
-                                                              {"FortyFloor", BM_FortyFloor, 5},
-                                                              {"SyncedFloor", BM_SyncedFloor, 2},
-                                                              {"LastYearBatched", BM_LastYearBatched, 2},
-                                                              {"LastYearGroup", BM_LastYearGroup, 2},
-                                                              {"LastYearRegroup", BM_LastYearRegroup, 2},
-                                                              {"LastYearFloor", BM_LastYearFloor, 3},
-                                                              {"LastYearReFloor", BM_LastYearReFloor, 3}};
-    for (Engine e : engines)
-        for (int y : years[e])
-            for (const auto& [name, measure, iterations] : measures)
-                benchmark::RegisterBenchmark((std::string(name) + "/" + engineKey(e)).c_str(), measure, e)
-                    ->Arg(y)
-                    ->UseManualTime()
-                    ->Iterations(runs(iterations))
-                    ->Unit(benchmark::kMillisecond);
-    runRegisteredBenchmarks();
-    benchmark::Shutdown();
-    lv::db::closeShared();
-    printSummary(engines, years);
-    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
-        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
-        std::printf("kept %s\n", qPrintable(g_dir->path()));
-        g_dir->setAutoRemove(false);
-        g_dbs->keep();
-    }
-    g_dbs.reset();
-    g_dir.reset();
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.application = makeProgramsApplication<ui::Application>;
+    p.engines = BenchProgram::Engines::Synced;
+    p.arguments = [](int& argc, char** argv) {
+        takeDaysArgument(argc, argv);
+        g_steady = takeFlagArgument(argc, argv, "--steady");
+        g_askedYears = takeYearsArgument(argc, argv);
+    };
+    p.run = [](const std::vector<Engine>& engines) {
+        std::map<Engine, std::vector<int>> years;
+        for (Engine e : engines)
+            years[e] = !g_askedYears.empty() ? g_askedYears
+                       : e == Engine::Server ? std::vector<int>{1, 4}
+                                             : std::vector<int>{1, 4, 10};
+        g_programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+        using Measure = void (*)(benchmark::State&, Engine);
+        const std::tuple<const char*, Measure, int> measures[] = {{"BatchRead", BM_BatchRead, 5},
+                                                                  {"Snapshot", BM_Snapshot, 5},
+                                                                  {"Report", BM_Report, 3},
+                                                                  {"FortySales", BM_FortySales, 5},
+                                                                  {"OneByOne", BM_OneByOne, 2},
+                                                                  {"F9", BM_F9, 5},
+                                                                  {"FortyFloor", BM_FortyFloor, 5},
+                                                                  {"SyncedFloor", BM_SyncedFloor, 2},
+                                                                  {"LastYearBatched", BM_LastYearBatched, 2},
+                                                                  {"LastYearGroup", BM_LastYearGroup, 2},
+                                                                  {"LastYearRegroup", BM_LastYearRegroup, 2},
+                                                                  {"LastYearFloor", BM_LastYearFloor, 3},
+                                                                  {"LastYearReFloor", BM_LastYearReFloor, 3}};
+        for (Engine e : engines)
+            for (int y : years[e])
+                for (const auto& [name, measure, iterations] : measures)
+                    addMeasure(std::string(name) + "/" + engineKey(e), iterations, measure, e)->Arg(y);
+        runRegisteredBenchmarks();
+        db::closeShared();
+        printSummary(engines, years);
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -4,7 +4,7 @@
 //
 //   build/bench/lv_journal_bench [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_journal_bench   # keeps the generated databases
-#include "core/util/TimeZone.h"
+#include "bench/BenchMain.h"
 #include "datakit/SyntheticData.h"
 
 #include "core/app/AplConf.h"
@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -37,27 +36,26 @@ struct Generated {
     SyntheticShape shape;
 };
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::map<int, Generated> g_dbs;
+std::map<int, Generated> g_generated;
 
 // Headers only: 2·n receipts (8·n in the first two weeks) and 8·n sales a
 // day, so n = 274 over a year gives about a million documents, n = 1 over
 // ten days about a hundred and sixty.
 const Generated& database(int size) {
-    auto it = g_dbs.find(size);
-    if (it != g_dbs.end())
+    auto it = g_generated.find(size);
+    if (it != g_generated.end())
         return it->second;
     Generated g;
     g.shape.scale = size;
     g.shape.days = size == 1 ? 10 : 365;
     g.shape.minLines = g.shape.maxLines = 0;
-    g.path = g_dir->path() + QStringLiteral("/journal-%1.db").arg(size);
+    g.path = workFile(QStringLiteral("journal-%1.db").arg(size));
     QElapsedTimer t;
     t.start();
     const SyntheticStats s = generateSyntheticDatabase(g.path, g.shape);
     g.documents = s.receipts + s.sales;
     std::fprintf(stderr, "size %d: %d documents generated in %.1f s\n", size, g.documents, t.elapsed() / 1000.0);
-    return g_dbs.emplace(size, g).first->second;
+    return g_generated.emplace(size, g).first->second;
 }
 
 void useDatabase(const Generated& g) {
@@ -144,20 +142,16 @@ BENCHMARK(lv::bench::BM_SearchCounterparty)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    lv::keepTimeZoneRead(); // as the programs do
-    QApplication app(argc, argv);
-    lv::bench::g_dir = std::make_unique<QTemporaryDir>();
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
-        lv::bench::g_dir->setAutoRemove(false);
-        std::fprintf(stderr, "databases kept in %s\n", qPrintable(lv::bench::g_dir->path()));
-    }
-    lv::PathApl = lv::bench::g_dir->path() + QLatin1Char('/');
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    lv::db::closeShared();
-    return 0;
+namespace lv::bench {
+
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.application = makeApplication<QApplication>;
+    p.run = [](const std::vector<Engine>&) {
+        PathApl = workFolder() + QLatin1Char('/');
+        runRegisteredBenchmarks();
+    };
+    return p;
 }
+
+} // namespace lv::bench

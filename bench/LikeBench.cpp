@@ -4,10 +4,9 @@
 // goods names.
 //
 //   build/bench/lv_like_bench [Google Benchmark flags]
+#include "bench/BenchMain.h"
 #include "core/db/sqlite/SqliteExtensions.h"
-#include "core/util/TimeZone.h"
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,7 +23,7 @@ QSqlDatabase openMemory(const QString& name, bool ours) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(QStringLiteral(":memory:"));
     if (!db.open())
-        qFatal("cannot open an in-memory database");
+        stop(QStringLiteral("cannot open an in-memory database"));
     if (ours)
         db::installSqliteExtensions(db);
     return db;
@@ -53,7 +52,7 @@ void hostile(benchmark::State& state, bool ours) {
     q.bindValue(QStringLiteral(":p"), pattern);
     for (auto _ : state) {
         if (!q.exec() || !q.next())
-            qFatal("%s", qPrintable(q.lastError().text()));
+            stop(q.lastError().text());
         benchmark::DoNotOptimize(q.value(0).toInt());
         q.finish();
     }
@@ -98,7 +97,7 @@ void search(benchmark::State& state, bool ours) {
     int found = 0;
     for (auto _ : state) {
         if (!q.exec() || !q.next())
-            qFatal("%s", qPrintable(q.lastError().text()));
+            stop(q.lastError().text());
         found = q.value(0).toInt();
         q.finish();
     }
@@ -128,18 +127,17 @@ BENCHMARK(BM_SearchOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchSqlite)->Unit(benchmark::kMillisecond);
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::keepTimeZoneRead(); // as the programs do
-    QCoreApplication app(argc, argv);
-    fillGoods(openMemory(QStringLiteral("ours"), true));
-    fillGoods(openMemory(QStringLiteral("sqlite"), false));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QSqlDatabase::removeDatabase(QStringLiteral("ours"));
-    QSqlDatabase::removeDatabase(QStringLiteral("sqlite"));
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.run = [](const std::vector<Engine>&) {
+        fillGoods(openMemory(QStringLiteral("ours"), true));
+        fillGoods(openMemory(QStringLiteral("sqlite"), false));
+        runRegisteredBenchmarks();
+        QSqlDatabase::removeDatabase(QStringLiteral("ours"));
+        QSqlDatabase::removeDatabase(QStringLiteral("sqlite"));
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -8,8 +8,7 @@
 // Each engine gets the same books (one seed); the summary puts the engines
 // side by side and gives the plan each engine chose for the list's first page
 // and for the search's statements.
-#include "bench/Engines.h"
-#include "core/util/TimeZone.h"
+#include "bench/BenchMain.h"
 #include "datakit/SyntheticData.h"
 
 #include "core/app/AplConf.h"
@@ -28,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -44,8 +42,6 @@ namespace {
 using refbooks::DblSprPane;
 using refbooks::TfrmDblSpr;
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<BenchDatabases> g_dbs;
 int g_rows = 1000000;
 Engine g_engine = Engine::SQLite;
 
@@ -88,7 +84,7 @@ QString randomName(QRandomGenerator& rnd) {
 
 // The books on the engine measured, opened as the shared connection.
 void generate() {
-    openShared(g_engine, g_dbs->create(g_engine, QStringLiteral("list")));
+    openShared(g_engine, databases().create(g_engine, QStringLiteral("list")));
     QRandomGenerator rnd(20260101);
     // The books' indexes are built once their rows are in: faster than
     // keeping them in order row by row.
@@ -299,63 +295,39 @@ void printSummary(const std::vector<Engine>& engines) {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::bench::prepareBenchProgram();
-    QApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    g_rows = takeIntArgument(argc, argv, "--rows=", g_rows);
-    const std::vector<Engine> engines = takeEngineArgument(argc, argv);
-    g_dir = std::make_unique<QTemporaryDir>();
-    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
-        g_dir->setAutoRemove(false);
-        std::fprintf(stderr, "database kept in %s\n", qPrintable(g_dir->path()));
-    }
-    lv::PathApl = g_dir->path() + QLatin1Char('/');
-    // Every column shown, as the program's settings have it by default.
-    lv::gColumnShowT = lv::gColumnShowK = 255;
-    benchmark::Initialize(&argc, argv);
-    for (Engine e : engines) {
-        g_engine = e;
-        QElapsedTimer t;
-        t.start();
-        generate();
-        std::fprintf(stderr, "%s: %d goods and %d counterparties generated in %.1f s\n", engineName(e), g_rows, g_rows,
-                     t.elapsed() / 1e3);
-        benchmark::ClearRegisteredBenchmarks();
-        for (int kind : {int(lv::spr::Tovar), int(lv::spr::Kontra)}) {
-            const auto name = [e](const char* what) { return std::string(what) + "/" + engineKey(e); };
-            const auto reg = [kind](const std::string& n, auto fn, int iterations) {
-                benchmark::RegisterBenchmark(n.c_str(), fn)
-                    ->Arg(kind)
-                    ->UseManualTime()
-                    ->Iterations(runs(iterations))
-                    ->Unit(benchmark::kMillisecond);
-            };
-            reg(name(kind == lv::spr::Tovar ? "OpenGoodsList" : "OpenCounterpartyList"), BM_OpenList, 5);
-            reg(name(kind == lv::spr::Tovar ? "BareGoodsPage" : "BareCounterpartyPage"), BM_BareFirstPage, 5);
-            for (int field : {1, 0})
-                benchmark::RegisterBenchmark(
-                    name(kind == lv::spr::Tovar ? "SearchGoodsAsTyped" : "SearchCounterpartyAsTyped").c_str(),
-                    BM_SearchAsTyped)
-                    ->Args({kind, field})
-                    ->UseManualTime()
-                    ->Iterations(runs(3))
-                    ->Unit(benchmark::kMillisecond);
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.application = makeApplication<QApplication>;
+    p.engines = BenchProgram::Engines::Asked;
+    p.arguments = [](int& argc, char** argv) { g_rows = takeIntArgument(argc, argv, "--rows=", g_rows); };
+    p.run = [](const std::vector<Engine>& engines) {
+        PathApl = workFolder() + QLatin1Char('/');
+        // Every column shown, as the program's settings have it by default.
+        gColumnShowT = gColumnShowK = 255;
+        for (Engine e : engines) {
+            g_engine = e;
+            QElapsedTimer t;
+            t.start();
+            generate();
+            std::fprintf(stderr, "%s: %d goods and %d counterparties generated in %.1f s\n", engineName(e), g_rows,
+                         g_rows, t.elapsed() / 1e3);
+            benchmark::ClearRegisteredBenchmarks();
+            for (int kind : {int(spr::Tovar), int(spr::Kontra)}) {
+                const auto name = [e](const char* what) { return std::string(what) + "/" + engineKey(e); };
+                const bool goods = kind == spr::Tovar;
+                addMeasure(name(goods ? "OpenGoodsList" : "OpenCounterpartyList"), 5, BM_OpenList)->Arg(kind);
+                addMeasure(name(goods ? "BareGoodsPage" : "BareCounterpartyPage"), 5, BM_BareFirstPage)->Arg(kind);
+                for (int field : {1, 0})
+                    addMeasure(name(goods ? "SearchGoodsAsTyped" : "SearchCounterpartyAsTyped"), 3, BM_SearchAsTyped)
+                        ->Args({kind, field});
+            }
+            runRegisteredBenchmarks();
+            db::closeShared();
         }
-        runRegisteredBenchmarks();
-        lv::db::closeShared();
-    }
-    benchmark::Shutdown();
-    printSummary(engines);
-    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
-        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP"))
-        g_dbs->keep();
-    g_dbs.reset();
-    g_dir.reset();
-    return 0;
+        printSummary(engines);
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -10,7 +10,7 @@
 //   LV_BENCH_DB=path build/bench/lv_period_bench  # runs on a database kept before
 //
 // Size 7 gives about a million register rows.
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "bench/ReportBenchSupport.h"
 #include "core/db/sqlite/SqliteConnection.h"
 #include "core/util/TimeZone.h"
@@ -31,7 +31,6 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -49,7 +48,6 @@ namespace {
 using namespace lv::reports;
 
 SyntheticShape g_shape;
-std::unique_ptr<QTemporaryDir> g_dir;
 qint64 g_registerRows = 0;
 SyntheticStats g_stats;
 
@@ -67,12 +65,12 @@ void openYear() {
                 db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
         return;
     }
-    const QString path = g_dir->filePath(QStringLiteral("basesklad.db"));
+    const QString path = workFile(QStringLiteral("basesklad.db"));
     g_stats = generateSyntheticDatabase(path, g_shape);
     db::openShared(path);
     QString error;
     if (!postSyntheticData(db::shared(), &error))
-        qFatal("posting failed: %s", qPrintable(error));
+        stop(QStringLiteral("posting failed: %1").arg(error));
     db::copyLogIntoFile(db::current());
     for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL", "tRegRealTov", "tRegUslug", "tRegDvigBabos"})
         g_registerRows += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
@@ -224,7 +222,7 @@ void stepBare(sqlite3* handle, const Statement& s) {
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = s.sql.toUtf8();
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        qFatal("%s", sqlite3_errmsg(handle));
+        stop(QString::fromUtf8(sqlite3_errmsg(handle)));
     std::vector<QByteArray> texts; // alive until the statement is done
     for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
         const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(st, i));
@@ -325,48 +323,36 @@ void BM_Statements(benchmark::State& state, Case* c) {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::bench::prepareBenchProgram();
-    QApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    takeDaysArgument(argc, argv);
-    // Made before the arguments were read.
-    g_shape.days = syntheticDays();
-    lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    g_shape.scale = takeSizeArgument(argc, argv, 7);
-    g_shape.everyKind = true;
-    g_dir = std::make_unique<QTemporaryDir>();
-    for (Case& c : cases()) {
-        benchmark::RegisterBenchmark((std::string(c.name) + "/Statements").c_str(), BM_Statements, &c)
-            ->UseManualTime()
-            ->Iterations(runs(5))
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string(c.name) + "/FirstPage").c_str(), BM_FirstPage, &c)
-            ->UseManualTime()
-            ->Iterations(runs(5))
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nSummary (%d cores), size %d: %d receipts, %d sales, %d other documents, %lld register rows\n",
-                QThread::idealThreadCount(), g_shape.scale, g_stats.receipts, g_stats.sales, g_stats.others,
-                static_cast<long long>(g_registerRows));
-    std::printf("  %-22s %12s %12s %8s %12s %8s %10s %7s\n", "report", "statements", "first page", "ratio",
-                "bare SQLite", "ratio", "rows", "pages");
-    for (const Case& c : cases())
-        if (c.statements > 0 && c.firstPage > 0)
-            std::printf("  %-22s %9.1f ms %9.1f ms %7.2fx %9.1f ms %7.2fx %10d %7d\n", c.name, 1e3 * c.statements,
-                        1e3 * c.firstPage, c.firstPage / c.statements, 1e3 * c.bare, c.firstPage / c.bare, c.rows,
-                        c.pages);
-    lv::db::closeShared();
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
-        std::printf("kept %s\n", qPrintable(g_dir->path()));
-        g_dir->setAutoRemove(false);
-    }
-    g_dir.reset();
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.application = makeApplication<QApplication>;
+    p.arguments = [](int& argc, char** argv) {
+        takeDaysArgument(argc, argv);
+        // Made before the arguments were read.
+        g_shape.days = syntheticDays();
+        g_shape.scale = takeIntArgument(argc, argv, "--size=", 7);
+        g_shape.everyKind = true;
+    };
+    p.run = [](const std::vector<Engine>&) {
+        PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+        for (Case& c : cases()) {
+            addMeasure(std::string(c.name) + "/Statements", 5, BM_Statements, &c);
+            addMeasure(std::string(c.name) + "/FirstPage", 5, BM_FirstPage, &c);
+        }
+        runRegisteredBenchmarks();
+        std::printf("\nSummary (%d cores), size %d: %d receipts, %d sales, %d other documents, %lld register rows\n",
+                    QThread::idealThreadCount(), g_shape.scale, g_stats.receipts, g_stats.sales, g_stats.others,
+                    static_cast<long long>(g_registerRows));
+        std::printf("  %-22s %12s %12s %8s %12s %8s %10s %7s\n", "report", "statements", "first page", "ratio",
+                    "bare SQLite", "ratio", "rows", "pages");
+        for (const Case& c : cases())
+            if (c.statements > 0 && c.firstPage > 0)
+                std::printf("  %-22s %9.1f ms %9.1f ms %7.2fx %9.1f ms %7.2fx %10d %7d\n", c.name, 1e3 * c.statements,
+                            1e3 * c.firstPage, c.firstPage / c.statements, 1e3 * c.bare, c.firstPage / c.bare, c.rows,
+                            c.pages);
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -11,7 +11,7 @@
 // ratios to the floors follows the benchmark table, and a table of the
 // engines side by side. Each engine posts the same year (generated from the
 // same seed) and is measured against its own floor.
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "bench/RegisterFloors.h"
 #include "core/util/TimeZone.h"
 #include "datakit/SyntheticData.h"
@@ -24,13 +24,12 @@
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostChecked.h"
 #include "core/posting/PostDocument.h"
+#include "core/posting/PostingBatch.h"
 #include "core/stock/StockQueries.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -85,8 +84,6 @@ struct Measured {
     int counterparties = 0;
 };
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<BenchDatabases> g_dbs;
 std::map<std::pair<bool, int>, Generated> g_generated; // by (on the server, scale)
 std::map<std::pair<Engine, int>, Measured> g_runs;
 
@@ -104,7 +101,7 @@ double best(double sofar, double now) {
 // A fresh copy of `from` opened as the shared connection.
 void openCopy(Engine e, const db::Location& from) {
     db::closeShared();
-    openShared(e, g_dbs->copy(from, QStringLiteral("work")));
+    openShared(e, databases().copy(from, QStringLiteral("work")));
 }
 
 // Leaves the working copy as a database of its own named `name` (a
@@ -114,7 +111,7 @@ db::Location keepWorkAs(const QString& name) {
         db::copyLogIntoFile(db::current());
     const db::Location work = db::current().location();
     db::closeShared();
-    return g_dbs->copy(work, name);
+    return databases().copy(work, name);
 }
 
 QDateTime endOfYear(const SyntheticShape& shape) {
@@ -177,12 +174,12 @@ const Generated& generated(Engine e, int scale) {
         if (server) {
             // The builders write the statements of the shared connection's
             // engine: the year is written through it.
-            g.unposted = g_dbs->create(e, QStringLiteral("unposted-%1").arg(scale));
+            g.unposted = databases().create(e, QStringLiteral("unposted-%1").arg(scale));
             g.stats = generateSyntheticData(db::openShared(g.unposted), shape);
             gatherStatistics(db::current(), false); // the registers are empty yet
             db::closeShared();
         } else {
-            g.unposted = db::Location::file(g_dir->path() + QStringLiteral("/unposted-%1.db").arg(scale));
+            g.unposted = db::Location::file(workFile(QStringLiteral("unposted-%1.db")).arg(scale));
             g.stats = generateSyntheticDatabase(g.unposted.path, shape);
         }
         std::fprintf(stderr, "size %d generated on %s in %.1f s\n", scale, server ? "the server" : "the file",
@@ -217,7 +214,7 @@ const db::Location& postedDatabase(Engine e, int scale) {
         QString error;
         // Untimed, in batches: the quickest way there.
         if (!postEverything(int(setupBatch(db::current())), seconds, cpu, error))
-            qFatal("posting failed: %s", qPrintable(error));
+            stop(QStringLiteral("posting failed: %1").arg(error));
         m.registerRows = registerRows();
         gatherStatistics(db::current(), true);
         m.posted = keepWorkAs(postedName(m));
@@ -228,6 +225,7 @@ const db::Location& postedDatabase(Engine e, int scale) {
 
 // Documents a batch posting commits at once (--batch=N).
 int g_batch = 1000;
+std::vector<int> g_sizes; // --size=
 
 void postYear(benchmark::State& state, Engine e, int batch) {
     Measured& m = measured(e, static_cast<int>(state.range(0)));
@@ -336,7 +334,7 @@ void BM_CopyFloor(benchmark::State& state, Engine e) {
     for (auto _ : state) {
         db::closeShared();
         QString error;
-        const double seconds = rows.write(g_dbs->copy(m.unposted, QStringLiteral("work")), error);
+        const double seconds = rows.write(databases().copy(m.unposted, QStringLiteral("work")), error);
         if (seconds < 0) {
             state.SkipWithError(error.toStdString().c_str());
             return;
@@ -632,64 +630,49 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::keepTimeZoneRead(); // as the programs do
-    QCoreApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    takeDaysArgument(argc, argv);
-    const std::vector<int> sizes = takeSizesArgument(argc, argv);
-    const std::vector<Engine> engines = takeEngineArgument(argc, argv);
-    g_batch = takeIntArgument(argc, argv, "--batch=", g_batch);
-    g_dir = std::make_unique<QTemporaryDir>();
-    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
-    // Each measure is repeated and the summary keeps the best run of each:
-    // the floors and the engine alike.
-    using Measure = void (*)(benchmark::State&, Engine);
-    const std::tuple<const char*, Measure, int> measures[] = {{"PostYear", BM_PostYear, 2},
-                                                              {"PostYearBatched", BM_PostYearBatched, 3},
-                                                              {"InsertFloor", BM_InsertFloor, 3},
-                                                              {"CopyFloor", BM_CopyFloor, 3},
-                                                              {"FillOstTMP", BM_FillOstTMP, 5},
-                                                              {"GroupByFloor", BM_GroupByFloor, 5},
-                                                              {"SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5},
-                                                              {"BatchQuery", BM_BatchQuery, 3},
-                                                              {"GroupPostingYear", BM_GroupPostingYear, 2},
-                                                              {"ClosePeriodMidYear", BM_ClosePeriodMidYear, 3}};
-    for (Engine e : engines)
-        for (int s : sizes)
-            for (const auto& [name, measure, iterations] : measures) {
-                // COPY is the server's.
-                if (measure == BM_CopyFloor && e != Engine::Server)
-                    continue;
-                // The log's sync setting matters to what commits: the
-                // postings (and their floor, for the ratio).
-                if (e == Engine::SQLiteNormal && measure != BM_PostYear && measure != BM_PostYearBatched &&
-                    measure != BM_InsertFloor)
-                    continue;
-                const std::string full = std::string(name) + "/" + engineKey(e);
-                benchmark::RegisterBenchmark(full.c_str(), measure, e)
-                    ->Arg(s)
-                    ->UseManualTime()
-                    ->Iterations(runs(iterations))
-                    ->Unit(benchmark::kMillisecond);
-            }
-    benchmark::Initialize(&argc, argv);
-    runRegisteredBenchmarks();
-    benchmark::Shutdown();
-    lv::db::closeShared();
-    printSummary();
-    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
-        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
-    printEngines(engines, sizes);
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
-        std::printf("kept %s\n", qPrintable(g_dir->path()));
-        g_dir->setAutoRemove(false);
-        g_dbs->keep();
-    }
-    g_dbs.reset();
-    g_dir.reset();
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.engines = BenchProgram::Engines::Asked;
+    p.arguments = [](int& argc, char** argv) {
+        takeDaysArgument(argc, argv);
+        g_sizes = takeSizesArgument(argc, argv);
+        g_batch = takeIntArgument(argc, argv, "--batch=", g_batch);
+    };
+    p.run = [](const std::vector<Engine>& engines) {
+        // Each measure is repeated and the summary keeps the best run of each:
+        // the floors and the engine alike.
+        using Measure = void (*)(benchmark::State&, Engine);
+        const std::tuple<const char*, Measure, int> measures[] = {
+            {"PostYear", BM_PostYear, 2},
+            {"PostYearBatched", BM_PostYearBatched, 3},
+            {"InsertFloor", BM_InsertFloor, 3},
+            {"CopyFloor", BM_CopyFloor, 3},
+            {"FillOstTMP", BM_FillOstTMP, 5},
+            {"GroupByFloor", BM_GroupByFloor, 5},
+            {"SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5},
+            {"BatchQuery", BM_BatchQuery, 3},
+            {"GroupPostingYear", BM_GroupPostingYear, 2},
+            {"ClosePeriodMidYear", BM_ClosePeriodMidYear, 3}};
+        for (Engine e : engines)
+            for (int s : g_sizes)
+                for (const auto& [name, measure, iterations] : measures) {
+                    // COPY is the server's.
+                    if (measure == BM_CopyFloor && e != Engine::Server)
+                        continue;
+                    // The log's sync setting matters to what commits: the
+                    // postings (and their floor, for the ratio).
+                    if (e == Engine::SQLiteNormal && measure != BM_PostYear && measure != BM_PostYearBatched &&
+                        measure != BM_InsertFloor)
+                        continue;
+                    addMeasure(std::string(name) + "/" + engineKey(e), iterations, measure, e)->Arg(s);
+                }
+        runRegisteredBenchmarks();
+        db::closeShared();
+        printSummary();
+        printEngines(engines, g_sizes);
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -4,19 +4,16 @@
 // for the same lines: the calculation's own work is what it adds to them.
 //
 //   build/bench/lv_prodcalc_bench [--lines=200] [--materials=20] [--once] [Google Benchmark flags]
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
 #include "core/production/ProdCalc.h"
 #include "core/production/ProdOrderWriter.h"
 #include "core/services/Prices.h"
-#include "core/util/TimeZone.h"
 #include "datakit/Builders.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -28,7 +25,6 @@
 namespace lv::bench {
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_dir;
 int g_lines = 200;
 int g_materials = 20;
 int g_product = 0, g_type = 0;
@@ -43,7 +39,7 @@ double best(double sofar, double now) {
 }
 
 void prepareDatabase() {
-    const QString path = g_dir->path() + QStringLiteral("/bench.db");
+    const QString path = workFile(QStringLiteral("bench.db"));
     content::createDeliveredDatabase(path);
     db::openShared(path);
     db::Transaction tr;
@@ -161,40 +157,26 @@ void BM_Calculation(benchmark::State& state) {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::keepTimeZoneRead(); // as the programs do
-    QCoreApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a.startsWith(QStringLiteral("--lines=")))
-            g_lines = a.mid(8).toInt();
-        else if (a.startsWith(QStringLiteral("--materials=")))
-            g_materials = a.mid(12).toInt();
-        else
-            argv[out++] = argv[i];
-    }
-    argc = out;
-    g_dir = std::make_unique<QTemporaryDir>();
-    prepareDatabase();
-    benchmark::RegisterBenchmark("CalculateOrder", BM_Calculation)
-        ->UseManualTime()
-        ->Iterations(runs(5))
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    lv::db::closeShared();
-    std::printf("\nSummary (%d cores), an order of %d lines of a product with %d materials, best of the runs\n",
-                QThread::idealThreadCount(), g_lines, g_materials);
-    std::printf("  calculation         %8.1f ms\n", 1e3 * g_bestCalc);
-    std::printf("  its bare statements %8.1f ms\n", 1e3 * g_bestBare);
-    if (g_bestBare > 0)
-        std::printf("  calculation / bare statements = %.2f (target <= 3)\n", g_bestCalc / g_bestBare);
-    g_dir.reset();
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.arguments = [](int& argc, char** argv) {
+        g_lines = takeIntArgument(argc, argv, "--lines=", g_lines);
+        g_materials = takeIntArgument(argc, argv, "--materials=", g_materials);
+    };
+    p.run = [](const std::vector<Engine>&) {
+        prepareDatabase();
+        addMeasure("CalculateOrder", 5, BM_Calculation);
+        runRegisteredBenchmarks();
+        db::closeShared();
+        std::printf("\nSummary (%d cores), an order of %d lines of a product with %d materials, best of the runs\n",
+                    QThread::idealThreadCount(), g_lines, g_materials);
+        std::printf("  calculation         %8.1f ms\n", 1e3 * g_bestCalc);
+        std::printf("  its bare statements %8.1f ms\n", 1e3 * g_bestBare);
+        if (g_bestBare > 0)
+            std::printf("  calculation / bare statements = %.2f (target <= 3)\n", g_bestCalc / g_bestBare);
+    };
+    return p;
 }
+
+} // namespace lv::bench

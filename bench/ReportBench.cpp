@@ -12,7 +12,7 @@
 // Size 7 gives about a million register rows. On the server the stock report
 // is measured (the same year, from the same seed); the balances are the
 // file's measure of a covering index.
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "bench/ReportBenchSupport.h"
 #include "core/db/sqlite/SqliteConnection.h"
 #include "core/util/TimeZone.h"
@@ -34,7 +34,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSqlDriver>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -52,8 +51,6 @@ namespace {
 
 SyntheticShape g_shape;
 SettlementShape g_settlements;
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<BenchDatabases> g_dbs;
 Engine g_engine = Engine::SQLite;
 QString g_open; // the data set the shared connection is on
 qint64 g_registerRows = 0;
@@ -84,7 +81,7 @@ bool openDataSet(const QString& name, const std::function<void(const QString&)>&
     if (g_open == name)
         return false;
     db::closeShared();
-    const QString path = g_dir->filePath(name);
+    const QString path = workFile(name);
     const bool fresh = !QFile::exists(path);
     if (fresh)
         generate(path);
@@ -101,7 +98,7 @@ void openYear() {
         db::closeShared();
         // Written through the shared connection: the builders write its
         // engine's statements.
-        openShared(g_engine, g_dbs->create(g_engine, QStringLiteral("year")));
+        openShared(g_engine, databases().create(g_engine, QStringLiteral("year")));
         generateSyntheticData(db::shared(), g_shape);
         g_open = QStringLiteral("year on the server");
     } else if (!openDataSet(QStringLiteral("year.db"),
@@ -111,7 +108,7 @@ void openYear() {
     // Posted in date order (untimed), in transactions of a thousand postings.
     QString error;
     if (!postSyntheticData(db::shared(), &error))
-        qFatal("posting failed: %s", qPrintable(error));
+        stop(QStringLiteral("posting failed: %1").arg(error));
     for (const char* reg : {"tRegDvigTMC", "tRegDvigToROL", "tRegRealTov", "tRegUslug", "tRegDvigBabos"})
         g_registerRows += db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(reg))).toLongLong();
 }
@@ -175,7 +172,7 @@ void BM_StockReportPdf(benchmark::State& state) {
         state.SkipWithError("no report was shown");
         return;
     }
-    const QString path = g_dir->filePath(QStringLiteral("stock.pdf"));
+    const QString path = workFile(QStringLiteral("stock.pdf"));
     for (auto _ : state) {
         // The peak is counted from here (the kernel's high-water mark reset).
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -295,78 +292,67 @@ void printEngines(const std::vector<Engine>& engines) {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::bench::prepareBenchProgram();
-    QApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    takeDaysArgument(argc, argv);
-    // Made before the arguments were read.
-    g_shape.days = syntheticDays();
-    g_settlements.days = syntheticDays();
-    g_settlements.rows = takeIntArgument(argc, argv, "--settlement-rows=", g_settlements.rows);
-    lv::PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    g_shape.scale = takeSizeArgument(argc, argv, 7);
-    const std::vector<Engine> engines = takeEngineArgument(argc, argv);
-    g_dir = std::make_unique<QTemporaryDir>();
-    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
-    benchmark::Initialize(&argc, argv);
-    for (Engine e : engines) {
-        // Reports only read: the log's sync setting does not touch them.
-        if (e == Engine::SQLiteNormal)
-            continue;
-        g_engine = e;
-        g_open.clear();
-        g_registerRows = 0;
-        g_reportSeconds = g_snapshotSeconds = g_pdfSeconds = g_pdfBaseMb = g_pdfPeakMb = 0;
-        g_pages = g_pdfPages = 0;
-        benchmark::ClearRegisteredBenchmarks();
-        const auto reg = [e](const char* name, void (*fn)(benchmark::State&), int iterations) {
-            benchmark::RegisterBenchmark((std::string(name) + "/" + engineKey(e)).c_str(), fn)
-                ->UseManualTime()
-                ->Iterations(runs(iterations))
-                ->Unit(benchmark::kMillisecond);
-        };
-        reg("StockSnapshot", BM_StockSnapshot, 5);
-        reg("StockReportFirstPage", BM_StockReportFirstPage, 3);
-        reg("StockReportPdf", BM_StockReportPdf, 2);
-        if (e == Engine::SQLite) {
-            reg("SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5);
-            reg("SaldoBareStatement", BM_SaldoBareStatement, 5);
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.application = makeApplication<QApplication>;
+    p.engines = BenchProgram::Engines::Asked;
+    p.arguments = [](int& argc, char** argv) {
+        takeDaysArgument(argc, argv);
+        // Made before the arguments were read.
+        g_shape.days = syntheticDays();
+        g_settlements.days = syntheticDays();
+        g_settlements.rows = takeIntArgument(argc, argv, "--settlement-rows=", g_settlements.rows);
+        g_shape.scale = takeIntArgument(argc, argv, "--size=", 7);
+    };
+    p.run = [](const std::vector<Engine>& engines) {
+        PathApl = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
+        for (Engine e : engines) {
+            // Reports only read: the log's sync setting does not touch them.
+            if (e == Engine::SQLiteNormal)
+                continue;
+            g_engine = e;
+            g_open.clear();
+            g_registerRows = 0;
+            g_reportSeconds = g_snapshotSeconds = g_pdfSeconds = g_pdfBaseMb = g_pdfPeakMb = 0;
+            g_pages = g_pdfPages = 0;
+            benchmark::ClearRegisteredBenchmarks();
+            const auto reg = [e](const char* name, void (*fn)(benchmark::State&), int iterations) {
+                addMeasure(std::string(name) + "/" + engineKey(e), iterations, fn);
+            };
+            reg("StockSnapshot", BM_StockSnapshot, 5);
+            reg("StockReportFirstPage", BM_StockReportFirstPage, 3);
+            reg("StockReportPdf", BM_StockReportPdf, 2);
+            if (e == Engine::SQLite) {
+                reg("SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5);
+                reg("SaldoBareStatement", BM_SaldoBareStatement, 5);
+            }
+            runRegisteredBenchmarks();
+            lv::db::closeShared();
+            g_stock[e] = {g_registerRows, g_snapshotSeconds, g_reportSeconds, g_pdfSeconds,
+                          g_pdfPeakMb,    g_pages,           g_pdfPages};
+            std::printf("\n%s, summary (%d cores):\n", engineName(e), QThread::idealThreadCount());
+            if (g_snapshotSeconds > 0) {
+                std::printf("  size %d, %lld register rows\n", g_shape.scale, static_cast<long long>(g_registerRows));
+                std::printf("  stock snapshot (FillOstTMP)            %8.1f ms\n", 1e3 * g_snapshotSeconds);
+                std::printf(
+                    "  stock report to its first page          %8.1f ms (%d pages)  / snapshot %.2f (target <= 2)\n",
+                    1e3 * g_reportSeconds, g_pages, g_reportSeconds / g_snapshotSeconds);
+            }
+            if (g_pdfSeconds > 0)
+                std::printf(
+                    "  the whole report to PDF                 %8.1f ms (%d pages, %.0f pages/s), memory %.0f MB "
+                    "before, peak %.0f MB\n",
+                    1e3 * g_pdfSeconds, g_pdfPages, g_pdfPages / g_pdfSeconds, g_pdfBaseMb, g_pdfPeakMb);
+            if (g_saldoSeconds > 0 && e == Engine::SQLite)
+                std::printf("  %d balances over %d settlement rows: GetSaldoKA %.1f ms (target <= 350), bare statement "
+                            "%.1f ms\n",
+                            g_settlements.counterparties, g_settlements.rows, 1e3 * g_saldoSeconds,
+                            1e3 * g_bareSeconds);
         }
-        runRegisteredBenchmarks();
-        lv::db::closeShared();
-        g_stock[e] = {g_registerRows, g_snapshotSeconds, g_reportSeconds, g_pdfSeconds,
-                      g_pdfPeakMb,    g_pages,           g_pdfPages};
-        std::printf("\n%s, summary (%d cores):\n", engineName(e), QThread::idealThreadCount());
-        if (g_snapshotSeconds > 0) {
-            std::printf("  size %d, %lld register rows\n", g_shape.scale, static_cast<long long>(g_registerRows));
-            std::printf("  stock snapshot (FillOstTMP)            %8.1f ms\n", 1e3 * g_snapshotSeconds);
-            std::printf(
-                "  stock report to its first page          %8.1f ms (%d pages)  / snapshot %.2f (target <= 2)\n",
-                1e3 * g_reportSeconds, g_pages, g_reportSeconds / g_snapshotSeconds);
-        }
-        if (g_pdfSeconds > 0)
-            std::printf("  the whole report to PDF                 %8.1f ms (%d pages, %.0f pages/s), memory %.0f MB "
-                        "before, peak %.0f MB\n",
-                        1e3 * g_pdfSeconds, g_pdfPages, g_pdfPages / g_pdfSeconds, g_pdfBaseMb, g_pdfPeakMb);
-        if (g_saldoSeconds > 0 && e == Engine::SQLite)
-            std::printf("  %d balances over %d settlement rows: GetSaldoKA %.1f ms (target <= 350), bare statement "
-                        "%.1f ms\n",
-                        g_settlements.counterparties, g_settlements.rows, 1e3 * g_saldoSeconds, 1e3 * g_bareSeconds);
-    }
-    benchmark::Shutdown();
-    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
-        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
-    printEngines(engines);
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
-        std::printf("kept %s\n", qPrintable(g_dir->path()));
-        g_dir->setAutoRemove(false);
-        g_dbs->keep();
-    }
-    g_dbs.reset();
-    g_dir.reset();
-    return 0;
+        printEngines(engines);
+    };
+    return p;
 }
+
+} // namespace lv::bench

@@ -75,10 +75,4 @@ inline void stockReportRuns(benchmark::State& state, const QDate& day, std::vect
     ui::setReportPresenter(previous);
 }
 
-// "--size=N" taken out of the arguments (Google Benchmark gets the rest);
-// `fallback` when there is none.
-inline int takeSizeArgument(int& argc, char** argv, int fallback) {
-    return takeIntArgument(argc, argv, "--size=", fallback);
-}
-
 } // namespace lv::bench

@@ -7,17 +7,14 @@
 // The server: the one LV_BENCH_PG names (the state folder of
 // scripts/pg-test-server.sh), else a throwaway one the benchmark starts and
 // stops itself.
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "datakit/SyntheticData.h"
 
 #include "core/db/Query.h"
 #include "core/db/admin/ServerCopy.h"
-#include "core/util/TimeZone.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +22,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace lv::bench {
 namespace {
@@ -39,9 +37,8 @@ struct Measured {
     double totalSeconds = 0;
 };
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<BenchDatabases> g_dbs;
 std::map<int, Measured> g_runs;
+std::vector<int> g_sizes; // --size=
 
 // The posted year of a size, made once.
 Measured& measured(int scale) {
@@ -50,12 +47,12 @@ Measured& measured(int scale) {
         SyntheticShape shape;
         shape.scale = scale;
         shape.everyKind = true;
-        m.file = g_dir->path() + QStringLiteral("/shop-%1.db").arg(scale);
+        m.file = workFile(QStringLiteral("shop-%1.db")).arg(scale);
         m.stats = generateSyntheticDatabase(m.file, shape);
         auto c = db::openSeparate(m.file);
         QString error;
         if (!postSyntheticData(*c, &error))
-            qFatal("posting failed: %s", qPrintable(error));
+            stop(QStringLiteral("the year did not post: %1").arg(error));
         db::copyLogIntoFile(*c);
         c.reset();
         m.fileBytes = QFile(m.file).size();
@@ -69,8 +66,8 @@ void BM_CopyYear(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
         const QByteArray name = "lv_bench_copy_" + QByteArray::number(scale) + "_" + QByteArray::number(run++);
-        g_dbs->serverExec("DROP DATABASE IF EXISTS " + name);
-        g_dbs->serverExec("CREATE DATABASE " + name);
+        databases().serverExec("DROP DATABASE IF EXISTS " + name);
+        databases().serverExec("CREATE DATABASE " + name);
         QElapsedTimer t;
         double rows = 0;
         db::ServerCopyOptions options;
@@ -80,7 +77,8 @@ void BM_CopyYear(benchmark::State& state) {
         };
         t.start();
         const db::ServerCopyResult r = db::copyFileToServer(
-            m.file, db::Location::server(g_dbs->serverSocket(), 0, QString::fromLatin1(name), "postgres"), options);
+            m.file, db::Location::server(databases().serverSocket(), 0, QString::fromLatin1(name), "postgres"),
+            options);
         const double total = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(total);
         m.rows = r.rows();
@@ -89,7 +87,7 @@ void BM_CopyYear(benchmark::State& state) {
             m.rowsSeconds = rows;
             m.checkSeconds = total - rows;
         }
-        g_dbs->serverExec("DROP DATABASE " + name + " WITH (FORCE)");
+        databases().serverExec("DROP DATABASE " + name + " WITH (FORCE)");
     }
     state.counters["rows"] = static_cast<double>(m.rows);
     state.counters["rows_per_s"] = m.rows / m.totalSeconds;
@@ -97,7 +95,7 @@ void BM_CopyYear(benchmark::State& state) {
 
 void printSummary() {
     std::printf("\nSummary (%d cores; target: a shop's year in minutes)\n%s\n", QThread::idealThreadCount(),
-                qPrintable(g_dbs->serverDescription()));
+                qPrintable(databases().serverDescription()));
     for (const auto& [scale, m] : g_runs) {
         if (m.totalSeconds <= 0)
             continue;
@@ -110,32 +108,21 @@ void printSummary() {
 }
 
 } // namespace
-} // namespace lv::bench
 
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    lv::keepTimeZoneRead(); // as the programs do
-    QCoreApplication app(argc, argv);
-    takeOnceArgument(argc, argv);
-    takeDaysArgument(argc, argv);
-    const std::vector<int> sizes = takeSizesArgument(argc, argv);
-    g_dir = std::make_unique<QTemporaryDir>();
-    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
-    for (int s : sizes)
-        benchmark::RegisterBenchmark("CopyYear", BM_CopyYear)
-            ->Arg(s)
-            ->UseManualTime()
-            ->Iterations(runs(2))
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    runRegisteredBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    if (qEnvironmentVariableIsSet("LV_BENCH_KEEP")) {
-        std::printf("kept %s\n", qPrintable(g_dir->path()));
-        g_dir->setAutoRemove(false);
-    }
-    g_dbs.reset();
-    g_dir.reset();
-    return 0;
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.engines = BenchProgram::Engines::Server;
+    p.arguments = [](int& argc, char** argv) {
+        takeDaysArgument(argc, argv);
+        g_sizes = takeSizesArgument(argc, argv);
+    };
+    p.run = [](const std::vector<Engine>&) {
+        for (int s : g_sizes)
+            addMeasure("CopyYear", 2, BM_CopyYear)->Arg(s);
+        runRegisteredBenchmarks();
+        printSummary();
+    };
+    return p;
 }
+
+} // namespace lv::bench

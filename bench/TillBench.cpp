@@ -32,7 +32,7 @@
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
 //   LV_BENCH_F9_TRACE=1 prints, on a server, each timed F9's requests that
 //   waited for the server, with the microseconds from F9 to each.
-#include "bench/Engines.h"
+#include "bench/BenchMain.h"
 #include "bench/LogReader.h"
 #include "bench/TillDriving.h"
 #include "bench/TillSellers.h"
@@ -53,9 +53,9 @@
 #include "core/services/Prices.h"
 #include "core/services/Rights.h"
 #include "datakit/Builders.h"
+#include "datakit/Users.h"
 #include "platform/Application.h"
 #include "platform/DataGrid.h"
-#include "tests/fixtures/Users.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +67,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -79,6 +78,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -87,8 +87,6 @@
 namespace lv::bench {
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_dir;
-std::unique_ptr<BenchDatabases> g_dbs;
 int g_goods = 100000;
 int g_stocked = 3000; // goods on the shelf: the ones the tills sell
 std::vector<int> g_tillCounts = {4, 10};
@@ -156,9 +154,10 @@ void setDefaults(int user) {
 void prepareDatabase() {
     QElapsedTimer clock;
     clock.start();
-    g_loc = g_dbs->create(g_engine, g_engine == Engine::Server
-                                        ? QStringLiteral("till")
-                                        : QStringLiteral("Base-%1/basesklad").arg(QLatin1String(engineKey(g_engine))));
+    g_loc =
+        databases().create(g_engine, g_engine == Engine::Server
+                                         ? QStringLiteral("till")
+                                         : QStringLiteral("Base-%1/basesklad").arg(QLatin1String(engineKey(g_engine))));
     openShared(g_engine, g_loc);
     g_codes.clear();
     g_onShelf.clear();
@@ -190,7 +189,7 @@ void prepareDatabase() {
     test::Builder b;
     const int receipt = b.receipt(since, g_sklad, g_supplier, shelf);
     if (!PostDocument(kind::Prichod, receipt, true))
-        qFatal("the opening receipt did not post: %s", qPrintable(lastError()));
+        stop(QStringLiteral("the opening receipt did not post: %1").arg(lastError()));
     gRightsPost = gRightsReal = TRights{true, true, true, true, true, true};
     gatherStatistics(db::current(), true);
     std::fprintf(stderr, "%s: the shop of %d goods built in %.1f s (%s)\n", engineName(g_engine), g_goods,
@@ -254,7 +253,7 @@ void BM_BareLookup(benchmark::State& state) {
         for (int i = 0; i < kScans; ++i) {
             q.exec({{":pShtrih", g_codes[random.bounded(int(g_codes.size()))]}});
             if (!q.next())
-                qFatal("barcode not found");
+                stop(QStringLiteral("barcode not found"));
         }
         const double each = t.nsecsElapsed() / 1e9 / kScans;
         state.SetIterationTime(each);
@@ -339,7 +338,7 @@ void BM_ScanRecord(benchmark::State& state) {
             const QString refusal = till->sale().scanGoods(g_codes[random.bounded(int(g_codes.size()))], 1, found);
             total += t.nsecsElapsed();
             if (!refusal.isEmpty() || found.ID < 0)
-                qFatal("the scan was refused: %s", qPrintable(refusal));
+                stop(QStringLiteral("the scan was refused: %1").arg(refusal));
         }
         const double each = total / 1e9 / kScans;
         state.SetIterationTime(each);
@@ -736,95 +735,78 @@ void printBest(const Best& b) {
         .print();
 }
 
-} // namespace
-} // namespace lv::bench
-
-int main(int argc, char** argv) {
-    using namespace lv::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    lv::ui::Application app(argc, argv);
-    takeOnceArgument(argc, argv);
-    if (argc == 6 && std::strcmp(argv[1], "read-log") == 0)
-        return readLog(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
-    const std::vector<Engine> engines = takeEngineArgument(argc, argv);
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a.startsWith(QStringLiteral("--goods="))) {
-            g_goods = a.mid(8).toInt();
-        } else if (a.startsWith(QStringLiteral("--till-seconds="))) {
-            g_tillSeconds = a.mid(15).toDouble();
-        } else if (a.startsWith(QStringLiteral("--tills="))) {
-            g_tillCounts.clear();
-            for (const QString& n : a.mid(8).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (n.toInt() > 0)
-                    g_tillCounts.push_back(n.toInt());
-        } else if (a.startsWith(QStringLiteral("--pace-ms="))) {
-            g_pace = a.mid(10).toInt();
-        } else if (a.startsWith(QStringLiteral("--reader-ms="))) {
-            g_readerMs = a.mid(12).toInt();
-        } else if (a.startsWith(QStringLiteral("--reader-pause-ms="))) {
-            g_readerPauseMs = a.mid(18).toInt();
-        } else {
-            argv[out++] = argv[i];
-        }
-    }
-    argc = out;
-    g_stocked = std::min(g_stocked, g_goods);
-    g_dir = std::make_unique<QTemporaryDir>();
-    g_dbs = std::make_unique<BenchDatabases>(g_dir->path());
-    const bool keepAll = qEnvironmentVariableIsSet("LV_BENCH_KEEP");
-    if (keepAll) {
-        g_dir->setAutoRemove(false);
-        std::printf("The databases stay in %s\n", qPrintable(g_dir->path()));
-    }
-    lv::PathApl = g_dir->path() + QLatin1Char('/');
-    benchmark::Initialize(&argc, argv);
-
-    using Measure = void (*)(benchmark::State&);
-    const std::tuple<const char*, Measure, benchmark::TimeUnit> measures[] = {
-        {"ScanToLine", BM_ScanToLine, benchmark::kMicrosecond},
-        {"BareLookup", BM_BareLookup, benchmark::kMicrosecond},
-        {"BareScan", BM_BareScan, benchmark::kMicrosecond},
-        {"ScanRecord", BM_ScanRecord, benchmark::kMicrosecond},
-        {"BareLookupInsert", BM_BareLookupInsert, benchmark::kMicrosecond},
-        {"F9", BM_F9, benchmark::kMillisecond}};
-    for (Engine e : engines) {
-        g_engine = e;
-        g_best = {};
-        prepareDatabase();
-        benchmark::ClearRegisteredBenchmarks();
-        for (const auto& [name, measure, unit] : measures) {
-            // The log's sync setting shows in what commits: F9.
-            if (e == Engine::SQLiteNormal && measure != BM_F9)
-                continue;
-            const std::string full = std::string(name) + "/" + engineKey(e);
-            benchmark::RegisterBenchmark(full.c_str(),
-                                         [name = name, measure = measure](benchmark::State& state) {
-                                             g_ran.insert(name);
-                                             measure(state);
-                                         })
-                ->UseManualTime()
-                ->Iterations(runs(5))
-                ->Unit(unit);
-        }
-        runRegisteredBenchmarks();
-        g_figures[e].best = g_best;
-
-        std::printf("\n%s\n", engineName(e));
-        printBest(g_best);
-        if (e != Engine::SQLiteNormal)
-            tillsAtOnce();
-        lv::db::closeShared();
-    }
-    benchmark::Shutdown();
-    if (std::find(engines.begin(), engines.end(), Engine::Server) != engines.end())
-        std::printf("\nserver: %s\n", qPrintable(g_dbs->serverDescription()));
-    printEngines(engines);
-    if (keepAll)
-        g_dbs->keep();
-    g_dbs.reset();
-    return 0;
+// Whether every sale of every run of tills was checked sound.
+bool everySaleSound() {
+    for (const auto& [e, f] : g_figures)
+        for (const TillsFigures& t : f.tills)
+            if (!t.checked.clean())
+                return false;
+    return true;
 }
+
+} // namespace
+
+BenchProgram benchProgram() {
+    BenchProgram p;
+    p.application = makeProgramsApplication<ui::Application>;
+    p.engines = BenchProgram::Engines::Asked;
+    p.command = [](int argc, char** argv) -> std::optional<int> {
+        if (argc == 6 && std::strcmp(argv[1], "read-log") == 0)
+            return readLog(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
+        return std::nullopt;
+    };
+    p.arguments = [](int& argc, char** argv) {
+        g_goods = takeIntArgument(argc, argv, "--goods=", g_goods);
+        g_tillSeconds = takeNumberArgument(argc, argv, "--till-seconds=", g_tillSeconds);
+        const std::vector<int> tills = takeListArgument(argc, argv, "--tills=");
+        if (!tills.empty())
+            g_tillCounts = tills;
+        g_pace = takeIntArgument(argc, argv, "--pace-ms=", g_pace);
+        g_readerMs = takeIntArgument(argc, argv, "--reader-ms=", g_readerMs, 0);
+        g_readerPauseMs = takeIntArgument(argc, argv, "--reader-pause-ms=", g_readerPauseMs, 0);
+        g_stocked = std::min(g_stocked, g_goods);
+    };
+    p.run = [](const std::vector<Engine>& engines) {
+        PathApl = workFolder() + QLatin1Char('/');
+        using Measure = void (*)(benchmark::State&);
+        const std::tuple<const char*, Measure, benchmark::TimeUnit> measures[] = {
+            {"ScanToLine", BM_ScanToLine, benchmark::kMicrosecond},
+            {"BareLookup", BM_BareLookup, benchmark::kMicrosecond},
+            {"BareScan", BM_BareScan, benchmark::kMicrosecond},
+            {"ScanRecord", BM_ScanRecord, benchmark::kMicrosecond},
+            {"BareLookupInsert", BM_BareLookupInsert, benchmark::kMicrosecond},
+            {"F9", BM_F9, benchmark::kMillisecond}};
+        for (Engine e : engines) {
+            g_engine = e;
+            g_best = {};
+            prepareDatabase();
+            benchmark::ClearRegisteredBenchmarks();
+            for (const auto& [name, measure, unit] : measures) {
+                // The log's sync setting shows in what commits: F9.
+                if (e == Engine::SQLiteNormal && measure != BM_F9)
+                    continue;
+                addMeasure(std::string(name) + "/" + engineKey(e), 5,
+                           [name = name, measure = measure](benchmark::State& state) {
+                               g_ran.insert(name);
+                               measure(state);
+                           })
+                    ->Unit(unit);
+            }
+            runRegisteredBenchmarks();
+            g_figures[e].best = g_best;
+
+            std::printf("\n%s\n", engineName(e));
+            printBest(g_best);
+            if (e != Engine::SQLiteNormal)
+                tillsAtOnce();
+            db::closeShared();
+        }
+        printEngines(engines);
+        // A run whose tills lost a sale measured something else than a shop.
+        if (!everySaleSound())
+            stop(QStringLiteral("the tills' sales are not all sound (the checks above): their figures say nothing"));
+    };
+    return p;
+}
+
+} // namespace lv::bench

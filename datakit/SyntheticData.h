@@ -12,56 +12,9 @@
 
 namespace lv::bench {
 
-// The value of an argument "--name=N" (N at least 1), taken out of the
-// arguments so that Google Benchmark does not see it; `fallback` without it.
-inline int takeIntArgument(int& argc, char** argv, const char* prefix, int fallback) {
-    int value = fallback;
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String(prefix)))
-            value = std::max(1, arg.mid(int(qstrlen(prefix))).toInt());
-        else
-            argv[out++] = argv[i];
-    }
-    argc = out;
-    return value;
-}
-
-// The numbers of an argument "--name=1,4" (each at least 1), taken out of
-// the arguments as above; none without it.
-inline std::vector<int> takeListArgument(int& argc, char** argv, const char* prefix) {
-    std::vector<int> values;
-    int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String(prefix))) {
-            for (const QString& s : arg.mid(int(qstrlen(prefix))).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (s.toInt() > 0)
-                    values.push_back(s.toInt());
-        } else {
-            argv[out++] = argv[i];
-        }
-    }
-    argc = out;
-    return values;
-}
-
-// The sizes of an argument "--size=1,4"; sizes 1 and 4 without it.
-inline std::vector<int> takeSizesArgument(int& argc, char** argv) {
-    std::vector<int> sizes = takeListArgument(argc, argv, "--size=");
-    if (sizes.empty())
-        sizes = {1, 4};
-    return sizes;
-}
-
-// The days of every synthetic year made from now on: 365, or N after
-// "--days=N" (taken out of the arguments), for a smoke run that walks a
-// benchmark's code in seconds.
+// The days of every synthetic year made from now on: 365, or fewer for a
+// smoke run that walks a benchmark's code in seconds (a benchmark's --days=).
 int& syntheticDays();
-inline void takeDaysArgument(int& argc, char** argv) {
-    syntheticDays() = takeIntArgument(argc, argv, "--days=", syntheticDays());
-}
 
 // Shape of a synthetic year of trading. Every count grows with `scale`, so two
 // scales differ in the size of the registers while each goods item in each
