@@ -96,7 +96,51 @@ void recordPresence(Connection& c) {
 }
 
 std::unique_ptr<StatementBackend> Connection::prepare(const QString& sql, bool persistent) {
+    if (!m_newerTables.isEmpty())
+        refuseTablesOfNewerStructure(sql);
     return m_backend->prepare(sql, persistent);
+}
+
+void Connection::structureIs(double version) {
+    refuseNewerStructure(version);
+    m_structure = int(version);
+    m_newerTables.clear();
+    // An exclusive connection is the one that upgrades; one that only reads
+    // writes nothing that needs a newer table.
+    if (m_mode != OpenMode::Shared || !m_programDatabase)
+        return;
+    for (const schema::Table& t : schema::tables())
+        if (t.droppedAt == 0 && t.createdAt > m_structure)
+            m_newerTables << t.name;
+}
+
+void Connection::refuseTablesOfNewerStructure(const QString& sql) const {
+    // The statement's words, as an engine reads names: letters, digits and
+    // underscores, case aside.
+    const auto names = [&](const QString& table) {
+        for (qsizetype at = sql.indexOf(table, 0, Qt::CaseInsensitive); at >= 0;
+             at = sql.indexOf(table, at + 1, Qt::CaseInsensitive)) {
+            const auto word = [&](qsizetype i) {
+                return i >= 0 && i < sql.size() && (sql[i].isLetterOrNumber() || sql[i] == QLatin1Char('_'));
+            };
+            if (!word(at - 1) && !word(at + table.size()))
+                return true;
+        }
+        return false;
+    };
+    for (const QString& table : m_newerTables)
+        if (names(table))
+            throw DbError(DbError::Kind::Refused, olderStructureText(*this, m_structure), sql);
+}
+
+QString olderStructureText(const Connection& c, int version) {
+    if (c.isServer())
+        return serverUpgradeText(version) + QStringLiteral("\rДо обновления это действие недоступно.");
+    return QStringLiteral("Структура базы данных старше программы (версия %1, программа работает с версией %2): это "
+                          "действие недоступно до ее обновления.\rДля обновления версии БД запустите\rпрограмму в "
+                          "монопольном режиме!")
+        .arg(version)
+        .arg(schema::kVersion);
 }
 
 Statement& Connection::cachedQuery(const QString& sql, Kept kept) {

@@ -137,7 +137,19 @@ public:
     bool inDoubt() const;
     void settleDoubt();
 
+    // The structure version the database says it has, as its open read it:
+    // one newer than this program's is refused (DbError Newer). Opened
+    // shared on an older one, the connection refuses every statement that
+    // names a table the upgrade to this program's structure makes: what
+    // needs it waits for the upgrade, said in the programs' words, instead
+    // of failing in the engine's.
+    void structureIs(double version);
+
 private:
+    // Refuses (DbError Refused) a statement that names a table the
+    // database's older structure lacks.
+    void refuseTablesOfNewerStructure(const QString& sql) const;
+
     friend class Transaction;
     friend class BatchedRows;
     void sendHeldBatches();
@@ -163,6 +175,8 @@ private:
     Location m_loc;
     const Dialect* m_dialect;
     OpenMode m_mode;
+    int m_structure = 0;
+    QStringList m_newerTables; // of this program's structure, not yet in the database's
     QString m_name;
     struct KeptStatement {
         std::unique_ptr<Statement> statement;
@@ -254,5 +268,8 @@ QString serverUpgradeText(int version);
 // Refuses (DbError Newer) a database whose structure version is newer than
 // this program knows.
 void refuseNewerStructure(double version);
+// What a program opened shared on an older structure says of an action
+// that needs the newer one: who brings the structure up to date, and how.
+QString olderStructureText(const Connection& c, int version);
 
 } // namespace lv::db

@@ -75,6 +75,20 @@ public:
     // programs spell them (for the upgrade and checks).
     virtual QStringList tableNames(Connection& c) const = 0;
     virtual QStringList columnNames(const QString& table, Connection& c) const = 0;
+    // What gives a stored table the checks a new one is made with, those
+    // it lacks: `createSql` makes the table as this structure has it,
+    // `columns` are those the stored table shares with it, `checks` each
+    // constraint's name and clause. Added to the table where the engine adds
+    // a check to a stored table, else the table is made again with its rows.
+    // Values stored already are kept as they are: only what is written from
+    // then on is checked. `afterwards` is run whatever happened to `sql`.
+    // Nothing when the table has every check.
+    struct ChecksSql {
+        QStringList sql;
+        QString afterwards;
+    };
+    virtual ChecksSql addChecksSql(Connection& c, const QString& table, const QString& createSql,
+                                   const QStringList& columns, const QList<QPair<QString, QString>>& checks) const = 0;
 };
 
 } // namespace lv::db

@@ -2,9 +2,11 @@
 
 #include "core/db/Query.h"
 #include "core/kinds/Kinds.h"
+#include "core/util/Format.h"
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace lv::db::schema {
 
@@ -501,6 +503,13 @@ std::vector<Table> buildTables() {
     // How many times the kept balances changed (kKeptBalancesBump): derived
     // like them, never edited.
     t.push_back({"tOstPartVer", 24, 0, {id(), integer0("ver")}});
+    // On a server, each program's connection marks every writing transaction
+    // it commits here, in its own row: the number of the transaction in that
+    // connection's life, with the server's time in seconds. A commit whose
+    // answer a broken connection lost is told by this row alone: only that
+    // connection writes it, and a transaction the server lost took its mark
+    // with it. Rows older than a month belong to connections long gone.
+    t.push_back({"tCommitMark", 26, 0, {id(), integer0("conn_key"), integer0("mark"), integer0("marked_at")}});
     return t;
 }
 
@@ -540,6 +549,7 @@ std::vector<Index> buildIndexes() {
         // One row a batch of the kept balances; read by goods item and
         // warehouse, in batch order.
         ix("tOstPart", {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma"}, true),
+        ix("tCommitMark", {"conn_key"}, true),
         // What moved of one goods item after a moment, in one warehouse or in
         // all: stock and batches at an earlier date are the kept balances
         // less these rows, and a later movement's check walks them back from
@@ -747,10 +757,42 @@ QString scratchWord(const Table& t, const Connection& on) {
 }
 } // namespace
 
+std::vector<Check> numberChecks(const Table& t, int version) {
+    std::vector<Check> out;
+    if (version < kNumberChecksAt || keptByTriggers(t.name))
+        return out;
+    // A text, a NaN or an infinity is outside any range of numbers, on both
+    // engines; NULL stays allowed.
+    const QString bound = QString::number(kMaxMoney, 'f', 0);
+    for (const Column& c : t.columnsAt(version))
+        if (c.type == Type::Float)
+            out.push_back({c.name, QStringLiteral("ck_number_") + c.name,
+                           QStringLiteral("CHECK (%1 BETWEEN -%2 AND %2)").arg(c.name, bound)});
+    return out;
+}
+
+QString numberCheckRefusal(const QString& engineText) {
+    // The engines name the constraint: "CHECK constraint failed: ck_number_x"
+    // on the file, "violates check constraint "ck_number_x"" on a server.
+    static const QRegularExpression re(QStringLiteral("ck_number_([A-Za-z_0-9]+)"));
+    const QRegularExpressionMatch m = re.match(engineText);
+    if (!m.hasMatch())
+        return {};
+    return QStringLiteral("Число не записано в поле %1: в базе данных хранятся только конечные числа не больше %2 по "
+                          "модулю (не \"не число\" и не бесконечность).")
+        .arg(m.captured(1), formatFloat(QStringLiteral("#,##0"), kMaxMoney));
+}
+
 QString createTableSql(const Table& t, int version, const Connection& on) {
     QStringList cols;
-    for (const Column& c : t.columnsAt(version))
-        cols << c.name + QLatin1Char(' ') + sqlType(c, on);
+    const std::vector<Check> checks = numberChecks(t, version);
+    for (const Column& c : t.columnsAt(version)) {
+        QString col = c.name + QLatin1Char(' ') + sqlType(c, on);
+        for (const Check& k : checks)
+            if (k.column == c.name)
+                col += QStringLiteral(" CONSTRAINT %1 %2").arg(k.name, k.clause);
+        cols << col;
+    }
     const QString word = scratchWord(t, on);
     return QStringLiteral("CREATE %1TABLE %2 (%3)")
         .arg(word.isEmpty() ? QString() : word + QLatin1Char(' '), t.name, cols.join(QStringLiteral(", ")));

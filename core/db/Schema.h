@@ -14,7 +14,7 @@ class Connection;
 namespace lv::db::schema {
 
 // The structure version this program is written for.
-inline constexpr int kVersion = 25;
+inline constexpr int kVersion = 26;
 
 // The rows of the programs' lock table (tBlockingApl) that every database
 // of this structure has: the one every writing transaction on a server locks,
@@ -119,6 +119,21 @@ QString createTableSql(const Table& t, int version, const Connection& on);
 // log, as createTableSql makes a new one; empty for other tables or where
 // the engine keeps every table alike.
 QString scratchTableSql(const Table& t, const Connection& on);
+// From this structure on, every real column of a table the programs write
+// (not one the register's triggers keep) holds a finite number within the
+// layer's bound (kMaxMoney), whoever writes it: the table itself refuses
+// anything else, the query editor's statements included.
+inline constexpr int kNumberChecksAt = 26;
+struct Check {
+    QString column;
+    QString name;   // the constraint's name, unique in its table
+    QString clause; // "CHECK (...)"
+};
+// The number checks of a table at a structure version.
+std::vector<Check> numberChecks(const Table& t, int version);
+// What a user reads of a statement a number check refused, from the
+// engine's text of the refusal; empty when the text is no such refusal.
+QString numberCheckRefusal(const QString& engineText);
 // "ALTER TABLE ... ADD ..." for one column.
 QString addColumnSql(const Table& t, const Column& c, const Connection& on);
 QString createIndexSql(const Index& ix, const Connection& on);

@@ -1,4 +1,6 @@
 #include "core/db/StatementGuard.h"
+
+#include "core/db/Schema.h"
 #include "core/db/StatementGuardState.h"
 
 #include "core/db/DbError.h"
@@ -23,6 +25,10 @@ const StatementRules& GuardedConnection::rules() const {
 }
 
 QString GuardedConnection::refusalText(const QString& engineText) const {
+    // A number the table refuses, said alike on both engines.
+    const QString number = schema::numberCheckRefusal(engineText);
+    if (!number.isEmpty())
+        return number;
     return wingOf(m_conn->location().engine).refusalText(engineText, m_conn->location());
 }
 

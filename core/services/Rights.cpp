@@ -109,9 +109,10 @@ void BitsToBoolArray(quint16 bits, TBoolArray& flags) {
 
 QStringList queryEditorHiddenTables() {
     // Kept balances follow the register: an edit of its own would put them
-    // out of step with it.
-    return QStringList{QStringLiteral("tUser"), QStringLiteral("tWorkUser"), QStringLiteral("tVidDoc"),
-                       QStringLiteral("tDefOptions"), QStringLiteral("tBlockingApl")} +
+    // out of step with it. A connection's commit marks are its own alone.
+    return QStringList{QStringLiteral("tUser"),       QStringLiteral("tWorkUser"),
+                       QStringLiteral("tVidDoc"),     QStringLiteral("tDefOptions"),
+                       QStringLiteral("tBlockingApl"), QStringLiteral("tCommitMark")} +
            db::schema::keptTables();
 }
 

@@ -9,6 +9,7 @@
 #include "core/kinds/Kinds.h"
 #include "core/services/EventLog.h"
 #include "core/upgrade/Upgrade.h"
+#include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "core/util/Rounding.h"
 
@@ -181,6 +182,71 @@ void fillKeptBalances(UpgradeRun& r) {
     }
 }
 
+// From this structure on every real column of the programs' tables refuses
+// what no number may be (a text, not a number, an infinity, beyond the
+// layer's bound), whoever writes it. What another program or the query
+// editor stored before is kept as it is and named, so that the user mends it;
+// the upgrade does not stop at it.
+void checkNumbers(UpgradeRun& r) {
+    db::Connection& c = r.connection();
+    const QString label = QStringLiteral("%1 (числа)").arg(db::schema::kNumberChecksAt);
+    QStringList stored;
+    int more = 0;
+    for (const db::schema::Table& t : db::schema::tables()) {
+        const std::vector<db::schema::Check> checks = db::schema::numberChecks(t, db::schema::kVersion);
+        if (checks.empty() || t.droppedAt != 0 || !r.hasTable(t.name))
+            continue;
+        QStringList shared;
+        for (const db::schema::Column& col : t.columnsAt(db::schema::kVersion))
+            if (r.hasColumn(t.name, col.name))
+                shared << col.name;
+        QList<QPair<QString, QString>> clauses;
+        for (const db::schema::Check& k : checks)
+            clauses.append({k.name, k.clause});
+        const db::Dialect::ChecksSql sql = c.dialect().addChecksSql(
+            c, t.name, db::schema::createTableSql(t, db::schema::kVersion, c), shared, clauses);
+        try {
+            for (const QString& statement : sql.sql)
+                r.run(statement, label);
+        } catch (const StepFailed&) {
+            if (!sql.afterwards.isEmpty())
+                r.run(sql.afterwards, {});
+            throw;
+        }
+        if (!sql.afterwards.isEmpty())
+            r.run(sql.afterwards, label);
+        if (!sql.sql.isEmpty())
+            r.countChange();
+        for (const db::schema::Check& k : checks) {
+            db::Query q(QStringLiteral("SELECT ID FROM %1 WHERE %2 ORDER BY ID")
+                            .arg(t.name, c.dialect().notSaneNumber(k.column, QStringLiteral(":pLimit"))),
+                        c);
+            q.exec({{":pLimit", kMaxMoney}});
+            QStringList ids;
+            int count = 0;
+            while (q.next())
+                if (++count <= 5)
+                    ids << q.value(0).toString();
+            if (count == 0)
+                continue;
+            if (stored.size() >= 20) {
+                more += count;
+                continue;
+            }
+            stored << QStringLiteral("%1.%2: %3 (ID %4%5)")
+                          .arg(t.name, k.column)
+                          .arg(count)
+                          .arg(ids.join(QStringLiteral(", ")), count > 5 ? QStringLiteral(", ...") : QString());
+        }
+    }
+    if (stored.isEmpty())
+        return;
+    ShowWarning(QStringLiteral("В базе данных записаны числа, которых она больше не принимает (не число, бесконечность "
+                               "или больше %1 по модулю): они оставлены как есть, исправьте их.\r%2%3")
+                    .arg(formatFloat(QStringLiteral("#,##0"), kMaxMoney), stored.join(QLatin1Char('\r')),
+                         more > 0 ? QStringLiteral("\rи еще %1").arg(more) : QString()));
+}
+
 void widenParameterText(UpgradeRun& r) {
     if (!AskYesNo(wideningQuestionText(), MsgType::Warning))
         return;
@@ -337,10 +403,14 @@ std::vector<UpgradeStep> buildSteps() {
     s.push_back({24,
                  {create("tOstPartVer", "24_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
                   custom(bringEnginePartsUpToDate)}});
-    // The server's count of changes goes up once a transaction. The last
-    // step leaves the database as this build makes it, whatever an earlier
-    // build of the structure before made of it.
+    // The server's count of changes goes up once a transaction.
     s.push_back({25, {custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
+    // Each connection's marks of its commits (a commit in doubt told by its
+    // own row). The last step leaves the database as this build makes it,
+    // whatever an earlier build of the structure before made of it.
+    s.push_back({26,
+                 {create("tCommitMark", "26_1"), custom(bringTablesUpToDate), custom(checkNumbers),
+                  custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
     return s;
 }
 

@@ -270,6 +270,14 @@ int upgradeStructure(const LorvaneDbCall& call) {
 int checkBalances(const LorvaneDbCall& call) {
     try {
         auto c = db::openSeparate(call.where, db::OpenMode::Shared);
+        // The balances of this program's structure: an older one has not
+        // got them yet, and is said so rather than read.
+        const int version =
+            db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=100"), {}, *c).toInt();
+        if (version < db::schema::kVersion) {
+            say(stderr, db::olderStructureText(*c, version));
+            return 1;
+        }
         return CheckKeptBalances(call.rebuild ? BalanceRebuild::Always : BalanceRebuild::Never, *c) ? 0 : 1;
     } catch (const db::DbError& e) {
         say(stderr, e.text());

@@ -16,6 +16,24 @@
 using namespace lv;
 using namespace lv::test;
 
+namespace {
+
+// The payment window answered as the cashier does: 300 in cash typed and
+// Enter; the change it showed is kept, the window closed.
+void payCashOf300(DialogHook& dialogs, double& change) {
+    dialogs.answer([&change](QDialog& d) {
+        auto& pay = dynamic_cast<cashdesk::TfrmPrintChek&>(d);
+        pay.cashEdit()->setText(QStringLiteral("300"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pay.cashEdit(), &enter);
+        change = pay.change();
+        pay.BitCancelClick();
+        return pay.result();
+    });
+}
+
+} // namespace
+
 // A till left idle while the server ended every session of its database, as
 // a restart does: the next F9 stores and posts the sale at the first try, and
 // the cashier reads nothing about the connection.
@@ -42,15 +60,7 @@ TEST_F(TillTest, AnF9AfterTheServerEndedTheTillsSessionsStoresTheSaleAtTheFirstT
     hook.clear();
     double change = -1;
     DialogHook dialogs;
-    dialogs.answer([&change](QDialog& d) {
-        auto& pay = dynamic_cast<cashdesk::TfrmPrintChek&>(d);
-        pay.cashEdit()->setText(QStringLiteral("300"));
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(pay.cashEdit(), &enter);
-        change = pay.change();
-        pay.BitCancelClick();
-        return pay.result();
-    });
+    payCashOf300(dialogs, change);
     w.btnKassaClick();
     w.TimerProvDocTimer();
     EXPECT_TRUE(hook.texts().isEmpty()) << hook.texts().join('|').toStdString();
@@ -148,3 +158,59 @@ TEST_F(IdleRestartTest, TheTillsF9AndTheBackOfficesSaveStoreAtTheFirstTry) {
 }
 
 } // namespace
+
+namespace {
+
+// The till and the back office (this program) on a server of the test's own,
+// which it crashes under a commit.
+class CommitCrashTest : public PrivateServerHost, public TillTest {};
+
+} // namespace
+
+// The server crashed after an F9's commit was sent and before it reached its
+// disk, and gave its transaction's number to the next one: the cashier hears
+// the sale is not stored, the till keeps it open and owes no receipt, and the
+// next F9 stores and posts it once.
+TEST_F(CommitCrashTest, AnF9TheCrashLostIsNotStoredAndTheNextStoresItOnce) {
+    LV_SERVER_ONLY();
+    cashdesk::TfrmKassa& w = open();
+    scan(kNailsCode);
+    scan(kPaintCode);
+    hook.clear();
+    server().loseNextCommit(folder.location());
+    w.btnKassaClick();
+    w.TimerProvDocTimer();
+    EXPECT_EQ(hook.texts(), QStringList{QStringLiteral("Связь с сервером базы данных прервалась при сохранении продажи: "
+                                                       "продажа не сохранена.\rСохраните ее снова (F9).")});
+    EXPECT_FALSE(w.saleInDoubt());
+    EXPECT_FALSE(w.receiptOwed());
+    EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod")), 0);
+
+    double change = -1;
+    DialogHook dialogs;
+    payCashOf300(dialogs, change);
+    w.btnKassaClick();
+    w.TimerProvDocTimer();
+    ASSERT_EQ(rowCount(QStringLiteral("tDocRaschod")), 1);
+    const int sale = w.sale().id();
+    EXPECT_TRUE(isPosted(kind::Raschod, sale));
+    EXPECT_EQ(rowCount(QStringLiteral("tTabRaschod"), QStringLiteral("id_doc=%1").arg(sale)), 2);
+    EXPECT_DOUBLE_EQ(change, 300 - 262.5);
+}
+
+// The same crash under a back-office posting: not posted, said so, nothing of
+// it in the registers; posted again, its rows are there once.
+TEST_F(CommitCrashTest, APostingTheCrashLostIsNotPostedAndPostsOnceWhenRepeated) {
+    LV_SERVER_ONLY();
+    const int receipt = b.receipt(QDateTime::currentDateTime().addSecs(-60), w1, supplier, {{goods, 5, 10}});
+    server().loseNextCommit(folder.location());
+    EXPECT_FALSE(post(kind::Prichod, receipt));
+    EXPECT_TRUE(lastError().contains(QStringLiteral("Действие не сохранено: повторите его."))) << lastError().toStdString();
+    EXPECT_FALSE(isPosted(kind::Prichod, receipt));
+    EXPECT_TRUE(written(kind::Prichod, receipt).empty());
+    mustPost(kind::Prichod, receipt);
+    EXPECT_EQ(rowCount(QStringLiteral("tRegDvigToROL"), QStringLiteral("kod_vid_doc=%1 AND id_doc=%2")
+                                                          .arg(kind::Prichod)
+                                                          .arg(receipt)),
+              1);
+}

@@ -270,6 +270,13 @@ QStringList toolOptions(const db::Location& asOwner) {
     return serverOptions(asOwner) + QStringList{"--owner", asOwner.user, "--user", "lv_tool_programs"};
 }
 
+// The balances' check run on `where`, a file or a server's database.
+ToolRun runBalances(const db::Location& where, const QStringList& extra = {}) {
+    return test::onServer()
+               ? runTool(QStringList{"balances"} + extra + serverOptions(where) + QStringList{"--owner", where.user})
+               : runTool(QStringList{"balances", where.path} + extra);
+}
+
 } // namespace
 
 // Created as its owner, the database gives the programs' role rows and ID
@@ -411,11 +418,7 @@ TEST(LorvaneDbBalances, NamesWhatDiffersAndRebuildsWithRebuild) {
                                 "NDS_summa) VALUES (777, 1, 7, 1, 0, 2, 2, 0)"),
                  {}, *c);
     }
-    const auto run = [&](const QStringList& extra) {
-        return test::onServer() ? runTool(QStringList{"balances"} + extra + serverOptions(where) +
-                                          QStringList{"--owner", where.user})
-                                : runTool(QStringList{"balances", where.path} + extra);
-    };
+    const auto run = [&](const QStringList& extra) { return runBalances(where, extra); };
     ToolRun r = run({});
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Остатки партий не совпадают с движениями (расхождений: 1):\nтовар "
@@ -430,6 +433,24 @@ TEST(LorvaneDbBalances, NamesWhatDiffersAndRebuildsWithRebuild) {
     EXPECT_EQ(r.out, QStringLiteral("Остатки партий совпадают с движениями.\n"));
     auto c = db::openSeparate(where, db::OpenMode::ReadOnly);
     EXPECT_EQ(test::rowCount("tOstPart", {}, *c), 0);
+}
+
+// On a database of an older structure the check reads nothing it does not
+// have: it says the structure must be brought up to date first, in Russian,
+// and ends with code 1.
+TEST(LorvaneDbBalances, AnOlderStructureIsSaidNotReadInTheEnginesWords) {
+    const test::FreshDatabase fresh;
+    const db::Location& where = fresh.location();
+    {
+        auto c = db::openSeparate(where);
+        test::makeStructure22(*c);
+    }
+    const ToolRun r = runBalances(where);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(test::onServer() ? QStringLiteral("LorvaneDb upgrade")
+                                                : QStringLiteral("Структура базы данных старше программы (версия 22")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QLatin1String("tOstPart"), Qt::CaseInsensitive)) << r.err.toStdString();
 }
 
 // The shared discount database: the parameter the tool prints logs the tills

@@ -28,6 +28,7 @@ const char* kExpected[] = {
     "tOstTMP: ID I, kod I, num_part I, id_sklad I, id_tovar I, kolvo R, cena R, summa R, NDS_summa R, NDSinSumma I",
     "tOstBABTMP: ID I",
     "tStrFQ: ID I, name T, WorkStr T",
+    "tCommitMark: ID I, conn_key I, mark I, marked_at I",
     "tParFQ: ID I, id_str I, name T, koment T, TypePar I, SnachPar T",
     "tListCeniks: ID I, id_tovar I, vid_tov I, kolvo I, cena R",
     "tGroupTovar: ID I, typefields I, Parent1 I, Parent2 I, Parent3 I, Parent4 I, kod I, name T, koment T",
@@ -188,6 +189,18 @@ TEST(Schema, EveryTableAndColumnExistsWithItsAffinity) {
             EXPECT_EQ(actual.value(name.toLower()), want) << table.toStdString() << "." << name.toStdString();
         }
     }
+}
+
+// Every real column of the programs' tables refuses, whoever writes it, an
+// infinity, a not-a-number, a text and a number beyond any sum; the programs'
+// own numbers pass.
+TEST(Schema, EveryRealColumnRefusesWhatNoNumberMayBe) {
+    test::TestProgramFolder folder;
+    EXPECT_EQ(test::columnsTakingWhatNoNumberMayBe(db::current()), QStringList{});
+    db::exec(QStringLiteral("INSERT INTO tCena (cena) VALUES (:p)"), {{":p", 999999999999.99}});
+    db::exec(QStringLiteral("INSERT INTO tCena (cena) VALUES (-1e12)"));
+    db::exec(QStringLiteral("INSERT INTO tCena (cena) VALUES (NULL)"));
+    EXPECT_EQ(test::rowCount(QStringLiteral("tCena")), 3);
 }
 
 TEST(Schema, ColumnsDroppedByOldStructuresAreGone) {

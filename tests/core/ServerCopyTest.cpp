@@ -81,8 +81,9 @@ protected:
     }
     // The file, changed by a statement before it is copied.
     void inFile(const QString& sql) {
+        // As an older program left the file: before its tables checked numbers.
         auto c = db::openSeparate(file);
-        db::exec(sql, {}, *c);
+        test::pastNumberChecks(*c, sql.section(QLatin1Char(' '), 1, 1), [&] { db::exec(sql, {}, *c); });
         db::copyLogIntoFile(*c);
     }
     const db::Location& target() const { return server->location(); }

@@ -51,8 +51,10 @@ TEST(ServerCopyValues, LorvaneDbCopyNamesAValueItRefusesWhole) {
         QFile::remove(file);
         ASSERT_TRUE(QFile::copy(pristine, file));
         {
+            // As an older program left the file: before its tables checked numbers.
             auto f = db::openSeparate(file);
-            db::exec(QString::fromUtf8(c.sql), {}, *f);
+            const QString sql = QString::fromUtf8(c.sql);
+            test::pastNumberChecks(*f, sql.section(QLatin1Char(' '), 1, 1), [&] { db::exec(sql, {}, *f); });
             db::copyLogIntoFile(*f);
         }
         const test::EmptyServerDatabase server;

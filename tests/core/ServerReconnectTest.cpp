@@ -329,3 +329,45 @@ TEST(ServerReconnect, AnAccessRuleRefusalIsSaidAsOne) {
         EXPECT_FALSE(e.text().contains(QStringLiteral("authentication"))) << e.text().toStdString();
     }
 }
+
+// The server crashed after a commit was sent and before it reached its disk,
+// and gave the lost transaction's number again to the next one, which
+// committed: the commit is answered "not stored" from the transaction's own
+// mark (its number alone would say stored), and the action repeated is
+// stored once. A commit whose answer alone was lost is still told stored.
+TEST(ServerReconnect, ACommitTheCrashLostIsNotStoredThoughItsNumberCameAgain) {
+    LV_SERVER_ONLY();
+    test::PrivateServer server;
+    db::openShared(server.location());
+    const QString lost = QStringLiteral("в момент сбоя");
+    qint64 xid = 0;
+    {
+        db::Transaction tr;
+        addWarehouse(lost);
+        xid = db::scalar(QStringLiteral("SELECT txid_current()")).toLongLong();
+        server.loseNextCommit(server.location());
+        const db::DbError e = test::dbErrorOf([&] { tr.commit(); });
+        EXPECT_EQ(e.kind(), db::DbError::Kind::Lost) << e.text().toStdString();
+        EXPECT_TRUE(e.text().endsWith(QStringLiteral("Действие не сохранено: повторите его."))) << e.text().toStdString();
+        EXPECT_TRUE(allRussian(e.text(), server.location())) << e.text().toStdString();
+    }
+    EXPECT_FALSE(db::current().inDoubt());
+    EXPECT_EQ(stored(lost), 0);
+    EXPECT_EQ(stored(QStringLiteral("после сбоя сервера")), 1);
+    // What the old answer rested on: the lost transaction's number now
+    // stands for another's commit (when the crash kept nothing of it).
+    const QString byNumber = db::scalar(QStringLiteral("SELECT txid_status(%1)").arg(xid)).toString();
+    EXPECT_TRUE(byNumber == QLatin1String("committed") || byNumber == QLatin1String("aborted")) << byNumber.toStdString();
+    if (byNumber != QLatin1String("committed"))
+        std::fprintf(stderr, "the lost transaction's number did not come again: %s\n", qPrintable(byNumber));
+
+    for (const bool answerLost : {false, true}) {
+        db::Transaction tr;
+        addWarehouse(answerLost ? QStringLiteral("ответ потерян") : lost);
+        if (answerLost)
+            db::loseNextCommitAnswerForTest();
+        EXPECT_NO_THROW(tr.commit());
+    }
+    EXPECT_EQ(stored(lost), 1);
+    EXPECT_EQ(stored(QStringLiteral("ответ потерян")), 1);
+}

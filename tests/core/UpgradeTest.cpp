@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace lv {
@@ -72,6 +73,15 @@ QStringList deliveredSchema() {
         return schemaOf(*c);
     }();
     return s;
+}
+
+// The tables an upgrade from before the number checks gives them to: each
+// one change.
+int tablesGivenNumberChecks() {
+    int n = 0;
+    for (const Table& t : db::schema::tables())
+        n += t.droppedAt == 0 && !db::schema::numberChecks(t, db::schema::kVersion).empty();
+    return n;
 }
 
 int version() {
@@ -163,7 +173,9 @@ TEST_F(UpgradeTest, FromVersionZeroAsksCountsAndRepairsOldRows) {
     const QStringList expected{
         upgrade::roundingQuestionText(),
         upgrade::wideningQuestionText(),
-        QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 97").arg(db::schema::kVersion),
+        QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: %2")
+            .arg(db::schema::kVersion)
+            .arg(97 + tablesGivenNumberChecks()),
     };
     EXPECT_EQ(m_hook.texts(), expected);
     // Money movements of the oldest structure belong to project 1; sales
@@ -221,10 +233,11 @@ TEST_F(UpgradeTest, Version20WithDiscountColumnOnlyInWorkingCopy) {
     });
     UpgradeDatabase();
     // The line table's column, the table of imported documents' origins, the
-    // programs' lock table and the kept balances.
+    // programs' lock table, the kept balances and the number checks.
     EXPECT_EQ(m_hook.texts(),
-              QStringList{QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: 4")
-                              .arg(db::schema::kVersion)});
+              QStringList{QStringLiteral("Произведено обновление БД до версии: %1\rКоличество изменений: %2")
+                              .arg(db::schema::kVersion)
+                              .arg(4 + tablesGivenNumberChecks())});
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT sum_skd FROM tTabRaschod WHERE id_doc=5")), QVariant(0.0));
     EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
 }
@@ -501,6 +514,40 @@ TEST(UpgradeSteps, AgreeWithTheSchemaDefinitions) {
             }
         }
     }
+}
+
+// Numbers another program wrote before the tables checked them (a
+// not-a-number kept as a text, an infinity, a sum beyond any) stay as they
+// were and are named by the upgrade, which goes on; from then on every real
+// column refuses such numbers, and a table made again keeps its rows, its
+// indexes, its triggers and its IDs going on where they stood.
+TEST_F(UpgradeTest, NumbersStoredBeforeTheChecksAreKeptAndNamed) {
+    int goneKontra = 0;
+    open(db::schema::kNumberChecksAt - 1, OpenMode::Exclusive, [&](Connection& c) {
+        db::exec(QStringLiteral("INSERT INTO tCena (Cena) VALUES (9e999)"), {}, c);
+        db::exec(QStringLiteral("INSERT INTO tTabPrichod (id_doc, kolvo, cena) VALUES (1, 'NaN', 1e300)"), {}, c);
+        db::exec(QStringLiteral("INSERT INTO tRegDvigToROL (id_sklad, num_part, id_tovar, kolvo, cena, summa) VALUES "
+                                "(1, 1, 1, 2, 5, 10)"),
+                 {}, c);
+        db::exec(QStringLiteral("INSERT INTO tKontra (name) VALUES ('первый')"), {}, c);
+        goneKontra = int(db::insertReturningId(QStringLiteral("INSERT INTO tKontra (name) VALUES ('удален')"), {}, c));
+        db::exec(QStringLiteral("DELETE FROM tKontra WHERE ID=%1").arg(goneKontra), {}, c);
+    });
+    UpgradeDatabase();
+    EXPECT_EQ(version(), db::schema::kVersion);
+    const QString named = m_hook.texts().join(QLatin1Char('|'));
+    for (const char* part : {"tCena.Cena: 1 (ID 1)", "tTabPrichod.kolvo: 1 (ID 1)", "tTabPrichod.cena: 1 (ID 1)"})
+        EXPECT_TRUE(named.contains(QLatin1String(part))) << named.toStdString();
+    EXPECT_TRUE(std::isinf(db::scalar(QStringLiteral("SELECT Cena FROM tCena")).toDouble()));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT kolvo FROM tTabPrichod")).toString(), QStringLiteral("NaN"));
+    EXPECT_EQ(test::columnsTakingWhatNoNumberMayBe(db::shared()), QStringList{});
+    EXPECT_EQ(schemaOf(db::shared()), deliveredSchema());
+    // The balance register's triggers were made again with its table.
+    EXPECT_DOUBLE_EQ(db::scalar(QStringLiteral("SELECT kolvo FROM tOstPart")).toDouble(), 2);
+    db::exec(QStringLiteral("INSERT INTO tRegDvigToROL (id_sklad, num_part, id_tovar, kolvo, cena, summa) VALUES "
+                            "(1, 1, 1, -2, 5, -10)"));
+    EXPECT_EQ(test::rowCount(QStringLiteral("tOstPart")), 0);
+    EXPECT_GT(db::insertReturningId(QStringLiteral("INSERT INTO tKontra (name) VALUES ('новый')")), goneKontra);
 }
 
 } // namespace

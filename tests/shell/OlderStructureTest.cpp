@@ -8,9 +8,13 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
+#include "core/posting/PostDocument.h"
+#include "core/stock/StockQueries.h"
 #include "core/services/Sessions.h"
 #include "core/upgrade/Upgrade.h"
+#include "datakit/Builders.h"
 #include "tests/fixtures/DbHolder.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/TestDb.h"
@@ -107,3 +111,49 @@ TEST_F(OlderStructure, TheTillWaitsForTheBackOfficesExclusiveStart) {
 }
 
 } // namespace
+
+// The back office opened shared on a database of the structure before the
+// kept balances: it says the exclusive start must upgrade it, and posts no
+// sale and reads no stock until then, said in Russian, with nothing written;
+// a receipt, which needs nothing newer, still posts. Its exclusive start
+// brings the structure up to date, and the sale posts.
+TEST(OlderStructureBackOffice, SharedItPostsNothingThatNeedsTheNewerStructure) {
+    test::TestProgramFolder folder;
+    test::MessageHook hook;
+    PathBase = folder.path() + "Base/";
+    DBFName = "basesklad.db";
+    test::Builder b;
+    const int sklad = b.warehouse(QStringLiteral("Основной"));
+    const int kontra = b.counterparty(QStringLiteral("Поставщик"));
+    const int nails = b.goods(QStringLiteral("Гвозди"));
+    const QDateTime at = QDateTime::currentDateTime().addDays(-1);
+    const int receipt = b.receipt(at, sklad, kontra, {{nails, 10, 5}});
+    const int sale = b.sale(at.addSecs(60), sklad, kontra, {{nails, 2, 8}});
+    test::makeStructure22(db::current());
+    db::closeShared();
+
+    ASSERT_TRUE(CheckPass("Admin", "", false));
+    UpgradeDatabase();
+    EXPECT_EQ(hook.texts().size(), 1);
+    const QString older = db::olderStructureText(db::shared(), 22);
+    EXPECT_TRUE(older.contains(test::onServer() ? QStringLiteral("LorvaneDb upgrade")
+                                                : QStringLiteral("запустите\rпрограмму в монопольном режиме")))
+        << older.toStdString();
+    EXPECT_TRUE(PostDocument(kind::Prichod, receipt, true)) << lastError().toStdString();
+    EXPECT_FALSE(PostDocument(kind::Raschod, sale, true));
+    EXPECT_TRUE(lastError().contains(older)) << lastError().toStdString();
+    EXPECT_EQ(test::rowCount(QStringLiteral("tRegDvigToROL"), QStringLiteral("kod_vid_doc=%1").arg(kind::Raschod)), 0);
+    const db::DbError stock = test::dbErrorOf([&] { GetStockQty(nails, sklad, QDateTime::currentDateTime()); });
+    EXPECT_EQ(stock.kind(), db::DbError::Kind::Refused);
+    EXPECT_EQ(stock.text(), older);
+    db::closeShared();
+
+    if (test::onServer())
+        return; // the owner's LorvaneDb upgrade does it there (LorvaneDbTest)
+    ASSERT_TRUE(CheckPass("Admin", "", true));
+    UpgradeDatabase();
+    EXPECT_EQ(GetParApl(par::DbVersion).toInt(), db::schema::kVersion);
+    EXPECT_TRUE(PostDocument(kind::Raschod, sale, true)) << lastError().toStdString();
+    EXPECT_DOUBLE_EQ(GetStockQty(nails, sklad, QDateTime::currentDateTime()), 8);
+    db::closeShared();
+}

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -41,6 +42,7 @@ constexpr int kConnectSeconds = 10;
 std::atomic<int> g_doubtWaitMs{20000};
 
 std::atomic<bool> g_loseNextCommitAnswer{false};
+std::function<void(CommitMoment, int)> g_commitHook;
 std::atomic<unsigned> g_connectionNumber{0};
 
 QString serverText(const QString& libpq) {
@@ -379,7 +381,8 @@ void loseNextCommitAnswerForTest() {
     g_loseNextCommitAnswer = true;
 }
 
-PgConnection::PgConnection(Connection& front) : m_front(front) {}
+PgConnection::PgConnection(Connection& front)
+    : m_front(front), m_markKey(qint64(QRandomGenerator::system()->generate64() >> 1) | 1) {}
 
 PgConnection::~PgConnection() {
     close();
@@ -449,7 +452,7 @@ void PgConnection::open() {
                                              .arg(m_front.location().display())
                                        : notOursOnServer(m_front.location()));
             }
-            refuseNewerStructure(firstText(*this, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble());
+            m_front.structureIs(firstText(*this, "SELECT snachInt FROM tParApl WHERE ParKod=100").toDouble());
         }
         if (m_front.mode() != OpenMode::ReadOnly) {
             const bool exclusive = m_front.mode() == OpenMode::Exclusive;
@@ -512,6 +515,7 @@ void PgConnection::lost() {
     m_pgBusy = m_pgRows = false;
     m_beginSent = false;
     m_pgXid = 0; // gone with the session; a Transaction still open is ended by its owner
+    m_pgMark = 0;
     ++m_breaks;
     dropQueue();
     if (m_pg) {
@@ -601,7 +605,7 @@ void PgConnection::ensureLive() {
         noteBackend(m_front.location(), PQbackendPID(m_pg), true);
         renewPresence(m_front.location());
     }
-    if (m_pgDoubtXid != 0)
+    if (m_doubt.xid != 0)
         resolveDoubt(false);
 }
 
@@ -683,13 +687,21 @@ void PgConnection::begin() {
     // answer is lost is looked up by it.
     PGresult* r = nullptr;
     const QByteArray lock = m_takesWriteLock ? writeLockSql() : QByteArray("SELECT txid_current()");
-    const QByteArray sql = "BEGIN; " + lock;
+    // The transaction's mark goes first: written before the write lock is
+    // taken, it keeps no other writer waiting.
+    const std::vector<QByteArray> marks = markStatements();
+    QByteArray sql = "BEGIN; ";
+    for (const QByteArray& m : marks)
+        sql += m + "; ";
+    sql += lock;
     QString failure, failedSql;
     if (m_queue.empty()) {
         r = request([&](PGconn* pg) { return PQsendQuery(pg, sql.constData()); }, QString::fromUtf8(sql));
     } else {
         // Reads sent ahead of the transaction go in the same round trip.
         queueControl(QStringLiteral("BEGIN"));
+        for (const QByteArray& m : marks)
+            queueControl(QString::fromUtf8(m));
         const std::function<int(PGconn*)> send = [&](PGconn* pg) {
             return PQsendQueryParams(pg, lock.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         };
@@ -704,6 +716,7 @@ void PgConnection::begin() {
     const bool noRow = failure.isEmpty() && st == PGRES_TUPLES_OK;
     const QString why = !failure.isEmpty() ? failure : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     PQclear(r);
+    m_pgMark = 0;
     try {
         exec("ROLLBACK");
     } catch (const DbError&) {
@@ -756,8 +769,42 @@ void PgConnection::recordPresence() {
     presenceRecorded(m_front.location());
 }
 
+std::vector<QByteArray> PgConnection::markStatements() {
+    m_pgMark = 0;
+    if (!m_takesWriteLock)
+        return {};
+    std::vector<QByteArray> sql;
+    if (m_markSession != m_pgSession || !m_pg) {
+        // Asked once a session: a database of an older structure, or one
+        // being made, has no marks yet.
+        PGresult* r = request(
+            [](PGconn* pg) {
+                return PQsendQueryParams(pg,
+                                         "SELECT COALESCE(has_table_privilege(to_regclass('tcommitmark'), "
+                                         "'INSERT, UPDATE, DELETE'), false)",
+                                         0, nullptr, nullptr, nullptr, nullptr, 0);
+            },
+            QStringLiteral("tCommitMark"), false, true);
+        m_markable = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
+        PQclear(r);
+        m_markSession = m_pgSession;
+        // The rows of connections long gone (a month without a commit).
+        if (m_markable)
+            sql.push_back("DELETE FROM tcommitmark WHERE marked_at < extract(epoch FROM now())::bigint - 2678400");
+    }
+    if (!m_markable)
+        return {};
+    m_pgMark = ++m_marks;
+    sql.push_back("INSERT INTO tcommitmark (conn_key, mark, marked_at) VALUES (" + QByteArray::number(m_markKey) +
+                  ", " + QByteArray::number(m_pgMark) +
+                  ", extract(epoch FROM now())::bigint) ON CONFLICT (conn_key) DO UPDATE SET mark = EXCLUDED.mark, "
+                  "marked_at = EXCLUDED.marked_at");
+    return sql;
+}
+
 void PgConnection::endWrite(bool commit) {
     const qint64 xid = std::exchange(m_pgXid, 0);
+    const qint64 mark = std::exchange(m_pgMark, 0);
     m_beginSent = false;
     if (!commit) {
         // What was queued is undone with the rest, failed or not.
@@ -788,8 +835,15 @@ void PgConnection::endWrite(bool commit) {
             [&](PGconn* pg) {
                 // With whatever was queued: the transaction's last writes
                 // and its commit go in one round trip.
+                if (g_commitHook)
+                    g_commitHook(CommitMoment::Before, PQbackendPID(pg));
                 const int sent = PQsendQueryParams(pg, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
                 commitSent = sent != 0;
+                if (g_commitHook) {
+                    // Sent for good: what is queued goes out with it.
+                    PQflush(pg);
+                    std::exchange(g_commitHook, {})(CommitMoment::Sent, PQbackendPID(pg));
+                }
                 if (sent && loseAnswer) {
                     // As a network that fails just then: the server has the
                     // commit and answers, and the answer never arrives (the
@@ -811,7 +865,7 @@ void PgConnection::endWrite(bool commit) {
             throw;
         // The transaction is over, one way or the other.
         m_front.transactionEnded();
-        m_pgDoubtXid = xid;
+        m_doubt = {xid, mark};
         if (resolveDoubt(true))
             return;
         throw;
@@ -838,7 +892,7 @@ PgConnection::ColumnSpellings& PgConnection::columnSpellings() {
 }
 
 void PgConnection::settleDoubt() {
-    if (m_pgDoubtXid == 0)
+    if (m_doubt.xid == 0)
         return;
     // A broken connection asks it as it is made again; a live one (the
     // server answered, the transaction was still being ended) asks it now.
@@ -849,29 +903,42 @@ void PgConnection::settleDoubt() {
 }
 
 bool PgConnection::resolveDoubt(bool waitForServer) {
-    // The connection broke between the commit and its answer: the server
-    // knows whether that transaction was stored. Asked as soon as it answers
-    // again; the first time, waited for a while (shown), so that the user
-    // hears stored or not stored, not a doubt.
-    const qint64 xid = m_pgDoubtXid;
+    // The connection broke between the commit and its answer. The
+    // transaction's own mark tells whether the server stored it: never its
+    // number alone, which a server that crashed before the commit reached
+    // its disk gives again to the next transaction. Asked as soon as the
+    // server answers again; the first time, waited for a while (shown), so
+    // that the user hears stored or not stored, not a doubt.
+    const Doubt doubt = m_doubt;
     Waiting wait(m_front.location(), false,
                  QStringLiteral("Связь с сервером прервалась в момент сохранения. Ожидание сервера:\r%1"));
-    QString state;
+    Fate fate = Fate::Unknown;
     for (;;) {
         try {
             if (!m_pg || PQstatus(m_pg) != CONNECTION_OK) {
-                m_pgDoubtXid = 0; // not asked again by the reconnection itself
+                m_doubt = {}; // not asked again by the reconnection itself
                 ensureLive();
             }
-            state = firstText(*this, "SELECT txid_status(" + QByteArray::number(xid) + ")");
-            if (state != QLatin1String("in progress"))
+            // Its server process may still be ending it (the network broke,
+            // the server did not): its mark is read once it is over. A number
+            // the server has not given since its start is no transaction of
+            // its; one too old to be known is over.
+            const QByteArray xid = QByteArray::number(doubt.xid);
+            if (firstText(*this, "SELECT CASE WHEN " + xid +
+                                     " >= txid_snapshot_xmax(txid_current_snapshot()) THEN 'over' ELSE "
+                                     "COALESCE(txid_status(" +
+                                     xid + "), 'over') END") != QLatin1String("in progress")) {
+                fate = fateOfMark(doubt.mark);
                 break;
+            }
         } catch (const DbError& e) {
-            if (e.kind() != DbError::Kind::Lost && e.kind() != DbError::Kind::Missing)
+            if (e.kind() != DbError::Kind::Lost && e.kind() != DbError::Kind::Missing) {
+                m_doubt = doubt;
                 throw;
+            }
         }
         if (!waitForServer || wait.elapsed() > g_doubtWaitMs.load()) {
-            m_pgDoubtXid = xid;
+            m_doubt = doubt;
             throw DbError(DbError::Kind::InDoubt,
                           QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r"
                                          "Сохранено ли действие, программа узнает, когда сервер снова ответит, и "
@@ -884,25 +951,48 @@ bool PgConnection::resolveDoubt(bool waitForServer) {
             wait.tick();
         }
     }
-    m_pgDoubtXid = 0;
-    const bool committed = state == QLatin1String("committed");
+    m_doubt = {};
+    const bool committed = fate == Fate::Stored;
+    const QString unknown = QStringLiteral("Сохранено ли действие, узнать нельзя: программа считает его не "
+                                           "сохраненным. Прежде чем повторить его, проверьте, нет ли его в базе.");
     if (!waitForServer) {
         // Asked on a later action: the user hears it now.
         if (const DoubtResolvedHandler& told = doubtResolvedHandler())
             told(m_front.location(), committed);
         else
-            ShowMessage(committed ? QStringLiteral("Действие, при сохранении которого прервалась связь с сервером "
-                                                   "базы данных, сохранено.")
-                                  : QStringLiteral("Действие, при сохранении которого прервалась связь с сервером "
-                                                   "базы данных, не сохранено: повторите его."));
+            ShowMessage(QStringLiteral("Действие, при сохранении которого прервалась связь с сервером базы данных, ") +
+                        (fate == Fate::Stored      ? QStringLiteral("сохранено.")
+                         : fate == Fate::NotStored ? QStringLiteral("не сохранено: повторите его.")
+                                                   : QStringLiteral("может быть не сохранено.\r") + unknown));
         return committed;
     }
     if (!committed)
         throw DbError(DbError::Kind::Lost,
-                      QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r"
-                                     "Действие не сохранено: повторите его.")
-                          .arg(m_front.location().display()));
+                      QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r")
+                              .arg(m_front.location().display()) +
+                          (fate == Fate::NotStored ? QStringLiteral("Действие не сохранено: повторите его.") : unknown));
     return true;
+}
+
+PgConnection::Fate PgConnection::fateOfMark(qint64 mark) {
+    if (mark == 0)
+        return Fate::Unknown;
+    // Only this connection writes its row, and it writes nothing else before
+    // the doubt is settled: the row holds the mark of its last stored
+    // transaction.
+    QString stored;
+    try {
+        stored = firstText(*this, "SELECT mark FROM tcommitmark WHERE conn_key = " + QByteArray::number(m_markKey));
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::Lost || e.kind() == DbError::Kind::Missing)
+            throw;
+        return Fate::Unknown;
+    }
+    return stored == QString::number(mark) ? Fate::Stored : Fate::NotStored;
+}
+
+void onNextCommitForTest(std::function<void(CommitMoment, int)> hook) {
+    g_commitHook = std::move(hook);
 }
 
 } // namespace lv::db

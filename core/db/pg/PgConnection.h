@@ -64,7 +64,7 @@ public:
     // nothing a user types can hold the programs' writers. What it changes
     // is kept apart from the programs' writes by the server's row locks.
     void leaveWriteLockAlone() { m_takesWriteLock = false; }
-    bool inDoubt() const override { return m_pgDoubtXid != 0; }
+    bool inDoubt() const override { return m_doubt.xid != 0; }
     void settleDoubt() override;
 
     // The libpq handle. It changes when a broken connection is made again:
@@ -191,6 +191,15 @@ private:
     // A commit whose answer the broken connection lost: its outcome asked
     // of the server once it answers again. True when it was committed.
     bool resolveDoubt(bool waitForServer);
+    // The statements that mark the transaction being begun as this
+    // connection's next (tCommitMark), run before it takes the write lock;
+    // none where the database keeps no marks or the connection takes no
+    // write lock (the query editor's).
+    std::vector<QByteArray> markStatements();
+    // What a commit's own mark says of it, read once the server answers:
+    // whether the server stored the transaction that wrote it.
+    enum class Fate { Stored, NotStored, Unknown };
+    Fate fateOfMark(qint64 mark);
 
     Connection& m_front;
     pg_conn* m_pg = nullptr;
@@ -199,8 +208,21 @@ private:
     bool m_pgRows = false; // rows of a request are being read one at a time
     bool m_pgRowsCancellable = false;
     bool m_pgRowsCancelled = false;
-    qint64 m_pgXid = 0;       // the server transaction of the open writing transaction
-    qint64 m_pgDoubtXid = 0;  // a commit whose answer was lost
+    qint64 m_pgXid = 0; // the server transaction of the open writing transaction
+    qint64 m_pgMark = 0; // its mark in this connection's row of tCommitMark (0: unmarked)
+    // A commit whose answer was lost: its server transaction and its mark.
+    struct Doubt {
+        qint64 xid = 0;
+        qint64 mark = 0;
+    };
+    Doubt m_doubt;
+    // This connection's row of commit marks: its key (random, so that no
+    // other connection of any computer writes the row), the marks written so
+    // far, and whether the database keeps marks (asked once a session).
+    qint64 m_markKey = 0;
+    qint64 m_marks = 0;
+    quint64 m_markSession = 0;
+    bool m_markable = false;
     bool m_beginSent = false; // a BEGIN went to the server, its transaction not ended yet
     quint64 m_breaks = 0;
     int m_pgLostBackend = 0; // the server process of the broken connection
@@ -245,5 +267,10 @@ int liveServerConnections(Connection& c);
 // For tests: the next commit's answer is lost after the server has committed
 // (the connection breaks at that moment), as when the network fails there.
 void loseNextCommitAnswerForTest();
+// For tests: called once, with the server process of the connection, just
+// before the next commit is sent (Before) and just after (Sent), before its
+// answer is awaited: a test stops that process, crashes the server, ...
+enum class CommitMoment { Before, Sent };
+void onNextCommitForTest(std::function<void(CommitMoment, int serverProcess)> hook);
 
 } // namespace lv::db

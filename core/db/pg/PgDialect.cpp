@@ -180,6 +180,23 @@ public:
             out << schema::spelledName(q.value(0).toString());
         return out;
     }
+    ChecksSql addChecksSql(Connection& c, const QString& table, const QString&, const QStringList&,
+                           const QList<QPair<QString, QString>>& checks) const override {
+        QStringList there;
+        Query q(QStringLiteral("SELECT conname FROM pg_constraint WHERE conrelid = to_regclass(lower(:pTable)) AND "
+                               "contype = 'c'"),
+                c);
+        q.exec({{":pTable", table}});
+        while (q.next())
+            there << q.value(0).toString();
+        // Added without reading the stored rows (NOT VALID): what is stored
+        // stays, what is written from now on is checked.
+        ChecksSql out;
+        for (const auto& [name, clause] : checks)
+            if (!there.contains(name, Qt::CaseInsensitive))
+                out.sql << QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3 NOT VALID").arg(table, name, clause);
+        return out;
+    }
     QStringList columnNames(const QString& table, Connection& c) const override {
         QStringList out;
         // From the catalog itself: the standard's view of columns joins and

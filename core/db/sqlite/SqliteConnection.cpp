@@ -191,9 +191,9 @@ QString notOursText(const QString& path) {
 // A database of the programs has had its users and its application
 // parameters from the first structure on; an empty file (which SQLite would
 // take for an empty database) or another program's database has not. Its
-// structure version (parameter 100) must not be above the one this program
-// is written for: an older program would work on tables it does not know.
-void checkProgramDatabase(sqlite3* db, const QString& path) {
+// structure version (parameter 100), returned, must not be above the one this
+// program is written for (Connection::structureIs).
+double checkProgramDatabase(sqlite3* db, const QString& path) {
     if (firstValue(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
                                       "lower(name) IN ('tuser', 'tparapl')"))
             .toInt() != 2)
@@ -204,7 +204,7 @@ void checkProgramDatabase(sqlite3* db, const QString& path) {
     } catch (const DbError& e) {
         throw DbError(DbError::Kind::NotDatabase, notOursText(path) + QLatin1Char('\r') + e.text());
     }
-    refuseNewerStructure(version.toDouble());
+    return version.toDouble();
 }
 
 } // namespace
@@ -249,7 +249,7 @@ void SqliteConnection::open() {
         // Nothing above writes to the file: a file that is refused here is
         // left as it was (switching the journal below would write to it).
         if (m_front.programDatabase())
-            checkProgramDatabase(m_handle, path);
+            m_front.structureIs(checkProgramDatabase(m_handle, path));
         // A new database gets pages of 2 KB. Every line a document posts
         // lands on a page of its own in each of the registers' indexes by
         // goods, and each such page is written twice, to the log at the

@@ -4,6 +4,8 @@
 #include "core/db/sqlite/FileWing.h"
 #include "core/db/sqlite/SqliteExtensions.h"
 
+#include <algorithm>
+
 namespace lv::db {
 
 namespace {
@@ -95,6 +97,35 @@ public:
     QStringList columnNames(const QString& table, Connection& c) const override {
         return column(Query(QStringLiteral("SELECT name FROM pragma_table_info(:pTable) ORDER BY cid"), c),
                       {{":pTable", table}});
+    }
+    ChecksSql addChecksSql(Connection& c, const QString& table, const QString& createSql, const QStringList& columns,
+                           const QList<QPair<QString, QString>>& checks) const override {
+        const QString stored =
+            scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=:pTable"),
+                   {{":pTable", table}}, c)
+                .toString();
+        if (std::all_of(checks.begin(), checks.end(), [&](const auto& k) { return stored.contains(k.first); }))
+            return {};
+        // SQLite adds no constraint to a stored table: the table is made
+        // again (made new, its rows copied with their IDs, the old one
+        // dropped, the new one renamed), its rows kept as they are. Its ID
+        // counter goes on from where the old one stood, so that no ID of a
+        // deleted row is given again. Indexes and triggers went with the old
+        // table: the caller makes them again.
+        const QString fresh = QStringLiteral("lv_rebuilt");
+        QString create = createSql;
+        create.replace(QStringLiteral("TABLE %1 (").arg(table), QStringLiteral("TABLE %1 (").arg(fresh));
+        const QString cols = columns.join(QStringLiteral(", "));
+        return {{QStringLiteral("PRAGMA ignore_check_constraints=ON"), QStringLiteral("DROP TABLE IF EXISTS ") + fresh,
+                 create, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(fresh, cols, table),
+                 QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, COALESCE((SELECT seq FROM sqlite_sequence "
+                                "WHERE name = '%2'), 0)) WHERE name = '%1'")
+                     .arg(fresh, table),
+                 QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT '%1', seq FROM sqlite_sequence WHERE "
+                                "name = '%2' AND NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = '%1')")
+                     .arg(fresh, table),
+                 QStringLiteral("DROP TABLE ") + table, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(fresh, table)},
+                QStringLiteral("PRAGMA ignore_check_constraints=OFF")};
     }
 
 private:

@@ -69,7 +69,8 @@ protected:
         db::ColumnValues row = values;
         row.emplace_back(QStringLiteral("id_doc"), r.lineTargetId());
         row.emplace_back(QStringLiteral("Modific"), 1);
-        db::insertRow(r.entry().workTable, row);
+        // As another road would have left it: past the table's own checks.
+        test::pastNumberChecks(db::current(), r.entry().workTable, [&] { db::insertRow(r.entry().workTable, row); });
         r.markChanged();
     }
 
@@ -195,9 +196,11 @@ TEST_F(RecordLinesTest, ALineEditedToNaNElsewhereIsRefusedAtTheSave) {
         fillRequired(r);
         r.addLine(goodLine(r, nails, 3));
         ASSERT_TRUE(r.save().ok());
-        db::exec(QStringLiteral("UPDATE %1 SET %2=%3 WHERE id_doc=%4")
-                     .arg(r.entry().workTable, QLatin1String(tc.column), test::numberAsSql(std::nan("")))
-                     .arg(r.id()));
+        test::pastNumberChecks(db::current(), r.entry().workTable, [&] {
+            db::exec(QStringLiteral("UPDATE %1 SET %2=%3 WHERE id_doc=%4")
+                         .arg(r.entry().workTable, QLatin1String(tc.column), test::numberAsSql(std::nan("")))
+                         .arg(r.id()));
+        });
         r.markChanged();
         // The file keeps a NaN as an empty value; a server keeps the NaN,
         // which is no number a line may hold.

@@ -222,12 +222,14 @@ TEST_F(FailureTest, ImpossibleNumbersAreRefusedBeforeAnyWrite) {
         // as another program would have left it, in the statement's text.
         const bool unbound =
             cs.value.metaType().id() == QMetaType::Double && !db::isStorableNumber(cs.value.toDouble());
-        db::exec(QStringLiteral("UPDATE %1 SET %2=%5 WHERE ID=(SELECT MAX(ID) FROM %1 WHERE %3=%4)")
-                     .arg(QLatin1String(cs.table), QLatin1String(cs.column),
-                          header ? QStringLiteral("ID") : QStringLiteral("id_doc"))
-                     .arg(id)
-                     .arg(unbound ? numberAsSql(cs.value.toDouble()) : QStringLiteral(":v")),
-                 {{":v", cs.value}}, c());
+        test::pastNumberChecks(c(), QLatin1String(cs.table), [&] {
+            db::exec(QStringLiteral("UPDATE %1 SET %2=%5 WHERE ID=(SELECT MAX(ID) FROM %1 WHERE %3=%4)")
+                         .arg(QLatin1String(cs.table), QLatin1String(cs.column),
+                              header ? QStringLiteral("ID") : QStringLiteral("id_doc"))
+                         .arg(id)
+                         .arg(unbound ? numberAsSql(cs.value.toDouble()) : QStringLiteral(":v")),
+                     {{":v", cs.value}}, c());
+        });
         EXPECT_FALSE(post(cs.kind, id));
         const QString named = QString::fromUtf8(cs.named);
         EXPECT_TRUE(lastError().contains(
