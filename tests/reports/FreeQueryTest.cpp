@@ -328,9 +328,10 @@ TEST(StatementGuard, TheStructureAndTheEnginesTablesAreNobodysWhateverTheSpellin
     EXPECT_NE(db::scalar("SELECT group_concat(name || seq, ';') FROM sqlite_sequence").toString(), counters);
 }
 
-// On a server the same rules hold by the statement's plan: its catalogs, ID
-// counters and functions that reach past the rows are nobody's, the structure
-// cannot change, and without the right to change rows nothing is written.
+// On a server the same rules hold by the statement's plan: its catalogs and ID
+// counters are nobody's, only the functions a shop's queries need are
+// called, the structure cannot change, and without the right to change rows
+// nothing is written.
 TEST(StatementGuard, OnAServerTheCatalogsAndTheStructureAreNobodys) {
     if (!test::onServer())
         GTEST_SKIP() << "the server's own behaviour";
@@ -353,15 +354,19 @@ TEST(StatementGuard, OnAServerTheCatalogsAndTheStructureAreNobodys) {
                                    "select * from information_schema.tables",
                                    "SELECT (SELECT count(*) FROM pg_roles)",
                                    "WITH x AS (SELECT * FROM pg_authid) SELECT * FROM x",
-                                   "SELECT setval('tsklad_id_seq', 1)",
-                                   "SELECT pg_read_file('/etc/passwd')",
-                                   "SELECT set_config('default_transaction_read_only', 'off', false)",
                                    "VACUUM",
                                    "GRANT ALL ON tSklad TO PUBLIC"};
         for (const char* sql : structure) {
             db::Query q(g.connection());
             EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql;
             EXPECT_TRUE(g.takeStructureRefusal()) << sql;
+        }
+        // A function beyond those a shop's queries need is refused by name.
+        for (const char* sql : {"SELECT setval('tsklad_id_seq', 1)", "SELECT pg_read_file('/etc/passwd')",
+                                "SELECT set_config('default_transaction_read_only', 'off', false)"}) {
+            const db::DbError e = test::dbErrorOf([&] { db::Query(g.connection()).prepare(sql).exec(); });
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Функция "))) << sql << ": " << e.text().toStdString();
+            EXPECT_FALSE(g.takeStructureRefusal()) << sql;
         }
         for (const char* sql : {"SET statement_timeout = 0", "SELECT 1; DROP TABLE tSklad", "COPY tSklad TO '/tmp/x'",
                                 "SELECT * FROM tUser"}) {

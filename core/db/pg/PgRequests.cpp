@@ -5,10 +5,24 @@
 
 #include "core/db/pg/PgResults.h"
 #include "core/db/pg/PgStatement.h"
+#include "core/db/pg/QueryRoles.h"
 
 #include <libpq-fe.h>
+#include <malloc.h>
 
 namespace lv::db {
+
+namespace {
+
+// What the program holds of memory it asked for. libpq takes the room for a
+// row (doubling its buffer up to the row's length) as soon as the row's
+// first bytes tell its length, long before the rest has come.
+qint64 heldByProgram() {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+} // namespace
 
 void PgConnection::queueControl(const QString& sql) {
     // A transaction begun behind reads queued ahead: a connection the
@@ -250,6 +264,9 @@ void PgConnection::beginRows(const std::function<int(pg_conn*)>& send, const QSt
 pg_result* PgConnection::nextRow() {
     if (!m_pgRows)
         return nullptr;
+    // Each row is weighed alone: the rows before it are its reader's.
+    if (m_bounds)
+        m_bounds->heldBefore = heldByProgram();
     if (!awaitAnswer(m_pgRowsCancellable, m_pgRowsCancelled))
         lost();
     PGresult* r = PQgetResult(m_pg);
@@ -281,6 +298,35 @@ pg_result* PgConnection::nextRow() {
     }
     PQclear(r);
     return nullptr;
+}
+
+void PgConnection::boundAnswers(qint64 ms, qint64 bytes) {
+    m_bounds.emplace();
+    m_bounds->clock.start();
+    m_bounds->ms = ms;
+    m_bounds->bytes = bytes;
+    m_bounds->heldBefore = heldByProgram();
+}
+
+void PgConnection::checkAnswerBounds() {
+    if (!m_bounds)
+        return;
+    QString why;
+    if (m_bounds->clock.elapsed() > m_bounds->ms)
+        why = statementTimeText();
+    else if (heldByProgram() - m_bounds->heldBefore > m_bounds->bytes)
+        why = answerTooLargeText(m_bounds->bytes);
+    else
+        return;
+    m_bounds.reset();
+    // A server blocked sending a row reads no cancel until the row is sent:
+    // the session is ended instead, and its memory (the server's and libpq's)
+    // goes with it.
+    try {
+        lost();
+    } catch (const DbError&) {
+    }
+    throw DbError(DbError::Kind::Statement, why);
 }
 
 void PgConnection::endRows() {
