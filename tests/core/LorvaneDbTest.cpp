@@ -259,10 +259,13 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
 
     // The server administrator's step is not done on this database: said,
     // with the command that prints it.
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Не сделано администратором сервера: пользователю сервера "
-                                              "lv_tool_programs_query открыты функции сервера в базе %1: lo_close")
-                                   .arg(asOwner.name)))
-        << r.err.toStdString();
+    const QString open = QStringLiteral("Не сделано администратором сервера: пользователю сервера "
+                                        "lv_tool_programs_query открыты функции сервера в базе %1: ")
+                             .arg(asOwner.name);
+    ASSERT_TRUE(r.err.contains(open)) << r.err.toStdString();
+    for (const char* f : {"lo_close", "pg_terminate_backend", "query_to_xml", "set_config", "ts_rewrite"})
+        EXPECT_TRUE(r.err.section(open, 1).section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(f)))
+            << f << ": " << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("LorvaneDb admin-sql"))) << r.err.toStdString();
     const ToolRun step = runTool(QStringList{"admin-sql"} + options);
     EXPECT_EQ(step.code, 0);

@@ -442,9 +442,12 @@ TEST(ServerRoles, TheAdministratorsStepClosesWhatTheServerOpensToEveryone) {
     };
     QString said = missing();
     for (const QString& role : {shop.query, shop.queryWrite}) {
-        EXPECT_TRUE(said.contains(
-            QStringLiteral("пользователю сервера %1 открыты функции сервера в базе %2: lo_close").arg(role, shop.db)))
-            << said.toStdString();
+        const QString open =
+            QStringLiteral("пользователю сервера %1 открыты функции сервера в базе %2: ").arg(role, shop.db);
+        ASSERT_TRUE(said.contains(open)) << said.toStdString();
+        for (const char* f : {"lo_close", "ts_rewrite", "query_to_xml", "set_config"})
+            EXPECT_TRUE(said.section(open, 1).section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(f)))
+                << f << ": " << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("пользователю сервера %1 не задан предел временных файлов").arg(role)))
             << said.toStdString();
     }

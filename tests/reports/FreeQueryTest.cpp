@@ -6,6 +6,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/StatementGuard.h"
+#include "core/db/pg/QueryRoles.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
@@ -246,6 +247,24 @@ TEST_F(FreeQueryWindow, OnAServerTheWindowSaysWhatTheAdministratorsStepLeftOpen)
     EXPECT_FALSE(other.stServerNote->isHidden());
     EXPECT_TRUE(other.stServerNote->text().contains("прерывать и завершать сеансы других пользователей редактора"))
         << other.stServerNote->text().toStdString();
+}
+
+// On a server the window says in its status line's hint, in Russian, why a
+// statement did not run: one the server cannot read with the user's own
+// text and the place marked, a row lock by a user who may only read rows.
+TEST_F(FreeQueryWindow, OnAServerTheWindowSaysWhyAStatementDidNotRun) {
+    LV_SERVER_ONLY();
+    run("SELECT * FORM tSklad");
+    EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
+    const QString hint = w->stStatus->toolTip();
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Ошибка в записи запроса рядом с «FORM»."))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("SELECT * ► FORM tSklad"))) << hint.toStdString();
+    EXPECT_FALSE(hint.contains(QLatin1String("EXPLAIN"))) << hint.toStdString();
+    SetDefOption(gUser.ID, defopt::NoChangingQuery, 1);
+    run("SELECT name FROM tSklad FOR KEY SHARE");
+    EXPECT_EQ(w->stStatus->toolTip(), db::lockRefusalText());
+    run("SELECT name FROM tSklad");
+    EXPECT_EQ(w->stStatus->text(), "Результат: Ok");
 }
 
 TEST(StatementGuard, AConnectionWithoutChangesCannotWriteAtAll) {
