@@ -160,10 +160,9 @@ bool isOwner(db::Connection& c, const LorvaneDbCall& call, const QString& does) 
 }
 
 // The roles of the call as the owner's connection finds them on the server:
-// the programs' role (none when the programs log in as the owner) and, for
-// the programs' database (`withQuery`), the query editor's that the server
-// has; one it has not yet is said, with how to make it, and `left` set.
-db::ServerRoles callRoles(db::Connection& c, const LorvaneDbCall& call, bool withQuery, bool& left, bool tell = true) {
+// the programs' role and, for the programs' database (`withQuery`), the
+// query editor's that the server has; those it has not yet go to `missing`.
+db::ServerRoles callRoles(db::Connection& c, const LorvaneDbCall& call, bool withQuery, QStringList& missing) {
     db::ServerRoles roles;
     roles.programs = call.programs;
     if (!withQuery)
@@ -171,22 +170,23 @@ db::ServerRoles callRoles(db::Connection& c, const LorvaneDbCall& call, bool wit
     roles.hiddenFromQueries = queryEditorHiddenTables();
     for (const bool changes : {false, true}) {
         const QString& role = changes ? call.queryWrite : call.query;
-        if (db::roleExists(c, role)) {
+        if (db::roleExists(c, role))
             (changes ? roles.queryWrite : roles.query) = role;
-            continue;
-        }
-        left = true;
-        if (tell)
-            say(stderr,
-                QStringLiteral("На сервере нет пользователя %1 для редактора запросов (%2): редактор запросов не "
+        else
+            missing << role;
+    }
+    return roles;
+}
+
+// An editor's role the server has not yet, said with how to make it.
+void sayEditorRoleMissing(const LorvaneDbCall& call, const QString& role) {
+    say(stderr, QStringLiteral("На сервере нет пользователя %1 для редактора запросов (%2): редактор запросов не "
                                "откроется у таких пользователей, пока администратор сервера не создаст его "
                                "(createuser %3) и не запустит LorvaneDb grant.")
                     .arg(role,
-                         changes ? QStringLiteral("пользователи, которым разрешено изменять данные")
-                                 : QStringLiteral("пользователи, которым изменять данные запрещено"),
+                         role == call.queryWrite ? QStringLiteral("пользователи, которым разрешено изменять данные")
+                                                 : QStringLiteral("пользователи, которым изменять данные запрещено"),
                          db::shellWord(role)));
-    }
-    return roles;
 }
 
 // The roles checked before anything is made or given (a role the server does
@@ -195,8 +195,8 @@ db::ServerRoles callRoles(db::Connection& c, const LorvaneDbCall& call, bool wit
 bool rolesFit(const LorvaneDbCall& call, bool withQuery) {
     try {
         auto c = db::openSeparate(call.where, db::OpenMode::ReadOnly);
-        bool left = false;
-        db::checkServerRoles(*c, callRoles(*c, call, withQuery, left, false));
+        QStringList missing;
+        db::checkServerRoles(*c, callRoles(*c, call, withQuery, missing));
     } catch (const db::DbError& e) {
         say(stderr, e.text());
         return false;
@@ -216,7 +216,13 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
         if (!isOwner(*c, call, QStringLiteral("Права дает")))
             return kLorvaneDbFailed;
         const QString owner = db::scalar(QStringLiteral("SELECT current_user"), {}, *c).toString();
-        const db::ServerRoles roles = callRoles(*c, call, withQuery, left);
+        QStringList missing;
+        const db::ServerRoles roles = callRoles(*c, call, withQuery, missing);
+        // A refused role gives nothing: said before what is missing.
+        db::checkServerRoles(*c, roles);
+        for (const QString& role : missing)
+            sayEditorRoleMissing(call, role);
+        left = !missing.isEmpty();
         const QStringList notDone = db::grantServerRoles(*c, roles);
         for (const QString& what : notDone)
             say(stderr, QStringLiteral("Не сделано: ") + what);
@@ -237,16 +243,17 @@ int grantRoles(const LorvaneDbCall& call, bool withQuery) {
                             .arg(roles.queryWrite));
         // Said, not refused: the owner writes through its own rights on the
         // programs' lock table.
-        const QStringList missing = db::ownersStepMissing(*c) +
-                                    db::adminStepMissing(*c, call.programs, {call.query, call.queryWrite}, withQuery);
-        for (const QString& what : missing)
+        const QStringList stepMissing =
+            db::ownersStepMissing(*c) +
+            db::adminStepMissing(*c, call.programs, {call.query, call.queryWrite}, withQuery);
+        for (const QString& what : stepMissing)
             say(stderr, QStringLiteral("Не сделано администратором сервера: ") + what);
-        if (!missing.isEmpty()) {
+        if (!stepMissing.isEmpty()) {
             left = true;
             say(stderr, QStringLiteral("Команды, которые администратор сервера выполняет для этой базы как "
                                        "суперпользователь сервера, печатает LorvaneDb admin-sql с теми же "
                                        "параметрами: LorvaneDb admin-sql ... > step.sql; sudo -u postgres psql -v "
-                                       "ON_ERROR_STOP=1 -d %1 -f step.sql")
+                                       "ON_ERROR_STOP=1 -d %1 < step.sql")
                             .arg(db::shellWord(call.where.name)));
         }
     } catch (const db::DbError& e) {

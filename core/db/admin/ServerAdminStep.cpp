@@ -77,7 +77,7 @@ QString adminStepSql(const QString& programs, const QString& owner, const QStrin
         functionRights(true, serverFunctionsTheProgramsKeep(), {programs, owner}) + QStringLiteral("END\n");
     QString sql = QStringLiteral("-- The server administrator's step for a shop's database, run as the server's "
                                  "superuser\n-- in the database, stopping at the first error (psql -v "
-                                 "ON_ERROR_STOP=1 -d DATABASE -f FILE);\n-- again in a database restored from a "
+                                 "ON_ERROR_STOP=1 -d DATABASE < FILE);\n-- again in a database restored from a "
                                  "backup.\nSET standard_conforming_strings = on;\nBEGIN;\nDO ") +
                   dollarQuoted(body) + QStringLiteral(";\n");
     for (const QString& role : {query, queryWrite})
