@@ -1,6 +1,7 @@
 // The requests of a server connection whose answers do not come whole and at
 // once: those sent without awaiting their answers (libpq's pipeline, a
-// savepoint's statements among them), and rows read one at a time.
+// savepoint's statements among them), rows read one at a time, and the
+// bounds of time and memory a statement typed by a user has for its answer.
 #include "core/db/pg/PgConnection.h"
 
 #include "core/db/pg/PgResults.h"

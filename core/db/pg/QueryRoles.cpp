@@ -104,15 +104,14 @@ QString quotedIn(const QString& message) {
 
 // The user's text around `position`, the place marked.
 QString placeIn(const QString& sql, int position) {
-    const QString& text = sql;
-    if (position < 0 || position > text.size())
-        return text.trimmed();
+    if (position < 0 || position > sql.size())
+        return sql.trimmed();
     constexpr int kAround = 60;
     const int from = std::max(0, position - kAround);
-    const int to = std::min<int>(int(text.size()), position + kAround);
-    return (from > 0 ? QStringLiteral("…") : QString()) + text.mid(from, position - from).trimmed() +
-           QStringLiteral(" ►") + (position < text.size() ? QStringLiteral(" ") : QString()) +
-           text.mid(position, to - position).trimmed() + (to < text.size() ? QStringLiteral("…") : QString());
+    const int to = std::min<int>(int(sql.size()), position + kAround);
+    return (from > 0 ? QStringLiteral("…") : QString()) + sql.mid(from, position - from).trimmed() +
+           QStringLiteral(" ►") + (position < sql.size() ? QStringLiteral(" ") : QString()) +
+           sql.mid(position, to - position).trimmed() + (to < sql.size() ? QStringLiteral("…") : QString());
 }
 
 } // namespace

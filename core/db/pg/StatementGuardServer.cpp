@@ -130,12 +130,13 @@ int userPosition(const QString& sql, const QString& serverSql, int serverPos) {
     // The server's own tables the role may not even plan with.
     if (why.contains(QLatin1String("permission denied for table pg_")))
         refuse(s, true, QStringLiteral("Служебные таблицы сервера редактору запросов недоступны."), sql);
-    // Its rights, its limits and its end: said as every refusal is.
+    // What the server could not read or plan: at the user's own text.
     if (state.startsWith(QLatin1String("42")) && state != QLatin1String("42501")) {
         const int serverPos = at.isEmpty() ? -1 : at.toInt() - 1 - wrapper;
         const int pos = serverPos < 0 ? -1 : userPosition(sql, QString::fromUtf8(serverSql), serverPos);
         throw DbError(DbError::Kind::Statement, statementErrorText(state, primary, sql, pos), sql);
     }
+    // Its rights, its limits and its end: said as every refusal is.
     throw DbError(DbError::Kind::Statement, serverRefusalText(why, where), sql);
 }
 
