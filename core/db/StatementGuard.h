@@ -22,11 +22,11 @@ struct StatementRules {
     // Tables that can be neither read nor changed.
     QStringList hiddenTables;
     // On a server: the time a statement has, the transfer of its rows
-    // included, and the memory one row of its result may take in the
-    // program while it arrives (a window holds 64 MB of rows at most).
-    // Tests shorten them.
+    // included, and the memory the program may take while its rows arrive:
+    // room for what a window keeps of them (64 MB of values at most) and for
+    // the largest row that fits there. Tests shorten them.
     int seconds = kEditorStatementSeconds;
-    qint64 rowBytes = 128LL << 20;
+    qint64 answerBytes = 256LL << 20;
 };
 
 // A connection of its own on the database for statements typed by a user,
@@ -40,7 +40,7 @@ struct StatementRules {
 // planned first (EXPLAIN) and every table of its plan checked, its
 // transactions are read-only unless changes are allowed, and a statement
 // runs for at most its rules' seconds, the transfer of its rows included,
-// each row taking at most their rowBytes while it arrives. There
+// taking at most their answerBytes of the program's memory. There
 // the statement may call only the functions a shop's queries need
 // (core/db/pg/ServerFunctions.h), change no setting and lock rows only for a
 // user who may change them.

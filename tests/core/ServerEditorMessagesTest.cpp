@@ -95,11 +95,11 @@ TEST(ServerEditorMessages, ARowTooLargeForTheProgramIsNotReadWhole) {
     ShopRoles shop;
     db::Connection& programs = db::openShared(shop.as(shop.programs));
     db::StatementRules rules{false, queryEditorHiddenTables()};
-    rules.rowBytes = 16LL << 20;
+    rules.answerBytes = 16LL << 20;
     db::GuardedConnection g(programs.location(), db::OpenMode::Shared, rules);
     const qint64 before = heldByProgram();
     EXPECT_EQ(editorAnswer(g.connection(), QStringLiteral("SELECT repeat('x', 40000000)")),
-              db::answerTooLargeText(rules.rowBytes));
+              db::answerTooLargeText(rules.answerBytes));
     EXPECT_LT(heldByProgram() - before, qint64(16) << 20);
     EXPECT_EQ(editorAnswer(g.connection(), QStringLiteral("SELECT length(repeat('x', 1000000)), repeat('x', 100000)")),
               QStringLiteral("ok"));

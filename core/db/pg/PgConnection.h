@@ -130,11 +130,11 @@ public:
     // Bounds of what the server answers from now on (a statement typed by a
     // user): the answer within `ms`, the transfer of its rows included (the
     // server's own time limit does not reach a statement blocked sending a
-    // row), and a row at most `bytes` of this program's memory while it
-    // arrives (libpq takes room for a whole row before it has read it).
-    // Past either the session is ended at once (a server blocked sending
-    // hears no cancel) and DbError Statement says which; the next request
-    // connects again. Until unboundAnswers().
+    // row), and at most `bytes` more of this program's memory taken while it
+    // arrives, the rows its reader keeps included (libpq takes room for a
+    // whole row before it has read it). Past either the session is ended at
+    // once (a server blocked sending hears no cancel) and DbError Statement
+    // says which; the next request connects again. Until unboundAnswers().
     void boundAnswers(qint64 ms, qint64 bytes);
     void unboundAnswers() { m_bounds.reset(); }
     // Before a request: a broken connection is made again when no
@@ -241,7 +241,9 @@ private:
         QElapsedTimer clock;
         qint64 ms = 0;
         qint64 bytes = 0;
-        qint64 heldBefore = 0; // the program's memory before the row awaited
+        qint64 heldBefore = 0;  // the program's memory when the statement began
+        qint64 weighedAt = 0;   // ms on `clock` when it was last weighed
+        int readsUnweighed = 0; // reads of the socket since
     };
     std::optional<AnswerBounds> m_bounds;
 };

@@ -17,11 +17,17 @@ namespace {
 
 // What the program holds of memory it asked for. libpq takes the room for a
 // row (doubling its buffer up to the row's length) as soon as the row's
-// first bytes tell its length, long before the rest has come.
+// first bytes tell its length, long before the rest has come. Asking walks
+// the allocator's free lists (milliseconds in a worn heap): it is asked at
+// the start of a statement, then after every few reads of the socket (each
+// a few hundred kilobytes at most) or a moment, whichever comes first.
 qint64 heldByProgram() {
     const struct mallinfo2 m = mallinfo2();
     return qint64(m.uordblks + m.hblkhd);
 }
+
+constexpr int kWeighEveryReads = 16;
+constexpr qint64 kWeighEveryMs = 50;
 
 } // namespace
 
@@ -265,9 +271,6 @@ void PgConnection::beginRows(const std::function<int(pg_conn*)>& send, const QSt
 pg_result* PgConnection::nextRow() {
     if (!m_pgRows)
         return nullptr;
-    // Each row is weighed alone: the rows before it are its reader's.
-    if (m_bounds)
-        m_bounds->heldBefore = heldByProgram();
     if (!awaitAnswer(m_pgRowsCancellable, m_pgRowsCancelled))
         lost();
     PGresult* r = PQgetResult(m_pg);
@@ -313,11 +316,16 @@ void PgConnection::checkAnswerBounds() {
     if (!m_bounds)
         return;
     QString why;
-    if (m_bounds->clock.elapsed() > m_bounds->ms)
+    const qint64 now = m_bounds->clock.elapsed();
+    if (now > m_bounds->ms) {
         why = statementTimeText();
-    else if (heldByProgram() - m_bounds->heldBefore > m_bounds->bytes)
-        why = answerTooLargeText(m_bounds->bytes);
-    else
+    } else if (++m_bounds->readsUnweighed >= kWeighEveryReads || now - m_bounds->weighedAt >= kWeighEveryMs) {
+        m_bounds->readsUnweighed = 0;
+        m_bounds->weighedAt = now;
+        if (heldByProgram() - m_bounds->heldBefore > m_bounds->bytes)
+            why = answerTooLargeText(m_bounds->bytes);
+    }
+    if (why.isEmpty())
         return;
     m_bounds.reset();
     // A server blocked sending a row reads no cancel until the row is sent:

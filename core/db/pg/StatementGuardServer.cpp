@@ -188,7 +188,7 @@ void check(GuardedConnection::State* s, Connection& c, const QString& sql, const
     // From here the whole statement, the transfer of its rows included, has
     // the minute the server gives its execution, and a row no more memory
     // than a window of rows holds.
-    serverOf(c)->boundAnswers(s->rules.seconds * 1000LL + kAnswerGraceMs, s->rules.rowBytes);
+    serverOf(c)->boundAnswers(s->rules.seconds * 1000LL + kAnswerGraceMs, s->rules.answerBytes);
     PGresult* r = serverOf(c)->request(
         [&](PGconn* pg) {
             return PQsendQueryParams(pg, (kExplain + serverSql).constData(), int(values.size()), nullptr, values.data(),
