@@ -56,6 +56,9 @@ const struct Reach {
     {"a notification through ts_rewrite",
      "SELECT ts_rewrite('a'::tsquery, 'SELECT ''a''::tsquery, pg_notify(''lv'', ''x'')::text::tsquery')"},
     {"a query through ts_stat", "SELECT * FROM ts_stat('SELECT to_tsvector(name) FROM tSklad')"},
+    {"work_mem through ts_stat called as a field",
+     "SELECT ('SELECT to_tsvector(set_config(''work_mem'', ''8GB'', false))'::text).ts_stat"},
+    {"an advisory lock called as a field", "SELECT (1::bigint).pg_advisory_lock"},
     {"a query through query_to_xml", "SELECT query_to_xml('SELECT set_config(''work_mem'', ''8GB'', false)', true, "
                                      "false, '')"},
     {"a table through table_to_xml", "SELECT table_to_xml('tsklad', true, false, '')"},
@@ -138,7 +141,8 @@ namespace {
 
 // A call of every function of pg_catalog that takes a text (or a name, a
 // table, a cursor) with `probe` for each such argument and a plain value
-// for the others; null where no plain value is known.
+// for the others; null where no plain value is known. A function of one
+// argument is also called as a field of it.
 struct ProbeCall {
     QString function;
     QString sql;
@@ -178,6 +182,10 @@ std::vector<ProbeCall> probeCalls(db::Connection& c, const QString& probe) {
             else
                 args << QStringLiteral("NULL::") + t;
         }
+        // One argument: called as a field of its value too.
+        if (args.size() == 1 && q.value(2).toString() == QLatin1String("f"))
+            calls.push_back({q.value(0).toString(), QStringLiteral("SELECT (%1).%2").arg(
+                                                        args.front(), db::sqlIdentifier(q.value(1).toString()))});
         calls.push_back(
             {q.value(0).toString(),
              QStringLiteral("SELECT pg_catalog.%1(%2)%3")

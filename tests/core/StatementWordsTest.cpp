@@ -50,6 +50,9 @@ TEST(StatementWords, CallsStandWhereTheGrammarReadsThem) {
         {"SELECT extract(day FROM now()), substring(name FROM 1 FOR 2) FROM t", "NOW"},
         {"SELECT DISTINCT set_config('a', 'b', false)", "SET_CONFIG"},
         {"SELECT 1 FROM t JOIN LATERAL (SELECT repeat('x', 2)) r ON (true)", "REPEAT"},
+        // A function of one argument called as a field of its value.
+        {"SELECT ('SELECT 1'::text).ts_stat, (1::bigint) . \"pg_advisory_lock\"", "TS_STAT PG_ADVISORY_LOCK"},
+        {"SELECT (t).*, t.name, public.tSklad.name FROM tSklad t", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -219,6 +219,13 @@ StatementReading readStatement(const QString& sql) {
                 (isKeyword(*a, "NO") && b && isKeyword(*b, "KEY") && c && isKeyword(*c, "UPDATE")))
                 out.locksRows = true;
         }
+        // (value).name calls a function of one argument as a field of the
+        // value where the value has no such field ('...'::text).ts_stat: a
+        // call, whatever the value.
+        if (i >= 2 && isPunct(sig[i - 1], '.') && isPunct(sig[i - 2], ')')) {
+            out.calls.push_back({s.text, QString(), false});
+            continue;
+        }
         if (!at(i + 1) || !isPunct(sig[i + 1], '('))
             continue;
         // The name's first part: schema.name, or further.
