@@ -59,6 +59,8 @@ const struct Reach {
     {"work_mem through ts_stat called as a field",
      "SELECT ('SELECT to_tsvector(set_config(''work_mem'', ''8GB'', false))'::text).ts_stat"},
     {"an advisory lock called as a field", "SELECT (1::bigint).pg_advisory_lock"},
+    {"a query through ts_stat called as a field of an array's element",
+     "SELECT (ARRAY['SELECT to_tsvector(set_config(''work_mem'', ''8GB'', false))'])[1].ts_stat"},
     {"a query through query_to_xml", "SELECT query_to_xml('SELECT set_config(''work_mem'', ''8GB'', false)', true, "
                                      "false, '')"},
     {"a table through table_to_xml", "SELECT table_to_xml('tsklad', true, false, '')"},

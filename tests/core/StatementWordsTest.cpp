@@ -52,6 +52,7 @@ TEST(StatementWords, CallsStandWhereTheGrammarReadsThem) {
         {"SELECT 1 FROM t JOIN LATERAL (SELECT repeat('x', 2)) r ON (true)", "REPEAT"},
         // A function of one argument called as a field of its value.
         {"SELECT ('SELECT 1'::text).ts_stat, (1::bigint) . \"pg_advisory_lock\"", "TS_STAT PG_ADVISORY_LOCK"},
+        {"SELECT (ARRAY['SELECT 1'])[1].ts_stat, $1.pg_advisory_lock", "TS_STAT PG_ADVISORY_LOCK"},
         {"SELECT (t).*, t.name, public.tSklad.name FROM tSklad t", ""},
     };
     for (const auto& c : cases) {

@@ -219,10 +219,11 @@ StatementReading readStatement(const QString& sql) {
                 (isKeyword(*a, "NO") && b && isKeyword(*b, "KEY") && c && isKeyword(*c, "UPDATE")))
                 out.locksRows = true;
         }
-        // (value).name calls a function of one argument as a field of the
-        // value where the value has no such field ('...'::text).ts_stat: a
-        // call, whatever the value.
-        if (i >= 2 && isPunct(sig[i - 1], '.') && isPunct(sig[i - 2], ')')) {
+        // A name after a value and "." calls a function of one argument as a
+        // field of the value where the value has no such field:
+        // ('...'::text).ts_stat, (ARRAY['...'])[1].ts_stat, $1.ts_stat. A
+        // call, whatever the value; after a name it is a name's next part.
+        if (i >= 2 && isPunct(sig[i - 1], '.') && sig[i - 2].type != Sig::Name) {
             out.calls.push_back({s.text, QString(), false});
             continue;
         }

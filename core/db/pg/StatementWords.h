@@ -26,8 +26,9 @@ struct StatementReading {
     // expression's name (after INTO, AS, WITH, or a "," between common
     // table expressions). Any other name before "(" is a call, so that
     // nothing the check does not know passes for something else; so is a
-    // name after "(value)." (the grammar calls a function of one argument
-    // so where the value has no field of that name).
+    // name after a value and "." ("(value).", "[1].", "$1.": the grammar
+    // calls a function of one argument so where the value has no field of
+    // that name).
     struct Call {
         QString name;                  // upper case
         QString schema;                // upper case; empty when the name stands alone
