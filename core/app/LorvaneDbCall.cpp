@@ -33,12 +33,17 @@ QString usage() {
         "партии, остатки которых не совпадают; с --rebuild пересчитывает их по движениям;\n"
         "  LorvaneDb admin-sql [параметры]\n"
         "    печатает команды, которые администратор сервера выполняет как его суперпользователь в каждой базе "
-        "программ (psql -d БАЗА -f ФАЙЛ): закрывает всем функции сервера, которые программам и редактору запросов "
-        "не нужны, и задает пользователям редактора предел временных файлов.\n"
+        "программ (psql -v ON_ERROR_STOP=1 -d БАЗА < ФАЙЛ): закрывает всем функции сервера, которые программам и "
+        "редактору запросов не нужны, и задает пользователям редактора предел временных файлов; пользователи, "
+        "которых он называет, уже должны быть на сервере.\n"
         "Параметры: --host сервер, --port порт, --db база, --owner владелец базы (под ним работает LorvaneDb; "
         "по умолчанию — пользователь программ), --user пользователь программ, --query-user и "
         "--query-write-user пользователи редактора запросов (для чтения и для изменения строк).\n"
-        "Что не задано, берется из AplConf.ini рядом с программой.");
+        "Что не задано, берется из AplConf.ini рядом с программой.\n"
+        "Код завершения: 0 — сделано; 1 — не сделано (ничего не создано и не дано); 2 — неверная командная строка; "
+        "3 — сделано (база создана, права даны), но администратору сервера осталось то, что сказано выше (создать "
+        "пользователя, выполнить свой шаг). LorvaneDb balances завершается с кодом 1 и тогда, когда остатки не "
+        "совпадают.");
 }
 
 // A server's port: a whole number from 1 to 65535 (0 too where it stands for
@@ -59,12 +64,39 @@ QString shown(const QString& value) {
     return value.size() > 40 ? value.left(40) + QStringLiteral("...") : value;
 }
 
+// Why a server's name (a role's, a database's) cannot be one, or empty: the
+// server keeps at most 63 bytes of a name (it would work on another, cut
+// one) and holds no control character in one.
+QString badName(const QString& name) {
+    if (name.toUtf8().size() > 63)
+        return QStringLiteral("длиннее 63 байт");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("с управляющим символом");
+    return {};
+}
+
+QString printable(const QString& name) {
+    QString out;
+    for (const QChar c : name)
+        out += c.unicode() < 0x20 || c.unicode() == 0x7F ? QChar(u'?') : c;
+    return shown(out);
+}
+
 LorvaneDbCall refused(LorvaneDbCall call, const QString& why) {
     call.refusal = why;
     return call;
 }
 
 } // namespace
+
+int serverPortOf(const db::Location& where) {
+    if (where.port > 0)
+        return where.port;
+    bool ok = false;
+    const int env = qEnvironmentVariableIntValue("PGPORT", &ok);
+    return ok && env > 0 && env <= 65535 ? env : 5432;
+}
 
 LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& folder) {
     LorvaneDbCall call;
@@ -164,6 +196,18 @@ LorvaneDbCall readLorvaneDbCall(const QStringList& arguments, const QString& fol
     call.where = programs;
     if (!owner.isEmpty())
         call.where.user = owner;
+    const struct {
+        const QString& name;
+        const char* what;
+    } names[] = {{call.programs, "пользователь программ (--user, DBUser)"},
+                 {call.where.user, "владелец базы данных (--owner)"},
+                 {call.query, "пользователь редактора запросов (--query-user, DBQueryUser)"},
+                 {call.queryWrite, "пользователь редактора запросов (--query-write-user, DBQueryWriteUser)"},
+                 {call.where.name, "база данных (--db, DBName)"}};
+    for (const auto& n : names)
+        if (const QString why = badName(n.name); !why.isEmpty())
+            return refused(call, QStringLiteral("Недопустимое имя: %1 «%2» %3. Такого имени на сервере быть не может.")
+                                     .arg(QString::fromUtf8(n.what), printable(n.name), why));
     return call;
 }
 

@@ -28,6 +28,21 @@ struct LorvaneDbCall {
     QString refusal;
 };
 
+// What the tool's exit code tells a script: done; failed, nothing made or
+// given; the command line refused before any server was asked; done (a
+// database made, rights given), with something left that the server's
+// administrator does (a role to make, the administrator's step), said on
+// the error output. The balances' check ends with 1 when the balances
+// differ and were not rebuilt.
+inline constexpr int kLorvaneDbDone = 0;
+inline constexpr int kLorvaneDbFailed = 1;
+inline constexpr int kLorvaneDbRefused = 2;
+inline constexpr int kLorvaneDbLeft = 3;
+
+// The port a server location is reached at: the one it names, else libpq's
+// default (PGPORT, else 5432).
+int serverPortOf(const db::Location& where);
+
 // Reads the command line `args` (without the program's name). What the
 // options leave out comes from the settings file in `folder`, AplConf.ini or
 // else AplConfK.ini, read into the program-wide settings. A port, given or

@@ -8,6 +8,10 @@
 
 namespace lv::db {
 
+// The time a statement typed by a user has on a server, its rows' transfer
+// included.
+inline constexpr int kEditorStatementSeconds = 60;
+
 // What statements typed by a user may do on the connection that runs them.
 // The database engine checks every table and column a statement touches,
 // under the tables' real names, whatever the text spells (letter case, quotes,
@@ -17,6 +21,12 @@ struct StatementRules {
     bool allowChanges = true;
     // Tables that can be neither read nor changed.
     QStringList hiddenTables;
+    // On a server: the time a statement has, the transfer of its rows
+    // included, and the memory the program may take while its rows arrive:
+    // room for what a window keeps of them (64 MB of values at most) and for
+    // the largest row that fits there. Tests shorten them.
+    int seconds = kEditorStatementSeconds;
+    qint64 answerBytes = 256LL << 20;
 };
 
 // A connection of its own on the database for statements typed by a user,
@@ -29,10 +39,14 @@ struct StatementRules {
 // SQLite with the engine's "not authorized"; on a server the statement is
 // planned first (EXPLAIN) and every table of its plan checked, its
 // transactions are read-only unless changes are allowed, and a statement
-// runs for at most kServerStatementSeconds.
+// runs for at most its rules' seconds, the transfer of its rows included,
+// taking at most their answerBytes of the program's memory. There
+// the statement may call only the functions a shop's queries need
+// (core/db/pg/ServerFunctions.h), change no setting and lock rows only for a
+// user who may change them.
 class GuardedConnection {
 public:
-    static constexpr int kServerStatementSeconds = 60;
+    static constexpr int kServerStatementSeconds = kEditorStatementSeconds;
 
     GuardedConnection(const Location& where, OpenMode mode, StatementRules rules);
     ~GuardedConnection();

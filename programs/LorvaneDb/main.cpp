@@ -21,21 +21,25 @@
 // were not rebuilt;
 //   LorvaneDb admin-sql [options]
 // prints what the server's superuser runs in each database of the programs
-// (core/db/admin/ServerAdminStep.h); grant, create, copy, upgrade and
-// discounts say what of it is missing in the database they work on.
+// (core/db/admin/ServerAdminStep.h), once the server has each role named;
+// grant, create, copy, upgrade and discounts say what of it is missing in
+// the database they work on.
 // Options: --host, --port, --db, --owner (the role the tool logs in as and
 // that owns the tables; the programs' role when not given), --user (the
 // programs' role), --query-user and --query-write-user (the query editor's,
 // for users who may only read rows and for those who may change them). Create, copy and
 // upgrade give the roles their rights. The server named in AplConf.ini (or
 // AplConfK.ini) beside the tool is taken for what the options leave out. The
-// password comes from libpq's password file.
+// password comes from libpq's password file. Every role named is checked
+// against the server before anything is made or given, and written into
+// SQL only quoted. Exit codes: core/app/LorvaneDbCall.h.
 #include "core/app/Globals.h"
 #include "core/app/LorvaneDbCall.h"
 #include "core/content/DatabaseBuilder.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/SchemaBuilder.h"
+#include "core/db/ServerNames.h"
 #include "core/db/Transaction.h"
 #include "core/db/admin/ServerAdminStep.h"
 #include "core/db/admin/ServerCopy.h"
@@ -155,81 +159,142 @@ bool isOwner(db::Connection& c, const LorvaneDbCall& call, const QString& does) 
     return false;
 }
 
+// The roles of the call as the owner's connection finds them on the server:
+// the programs' role and, for the programs' database (`withQuery`), the
+// query editor's that the server has; those it has not yet go to `missing`.
+db::ServerRoles callRoles(db::Connection& c, const LorvaneDbCall& call, bool withQuery, QStringList& missing) {
+    db::ServerRoles roles;
+    roles.programs = call.programs;
+    if (!withQuery)
+        return roles;
+    roles.hiddenFromQueries = queryEditorHiddenTables();
+    for (const bool changes : {false, true}) {
+        const QString& role = changes ? call.queryWrite : call.query;
+        if (db::roleExists(c, role))
+            (changes ? roles.queryWrite : roles.query) = role;
+        else
+            missing << role;
+    }
+    return roles;
+}
+
+// An editor's role the server has not yet, said with how to make it.
+void sayEditorRoleMissing(const LorvaneDbCall& call, const QString& role) {
+    say(stderr, QStringLiteral("На сервере нет пользователя %1 для редактора запросов (%2): редактор запросов не "
+                               "откроется у таких пользователей, пока администратор сервера не создаст его "
+                               "(createuser %3) и не запустит LorvaneDb grant.")
+                    .arg(role,
+                         role == call.queryWrite ? QStringLiteral("пользователи, которым разрешено изменять данные")
+                                                 : QStringLiteral("пользователи, которым изменять данные запрещено"),
+                         db::shellWord(role)));
+}
+
+// The roles checked before anything is made or given (a role the server does
+// not have, an editor's role named as the programs' one, a superuser): true
+// when they may be used; else said.
+bool rolesFit(const LorvaneDbCall& call, bool withQuery) {
+    try {
+        auto c = db::openSeparate(call.where, db::OpenMode::ReadOnly);
+        QStringList missing;
+        db::checkServerRoles(*c, callRoles(*c, call, withQuery, missing));
+    } catch (const db::DbError& e) {
+        say(stderr, e.text());
+        return false;
+    }
+    return true;
+}
+
 // Gives the programs' role (and, for the programs' database, the query
-// editor's) their rights, as the owner. A query editor's role the server
-// does not have yet is said, with how to make it; the rest is done. Returns
-// the tool's exit code.
+// editor's) their rights, as the owner, and says what of the server
+// administrator's step is missing. Returns the tool's exit code: done, done
+// with something left to the server's administrator, or failed (nothing
+// given).
 int grantRoles(const LorvaneDbCall& call, bool withQuery) {
+    bool left = false;
     try {
         auto c = db::openSeparate(call.where, db::OpenMode::ReadOnly);
         if (!isOwner(*c, call, QStringLiteral("Права дает")))
-            return 1;
+            return kLorvaneDbFailed;
         const QString owner = db::scalar(QStringLiteral("SELECT current_user"), {}, *c).toString();
-        // Said, not refused: the owner writes through its own rights on the
-        // programs' lock table.
-        for (const QString& what : db::ownersStepMissing(*c))
-            say(stderr, QStringLiteral("Не сделано администратором сервера: %1\rКоманды шага администратора с "
-                                       "правами владельца печатает LorvaneDb admin-sql --owner %2 ...")
-                            .arg(what, owner));
-        db::ServerRoles roles;
-        if (call.programs != owner)
-            roles.programs = call.programs;
-        if (withQuery) {
-            for (const bool changes : {false, true}) {
-                const QString& role = changes ? call.queryWrite : call.query;
-                if (db::roleExists(*c, role)) {
-                    (changes ? roles.queryWrite : roles.query) = role;
-                    roles.hiddenFromQueries = queryEditorHiddenTables();
-                    continue;
-                }
-                say(stderr,
-                    QStringLiteral("На сервере нет пользователя %1 для редактора запросов (%2): редактор "
-                                   "запросов не откроется у таких пользователей, пока администратор сервера "
-                                   "не создаст его (createuser %1) и не запустит LorvaneDb grant.")
-                        .arg(role, changes ? QStringLiteral("пользователи, которым разрешено изменять данные")
-                                           : QStringLiteral("пользователи, которым изменять данные запрещено")));
-            }
-        }
+        QStringList missing;
+        const db::ServerRoles roles = callRoles(*c, call, withQuery, missing);
+        // A refused role gives nothing: said before what is missing.
+        db::checkServerRoles(*c, roles);
+        for (const QString& role : missing)
+            sayEditorRoleMissing(call, role);
+        left = !missing.isEmpty();
         const QStringList notDone = db::grantServerRoles(*c, roles);
         for (const QString& what : notDone)
             say(stderr, QStringLiteral("Не сделано: ") + what);
-        if (roles.programs.isEmpty())
+        left = left || !notDone.isEmpty();
+        if (roles.programs == owner)
             say(stderr, QStringLiteral("Программы входят на сервер владельцем базы данных %1: с его паролем на "
                                        "рабочем месте можно изменить и удалить таблицы. Заведите программам "
-                                       "своего пользователя (--user) и дайте ему права: LorvaneDb grant --owner %1 "
+                                       "своего пользователя (--user) и дайте ему права: LorvaneDb grant --owner %2 "
                                        "--user ПОЛЬЗОВАТЕЛЬ.")
-                            .arg(owner));
+                            .arg(owner, db::shellWord(owner)));
         else
             say(stdout, QStringLiteral("Права на строки таблиц даны пользователю программ %1.").arg(roles.programs));
-        const QStringList missing = db::adminStepMissing(*c, call.programs, {call.query, call.queryWrite}, withQuery);
-        for (const QString& what : missing)
-            say(stderr, QStringLiteral("Не сделано администратором сервера: ") + what);
-        if (!missing.isEmpty())
-            say(stderr, QStringLiteral("Команды, которые администратор сервера выполняет для этой базы как "
-                                       "суперпользователь сервера, печатает LorvaneDb admin-sql с теми же "
-                                       "параметрами: LorvaneDb admin-sql ... > step.sql; sudo -u postgres psql -d %1 "
-                                       "-f step.sql")
-                            .arg(call.where.name));
         if (!roles.query.isEmpty())
             say(stdout,
                 QStringLiteral("Права редактора запросов на чтение строк даны пользователю %1.").arg(roles.query));
         if (!roles.queryWrite.isEmpty())
             say(stdout, QStringLiteral("Права редактора запросов на чтение и изменение строк даны пользователю %1.")
                             .arg(roles.queryWrite));
+        // Said, not refused: the owner writes through its own rights on the
+        // programs' lock table.
+        const QStringList stepMissing =
+            db::ownersStepMissing(*c) +
+            db::adminStepMissing(*c, call.programs, {call.query, call.queryWrite}, withQuery);
+        for (const QString& what : stepMissing)
+            say(stderr, QStringLiteral("Не сделано администратором сервера: ") + what);
+        if (!stepMissing.isEmpty()) {
+            left = true;
+            say(stderr, QStringLiteral("Команды, которые администратор сервера выполняет для этой базы как "
+                                       "суперпользователь сервера, печатает LorvaneDb admin-sql с теми же "
+                                       "параметрами: LorvaneDb admin-sql ... > step.sql; sudo -u postgres psql -v "
+                                       "ON_ERROR_STOP=1 -d %1 < step.sql")
+                            .arg(db::shellWord(call.where.name)));
+        }
     } catch (const db::DbError& e) {
         say(stderr, e.text());
-        return 1;
+        return kLorvaneDbFailed;
     }
-    return 0;
+    return left ? kLorvaneDbLeft : kLorvaneDbDone;
+}
+
+// What the server's superuser runs in the database for the call's roles,
+// printed once the server has confirmed each of them.
+int printAdminStep(const LorvaneDbCall& call) {
+    try {
+        auto c = db::openSeparate(call.where, db::OpenMode::ReadOnly);
+        if (!isOwner(*c, call, QStringLiteral("Шаг администратора печатает")))
+            return kLorvaneDbFailed;
+        const QString owner = db::scalar(QStringLiteral("SELECT current_user"), {}, *c).toString();
+        db::ServerRoles roles;
+        roles.programs = call.programs;
+        roles.query = call.query;
+        roles.queryWrite = call.queryWrite;
+        roles.hiddenFromQueries = queryEditorHiddenTables();
+        db::checkServerRoles(*c, roles);
+        std::fprintf(stdout, "%s",
+                     db::adminStepSql(call.programs, owner, call.query, call.queryWrite).toUtf8().constData());
+    } catch (const db::DbError& e) {
+        say(stderr, e.text());
+        return kLorvaneDbFailed;
+    }
+    return kLorvaneDbDone;
 }
 
 // The structure of an older database brought to this version, the database
 // opened exclusively as its owner; then the rights again (new tables).
 int upgradeStructure(const LorvaneDbCall& call) {
+    if (!rolesFit(call, true))
+        return kLorvaneDbFailed;
     try {
         auto c = db::openSeparate(call.where, db::OpenMode::Exclusive);
         if (!isOwner(*c, call, QStringLiteral("Структуру обновляет")))
-            return 1;
+            return kLorvaneDbFailed;
         if (isSharedDiscountDb(*c) && !db::tableNames(*c).contains(QStringLiteral("tParApl"), Qt::CaseInsensitive)) {
             // The shared discount cards have no structure version: only the
             // lock table their writers take, made by an earlier build without.
@@ -249,7 +314,7 @@ int upgradeStructure(const LorvaneDbCall& call) {
                             .arg(call.where.display())
                             .arg(after)
                             .arg(db::schema::kVersion));
-            return 1;
+            return kLorvaneDbFailed;
         }
         say(stdout,
             before == after
@@ -260,7 +325,7 @@ int upgradeStructure(const LorvaneDbCall& call) {
                       .arg(before));
     } catch (const db::DbError& e) {
         say(stderr, e.text());
-        return 1;
+        return kLorvaneDbFailed;
     }
     return grantRoles(call, true);
 }
@@ -294,23 +359,30 @@ int main(int argc, char* argv[]) {
     const LorvaneDbCall call = readLorvaneDbCall(app.arguments().mid(1), PathApl);
     if (!call.refusal.isEmpty()) {
         say(stderr, call.refusal);
-        return 2;
+        return kLorvaneDbRefused;
     }
     ConsoleMessages console;
     setMessageService(&console);
     const db::Location& where = call.where;
-    if (call.command == LorvaneDbCall::Command::Grant)
+    switch (call.command) {
+    case LorvaneDbCall::Command::Grant:
         return grantRoles(call, true);
-    if (call.command == LorvaneDbCall::Command::AdminSql) {
-        std::fprintf(
-            stdout, "%s",
-            db::adminStepSql(call.programs, call.where.user, call.query, call.queryWrite).toUtf8().constData());
-        return 0;
-    }
-    if (call.command == LorvaneDbCall::Command::Upgrade)
+    case LorvaneDbCall::Command::AdminSql:
+        return printAdminStep(call);
+    case LorvaneDbCall::Command::Upgrade:
         return upgradeStructure(call);
-    if (call.command == LorvaneDbCall::Command::Balances)
+    case LorvaneDbCall::Command::Balances:
         return checkBalances(call);
+    default:
+        break;
+    }
+    // A database to make: its roles checked first, so that a wrong name
+    // makes nothing; once it is made, what is left undone is said and the
+    // code tells it (a script never takes a made database for a failure).
+    const bool discounts = call.command == LorvaneDbCall::Command::Discounts;
+    if (!rolesFit(call, !discounts))
+        return kLorvaneDbFailed;
+    const auto made = [&](int granted) { return granted == kLorvaneDbDone ? kLorvaneDbDone : kLorvaneDbLeft; };
     if (call.command == LorvaneDbCall::Command::Copy) {
         ProgressLine line;
         db::ServerCopyOptions options;
@@ -323,14 +395,13 @@ int main(int argc, char* argv[]) {
         } catch (const db::DbError& e) {
             line.end();
             say(stderr, e.text());
-            return 1;
+            return kLorvaneDbFailed;
         }
         say(stdout, QStringLiteral("Файл %1 перенесен: %2 (%3 с).")
                         .arg(call.file, where.display())
                         .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 1));
-        return grantRoles(call, true);
+        return made(grantRoles(call, true));
     }
-    const bool discounts = call.command == LorvaneDbCall::Command::Discounts;
     try {
         if (discounts)
             createSharedDiscountDb(where);
@@ -338,17 +409,20 @@ int main(int argc, char* argv[]) {
             content::createServerDatabase(where);
     } catch (const db::DbError& e) {
         say(stderr, e.text());
-        return 1;
+        return kLorvaneDbFailed;
     }
     if (discounts) {
-        // The tills log into it as the programs, never as its owner.
+        // The tills log into it as the programs, never as its owner, at the
+        // port the tool reached it at (libpq's default one when none is
+        // given: a parameter naming port 0 would follow each till's own).
         db::Location forPrograms = where;
         forPrograms.user = call.programs;
+        forPrograms.port = serverPortOf(where);
         forPrograms.queryUser.clear(); // no query editor works on the cards
         say(stdout,
             QStringLiteral("Общая база дисконтных карт создана: %1\nПараметр 72 (общая база дисконтных карт): %2")
                 .arg(where.display(), forPrograms.toText()));
     } else
         say(stdout, QStringLiteral("База данных программы создана: %1").arg(where.display()));
-    return grantRoles(call, !discounts);
+    return made(grantRoles(call, !discounts));
 }

@@ -157,6 +157,30 @@ TEST_F(IdleRestartTest, TheTillsF9AndTheBackOfficesSaveStoreAtTheFirstTry) {
     }
 }
 
+// The server down at the till's F9: the till program says what the till
+// shows (the sale not stored, in the programs' words) and goes on, as the
+// till goes on; once the server is back the next F9 posts the sale.
+TEST_F(IdleRestartTest, ATillProgramWhoseServerIsDownAtF9SaysWhatTheTillShows) {
+    TillProgram till(QStringLiteral("idle"), folder.location().toText(), {QStringLiteral("4600000000001")});
+    ASSERT_EQ(till.next(), QStringLiteral("ready")) << till.boxes().toStdString();
+    till.go();
+    ASSERT_EQ(till.next(), QStringLiteral("scanned")) << till.boxes().toStdString();
+    till.clearBoxes();
+    server().stopFast();
+    till.go();
+    const QString f9 = till.next();
+    EXPECT_TRUE(f9.startsWith(QLatin1String("unposted "))) << f9.toStdString() << till.boxes().toStdString();
+    EXPECT_TRUE(till.boxes().contains(QStringLiteral("said Связь с сервером")) ||
+                till.boxes().contains(QStringLiteral("said Нет связи с сервером")))
+        << till.boxes().toStdString();
+    server().restart();
+    till.go();
+    ASSERT_EQ(till.next(), QStringLiteral("scanned")) << till.boxes().toStdString();
+    till.go();
+    const QString again = till.next();
+    EXPECT_TRUE(again.startsWith(QLatin1String("posted "))) << again.toStdString() << till.boxes().toStdString();
+}
+
 } // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include "core/db/admin/ServerRoles.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/params/ParApl.h"
+#include "tests/core/LorvaneDbTool.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QFile>
@@ -230,45 +231,13 @@ TEST(LorvaneDbCreate, AFailureLeavesTheDatabaseEmpty) {
     EXPECT_EQ(test::rowCount("tKassa", {}, *c), 1);
 }
 
+using test::makeRole;
+using test::runTool;
+using test::serverOptions;
+using test::toolOptions;
+using test::ToolRun;
+
 namespace {
-
-struct ToolRun {
-    int code = -1;
-    QString out, err;
-};
-
-ToolRun runTool(const QStringList& args) {
-    QProcess tool;
-    tool.start(QStringLiteral(LV_LORVANEDB), args);
-    ToolRun r;
-    if (!tool.waitForFinished(120000))
-        return r;
-    r.code = tool.exitCode();
-    r.out = QString::fromLocal8Bit(tool.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(tool.readAllStandardError());
-    return r;
-}
-
-QStringList serverOptions(const db::Location& where) {
-    // The test server listens on libpq's default port in its own folder.
-    return {"--host", where.host, "--port", QString::number(where.port > 0 ? where.port : 5432), "--db", where.name};
-}
-
-void makeRole(const QString& role) {
-    test::serverAdminExec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') "
-                                         "THEN CREATE ROLE %1 LOGIN; END IF; END $$")
-                              .arg(role));
-}
-
-// The options that work on `asOwner`'s database as its owner for the
-// programs' role lv_tool_programs; the role and its editor's two are made
-// when the server has none.
-QStringList toolOptions(const db::Location& asOwner) {
-    makeRole(QStringLiteral("lv_tool_programs"));
-    makeRole(QStringLiteral("lv_tool_programs_query"));
-    makeRole(QStringLiteral("lv_tool_programs_query_write"));
-    return serverOptions(asOwner) + QStringList{"--owner", asOwner.user, "--user", "lv_tool_programs"};
-}
 
 // The balances' check run on `where`, a file or a server's database.
 ToolRun runBalances(const db::Location& where, const QStringList& extra = {}) {
@@ -287,8 +256,9 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
     const test::EmptyServerDatabase empty;
     const db::Location& asOwner = empty.location();
     const QStringList options = toolOptions(asOwner);
+    // Made, with the administrator's step left (code 3).
     ToolRun r = runTool(QStringList{"create"} + options);
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.code, kLorvaneDbLeft) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Права на строки таблиц даны пользователю программ lv_tool_programs.")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(
@@ -300,24 +270,28 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
 
     // The server administrator's step is not done on this database: said,
     // with the command that prints it.
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Не сделано администратором сервера: пользователю сервера "
-                                              "lv_tool_programs_query открыты функции сервера в базе %1: lo_close")
-                                   .arg(asOwner.name)))
-        << r.err.toStdString();
+    const QString open = QStringLiteral("Не сделано администратором сервера: пользователю сервера "
+                                        "lv_tool_programs_query открыты функции сервера в базе %1: ")
+                             .arg(asOwner.name);
+    ASSERT_TRUE(r.err.contains(open)) << r.err.toStdString();
+    for (const char* f : {"lo_close", "pg_terminate_backend", "query_to_xml", "set_config", "ts_rewrite"})
+        EXPECT_TRUE(r.err.section(open, 1).section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(f)))
+            << f << ": " << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("LorvaneDb admin-sql"))) << r.err.toStdString();
     const ToolRun step = runTool(QStringList{"admin-sql"} + options);
     EXPECT_EQ(step.code, 0);
     // Taken from everyone and from the roles by name; given back to the
-    // programs and the owner: only what the programs call.
+    // programs and the owner: only what the programs and pg_dump call.
     EXPECT_TRUE(step.out.contains(QStringLiteral("EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC, %I, %I, "
                                                  "%I, %I', f, 'lv_tool_programs', '%1', 'lv_tool_programs_query', "
                                                  "'lv_tool_programs_query_write');")
                                       .arg(asOwner.user)))
         << step.out.toStdString();
-    EXPECT_TRUE(step.out.contains(QStringLiteral("p.proname IN ('pg_terminate_backend') LOOP\n    EXECUTE "
-                                                 "format('GRANT EXECUTE ON FUNCTION %s TO %I, %I', f, "
-                                                 "'lv_tool_programs', '%1');")
-                                      .arg(asOwner.user)))
+    EXPECT_TRUE(
+        step.out.contains(QStringLiteral("p.proname IN ('pg_terminate_backend', 'set_config') LOOP\n    EXECUTE "
+                                         "format('GRANT EXECUTE ON FUNCTION %s TO %I, %I', f, "
+                                         "'lv_tool_programs', '%1');")
+                              .arg(asOwner.user)))
         << step.out.toStdString();
     EXPECT_TRUE(step.out.contains(QStringLiteral("ALTER ROLE \"lv_tool_programs_query_write\" SET temp_file_limit = "
                                                  "'1GB';")))
@@ -340,7 +314,7 @@ TEST(LorvaneDbRoles, TheProgramsGetRowsAndTheOwnerKeepsTheStructure) {
     }
 
     r = runTool(QStringList{"upgrade"} + options);
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.code, kLorvaneDbLeft) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(
         QStringLiteral("Структура базы данных уже версии %1: база %2 ").arg(db::schema::kVersion).arg(asOwner.name)))
         << r.out.toStdString();
@@ -379,7 +353,7 @@ TEST(LorvaneDbUpgrade, AnOlderDatabaseGetsTheProgramsLockTable) {
     const test::EmptyServerDatabase empty;
     const db::Location& asOwner = empty.location();
     const QStringList options = toolOptions(asOwner);
-    ASSERT_EQ(runTool(QStringList{"create"} + options).code, 0);
+    ASSERT_EQ(runTool(QStringList{"create"} + options).code, kLorvaneDbLeft);
     {
         auto c = db::openSeparate(asOwner, db::OpenMode::ReadOnly);
         db::exec(QStringLiteral("UPDATE tParApl SET snachInt = 21 WHERE ParKod = 100"), {}, *c);
@@ -395,7 +369,7 @@ TEST(LorvaneDbUpgrade, AnOlderDatabaseGetsTheProgramsLockTable) {
     EXPECT_EQ(refused.text(), db::serverUpgradeText(21));
 
     const ToolRun r = runTool(QStringList{"upgrade"} + options);
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.code, kLorvaneDbLeft) << r.err.toStdString(); // the administrator's step left
     EXPECT_TRUE(r.out.contains(QStringLiteral("обновлена до версии %1 (была 21)").arg(db::schema::kVersion)))
         << r.out.toStdString();
     EXPECT_NO_THROW(addWarehouse());
@@ -453,6 +427,19 @@ TEST(LorvaneDbBalances, AnOlderStructureIsSaidNotReadInTheEnginesWords) {
     EXPECT_FALSE(r.err.contains(QLatin1String("tOstPart"), Qt::CaseInsensitive)) << r.err.toStdString();
 }
 
+namespace {
+
+// The shared discount database as LorvaneDb discounts prints parameter 72.
+db::Location printedParameter72(const QString& out) {
+    const QString prefix = QStringLiteral("Параметр 72 (общая база дисконтных карт): ");
+    const qsizetype at = out.indexOf(prefix);
+    if (at < 0)
+        return {};
+    return db::Location::fromText(out.mid(at + prefix.size()).section(QLatin1Char('\n'), 0, 0).trimmed());
+}
+
+} // namespace
+
 // The shared discount database: the parameter the tool prints logs the tills
 // in as the programs, never as its owner; one an earlier build made gets the
 // lock table its writers need from the owner's upgrade.
@@ -463,12 +450,8 @@ TEST(LorvaneDbDiscounts, TheParameterNamesTheProgramsRole) {
     const QStringList options = toolOptions(asOwner);
     ToolRun r = runTool(QStringList{"discounts"} + options);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QString prefix = QStringLiteral("Параметр 72 (общая база дисконтных карт): ");
-    const qsizetype at = r.out.indexOf(prefix);
-    ASSERT_GE(at, 0) << r.out.toStdString();
-    const QString parameter = r.out.mid(at + prefix.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
-    const db::Location printed = db::Location::fromText(parameter);
-    EXPECT_EQ(printed.user, QStringLiteral("lv_tool_programs")) << parameter.toStdString();
+    const db::Location printed = printedParameter72(r.out);
+    EXPECT_EQ(printed.user, QStringLiteral("lv_tool_programs")) << r.out.toStdString();
     EXPECT_EQ(printed.name, asOwner.name);
 
     const auto addCard = [&] {
@@ -484,4 +467,23 @@ TEST(LorvaneDbDiscounts, TheParameterNamesTheProgramsRole) {
     r = runTool(QStringList{"upgrade"} + options);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_NO_THROW(addCard());
+}
+
+// Made without --port, the parameter names the port the tool reached the
+// server at (libpq's default one), never 0, which each till would read as
+// its own default; the tills log in with it.
+TEST(LorvaneDbDiscounts, TheParameterNamesThePortWithoutOne) {
+    LV_SERVER_ONLY();
+    const test::EmptyServerDatabase empty;
+    QStringList options = toolOptions(empty.location());
+    const qsizetype port = options.indexOf(QStringLiteral("--port"));
+    ASSERT_GE(port, 0);
+    options.remove(port, 2);
+    const ToolRun r = runTool(QStringList{"discounts"} + options);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const db::Location printed = printedParameter72(r.out);
+    EXPECT_EQ(printed.port, serverPortOf(empty.location())) << r.out.toStdString();
+    EXPECT_GT(printed.port, 0) << r.out.toStdString();
+    auto c = db::openSeparate(printed);
+    EXPECT_GT(db::insertRow(QStringLiteral("tDiskont"), {{"NumCard", QStringLiteral("100")}}, *c), 0);
 }

@@ -2,6 +2,7 @@
 // cannot keep, stops `LorvaneDb copy` whole: its message, whole, names the
 // table, the row's ID and the field, and nothing stays on the server.
 #include "core/db/Query.h"
+#include "tests/core/LorvaneDbTool.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QProcess>
@@ -59,11 +60,8 @@ TEST(ServerCopyValues, LorvaneDbCopyNamesAValueItRefusesWhole) {
         }
         const test::EmptyServerDatabase server;
         const db::Location& to = server.location();
-        QStringList args{QStringLiteral("copy"),   file,    QStringLiteral("--host"),  to.host,
-                         QStringLiteral("--db"),   to.name, QStringLiteral("--owner"), to.user,
-                         QStringLiteral("--user"), to.user};
-        if (to.port > 0)
-            args << QStringLiteral("--port") << QString::number(to.port);
+        // As its owner, for a programs' role of its own (never a superuser).
+        const QStringList args = QStringList{QStringLiteral("copy"), file} + test::toolOptions(to);
         QProcess tool;
         tool.start(QStringLiteral(LV_LORVANEDB), args);
         ASSERT_TRUE(tool.waitForFinished(120000));

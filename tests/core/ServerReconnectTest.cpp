@@ -3,6 +3,7 @@
 // was idle is made again before anything is sent on it; a read broken under
 // it is asked once more; a transaction is never begun again on a new
 // connection, and its loss is said once, in the programs' words.
+#include "core/db/ServerNames.h"
 #include "core/db/pg/PgConnection.h"
 
 #include "core/db/Query.h"
@@ -275,6 +276,37 @@ TEST(ServerReconnect, ALostConnectionIsSaidOnceInRussian) {
     EXPECT_EQ(stored(QStringLiteral("после")), 1);
     holder.reset();
     db::closeShared();
+}
+
+// A database and a user whose names hold blanks, quotes and a comma: the
+// line suggested for pg_hba.conf writes them as the file reads names, and
+// with that line in the file (trusted here, as the test server has no
+// passwords) the user gets in.
+TEST(ServerReconnect, TheAccessRuleLineForOddNamesIsOneTheServerReads) {
+    LV_SERVER_ONLY();
+    test::PrivateServer server;
+    const QString dbName = QStringLiteral("магазин \"Центр\", 2");
+    const QString user = QStringLiteral("кассир \"1\"");
+    server.adminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(db::sqlIdentifier(user)));
+    server.adminExec(QStringLiteral("CREATE DATABASE %1").arg(db::sqlIdentifier(dbName)));
+    const QString hbaPath = server.location().host + QStringLiteral("/data/pg_hba.conf");
+    const auto writeRules = [&](const QByteArray& lines) {
+        QFile hba(hbaPath);
+        ASSERT_TRUE(hba.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hba.write(lines + "local all postgres trust\n");
+        hba.close();
+        stopAndStart(server, Stop::Fast);
+    };
+    writeRules({});
+    db::Location as = server.location();
+    as.name = dbName;
+    as.user = user;
+    const db::DbError e = test::dbErrorOf([&] { db::openSeparate(as); });
+    const QString line = QStringLiteral("local \"магазин \"\"Центр\"\", 2\" \"кассир \"\"1\"\"\" scram-sha-256");
+    ASSERT_TRUE(e.text().contains(line)) << e.text().toStdString();
+
+    writeRules(QString(line).replace(QStringLiteral("scram-sha-256"), QStringLiteral("trust")).toUtf8() + "\n");
+    EXPECT_NO_THROW(db::openSeparate(as));
 }
 
 // A login the server's access rules (pg_hba.conf) refuse is said as that,

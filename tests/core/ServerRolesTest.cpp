@@ -16,6 +16,7 @@
 #include "core/upgrade/Upgrade.h"
 #include "datakit/Builders.h"
 #include "tests/fixtures/MessageHook.h"
+#include "tests/fixtures/ShopRoles.h"
 #include "tests/fixtures/TestDb.h"
 
 #include <QCoreApplication>
@@ -30,48 +31,11 @@ using namespace lv;
 
 namespace {
 
+using test::ShopRoles;
+
 QString unique(const char* what) {
-    return QStringLiteral("lv_%1_%2").arg(QString::fromLatin1(what)).arg(::getpid());
+    return test::uniqueServerName(what);
 }
-
-// A shop's database made as LorvaneDb makes it: an owner, the programs' role,
-// the editor's two roles, each its own; dropped with the object.
-class ShopRoles {
-public:
-    // `limited`: the editor's roles have their limit of temporary files in
-    // this database (the administrator's step's part the editor insists on).
-    explicit ShopRoles(bool limited = true)
-        : owner(unique("owner")), programs(unique("app")), query(programs + QStringLiteral("_query")),
-          queryWrite(programs + QStringLiteral("_query_write")), db(unique("shop")) {
-        for (const QString& r : {owner, programs, query, queryWrite})
-            test::serverAdminExec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(r));
-        test::serverAdminExec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(db, owner));
-        const db::Location asOwner = test::serverLocation(db, owner);
-        content::createServerDatabase(asOwner);
-        auto c = db::openSeparate(asOwner, db::OpenMode::ReadOnly);
-        const QStringList notDone = db::grantServerRoles(*c, {programs, query, queryWrite, queryEditorHiddenTables()});
-        EXPECT_TRUE(notDone.isEmpty()) << notDone.join(QLatin1Char('\n')).toStdString();
-        if (limited)
-            limitTempFiles(QStringLiteral("1GB"));
-    }
-    void limitTempFiles(const QString& size) {
-        for (const QString& r : {query, queryWrite})
-            test::serverAdminExec(
-                QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET temp_file_limit = '%3'").arg(r, db, size));
-    }
-    ~ShopRoles() {
-        db::closeShared();
-        try {
-            test::serverAdminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db));
-            for (const QString& r : {queryWrite, query, programs, owner})
-                test::serverAdminExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(r));
-        } catch (...) {
-        }
-    }
-    db::Location as(const QString& role) const { return test::serverLocation(db, role); }
-
-    QString owner, programs, query, queryWrite, db;
-};
 
 // One goods item received into a warehouse and the receipt posted, by the
 // shared connection's role.
@@ -478,9 +442,12 @@ TEST(ServerRoles, TheAdministratorsStepClosesWhatTheServerOpensToEveryone) {
     };
     QString said = missing();
     for (const QString& role : {shop.query, shop.queryWrite}) {
-        EXPECT_TRUE(said.contains(
-            QStringLiteral("пользователю сервера %1 открыты функции сервера в базе %2: lo_close").arg(role, shop.db)))
-            << said.toStdString();
+        const QString open =
+            QStringLiteral("пользователю сервера %1 открыты функции сервера в базе %2: ").arg(role, shop.db);
+        ASSERT_TRUE(said.contains(open)) << said.toStdString();
+        for (const char* f : {"lo_close", "ts_rewrite", "query_to_xml", "set_config"})
+            EXPECT_TRUE(said.section(open, 1).section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(f)))
+                << f << ": " << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("пользователю сервера %1 не задан предел временных файлов").arg(role)))
             << said.toStdString();
     }

@@ -105,7 +105,8 @@ TEST(ServerStatementReading, CallsStandWhereTheServerRunsThem) {
 
 // On the server the same statements: as its programs' role reads them (the
 // columns it returns), and through the query editor, which refuses the call
-// wherever it stands in the code and runs the texts that only look like one.
+// wherever it stands in the code, naming it, and runs the texts that only
+// look like one.
 TEST(ServerStatementReading, TheEditorReadsEachSpellingAsTheServerDoes) {
     LV_SERVER_ONLY();
     test::TestProgramFolder folder;
@@ -121,8 +122,10 @@ TEST(ServerStatementReading, TheEditorReadsEachSpellingAsTheServerDoes) {
         db::Query editor(g.connection());
         editor.prepare(sql);
         if (s.hidden) {
-            EXPECT_THROW(editor.exec(), db::DbError);
-            EXPECT_TRUE(g.takeStructureRefusal());
+            const db::DbError e = test::dbErrorOf([&] { editor.exec(); });
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Функция pg_sleep редактору запросов недоступна")) ||
+                        e.text().startsWith(QStringLiteral("Функция pg_catalog.pg_sleep редактору запросов")))
+                << e.text().toStdString();
         } else {
             EXPECT_NO_THROW(editor.exec());
             EXPECT_EQ(editor.record().count(), s.columns);

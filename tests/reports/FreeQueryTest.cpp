@@ -6,6 +6,7 @@
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
 #include "core/db/StatementGuard.h"
+#include "core/db/pg/QueryRoles.h"
 #include "core/services/Rights.h"
 #include "core/util/Format.h"
 #include "core/util/IniFile.h"
@@ -248,6 +249,24 @@ TEST_F(FreeQueryWindow, OnAServerTheWindowSaysWhatTheAdministratorsStepLeftOpen)
         << other.stServerNote->text().toStdString();
 }
 
+// On a server the window says in its status line's hint, in Russian, why a
+// statement did not run: one the server cannot read with the user's own
+// text and the place marked, a row lock by a user who may only read rows.
+TEST_F(FreeQueryWindow, OnAServerTheWindowSaysWhyAStatementDidNotRun) {
+    LV_SERVER_ONLY();
+    run("SELECT * FORM tSklad");
+    EXPECT_EQ(w->stStatus->text(), "Ошибка при выполнении запроса!");
+    const QString hint = w->stStatus->toolTip();
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("Ошибка в записи запроса рядом с «FORM»."))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("SELECT * ► FORM tSklad"))) << hint.toStdString();
+    EXPECT_FALSE(hint.contains(QLatin1String("EXPLAIN"))) << hint.toStdString();
+    SetDefOption(gUser.ID, defopt::NoChangingQuery, 1);
+    run("SELECT name FROM tSklad FOR KEY SHARE");
+    EXPECT_EQ(w->stStatus->toolTip(), db::lockRefusalText());
+    run("SELECT name FROM tSklad");
+    EXPECT_EQ(w->stStatus->text(), "Результат: Ok");
+}
+
 TEST(StatementGuard, AConnectionWithoutChangesCannotWriteAtAll) {
     LV_FILE_ONLY();
     test::TestProgramFolder folder;
@@ -328,9 +347,10 @@ TEST(StatementGuard, TheStructureAndTheEnginesTablesAreNobodysWhateverTheSpellin
     EXPECT_NE(db::scalar("SELECT group_concat(name || seq, ';') FROM sqlite_sequence").toString(), counters);
 }
 
-// On a server the same rules hold by the statement's plan: its catalogs, ID
-// counters and functions that reach past the rows are nobody's, the structure
-// cannot change, and without the right to change rows nothing is written.
+// On a server the same rules hold by the statement's plan: its catalogs and ID
+// counters are nobody's, only the functions a shop's queries need are
+// called, the structure cannot change, and without the right to change rows
+// nothing is written.
 TEST(StatementGuard, OnAServerTheCatalogsAndTheStructureAreNobodys) {
     if (!test::onServer())
         GTEST_SKIP() << "the server's own behaviour";
@@ -353,15 +373,19 @@ TEST(StatementGuard, OnAServerTheCatalogsAndTheStructureAreNobodys) {
                                    "select * from information_schema.tables",
                                    "SELECT (SELECT count(*) FROM pg_roles)",
                                    "WITH x AS (SELECT * FROM pg_authid) SELECT * FROM x",
-                                   "SELECT setval('tsklad_id_seq', 1)",
-                                   "SELECT pg_read_file('/etc/passwd')",
-                                   "SELECT set_config('default_transaction_read_only', 'off', false)",
                                    "VACUUM",
                                    "GRANT ALL ON tSklad TO PUBLIC"};
         for (const char* sql : structure) {
             db::Query q(g.connection());
             EXPECT_THROW(q.prepare(sql).exec(), db::DbError) << sql;
             EXPECT_TRUE(g.takeStructureRefusal()) << sql;
+        }
+        // A function beyond those a shop's queries need is refused by name.
+        for (const char* sql : {"SELECT setval('tsklad_id_seq', 1)", "SELECT pg_read_file('/etc/passwd')",
+                                "SELECT set_config('default_transaction_read_only', 'off', false)"}) {
+            const db::DbError e = test::dbErrorOf([&] { db::Query(g.connection()).prepare(sql).exec(); });
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Функция "))) << sql << ": " << e.text().toStdString();
+            EXPECT_FALSE(g.takeStructureRefusal()) << sql;
         }
         for (const char* sql : {"SET statement_timeout = 0", "SELECT 1; DROP TABLE tSklad", "COPY tSklad TO '/tmp/x'",
                                 "SELECT * FROM tUser"}) {

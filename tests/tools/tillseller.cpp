@@ -114,14 +114,26 @@ void scan(cashdesk::TfrmKassa& till, const QString& code) {
     QApplication::sendEvent(till.searchEdit(), &enter);
 }
 
+// What the till does when the cashier presses a key: what it throws is
+// caught as the program's event loop catches it (an open transaction rolled
+// back, the message shown), since these calls come straight from here, not
+// through the loop. False when it threw.
+template <typename F> bool asTheTill(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        ui::Application::reportException(e);
+    }
+    return false;
+}
+
 // F9 as the cashier presses it, the posting run at once instead of from the
 // window's timer; true when the sale is posted.
 bool pressF9(cashdesk::TfrmKassa& till) {
-    till.btnKassaClick();
-    if (!till.waitPanel()->isVisible())
+    if (!asTheTill([&] { till.btnKassaClick(); }) || !till.waitPanel()->isVisible())
         return false;
-    till.TimerProvDocTimer();
-    return till.isReadOnly();
+    return asTheTill([&] { till.TimerProvDocTimer(); }) && till.isReadOnly();
 }
 
 void sell(cashdesk::TfrmKassa& till, double seconds, int lines, int paceMs, quint32 seed) {
@@ -168,7 +180,7 @@ void hold(cashdesk::TfrmKassa& till, const QStringList& codes) {
     if (codes.isEmpty() || !waitForLine())
         return;
     scan(till, codes.first());
-    till.btnNewSaveClick();
+    asTheTill([&] { till.btnNewSaveClick(); });
     say(QStringLiteral("saved %1").arg(till.sale().id()));
     if (!waitForLine())
         return;
@@ -176,7 +188,7 @@ void hold(cashdesk::TfrmKassa& till, const QStringList& codes) {
         scan(till, code);
     db::setTransactionBeginHook(holdBeforeTransaction);
     g_holdArmed = true;
-    till.btnNewSaveClick();
+    asTheTill([&] { till.btnNewSaveClick(); });
     db::setTransactionBeginHook({});
     say(till.isSaved() ? QStringLiteral("saved") : QStringLiteral("unsaved"));
     if (!waitForLine())

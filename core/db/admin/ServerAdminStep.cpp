@@ -1,45 +1,33 @@
 #include "core/db/admin/ServerAdminStep.h"
 
 #include "core/db/Query.h"
+#include "core/db/ServerNames.h"
+#include "core/db/admin/ServerRoles.h"
 #include "core/db/pg/ServerFunctions.h"
 
 namespace lv::db {
 
 namespace {
 
-// What the programs' connections call themselves: ending their own broken
-// server processes. Their write lock and presences are rows of their own
-// lock table, on which only their role (and the owner) has rights.
-const QStringList kProgramsCall = {QStringLiteral("pg_terminate_backend")};
-
-QString quotedName(const QString& name) {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QString textList(const QStringList& names) {
+QString textList(const QStringList& texts) {
     QStringList quoted;
-    for (const QString& n : names)
-        quoted << QLatin1Char('\'') + n + QLatin1Char('\'');
+    for (const QString& t : texts)
+        quoted << sqlLiteral(t);
     return quoted.join(QStringLiteral(", "));
 }
 
-QString literal(const QString& text) {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
-// The statement that gives the functions named (every overload, whatever the
+// The loop that gives the functions named (every overload, whatever the
 // server's version calls them with) to `roles`, or takes them from them
-// ("PUBLIC": everyone).
+// ("PUBLIC": everyone). The roles' names stand only as literals that
+// format() quotes as names on the server.
 QString functionRights(bool grant, const QStringList& names, const QStringList& roles) {
     QStringList targets, values;
     for (const QString& role : roles) {
         if (role == QLatin1String("PUBLIC")) {
             targets << role;
-        } else if (!role.isEmpty() && !values.contains(literal(role))) {
+        } else if (!role.isEmpty() && !values.contains(sqlLiteral(role))) {
             targets << QStringLiteral("%I");
-            values << literal(role);
+            values << sqlLiteral(role);
         }
     }
     return QStringLiteral("  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p WHERE p.pronamespace = "
@@ -56,28 +44,47 @@ QString closedToProgramsCall(Connection& c, const QString& role) {
                                  "WHERE p.pronamespace = 'pg_catalog'::regnamespace AND p.proname = ANY "
                                  "(string_to_array(:pList, ',')) AND NOT has_function_privilege(:pRole, p.oid, "
                                  "'EXECUTE')"),
-                  {{":pList", kProgramsCall.join(QLatin1Char(','))}, {":pRole", role}}, c)
+                  {{":pList", serverFunctionsTheProgramsKeep().join(QLatin1Char(','))}, {":pRole", role}}, c)
         .toString();
 }
+
+const QString kWhyTheProgramsKeep =
+    QStringLiteral("без них копия базы из «Сервис» (pg_dump) и восстановление из нее (pg_restore) не работают, а "
+                   "сеанс программы, оборванный сетью, держит запись в базу %1, пока сервер сам не заметит обрыв.");
 
 } // namespace
 
 QString adminStepSql(const QString& programs, const QString& owner, const QString& query, const QString& queryWrite) {
+    QStringList named;
+    for (const QString& role : {programs, owner, query, queryWrite})
+        if (!role.isEmpty() && !named.contains(role))
+            named << role;
     // Taken from everyone, and from these roles by name: an earlier step gave
     // the programs' roles the locks they took as functions before they had a
-    // table of their own, and the editor's write role the write lock.
+    // table of their own, and the editor's write role the write lock. The
+    // names stand only as literals and quoted names, and the body's quotes
+    // are made of a tag no name holds: no name ends what encloses it. A role
+    // the server does not have stops the step before it changes anything.
+    const QString body =
+        QStringLiteral(
+            "\nDECLARE f regprocedure; r text;\nBEGIN\n  FOREACH r IN ARRAY ARRAY[%1]::text[] LOOP\n"
+            "    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN\n"
+            "      RAISE EXCEPTION 'На сервере нет пользователя %: создайте его (createuser) и выполните шаг "
+            "снова', r;\n    END IF;\n  END LOOP;\n")
+            .arg(textList(named)) +
+        functionRights(false, withdrawnServerFunctions(),
+                       {QStringLiteral("PUBLIC"), programs, owner, query, queryWrite}) +
+        functionRights(true, serverFunctionsTheProgramsKeep(), {programs, owner}) + QStringLiteral("END\n");
     QString sql = QStringLiteral("-- The server administrator's step for a shop's database, run as the server's "
-                                 "superuser\n-- in the database (psql -d DATABASE -f FILE); again after a restore "
-                                 "from a backup.\nDO $lv$\nDECLARE f regprocedure;\nBEGIN\n") +
-                  functionRights(false, withdrawnServerFunctions(),
-                                 {QStringLiteral("PUBLIC"), programs, owner, query, queryWrite}) +
-                  functionRights(true, kProgramsCall, {programs, owner});
-    sql += QStringLiteral("END $lv$;\n");
+                                 "superuser\n-- in the database, stopping at the first error (psql -v "
+                                 "ON_ERROR_STOP=1 -d DATABASE < FILE);\n-- again in a database restored from a "
+                                 "backup.\nSET standard_conforming_strings = on;\nBEGIN;\nDO ") +
+                  dollarQuoted(body) + QStringLiteral(";\n");
     for (const QString& role : {query, queryWrite})
         if (!role.isEmpty())
             sql += QStringLiteral("ALTER ROLE %1 SET temp_file_limit = '%2';\n")
-                       .arg(quotedName(role), QLatin1String(kEditorTempFileLimit));
-    return sql;
+                       .arg(sqlIdentifier(role), QLatin1String(kEditorTempFileLimit));
+    return sql + QStringLiteral("COMMIT;\n");
 }
 
 QStringList adminStepMissing(Connection& c, const QString& programs, const QStringList& editorRoles,
@@ -86,7 +93,9 @@ QStringList adminStepMissing(Connection& c, const QString& programs, const QStri
     const QString database = scalar(QStringLiteral("SELECT current_database()"), {}, c).toString();
     const QString functions = withdrawnServerFunctions().join(QLatin1Char(','));
     for (const QString& role : editorRoles) {
-        if (role.isEmpty())
+        // A role not made yet is said by whoever names it; it has nothing
+        // here to miss.
+        if (role.isEmpty() || !roleExists(c, role))
             continue;
         const bool connects = scalar(QStringLiteral("SELECT has_database_privilege(:pRole, current_database(), "
                                                     "'CONNECT')"),
@@ -122,13 +131,12 @@ QStringList adminStepMissing(Connection& c, const QString& programs, const QStri
                                       "один его запрос может заполнить диск сервера.")
                            .arg(role);
     }
-    if (!programs.isEmpty()) {
+    if (!programs.isEmpty() && roleExists(c, programs)) {
         const QString closed = closedToProgramsCall(c, programs);
         if (!closed.isEmpty())
-            missing << QStringLiteral("пользователю программ %1 закрыто то, что вызывают программы: %2; сеанс "
-                                      "программы, оборванный сетью, будет держать запись в базу %3, пока сервер сам "
-                                      "не заметит обрыв.")
-                           .arg(programs, closed, database);
+            missing << QStringLiteral("пользователю программ %1 закрыто то, что вызывают программы: %2; ")
+                               .arg(programs, closed) +
+                           kWhyTheProgramsKeep.arg(database);
     }
     return missing;
 }
@@ -138,9 +146,8 @@ QStringList ownersStepMissing(Connection& c) {
     const QString closed = closedToProgramsCall(c, self);
     if (closed.isEmpty())
         return {};
-    return {QStringLiteral("владельцу базы %1 закрыто то, что вызывает LorvaneDb: %2; его сеанс, оборванный сетью, "
-                           "будет держать запись в базу, пока сервер сам не заметит обрыв.")
-                .arg(self, closed)};
+    return {QStringLiteral("владельцу базы %1 закрыто то, что вызывает LorvaneDb: %2; ").arg(self, closed) +
+            kWhyTheProgramsKeep.arg(scalar(QStringLiteral("SELECT current_database()"), {}, c).toString())};
 }
 
 } // namespace lv::db

@@ -1,6 +1,7 @@
 #include "core/db/admin/ServerRoles.h"
 
 #include "core/db/Query.h"
+#include "core/db/ServerNames.h"
 #include "core/db/Transaction.h"
 #include "core/db/pg/PgConnection.h"
 #include "core/db/pg/QueryRoles.h"
@@ -55,35 +56,93 @@ QStringList queryRolesMade(Connection& c) {
     return made;
 }
 
-QStringList grantServerRoles(Connection& owner, const ServerRoles& roles) {
+namespace {
+
+// Why `role` may not be the programs' role, in a few words (empty: it may):
+// a superuser (a workstation's password would open the whole server), or
+// one of the query editor's roles (the editor's statements would run with
+// every right of the programs).
+QString notTheProgramsRole(Connection& c, const QString& role, const ServerRoles& roles) {
+    if (role == roles.query || role == roles.queryWrite)
+        return QStringLiteral("он назван пользователем редактора запросов");
+    const std::optional<QSqlRecord> r = firstRow(
+        QStringLiteral(
+            "SELECT r.rolsuper AS su, "
+            "EXISTS (SELECT 1 FROM pg_roles o WHERE r.rolname IN (o.rolname || '_query', o.rolname || "
+            "'_query_write')) AS named, "
+            "EXISTS (SELECT 1 FROM pg_db_role_setting s WHERE s.setrole = r.oid AND EXISTS (SELECT 1 FROM "
+            "unnest(s.setconfig) c WHERE c LIKE 'temp\\_file\\_limit=%')) AS limited, "
+            "EXISTS (SELECT 1 FROM pg_tables t WHERE t.schemaname = current_schema() AND "
+            "has_table_privilege(r.oid, format('%I.%I', t.schemaname, t.tablename), 'SELECT')) AND EXISTS (SELECT 1 "
+            "FROM pg_tables t WHERE t.schemaname = current_schema() AND t.tablename = ANY (string_to_array(:pHidden, "
+            "',')) AND NOT has_table_privilege(r.oid, format('%I.%I', t.schemaname, t.tablename), 'SELECT')) AS "
+            "shows "
+            "FROM pg_roles r WHERE r.rolname = :pRole"),
+        {{":pRole", role}, {":pHidden", roles.hiddenFromQueries.join(QLatin1Char(',')).toLower()}}, c);
+    if (!r)
+        return {};
+    const auto has = [&](const char* what) { return r->value(QLatin1String(what)).toInt() != 0; };
+    if (has("su"))
+        return QStringLiteral("он суперпользователь сервера");
+    if (has("named"))
+        return QStringLiteral("его имя — имя пользователя редактора запросов (с _query или _query_write после "
+                              "имени пользователя программ)");
+    if (has("limited"))
+        return QStringLiteral("ему задан предел временных файлов, как пользователю редактора запросов");
+    if (has("shows"))
+        return QStringLiteral("у него права пользователя редактора запросов: читать таблицы, которые показывает "
+                              "редактор, кроме скрытых от него");
+    return {};
+}
+
+[[noreturn]] void refuseRole(const QString& why) {
+    throw DbError(DbError::Kind::Refused, why);
+}
+
+} // namespace
+
+void checkServerRoles(Connection& owner, const ServerRoles& roles) {
     Connection& c = owner;
     const QString self = scalar(QStringLiteral("SELECT current_user"), {}, c).toString();
     const QString programs = roles.programs.isEmpty() ? self : roles.programs;
     const QStringList editors = QStringList{roles.query, roles.queryWrite};
     for (const QString& role : QStringList{programs} + editors)
         if (!role.isEmpty() && !roleExists(c, role))
-            throw DbError(DbError::Kind::Refused,
-                          QStringLiteral("На сервере нет пользователя %1.\rАдминистратор сервера создает его один "
-                                         "раз: createuser %1")
-                              .arg(role));
+            refuseRole(QStringLiteral("На сервере нет пользователя %1.\rАдминистратор сервера создает его один "
+                                      "раз: createuser %2")
+                           .arg(role, shellWord(role)));
+    if (!roles.programs.isEmpty()) {
+        const QString why = notTheProgramsRole(c, programs, roles);
+        if (!why.isEmpty())
+            refuseRole(QStringLiteral("Пользователь сервера %1 не может быть пользователем программ: %2.\rВ --user "
+                                      "называют пользователя, под которым программы входят на сервер (DBUser в "
+                                      "AplConf.ini), а не пользователя редактора запросов.")
+                           .arg(programs, why));
+    }
     for (const QString& role : editors) {
         if (role.isEmpty())
             continue;
         if (role == programs || role == self || (role == roles.query && role == roles.queryWrite))
-            throw DbError(DbError::Kind::Refused,
-                          QStringLiteral("Редактор запросов должен работать под своими пользователями сервера: для "
-                                         "чтения и для изменения строк по одному, не под пользователем %1.")
-                              .arg(role));
+            refuseRole(QStringLiteral("Редактор запросов должен работать под своими пользователями сервера: для "
+                                      "чтения и для изменения строк по одному, не под пользователем %1.")
+                           .arg(role));
         const QStringList wider = widerThanQueryRole(c, role, false);
         if (!wider.isEmpty())
-            throw DbError(DbError::Kind::Refused,
-                          QStringLiteral("Пользователь сервера %1 не может быть пользователем редактора запросов: у "
-                                         "него больше прав, чем нужно редактору (%2).\rЗаведите редактору своего "
-                                         "пользователя (createuser %3) без других прав.")
-                              .arg(role, wider.join(QStringLiteral("; ")),
-                                   role == roles.query ? programs + QStringLiteral("_query")
-                                                       : programs + QStringLiteral("_query_write")));
+            refuseRole(QStringLiteral("Пользователь сервера %1 не может быть пользователем редактора запросов: у "
+                                      "него больше прав, чем нужно редактору (%2).\rЗаведите редактору своего "
+                                      "пользователя (createuser %3) без других прав.")
+                           .arg(role, wider.join(QStringLiteral("; ")),
+                                shellWord(role == roles.query ? programs + QStringLiteral("_query")
+                                                              : programs + QStringLiteral("_query_write"))));
     }
+}
+
+QStringList grantServerRoles(Connection& owner, const ServerRoles& roles) {
+    Connection& c = owner;
+    checkServerRoles(c, roles);
+    const QString self = scalar(QStringLiteral("SELECT current_user"), {}, c).toString();
+    const QString programs = roles.programs.isEmpty() ? self : roles.programs;
+    const QStringList editors = QStringList{roles.query, roles.queryWrite};
 
     const QByteArray schemaName = quoted(c, scalar(QStringLiteral("SELECT current_schema()"), {}, c).toString());
     const QByteArray dbName = quoted(c, scalar(QStringLiteral("SELECT current_database()"), {}, c).toString());

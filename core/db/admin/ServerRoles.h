@@ -25,22 +25,30 @@ bool roleExists(Connection& c, const QString& role);
 QStringList queryRolesMade(Connection& c);
 
 struct ServerRoles {
-    QString programs;   // empty: the connection's own role (then it owns the tables)
+    // Empty: the connection's own role (then it owns the tables), unchecked;
+    // named, even as the connection's own, it is checked as the programs'.
+    QString programs;
     QString query;      // the editor's read role; empty: none
     QString queryWrite; // the editor's write role; empty: none
     // Tables the query editor's role may neither read nor change.
     QStringList hiddenFromQueries;
 };
 
+// Refuses (DbError Refused, naming it and why) a role the server does not
+// have, a programs' role that is a superuser or one of the query editor's
+// roles (named so, or holding what only an editor's role holds), and an
+// editor's role that could do more than the editor may.
+void checkServerRoles(Connection& owner, const ServerRoles& roles);
+
 // Gives the roles their rights on every table and ID counter of the
 // connection's database (the connection's role must own them); rights given
 // before are taken back first, so that a table hidden later is hidden. Also
 // takes from everyone the rights the server gives every role by default that
 // the programs need not (connecting to the database, temporary tables;
-// creating in the schema, where the server lets its owner take it). A role
-// that does not exist, or an editor's role that could do more than the
-// editor may, is refused (DbError Refused, naming it) before anything is
-// given. Returns what it could not do and why (empty: all done).
+// creating in the schema, where the server lets its owner take it). The
+// roles are checked first (checkServerRoles): a refused one gets nothing,
+// and all is one transaction, so that a failure gives nothing. Returns what
+// it could not do and why (empty: all done).
 QStringList grantServerRoles(Connection& owner, const ServerRoles& roles);
 
 // True when the connection's role may change the database's structure: the

@@ -6,6 +6,7 @@
 #include "core/db/pg/PgConnection.h"
 
 #include "core/db/Schema.h"
+#include "core/db/ServerNames.h"
 #include "core/db/pg/PgPresence.h"
 #include "core/db/pg/PgResults.h"
 #include "core/db/pg/PgStatement.h"
@@ -117,17 +118,20 @@ QString accessRulesRefusal(const Location& where, const QString& libpq, const QS
                        (client.isEmpty() && where.host.startsWith(QLatin1Char('/')));
     QString from, line;
     const QString db = where.name;
+    // The line's names as the file reads them (a name with blanks or quotes
+    // quoted), whatever the database and the user are called.
+    const QString dbField = hbaField(db), userField = hbaField(user);
     if (local) {
         from = QStringLiteral("через сокет сервера на его компьютере");
-        line = QStringLiteral("local %1 %2 scram-sha-256").arg(db, user);
+        line = QStringLiteral("local %1 %2 scram-sha-256").arg(dbField, userField);
     } else if (!client.isEmpty()) {
         from = QStringLiteral("с адреса %1").arg(client);
         line = QStringLiteral("host %1 %2 %3/%4 scram-sha-256")
-                   .arg(db, user, client,
+                   .arg(dbField, userField, client,
                         client.contains(QLatin1Char(':')) ? QStringLiteral("128") : QStringLiteral("32"));
     } else {
         from = QStringLiteral("с этого компьютера");
-        line = QStringLiteral("host %1 %2 <адрес этого компьютера>/32 scram-sha-256").arg(db, user);
+        line = QStringLiteral("host %1 %2 <адрес этого компьютера>/32 scram-sha-256").arg(dbField, userField);
     }
     return QStringLiteral("Сервер базы данных не пускает пользователя %1 к базе данных %2 %3: %4.\r"
                           "Администратор сервера добавляет в pg_hba.conf (выше строк, которые подходят к этому "
@@ -496,6 +500,7 @@ bool PgConnection::awaitAnswer(bool cancellable, bool& cancelled) {
             return false;
         if (!PQconsumeInput(m_pg))
             return false;
+        checkAnswerBounds();
         if (wait.tick() && cancellable && !cancelled) {
             cancelled = true;
             if (PGcancel* cancel = PQgetCancel(m_pg)) {

@@ -6,10 +6,12 @@
 #include "core/db/Database.h"
 #include "core/db/Ports.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -125,6 +127,16 @@ public:
     void beginRows(const std::function<int(pg_conn*)>& send, const QString& sql, bool cancellable);
     pg_result* nextRow();
     void endRows();
+    // Bounds of what the server answers from now on (a statement typed by a
+    // user): the answer within `ms`, the transfer of its rows included (the
+    // server's own time limit does not reach a statement blocked sending a
+    // row), and at most `bytes` more of this program's memory taken while it
+    // arrives, the rows its reader keeps included (libpq takes room for a
+    // whole row before it has read it). Past either the session is ended at
+    // once (a server blocked sending hears no cancel) and DbError Statement
+    // says which; the next request connects again. Until unboundAnswers().
+    void boundAnswers(qint64 ms, qint64 bytes);
+    void unboundAnswers() { m_bounds.reset(); }
     // Before a request: a broken connection is made again when no
     // transaction was open on it (else DbError Lost). A connection the server
     // closed while it was idle (the server stopped or restarted since) counts
@@ -163,6 +175,8 @@ private:
     // Waits for libpq to hold a whole answer; false when the connection broke.
     bool awaitAnswer(bool cancellable, bool& cancelled);
     [[noreturn]] void lost();
+    // Throws, ending the session, when an answer went past its bounds.
+    void checkAnswerBounds();
     // True when the server has closed the connection while it waited for the
     // program's next request: what it left there is read (its farewell, then
     // the end of the connection) without sending anything.
@@ -245,6 +259,15 @@ private:
     int m_writesQueued = 0;      // of them, writes
     quint64 m_writes = 0;
     std::function<void(const QString&)> m_requestLog;
+    struct AnswerBounds {
+        QElapsedTimer clock;
+        qint64 ms = 0;
+        qint64 bytes = 0;
+        qint64 heldBefore = 0;  // the program's memory when the statement began
+        qint64 weighedAt = 0;   // ms on `clock` when it was last weighed
+        int readsUnweighed = 0; // reads of the socket since
+    };
+    std::optional<AnswerBounds> m_bounds;
 };
 
 // The server's side of a connection; null when it is a file's.

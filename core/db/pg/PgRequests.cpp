@@ -1,14 +1,35 @@
 // The requests of a server connection whose answers do not come whole and at
 // once: those sent without awaiting their answers (libpq's pipeline, a
-// savepoint's statements among them), and rows read one at a time.
+// savepoint's statements among them), rows read one at a time, and the
+// bounds of time and memory a statement typed by a user has for its answer.
 #include "core/db/pg/PgConnection.h"
 
 #include "core/db/pg/PgResults.h"
 #include "core/db/pg/PgStatement.h"
+#include "core/db/pg/QueryRoles.h"
 
 #include <libpq-fe.h>
+#include <malloc.h>
 
 namespace lv::db {
+
+namespace {
+
+// What the program holds of memory it asked for. libpq takes the room for a
+// row (doubling its buffer up to the row's length) as soon as the row's
+// first bytes tell its length, long before the rest has come. Asking walks
+// the allocator's free lists (milliseconds in a worn heap): it is asked at
+// the start of a statement, then after every few reads of the socket (each
+// a few hundred kilobytes at most) or a moment, whichever comes first.
+qint64 heldByProgram() {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+constexpr int kWeighEveryReads = 16;
+constexpr qint64 kWeighEveryMs = 50;
+
+} // namespace
 
 void PgConnection::queueControl(const QString& sql) {
     // A transaction begun behind reads queued ahead: a connection the
@@ -281,6 +302,40 @@ pg_result* PgConnection::nextRow() {
     }
     PQclear(r);
     return nullptr;
+}
+
+void PgConnection::boundAnswers(qint64 ms, qint64 bytes) {
+    m_bounds.emplace();
+    m_bounds->clock.start();
+    m_bounds->ms = ms;
+    m_bounds->bytes = bytes;
+    m_bounds->heldBefore = heldByProgram();
+}
+
+void PgConnection::checkAnswerBounds() {
+    if (!m_bounds)
+        return;
+    QString why;
+    const qint64 now = m_bounds->clock.elapsed();
+    if (now > m_bounds->ms) {
+        why = statementTimeText();
+    } else if (++m_bounds->readsUnweighed >= kWeighEveryReads || now - m_bounds->weighedAt >= kWeighEveryMs) {
+        m_bounds->readsUnweighed = 0;
+        m_bounds->weighedAt = now;
+        if (heldByProgram() - m_bounds->heldBefore > m_bounds->bytes)
+            why = answerTooLargeText(m_bounds->bytes);
+    }
+    if (why.isEmpty())
+        return;
+    m_bounds.reset();
+    // A server blocked sending a row reads no cancel until the row is sent:
+    // the session is ended instead, and its memory (the server's and libpq's)
+    // goes with it.
+    try {
+        lost();
+    } catch (const DbError&) {
+    }
+    throw DbError(DbError::Kind::Statement, why);
 }
 
 void PgConnection::endRows() {

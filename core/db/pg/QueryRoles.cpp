@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace lv::db {
 
 QStringList widerThanQueryRole(Connection& c, const QString& role, bool rights, const QStringList& hiddenTables,
@@ -77,6 +79,76 @@ QString readOnlyRefusalText() {
     return QStringLiteral("Запросу не разрешено изменять данные.");
 }
 
+QString lockRefusalText() {
+    return QStringLiteral("Запросу не разрешено блокировать строки (FOR UPDATE, FOR SHARE и подобные): пользователю "
+                          "запрещено изменять данные, а для чтения строк блокировка не нужна.");
+}
+
+QString statementTimeText() {
+    return QStringLiteral("Запрос выполнялся дольше отведенного ему времени и прерван.");
+}
+
+QString answerTooLargeText(qint64 bytes) {
+    return QStringLiteral("Запрос прерван: строка его результата заняла бы в памяти программы больше %1 МБ.\r"
+                          "Выберите меньше: например, часть длинного текста (substr) или меньше полей.")
+        .arg(bytes >> 20);
+}
+
+namespace {
+
+// The name a server's message quotes ("column "x" does not exist").
+QString quotedIn(const QString& message) {
+    static const QRegularExpression quoted(QStringLiteral("\"(.*)\""));
+    return quoted.match(message).captured(1);
+}
+
+// The user's text around `position`, the place marked.
+QString placeIn(const QString& sql, int position) {
+    if (position < 0 || position > sql.size())
+        return sql.trimmed();
+    constexpr int kAround = 60;
+    const int from = std::max(0, position - kAround);
+    const int to = std::min<int>(int(sql.size()), position + kAround);
+    return (from > 0 ? QStringLiteral("…") : QString()) + sql.mid(from, position - from).trimmed() +
+           QStringLiteral(" ►") + (position < sql.size() ? QStringLiteral(" ") : QString()) +
+           sql.mid(position, to - position).trimmed() + (to < sql.size() ? QStringLiteral("…") : QString());
+}
+
+} // namespace
+
+QString statementErrorText(const QString& sqlstate, const QString& primary, const QString& sql, int position) {
+    QString what;
+    const QString name = quotedIn(primary);
+    if (sqlstate == QLatin1String("42601")) {
+        if (primary.contains(QLatin1String("at end of input")))
+            what = QStringLiteral("Ошибка в записи запроса: его текст кончается раньше, чем запрос.");
+        else if (primary.startsWith(QLatin1String("unterminated")))
+            what = QStringLiteral("Ошибка в записи запроса: не закрыты кавычки или комментарий, начатые здесь.");
+        else if (!name.isEmpty())
+            what = QStringLiteral("Ошибка в записи запроса рядом с «%1».").arg(name);
+        else
+            what = QStringLiteral("Ошибка в записи запроса.");
+    } else if (sqlstate == QLatin1String("42703") && !name.isEmpty()) {
+        what = QStringLiteral("В таблицах запроса нет поля %1.").arg(name);
+    } else if (sqlstate == QLatin1String("42P01") && !name.isEmpty()) {
+        what = QStringLiteral("В базе данных нет таблицы %1.").arg(name);
+    } else if (sqlstate == QLatin1String("42702") && !name.isEmpty()) {
+        what = QStringLiteral("Поле %1 есть в нескольких таблицах запроса: укажите, из какой (таблица.%1).").arg(name);
+    } else if (sqlstate == QLatin1String("42883")) {
+        static const QRegularExpression function(QStringLiteral("^function (.*) does not exist"));
+        static const QRegularExpression op(QStringLiteral("^operator does not exist: (.*)$"));
+        if (const QRegularExpressionMatch m = function.match(primary); m.hasMatch())
+            what = QStringLiteral("На сервере нет функции %1 (для значений таких типов).").arg(m.captured(1));
+        else if (const QRegularExpressionMatch o = op.match(primary); o.hasMatch())
+            what = QStringLiteral("Оператор %1 не применим к значениям таких типов.").arg(o.captured(1));
+        else
+            what = QStringLiteral("Сервер не принял запрос: %1.").arg(primary);
+    } else {
+        what = QStringLiteral("Сервер не принял запрос: %1.").arg(primary);
+    }
+    return what + QStringLiteral("\rЗапрос: ") + placeIn(sql, position);
+}
+
 QString serverRefusalText(const QString& serverText, const Location& where) {
     static const QRegularExpression denied(QStringLiteral("permission denied for (table|relation|sequence|function|"
                                                           "schema|view|column) ([^\\s]+)"));
@@ -123,7 +195,7 @@ QString serverRefusalText(const QString& serverText, const Location& where) {
     if (serverText.trimmed() == QLatin1String("interrupted"))
         return QStringLiteral("Запрос прерван пользователем.");
     if (serverText.contains(QLatin1String("statement timeout")))
-        return QStringLiteral("Запрос выполнялся дольше отведенного ему времени и прерван.");
+        return statementTimeText();
     return serverText;
 }
 

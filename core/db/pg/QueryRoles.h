@@ -28,7 +28,18 @@ void refuseWiderQueryRole(Connection& c, const QStringList& hiddenTables, bool c
 // limits of time and of temporary files) said in the programs' words, with
 // all the server says of it; other texts as they are.
 QString serverRefusalText(const QString& serverText, const Location& where);
-// What a user who may not change rows is told of a statement that would.
+// What a user who may not change rows is told of a statement that would,
+// and of one that would lock rows (FOR UPDATE, FOR KEY SHARE, ...).
 QString readOnlyRefusalText();
+QString lockRefusalText();
+// What a user reads of a statement stopped at its time limit, and of one
+// whose row would take more than `bytes` of the program's memory.
+QString statementTimeText();
+QString answerTooLargeText(qint64 bytes);
+// A statement the server could not read or plan, said in the programs'
+// words: the server's error (`sqlstate`, its `primary` message) and the
+// user's own text `sql` with the place the server points at (`position`,
+// 0-based in `sql`; -1: none).
+QString statementErrorText(const QString& sqlstate, const QString& primary, const QString& sql, int position);
 
 } // namespace lv::db
