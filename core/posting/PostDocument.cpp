@@ -113,7 +113,11 @@ bool movedLater(int kind, int id, db::Connection& c, const QDateTime* rowsFrom =
 // What a document's rows hold in the stock registers: the quantity of each
 // batch of an item in a warehouse at a moment. Read before and after a
 // posting or unposting changes them, it tells which batches the change
-// lowers, and from when.
+// lowers, and from when. A document's goods rows are read from the
+// movements' register and the batches walked back from the balance
+// register's: the posting wrote each of its rows into both alike
+// (writeGoodsMove), and removes them from both, so either tells the same of
+// the document's own rows.
 class StockHeld {
 public:
     StockHeld() = default;

@@ -151,6 +151,20 @@ TEST_F(KeptBalancesTest, TheKeptBalanceIsWhatTheRecomputationMakesOfTheSameRows)
         }
 }
 
+// What a run keeps in memory it counts in code as the engine counts the
+// same rows: a row's units are the same number in both, halves and signs
+// included, so that a batch a run holds is the batch the registers hold.
+TEST_F(KeptBalancesTest, ARowCountsTheSameUnitsInCodeAsInTheEngine) {
+    for (const double v : {0.0, 1.00004, -1.00004, 0.0000005, 0.0000015, -0.0000025, 2.675, 1.0 / 3, -2.0 / 3,
+                           16.666666666666668, 33.333333333333336 * 3, 123456789.1234565, -987654321.5})
+        EXPECT_EQ(db::kept::units(v),
+                  qint64(db::scalar(QStringLiteral("SELECT %1")
+                                        .arg(db::kept::unitsSql(QStringLiteral("CAST(:v AS DOUBLE PRECISION)"))),
+                                    {{":v", v}}, c())
+                             .toDouble()))
+            << v;
+}
+
 // On a server the count rises once a transaction, told by nothing a session
 // can set: a session that claims, in the setting an earlier build kept the
 // transaction's mark in, to have counted this transaction's change already
