@@ -56,7 +56,8 @@ public:
     // What keeps each batch's balance row (tOstPart) in step with the
     // balance register (tRegDvigToROL) in every statement that inserts,
     // deletes or changes its rows, whoever runs it: the engine's triggers,
-    // made anew by each run (dropped and created, or replaced).
+    // spelled from the rule's parts (KeptBalances.h), made anew by each run
+    // (dropped and created, or replaced).
     virtual QStringList keptBalancesSql() const = 0;
     // The word that keeps a scratch table's rows out of the engine's log
     // (rows written and read within one action: a crash that empties the

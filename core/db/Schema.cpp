@@ -500,7 +500,7 @@ std::vector<Table> buildTables() {
                  0,
                  {id(), integer0("id_tovar"), integer0("id_sklad"), integer0("num_part"), flt0("cena"),
                   integer0("NDSinSumma"), flt0("kolvo"), flt0("summa"), flt0("NDS_summa")}});
-    // How many times the kept balances changed (kKeptBalancesBump): derived
+    // How many times the kept balances changed (KeptBalances.h): derived
     // like them, never edited.
     t.push_back({"tOstPartVer", 24, 0, {id(), integer0("ver")}});
     // On a server, each program's connection marks every writing transaction

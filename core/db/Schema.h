@@ -22,17 +22,6 @@ inline constexpr int kVersion = 26;
 inline constexpr int kWriteLockRow = 1;
 inline constexpr int kPresenceLockRow = 2;
 
-// A kept balance below this in quantity and in both sums holds nothing: its
-// row goes (half the last of the 4 places quantities are compared to).
-inline constexpr const char* kNothingKept = "0.00005";
-
-// Counts every change of the kept balances (tOstPartVer, one row): the
-// register's triggers run it with each change, so that a reader that keeps
-// balances in memory between its transactions (a group posting) learns that
-// another program changed them, whatever the change was.
-inline constexpr const char* kKeptBalancesBump =
-    "INSERT INTO tOstPartVer (ID, ver) VALUES (1, 1) ON CONFLICT (ID) DO UPDATE SET ver=tOstPartVer.ver+1";
-
 // Column types as the database's users think of them; sqlType() gives the
 // SQLite declaration.
 enum class Type { AutoInc, Int, Float, DateTime, Byte, Logical, Text, Memo };

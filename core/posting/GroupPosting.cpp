@@ -21,79 +21,6 @@
 
 namespace lv {
 
-const QStringList& postedHeaderTables() {
-    // Read from the kinds' entries, so a kind that posts is never left out of
-    // the re-posting and the look for later documents.
-    static const QStringList t = [] {
-        QStringList out;
-        for (int k = kind::First; k <= kind::Last; ++k)
-            if (isPostingKind(k))
-                out << GetDocTableName(k);
-        return out;
-    }();
-    return t;
-}
-
-namespace {
-
-// The first moment after the editing-ban day: nothing before it can change.
-QDateTime afterBanDay(db::Connection& c) {
-    return db::dayStart(GetDateZapret(c).date().addDays(1));
-}
-
-} // namespace
-
-namespace {
-
-// Per posted header table, its posted documents on one side of :pDate and
-// after :pOpen: current ones after it (later), or not current before it.
-QStringList beyondDateSelects(bool later, const QString& columns) {
-    QStringList selects;
-    for (const QString& t : postedHeaderTables())
-        selects << QStringLiteral("SELECT %4 FROM %1 WHERE dt_doc %2 :pDate AND dt_doc >= :pOpen AND fl_proved=1 AND "
-                                  "fl_actual=%3")
-                       .arg(t, later ? QStringLiteral(">") : QStringLiteral("<"),
-                            later ? QStringLiteral("1") : QStringLiteral("0"), columns);
-    return selects;
-}
-
-} // namespace
-
-bool AnyDocBeyondDate(const QDateTime& date, db::Connection& c) {
-    static const QString sql = [] {
-        const QString one = QStringLiteral("1");
-        return (beyondDateSelects(true, one) + beyondDateSelects(false, one)).join(QStringLiteral(" UNION ALL ")) +
-               QStringLiteral(" LIMIT 1");
-    }();
-    db::CachedQuery q(sql, c);
-    q->exec({{":pDate", date}, {":pOpen", afterBanDay(c)}});
-    return q->next();
-}
-
-bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::Connection& c) {
-    const QStringList selects = beyondDateSelects(later, QStringLiteral("dt_doc, ID, kod_vid_doc, numdoc"));
-    db::Query q(selects.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY dt_doc") +
-                    (later ? QStringLiteral(" DESC") : QString()) + QStringLiteral(" LIMIT 1"),
-                c);
-    q.exec({{":pDate", date}, {":pOpen", afterBanDay(c)}});
-    if (!q.next())
-        return false;
-    found = db::fromDbDateTime(q.value(0));
-    return true;
-}
-
-void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to, db::Connection& c) {
-    for (int kind = kind::First; kind <= kind::Last; ++kind) {
-        const QString table = GetDocTableName(kind);
-        if (table.isEmpty())
-            continue;
-        db::exec(QStringLiteral("UPDATE %1 SET fl_actual=%2 WHERE dt_doc BETWEEN :pDateBeg AND :pDateEnd")
-                     .arg(table)
-                     .arg(actual ? 1 : 0),
-                 {{":pDateBeg", from}, {":pDateEnd", to}}, c);
-    }
-}
-
 namespace {
 
 // How many documents' first reads go ahead of their postings.
@@ -110,6 +37,23 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     setLastError(QString());
     if (!reportOrStop(r, 0, QStringLiteral("Запрос списка документов..."), QStringLiteral("Скорость: ??? док/сек")))
         return;
+
+    // The postings share transactions of many documents: a commit per
+    // document would cost more than the posting itself. Each posting is
+    // still a savepoint of its own that fails alone, and what was done before
+    // a failure or a cancel is committed and kept.
+    const int documentsPerCommit = m_documentsPerCommit > 0 ? m_documentsPerCommit : db::savepointsPerTransaction(c);
+    // One run of the group posting sees one set of parameters.
+    const ParAplHeld held(c);
+    std::optional<db::Transaction> chunk;
+    chunk.emplace(c);
+    // The run keeps the batches in memory from one transaction to the next,
+    // and nothing else of the registers: each transaction first takes the
+    // kept balances' count of changes, so none can change them while it
+    // lasts, and learns whether one did since the run's last commit (a
+    // posting, an unposting, a closing, a rebuild: whatever wrote the
+    // balance register, which every change of the batches writes).
+    db::holdKeptBalances(c);
 
     // Documents on or before the editing-ban day cannot be re-posted: the
     // period starts after it whatever the caller asked.
@@ -136,21 +80,6 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
                             db::fromDbDateTime(q.value(4))});
     }
 
-    // The postings share transactions of many documents: a commit per
-    // document would cost more than the posting itself. Each posting is
-    // still a savepoint of its own that fails alone, and what was done before
-    // a failure or a cancel is committed and kept.
-    const int documentsPerCommit = m_documentsPerCommit > 0 ? m_documentsPerCommit : db::savepointsPerTransaction(c);
-    // One run of the group posting sees one set of parameters.
-    const ParAplHeld held(c);
-    std::optional<db::Transaction> chunk;
-    chunk.emplace(c);
-    // The run's memory stays good while no other program changes the kept
-    // balances: each transaction of the run first takes their count of
-    // changes, so none can change them while it lasts, and learns whether
-    // one did since the run's last commit (a posting, an unposting, a
-    // closing, a rebuild: whatever wrote the register).
-    db::holdKeptBalances(c);
     // The run keeps every batch it walks and holds the register rows of its
     // postings, written together before each commit (and before a document
     // that reads register rows) the fastest way the engine takes them. The
@@ -160,20 +89,6 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     std::optional<posting::RunMemory> run;
     run.emplace(c, from);
     RegisterWriters writers(c);
-    // Between its commits other programs may post: the run's memory is read
-    // again when the count is not one more than the run left it.
-    qint64 ownLast = 0;
-    const auto commit = [&] {
-        run->store(writers);
-        ownLast = db::keptBalancesChanges(c);
-        chunk->commit();
-    };
-    const auto begin = [&](const QDateTime& next) {
-        betweenCommits();
-        chunk.emplace(c);
-        if (db::holdKeptBalances(c) != ownLast + 1)
-            run.emplace(c, next);
-    };
     // The first reads of the next documents go ahead of their postings,
     // several documents deep: on a server they ride with the round trip
     // whose answer a posting awaits, so that most postings find theirs
@@ -182,6 +97,27 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
     // rows, a document that writes products) has them asked again.
     std::deque<posting::PostingReads> ahead;
     size_t aheadFrom = 0; // the document of ahead.front()
+    // Between its commits other programs may post, unpost or change any
+    // document: what went ahead answered for the database before them, and
+    // is dropped at each commit; each document's state is read at its turn,
+    // in the transaction that posts it. The batches are read again when the
+    // count is not one more than the run left it; the rows every register
+    // holds are the rows as they stand at each transaction's start.
+    qint64 ownLast = 0;
+    const auto commit = [&] {
+        run->store(writers);
+        ownLast = db::keptBalancesChanges(c);
+        chunk->commit();
+        ahead.clear();
+    };
+    const auto begin = [&](const QDateTime& next) {
+        betweenCommits();
+        chunk.emplace(c);
+        if (db::holdKeptBalances(c) != ownLast + 1)
+            run.emplace(c, next);
+        else
+            run->transactionBegun();
+    };
     const auto readsOf = [&](size_t n) -> posting::PostingReads& {
         while (aheadFrom < n && !ahead.empty()) {
             ahead.pop_front();
@@ -209,7 +145,11 @@ void TThreadGroupProvDoc::execute(WorkReporter& r) {
             const Doc& d = docs[static_cast<size_t>(n)];
             if (posting::RunMemory::readsRegisterRows(d.kind))
                 run->store(writers);
-            ok = posting::postDocument(d.kind, d.id, true, posting::LaterMoves::Allowed, c, &readsOf(size_t(n)), &*run);
+            // A document another program unposted (or deleted) since the
+            // list was read is left as it stands.
+            posting::PostingReads& reads = readsOf(size_t(n));
+            ok = !reads.standsPosted() ||
+                 posting::postDocument(d.kind, d.id, true, posting::LaterMoves::Allowed, c, &reads, &*run);
             ++sinceCommit;
             if (n % step == 0) {
                 if (sinceCommit >= documentsPerCommit && n + 1 < count) {

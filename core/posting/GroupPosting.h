@@ -1,27 +1,16 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/posting/DocumentOrder.h"
 #include "core/work/WorkJob.h"
 
 #include <QDateTime>
 
 namespace lv {
 
-// Header tables of the kinds that post, in the order the lists read them.
-const QStringList& postedHeaderTables();
-
-// Whether posted documents lie on the wrong side of a moment: later = true
-// looks for current documents after it (found = the latest), later = false
-// for documents that are not current before it (found = the earliest).
-// Documents on or before the editing-ban day never count: they cannot be
-// re-posted.
-bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::Connection& c = db::current());
-// Whether either kind of document FindDocBeyondDate looks for lies there: one
-// statement, kept prepared (a till asks it at every F9).
-bool AnyDocBeyondDate(const QDateTime& date, db::Connection& c = db::current());
-
-// Marks every document dated within [from, to] of every kind current or not.
-void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to, db::Connection& c = db::current());
+// The documents' order each posting keeps (postedHeaderTables,
+// FindDocBeyondDate, AnyDocBeyondDate, setDocumentsActual) is in
+// DocumentOrder.h.
 
 // Re-posts, in date order, every posted document of a period, under the
 // progress window. Refuses while another workstation runs one (application

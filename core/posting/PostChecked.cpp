@@ -7,6 +7,7 @@
 #include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
 #include "core/params/ParApl.h"
+#include "core/posting/DocumentOrder.h"
 #include "core/posting/GroupPosting.h"
 #include "core/posting/PostingRun.h"
 #include "core/services/EventLog.h"
@@ -19,11 +20,6 @@
 namespace lv {
 
 namespace {
-
-QString batchOffer(const QDateTime& from, const QDateTime& to) {
-    return QStringLiteral("Провести пакетную обработку документов?\rПериод: ") + formatDate(from) +
-           QStringLiteral(" - ") + formatDate(to) + QLatin1Char('.');
-}
 
 // Rebuilds a balance register from its full-history twin: one opening row
 // per key, price and VAT mode for what lies before the closing moment (rows
@@ -95,54 +91,28 @@ bool postUnderLock(int kind, int id, bool mode, QString& message, const QDateTim
     return result;
 }
 
-// Ordinary users may not change what lies before the day of the last
-// movement while the database forbids it.
-bool movesBanned(const QDateTime& date, QString& message, db::Connection& c) {
-    if (gUser.Level > 1 && GetParApl(par::BanDeleteDocs, c).toInt() == 1 && date.date() < GetLastMoveDate(c).date()) {
-        message = QStringLiteral("Установлен запрет на изменение движений!\rОбратитесь за помощью к администратору!");
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date, db::Connection& c) {
+    return PostDocumentInOrder(kind, id, mode, message, date, OrderPolicy{}, c);
+}
+
+bool PostDocumentInOrder(int kind, int id, bool mode, QString& message, const QDateTime& date,
+                         const OrderPolicy& policy, db::Connection& c) {
     const ParAplHeld held(c); // the closing date, asked by the checks and the posting alike
-    message.clear();
-    if (movesBanned(date, message, c))
-        return false;
-
     // The questions wait for the user without the write lock, so another
-    // program may post meanwhile: the latest later document the user agreed
-    // to post ahead of is remembered and compared under the lock.
-    std::optional<QDateTime> agreed;
-    bool batchOffered = false;
+    // program may post meanwhile: the order is held again under the lock,
+    // and a later document posted since the question is met anew.
+    DocumentOrder order(date, policy, c);
     for (;;) {
-        QDateTime found;
-        if (FindDocBeyondDate(true, found, date, c)) {
-            if (!agreed || found > *agreed) {
-                if (!AskYesNo(QStringLiteral("Возможно нарушение последовательности!\rдокументов. Продолжить?"),
-                              MsgType::Warning))
-                    return false;
-                agreed = found;
-            }
-        } else if (!batchOffered && FindDocBeyondDate(false, found, date, c)) {
-            batchOffered = true;
-            if (AskYesNo(batchOffer(found, date), MsgType::Warning) && !RunGroupPosting(found, date)) {
-                message = QStringLiteral("Ошибка проведения в пакетной обработке!");
-                return false;
-            }
-        }
-
+        if (!order.settle(message))
+            return false;
         try {
             db::Transaction tr(c);
-            std::optional<QDateTime> latest;
-            if (QDateTime later; FindDocBeyondDate(true, later, date, c))
-                latest = later;
-            if (latest && (!agreed || *latest > *agreed))
-                continue; // posted by another program since the question: ask about it
-            const bool result = postUnderLock(kind, id, mode, message, date, latest, c);
+            std::optional<QDateTime> marksTo;
+            if (!order.holdsUnderLock(marksTo))
+                continue;
+            const bool result = postUnderLock(kind, id, mode, message, date, marksTo, c);
             tr.commit();
             return result;
         } catch (const db::DbError& e) {
@@ -159,7 +129,7 @@ std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, cons
     posting::PostingReads reads(kind, id, c);
     reads.send();
     message.clear();
-    if (movesBanned(date, message, c))
+    if (pastMovesBanned(date, message, c))
         return false;
     if (AnyDocBeyondDate(date, c))
         return std::nullopt;
@@ -194,7 +164,8 @@ void ClosePeriod(const QDate& date, db::Connection& c) {
 
     const QDateTime closing = db::dayStart(date);
     QDateTime earliest;
-    if (FindDocBeyondDate(false, earliest, closing, c) && AskYesNo(batchOffer(earliest, closing), MsgType::Warning)) {
+    if (FindDocBeyondDate(false, earliest, closing, c) &&
+        AskYesNo(groupPostingOffer(earliest, closing), MsgType::Warning)) {
         if (!RunGroupPosting(earliest, db::dayEnd(date))) {
             ShowMessage(QStringLiteral("Ошибка проведения в пакетной обработке.\rНовая дата запрета редактирования "
                                        "не установлена!"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/Database.h"
+#include "core/posting/DocumentOrder.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,10 @@ namespace lv {
 // is posted ahead of a later document the user was not asked about.
 bool PostDocumentChecked(int kind, int id, bool mode, QString& message, const QDateTime& date,
                          db::Connection& c = db::current());
+// The same with the caller's policy for the documents' order
+// (DocumentOrder.h): PostDocumentChecked asks the user at each question.
+bool PostDocumentInOrder(int kind, int id, bool mode, QString& message, const QDateTime& date,
+                         const OrderPolicy& policy, db::Connection& c = db::current());
 
 // The posting of a document its caller has just saved, dated now, inside
 // the caller's transaction (which holds the write lock, so nobody posts

@@ -1,6 +1,7 @@
 #include "core/posting/PostDocument.h"
 
 #include "core/app/Globals.h"
+#include "core/db/KeptBalances.h"
 #include "core/db/Transaction.h"
 #include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
@@ -112,7 +113,11 @@ bool movedLater(int kind, int id, db::Connection& c, const QDateTime* rowsFrom =
 // What a document's rows hold in the stock registers: the quantity of each
 // batch of an item in a warehouse at a moment. Read before and after a
 // posting or unposting changes them, it tells which batches the change
-// lowers, and from when.
+// lowers, and from when. A document's goods rows are read from the
+// movements' register and the batches walked back from the balance
+// register's: the posting wrote each of its rows into both alike
+// (writeGoodsMove), and removes them from both, so either tells the same of
+// the document's own rows.
 class StockHeld {
 public:
     StockHeld() = default;
@@ -212,28 +217,33 @@ private:
 
     // A goods batch walked back from its kept balance over what moved after
     // `at`, moment by moment: the balance at each moment is the one after it
-    // less what came later. Only the movements after `at` are read, along the
-    // balance register's index by item, warehouse and date.
+    // less what came later. The batch at a moment as every reader reads it
+    // (db::kept::batchRowsAtSql), its prices and VAT modes together: the
+    // kept balances first, then the movements after `at`, the latest first,
+    // read along the balance register's index by item, warehouse and date.
     static std::optional<QDateTime> batchBelowZeroAfter(const Key& key, const QDateTime& at, db::Connection& c) {
-        static const QString sql =
-            QStringLiteral("SELECT 0, NULL, SUM(kolvo) FROM tOstPart WHERE ((id_tovar=:pItem) AND "
-                           "(id_sklad=:pSklad) AND (num_part=:pPart)) UNION ALL "
-                           "SELECT 1, dt_record, SUM(kolvo) FROM tRegDvigToROL WHERE ((id_tovar=:pItem) "
-                           "AND (id_sklad=:pSklad) AND %1 AND (num_part=:pPart)) "
-                           "GROUP BY dt_record ORDER BY 1, 2 DESC")
-                .arg(db::afterMoment(QStringLiteral("dt_record"), QStringLiteral(":pAt")));
+        static const QString sql = [] {
+            db::kept::BatchesAt batch;
+            batch.where = QStringLiteral("(B.id_tovar=:pItem) AND (B.id_sklad=:pSklad) AND (B.num_part=:pPart)");
+            batch.moment = QStringLiteral(":pAt");
+            batch.withRows = true;
+            return QStringLiteral("SELECT dt_record, SUM(kolvo_u) FROM (%1) Walk GROUP BY dt_record "
+                                  "ORDER BY dt_record IS NOT NULL, dt_record DESC")
+                .arg(db::kept::batchRowsAtSql(batch));
+        }();
         db::CachedQuery q(sql, c);
         q->exec({{":pItem", key.item}, {":pSklad", key.sklad}, {":pPart", key.part}, {":pAt", at}});
-        double held = 0;
+        qint64 held = 0;
         std::optional<QDateTime> found;
         while (q->next()) {
-            if (q->value(0).toInt() == 0) {
-                held = q->value(2).toDouble();
+            const qint64 units = qint64(q->doubleAt(1));
+            if (q->value(0).isNull()) {
+                held = units;
                 continue;
             }
-            if (qty4(held) < 0)
-                found = db::fromDbDateTime(q->value(1));
-            held -= q->value(2).toDouble();
+            if (qty4(db::kept::valueOf(held)) < 0)
+                found = db::fromDbDateTime(q->value(0));
+            held += units; // the row's units come turned
         }
         q->finish();
         return found;
@@ -316,11 +326,12 @@ bool postMode(int kind, int id, LaterMoves later, db::Connection& c, PostingRead
         std::optional<PostingReads> own;
         PostingReads& reads = sent ? *sent : own.emplace(kind, id, c, run != nullptr);
         reads.send();
-        DocHeader h;
-        if (!h.read(reads.header)) {
+        const DocHeader* row = reads.takeHeader();
+        if (!row) {
             setLastError(notFoundText(id));
             return false;
         }
+        const DocHeader& h = *row;
         PostingRun p(c, kind, id, h, reads, run);
         if (banned(ban, p.dtDoc)) {
             setLastError(kBanText);
@@ -426,6 +437,21 @@ posting::PostingReads::PostingReads(int kind, int id, db::Connection& c, bool in
         receiptGoods = receiptGoodsRead(id, c);
     if (!inRun)
         parts = PartsCache::ownRead(kind, id, c);
+}
+
+const DocHeader* posting::PostingReads::takeHeader() {
+    if (!m_header) {
+        DocHeader row;
+        m_header.emplace();
+        if (!header.isNull() && row.read(header))
+            m_header->emplace(std::move(row));
+    }
+    return *m_header ? &**m_header : nullptr;
+}
+
+bool posting::PostingReads::standsPosted() {
+    const DocHeader* h = takeHeader();
+    return h && h->flag("fl_proved");
 }
 
 void posting::PostingReads::send() {

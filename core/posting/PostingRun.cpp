@@ -3,6 +3,7 @@
 
 #include "core/app/AplConf.h"
 #include "core/app/Globals.h"
+#include "core/db/KeptBalances.h"
 #include "core/kinds/DocKinds.h"
 #include "core/params/ParApl.h"
 #include "core/posting/RunMemory.h"
@@ -59,29 +60,14 @@ QVariant DocHeader::value(const char* col) const {
 
 namespace {
 
-// The batch query's columns, as OpenPartsOnDate gives them.
-const char* const kPartColumns = "id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), NDSinSumma, num_part";
-
-// Read by type from the statement: a batch read returns a few rows for every
-// line a posting walks, and no value needs a QVariant on the way.
+// A batch as the one statement of batches at a moment gives it
+// (db::kept::batchesAtSql): id_tovar, id_sklad, num_part, cena, NDSinSumma,
+// kolvo, summa, NDS_summa. Read by type from the statement: a batch read
+// returns a few rows for every line a posting walks, and no value needs a
+// QVariant on the way.
 PartRow partRow(db::Statement& q) {
-    return {int(q.intAt(0)), q.doubleAt(1),   q.doubleAt(2),  q.doubleAt(3),
-            q.doubleAt(4),   int(q.intAt(5)), int(q.intAt(6))};
-}
-
-// The rows whose sums per batch (goods item, warehouse, batch, price, VAT
-// mode) are the batches' balances at `moment`: each batch's kept balance
-// (tOstPart, alias B) that `where` picks, and, with their sign turned, the
-// movements of the balance register (alias B too) after the moment that it
-// picks. Columns: id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa,
-// and summa with `withSum`.
-QString batchesAtSql(const QString& where, const QString& moment, bool withSum) {
-    const QString sum = withSum ? QStringLiteral(", B.summa") : QString();
-    const QString turnedSum = withSum ? QStringLiteral(", -B.summa AS summa") : QString();
-    return QStringLiteral("SELECT B.id_tovar, B.num_part, B.cena, B.NDSinSumma, B.kolvo, B.NDS_summa%1 FROM tOstPart B "
-                          "WHERE %3 UNION ALL SELECT B.id_tovar, B.num_part, B.cena, B.NDSinSumma, -B.kolvo AS kolvo, "
-                          "-B.NDS_summa AS NDS_summa%2 FROM tRegDvigToROL B WHERE %4 AND %3")
-        .arg(sum, turnedSum, where, db::afterMoment(QStringLiteral("B.dt_record"), moment));
+    return {int(q.intAt(0)), q.doubleAt(5),   q.doubleAt(3),  q.doubleAt(6),
+            q.doubleAt(7),   int(q.intAt(4)), int(q.intAt(2))};
 }
 
 // Rows come lowest batch first; order 1 wants the highest batch first, each
@@ -97,13 +83,12 @@ void orderBatches(std::vector<PartRow>& rows, int order) {
 std::vector<PartRow> PartsReader::open(int sklad, int tovar, int order, const QDateTime& date) {
     // Each batch's kept balance, less what moved after the moment: one row a
     // batch for a moment after the last movement, whatever the history.
-    if (!m_q)
-        m_q =
-            &m_c.cachedQuery(QStringLiteral("SELECT %1 FROM (%2) tRDT GROUP BY id_tovar, num_part, cena, NDSinSumma "
-                                            "ORDER BY id_tovar, num_part, cena, NDSinSumma")
-                                 .arg(QLatin1String(kPartColumns),
-                                      batchesAtSql(QStringLiteral("(B.id_sklad=:pSkladID) AND (B.id_tovar=:pTovarID)"),
-                                                   QStringLiteral(":pDateDoc"), true)));
+    if (!m_q) {
+        db::kept::BatchesAt at;
+        at.where = QStringLiteral("(B.id_sklad=:pSkladID) AND (B.id_tovar=:pTovarID)");
+        at.moment = QStringLiteral(":pDateDoc");
+        m_q = &m_c.cachedQuery(db::kept::batchesAtSql(at));
+    }
     m_q->exec({{":pDateDoc", date}, {":pSkladID", sklad}, {":pTovarID", tovar}});
     std::vector<PartRow> rows;
     while (m_q->next())
@@ -180,13 +165,14 @@ QString PostingRun::postedText(const QString& what, const double* sum) const {
 
 namespace {
 
-// The batches' rows come in batch order and are summed by the caller, batch
-// by batch. The sum at purchase prices is not read: the batch walk prices a
-// portion from the batch's price.
-QString batchRowsInOrder(const QString& rows) {
-    return QStringLiteral("SELECT id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa FROM (%1) tRDT "
+// The batches' rows come in batch order, in units, and are summed by the
+// caller, batch by batch. The sum at purchase prices is not read: the batch
+// walk prices a portion from the batch's price.
+QString batchRowsInOrder(db::kept::BatchesAt at) {
+    at.withSum = false;
+    return QStringLiteral("SELECT id_tovar, num_part, cena, NDSinSumma, kolvo_u, nds_u FROM (%1) tRDT "
                           "ORDER BY id_tovar, num_part, cena, NDSinSumma")
-        .arg(rows);
+        .arg(db::kept::batchRowsAtSql(at));
 }
 
 // The statement of PartsCache::ownRead for a kind with an own warehouse, at
@@ -194,17 +180,14 @@ QString batchRowsInOrder(const QString& rows) {
 // removal deletes (its kind and ID both equal): the read goes before that
 // removal, while the kept balances still hold them.
 QString ownPartsSql(int kind) {
-    const QString moment = QStringLiteral("(SELECT H.dt_doc FROM %1 H WHERE H.ID=:pDocID)").arg(GetDocTableName(kind));
-    const QString where =
+    db::kept::BatchesAt at;
+    at.moment = QStringLiteral("(SELECT H.dt_doc FROM %1 H WHERE H.ID=:pDocID)").arg(GetDocTableName(kind));
+    at.where =
         QStringLiteral("(B.id_sklad=(SELECT H.%2 FROM %1 H WHERE H.ID=:pDocID)) AND (B.id_tovar IN "
                        "(SELECT T.id_tovar FROM %3 T WHERE T.id_doc=:pDocID))")
             .arg(GetDocTableName(kind), QLatin1String(PartsCache::ownWarehouseColumn(kind)), GetDocTabTableName(kind));
-    return batchRowsInOrder(
-        batchesAtSql(where, moment, false) +
-        QStringLiteral(" UNION ALL SELECT B.id_tovar, B.num_part, B.cena, B.NDSinSumma, -B.kolvo, -B.NDS_summa FROM "
-                       "tRegDvigToROL B WHERE (B.kod_vid_doc=:pKind) AND (B.id_doc=:pDocID) AND (B.dt_record<=%1) "
-                       "AND %2")
-            .arg(moment, where));
+    at.leftOut = QStringLiteral("(B.kod_vid_doc=:pKind) AND (B.id_doc=:pDocID)");
+    return batchRowsInOrder(at);
 }
 
 } // namespace
@@ -232,12 +215,12 @@ db::Read PartsCache::ownRead(int kind, int docId, db::Connection& c) {
 
 void PartsCache::load(db::Connection& c, int sklad, const QDateTime& date, const QString& lineTable, int docId,
                       const std::vector<int>& goods) {
-    db::CachedQuery q(batchRowsInOrder(batchesAtSql(
-                          QStringLiteral("(B.id_sklad=:pSkladID) AND (B.id_tovar IN (SELECT T.id_tovar FROM %1 T "
-                                         "WHERE T.id_doc=:pDocID))")
-                              .arg(lineTable),
-                          QStringLiteral(":pDateDoc"), false)),
-                      c);
+    db::kept::BatchesAt at;
+    at.where = QStringLiteral(
+                   "(B.id_sklad=:pSkladID) AND (B.id_tovar IN (SELECT T.id_tovar FROM %1 T WHERE T.id_doc=:pDocID))")
+                   .arg(lineTable);
+    at.moment = QStringLiteral(":pDateDoc");
+    db::CachedQuery q(batchRowsInOrder(at), c);
     // The register grows inside a batched posting: a plan kept from when it
     // was small walks it whole.
     q->setPlannedAgainAsTablesGrow(true);
@@ -255,21 +238,33 @@ void PartsCache::keep(db::Statement& q, int sklad, const std::vector<int>& goods
     m_rows.clear();
     for (int g : goods)
         m_rows[g]; // goods without any batch are known to have none
+    // Each batch's units summed as they come (whole numbers: exactly), its
+    // values taken once it is whole.
     PartRow* last = nullptr;
+    qint64 kolvo = 0, nds = 0;
+    const auto close = [&] {
+        if (last) {
+            last->kolvo = db::kept::valueOf(kolvo);
+            last->NDS_summa = db::kept::valueOf(nds);
+        }
+        kolvo = nds = 0;
+    };
     while (q.next()) {
         const int tovar = int(q.intAt(0));
         const int part = int(q.intAt(1));
         const double cena = q.doubleAt(2);
-        const int nds = int(q.intAt(3));
+        const int mode = int(q.intAt(3));
         if (!last || last->id_tovar != tovar || last->num_part != part || last->cena != cena ||
-            last->NDSinSumma != nds) {
+            last->NDSinSumma != mode) {
+            close();
             std::vector<PartRow>& rows = m_rows[tovar];
-            rows.push_back({tovar, 0, cena, 0, 0, nds, part});
+            rows.push_back({tovar, 0, cena, 0, 0, mode, part});
             last = &rows.back();
         }
-        last->kolvo += q.doubleAt(4);
-        last->NDS_summa += q.doubleAt(5);
+        kolvo += qint64(q.doubleAt(4));
+        nds += qint64(q.doubleAt(5));
     }
+    close();
 }
 
 std::vector<PartRow> PartsCache::rows(int tovar, int order) const {
@@ -292,9 +287,10 @@ void PartsCache::moved(const RegDvigTMCRow& r) {
                             [&](const PartRow& a) { return !before(a, r.num_part, r.cena, r.NDSinSumma); });
     if (pos == rows.end() || pos->num_part != r.num_part || pos->cena != r.cena || pos->NDSinSumma != r.NDSinSumma)
         pos = rows.insert(pos, {r.id_tovar, 0, r.cena, 0, 0, r.NDSinSumma, r.num_part});
-    pos->kolvo += r.kolvo;
-    pos->summa += r.summa;
-    pos->NDS_summa += r.NDS_summa;
+    // As the kept balances count the row (the registers keep the same).
+    pos->kolvo = db::kept::add(pos->kolvo, r.kolvo);
+    pos->summa = db::kept::add(pos->summa, r.summa);
+    pos->NDS_summa = db::kept::add(pos->NDS_summa, r.NDS_summa);
 }
 
 void PostingRun::prefetchParts(int sklad, const QString& lineTable, const std::vector<int>& goods) {

@@ -25,51 +25,6 @@ namespace lv::posting {
 // user about the later documents and marks them to be posted again.
 enum class LaterMoves { Refused, Allowed };
 
-// What a posting of a document reads first, each read stated once: its
-// header, the checks of its lines' numbers, a sale's or a return's lines,
-// whether a receipt has a line, and the batches a document's own lines take
-// out of its header's warehouse. Sent ahead together (send), they cost one
-// round trip to a server with whatever waits next; the posting takes each
-// where it needs it. A caller that knows of the posting before it begins
-// (the till's payment) sends them with its own reads and hands them on.
-class PostingReads {
-public:
-    // `inRun`: within a run that keeps the batches (none read) and writes a
-    // receipt's goods rows itself (read with the header).
-    PostingReads(int kind, int id, db::Connection& c, bool inRun = false);
-    // Sends ahead what is not on its way already, or was sent before a write
-    // of the connection. The batches read what other programs write: they go
-    // only inside a transaction, which holds the write lock.
-    void send();
-    // The batches went ahead: the posting takes them from `parts`.
-    bool partsAhead() const { return m_partsAhead; }
-
-    db::Read header;
-    std::vector<std::pair<QString, db::Read>> lineNumbers; // by line table
-    db::Read saleLines;
-    db::Read receiptLine;
-    db::Read receiptGoods;
-    db::Read parts;
-
-private:
-    db::Connection& m_c;
-    bool m_partsAhead = false;
-};
-
-class RunMemory;
-
-// `sent`: the posting's reads as its caller sent them (else its own).
-// `run`: a run of many postings in date order (a group posting) that keeps
-// the batches and holds the register rows for the postings (RunMemory).
-bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c, PostingReads* sent = nullptr,
-                  RunMemory* run = nullptr);
-// UnpostDocument; `joined`: inside a unit of the caller's that fails whole
-// with it (a re-posting), its end does not await its writes.
-bool unpostRows(int kind, int id, db::Connection& c, bool joined);
-
-// A warehouse as a message names it; one that is gone, by its number.
-QString warehouseName(int sklad, db::Connection& c);
-
 // The header row of a document, read whole. A column the row lacks or holds
 // empty reads as 0, an empty text or an invalid date.
 class DocHeader {
@@ -92,6 +47,57 @@ private:
     std::vector<std::string> m_names;
     std::vector<QVariant> m_values;
 };
+
+// What a posting of a document reads first, each read stated once: its
+// header, the checks of its lines' numbers, a sale's or a return's lines,
+// whether a receipt has a line, and the batches a document's own lines take
+// out of its header's warehouse. Sent ahead together (send), they cost one
+// round trip to a server with whatever waits next; the posting takes each
+// where it needs it. A caller that knows of the posting before it begins
+// (the till's payment) sends them with its own reads and hands them on.
+class PostingReads {
+public:
+    // `inRun`: within a run that keeps the batches (none read) and writes a
+    // receipt's goods rows itself (read with the header).
+    PostingReads(int kind, int id, db::Connection& c, bool inRun = false);
+    // Sends ahead what is not on its way already, or was sent before a write
+    // of the connection. The batches read what other programs write: they go
+    // only inside a transaction, which holds the write lock.
+    void send();
+    // The batches went ahead: the posting takes them from `parts`.
+    bool partsAhead() const { return m_partsAhead; }
+    // The header's row (none when the table has none), taken from `header`
+    // once, whoever asks first; it lives as long as these reads.
+    const DocHeader* takeHeader();
+    // Whether the document stands posted as its header reads now.
+    bool standsPosted();
+
+    db::Read header;
+    std::vector<std::pair<QString, db::Read>> lineNumbers; // by line table
+    db::Read saleLines;
+    db::Read receiptLine;
+    db::Read receiptGoods;
+    db::Read parts;
+
+private:
+    db::Connection& m_c;
+    bool m_partsAhead = false;
+    std::optional<std::optional<DocHeader>> m_header; // taken: the row, or none
+};
+
+class RunMemory;
+
+// `sent`: the posting's reads as its caller sent them (else its own).
+// `run`: a run of many postings in date order (a group posting) that keeps
+// the batches and holds the register rows for the postings (RunMemory).
+bool postDocument(int kind, int id, bool mode, LaterMoves later, db::Connection& c, PostingReads* sent = nullptr,
+                  RunMemory* run = nullptr);
+// UnpostDocument; `joined`: inside a unit of the caller's that fails whole
+// with it (a re-posting), its end does not await its writes.
+bool unpostRows(int kind, int id, db::Connection& c, bool joined);
+
+// A warehouse as a message names it; one that is gone, by its number.
+QString warehouseName(int sklad, db::Connection& c);
 
 // The batches of one goods item on a date, through one statement prepared
 // once per connection.

@@ -1,5 +1,6 @@
 #include "core/posting/RunMemory.h"
 
+#include "core/db/KeptBalances.h"
 #include "core/db/Query.h"
 #include "core/kinds/DocKinds.h"
 
@@ -21,47 +22,39 @@ qint64 momentOf(const QDateTime& at) {
 } // namespace
 
 RunMemory::RunMemory(db::Connection& c, const QDateTime& from) : m_c(c), m_from(from) {
-    // The rows written from now on have larger IDs: the run's own, which its
-    // removals of documents' rows as they stood leave alone.
-    for (const int k : {int(kind::Prichod), int(kind::Raschod), int(kind::Reserv), int(kind::ZakPro)})
-        for (const PostedRegister& r : postedRegisters(k)) {
-            const QString table = QLatin1String(r.table);
-            if (!m_held.upTo.count(table))
-                m_held.upTo[table] =
-                    db::scalar(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(table), {}, c).toLongLong();
-        }
+    transactionBegun();
     // The kept balances, one row a batch whatever the history, less the
-    // movements since `from`: the batches as they stood before it.
-    db::Query kept(QStringLiteral("SELECT id_sklad, id_tovar, num_part, cena, NDSinSumma, kolvo, NDS_summa "
-                                  "FROM tOstPart"),
-                   c);
-    kept.exec();
-    while (kept.next()) {
-        const int tovar = kept.value(1).toInt();
-        apply(pair(kept.value(0).toInt(), tovar),
-              {kept.value(2).toInt(), kept.value(3).toDouble(), kept.value(4).toInt()}, tovar, kept.value(5).toDouble(),
-              kept.value(6).toDouble(), 0);
+    // movements since `from`: the batches as they stood before it. The
+    // movements are read along the register's index by goods item,
+    // warehouse and date, pair by pair: what a run reads does not grow with
+    // the history before it. Each comes with its moment and document, to be
+    // counted again once the run reaches it.
+    db::kept::BatchesAt at;
+    at.moment = QStringLiteral(":pBefore");
+    at.rowsAfter = QStringLiteral("tTovar G CROSS JOIN tSklad S CROSS JOIN ");
+    at.rowsJoin = QStringLiteral("B.id_tovar=G.ID AND B.id_sklad=S.ID");
+    at.withRows = true;
+    at.withSum = false;
+    db::CachedQuery read(QStringLiteral("SELECT id_sklad, id_tovar, num_part, cena, NDSinSumma, kolvo_u, nds_u, "
+                                        "dt_record, kod_vid_doc, id_doc FROM (%1) Run")
+                             .arg(db::kept::batchRowsAtSql(at)),
+                         c);
+    // Stored moments have milliseconds: after the one before `from` is from
+    // `from` on.
+    read->exec({{":pBefore", from.addMSecs(-1)}});
+    while (read->next()) {
+        const int tovar = int(read->intAt(1));
+        Pair& p = pair(int(read->intAt(0)), tovar);
+        const Key key{int(read->intAt(2)), read->doubleAt(3), int(read->intAt(4))};
+        // Units come whole; a movement's turned.
+        const qint64 kolvo = qint64(read->doubleAt(5));
+        const qint64 nds = qint64(read->doubleAt(6));
+        apply(p, key, kolvo, nds, 0);
+        if (!read->value(7).isNull())
+            p.old.push_back({momentOf(db::fromDbDateTime(read->value(7))), key, -kolvo, -nds, int(read->intAt(8)),
+                             int(read->intAt(9))});
     }
-    // The movements since `from`, read along the register's index by goods
-    // item, warehouse and date, pair by pair: what a run reads does not grow
-    // with the history before it.
-    db::CachedQuery since(QStringLiteral("SELECT R.id_sklad, R.id_tovar, R.num_part, R.cena, R.NDSinSumma, R.kolvo, "
-                                         "R.NDS_summa, R.dt_record, R.kod_vid_doc, R.id_doc FROM tTovar G CROSS JOIN "
-                                         "tSklad S CROSS JOIN tRegDvigToROL R WHERE R.id_tovar=G.ID AND "
-                                         "R.id_sklad=S.ID AND R.dt_record>=:pFrom"),
-                          c);
-    since->exec({{":pFrom", from}});
-    while (since->next()) {
-        const int tovar = int(since->intAt(1));
-        Pair& p = pair(int(since->intAt(0)), tovar);
-        const Key key{int(since->intAt(2)), since->doubleAt(3), int(since->intAt(4))};
-        const double kolvo = since->doubleAt(5);
-        const double nds = since->doubleAt(6);
-        apply(p, key, tovar, -kolvo, -nds, 0);
-        p.old.push_back({momentOf(db::fromDbDateTime(since->value(7))), key, kolvo, nds, int(since->intAt(8)),
-                         int(since->intAt(9))});
-    }
-    since->finish();
+    read->finish();
     // Each pair's rows in the order of their moments; each document's rows
     // found by their place there.
     for (auto& [key, p] : m_pairs) {
@@ -71,19 +64,46 @@ RunMemory::RunMemory(db::Connection& c, const QDateTime& from) : m_c(c), m_from(
     }
 }
 
+void RunMemory::transactionBegun() {
+    // The registers a posting writes, each once; the rows written from now
+    // on have larger IDs: the run's own, which its removals of documents'
+    // rows as they stood leave alone.
+    static const QStringList tables = [] {
+        QStringList out;
+        for (const int k : {int(kind::Prichod), int(kind::Raschod), int(kind::Reserv), int(kind::ZakPro)})
+            for (const PostedRegister& r : postedRegisters(k))
+                if (!out.contains(QLatin1String(r.table)))
+                    out << QLatin1String(r.table);
+        return out;
+    }();
+    static const QString sql = [] {
+        QStringList largest;
+        for (const QString& t : tables)
+            largest << QStringLiteral("(SELECT COALESCE(MAX(ID), 0) FROM %1)").arg(t);
+        return QStringLiteral("SELECT ") + largest.join(QStringLiteral(", "));
+    }();
+    db::CachedQuery q(sql, m_c);
+    q->exec();
+    q->next();
+    for (int i = 0; i < tables.size(); ++i)
+        m_held.upTo[tables[i]] = q->intAt(i);
+    q->finish();
+}
+
 RunMemory::Pair& RunMemory::pair(int sklad, int tovar) {
     return m_pairs[pairKey(sklad, tovar)];
 }
 
-void RunMemory::addTo(std::vector<PartRow>& batches, const Key& key, double kolvo, double nds) {
-    const auto before = [](const PartRow& a, const Key& k) {
-        return std::tie(a.num_part, a.cena, a.NDSinSumma) < std::tie(k.num_part, k.cena, k.nds);
+void RunMemory::addTo(std::vector<Batch>& batches, const Key& key, qint64 kolvo, qint64 nds) {
+    const auto before = [](const Batch& a, const Key& k) {
+        return std::tie(a.key.num_part, a.key.cena, a.key.nds) < std::tie(k.num_part, k.cena, k.nds);
     };
     auto pos = std::lower_bound(batches.begin(), batches.end(), key, before);
-    if (pos == batches.end() || pos->num_part != key.num_part || pos->cena != key.cena || pos->NDSinSumma != key.nds)
-        pos = batches.insert(pos, {0, 0, key.cena, 0, 0, key.nds, key.num_part});
+    if (pos == batches.end() || pos->key.num_part != key.num_part || pos->key.cena != key.cena ||
+        pos->key.nds != key.nds)
+        pos = batches.insert(pos, {key, 0, 0});
     pos->kolvo += kolvo;
-    pos->NDS_summa += nds;
+    pos->nds += nds;
 }
 
 template <class F> void RunMemory::laterRows(const Pair& p, qint64 at, F&& f) {
@@ -97,8 +117,7 @@ template <class F> void RunMemory::laterRows(const Pair& p, qint64 at, F&& f) {
             f(r.key, r.kolvo, r.nds);
 }
 
-void RunMemory::apply(Pair& p, const Key& key, int tovar, double kolvo, double nds, int present) {
-    (void)tovar;
+void RunMemory::apply(Pair& p, const Key& key, qint64 kolvo, qint64 nds, int present) {
     addTo(p.batches, key, kolvo, nds);
     p.present += present;
     if (m_inDocument)
@@ -114,7 +133,7 @@ void RunMemory::reach(Pair& p, qint64 at) {
         if (!o.gone) {
             const bool was = m_inDocument;
             m_inDocument = false; // reached whatever becomes of the document
-            apply(p, o.key, 0, o.kolvo, o.nds, 1);
+            apply(p, o.key, o.kolvo, o.nds, 1);
             m_inDocument = was;
         }
     }
@@ -139,7 +158,7 @@ void RunMemory::endDocument(bool posted) {
         return;
     }
     for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it) {
-        apply(*it->pair, it->key, 0, -it->kolvo, -it->nds, -it->present);
+        apply(*it->pair, it->key, -it->kolvo, -it->nds, -it->present);
         if (it->fresh)
             it->pair->fresh.pop_back();
     }
@@ -165,7 +184,7 @@ void RunMemory::unposted(int kind, int id) {
         if (m_inDocument)
             m_gone.push_back(&o);
         if (place < p.counted)
-            apply(p, o.key, 0, -o.kolvo, -o.nds, -1);
+            apply(p, o.key, -o.kolvo, -o.nds, -1);
     }
 }
 
@@ -178,10 +197,13 @@ std::vector<PartRow> RunMemory::batches(int sklad, int tovar, const QDateTime& a
     Pair& p = pair(sklad, tovar);
     const qint64 t = momentOf(at);
     reach(p, t);
-    std::vector<PartRow> rows = p.batches;
-    laterRows(p, t, [&](const Key& key, double kolvo, double nds) { addTo(rows, key, -kolvo, -nds); });
-    for (PartRow& r : rows)
-        r.id_tovar = tovar;
+    std::vector<Batch> held = p.batches;
+    laterRows(p, t, [&](const Key& key, qint64 kolvo, qint64 nds) { addTo(held, key, -kolvo, -nds); });
+    std::vector<PartRow> rows;
+    rows.reserve(held.size());
+    for (const Batch& b : held)
+        rows.push_back(
+            {tovar, db::kept::valueOf(b.kolvo), b.key.cena, 0, db::kept::valueOf(b.nds), b.key.nds, b.key.num_part});
     if (order == 1)
         std::stable_sort(rows.begin(), rows.end(),
                          [](const PartRow& a, const PartRow& b) { return a.num_part > b.num_part; });
@@ -193,7 +215,7 @@ bool RunMemory::everThere(int sklad, int tovar, const QDateTime& at) {
     const qint64 t = momentOf(at);
     reach(p, t);
     int later = 0;
-    laterRows(p, t, [&](const Key&, double, double) { ++later; });
+    laterRows(p, t, [&](const Key&, qint64, qint64) { ++later; });
     if (p.present - later > 0)
         return true;
     // Rows before the start stay as they were for the whole run.
@@ -211,8 +233,10 @@ void RunMemory::moved(const RegDvigTMCRow& r) {
     Pair& p = pair(r.id_sklad, r.id_tovar);
     const Key key{r.num_part, r.cena, r.NDSinSumma};
     const qint64 at = momentOf(r.dt_record);
-    apply(p, key, r.id_tovar, r.kolvo, r.NDS_summa, 1);
-    p.fresh.push_back({at, key, r.kolvo, r.NDS_summa});
+    const qint64 kolvo = db::kept::units(r.kolvo);
+    const qint64 nds = db::kept::units(r.NDS_summa);
+    apply(p, key, kolvo, nds, 1);
+    p.fresh.push_back({at, key, kolvo, nds});
     if (m_inDocument)
         m_changes.back().fresh = true;
     p.lastNew = std::max(p.lastNew, at);

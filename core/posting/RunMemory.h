@@ -21,10 +21,23 @@ namespace lv::posting {
 class RunMemory {
 public:
     // Reads what the registers hold: each batch as it stood before `from`
-    // (its kept balance less what moved since), and the movements from
-    // `from` on, each kept to be counted once its moment is reached, unless
-    // its document is posted again first. Inside the run's transaction.
+    // (its kept balance less what moved since, as every reader of a batch
+    // at a moment reads it: db::kept::batchRowsAtSql), and the movements
+    // from `from` on, each kept to be counted once its moment is reached,
+    // unless its document is posted again first. Inside the run's
+    // transaction. The batches are counted as the kept balances count them,
+    // in whole units, so that what the run reads of them is what the
+    // registers would answer.
     RunMemory(db::Connection& c, const QDateTime& from);
+
+    // A new transaction of the run has begun, under the write lock, its
+    // memory kept (the kept balances' count says nobody changed them since
+    // its last commit): the rows every register holds now are the rows as
+    // they stand, whoever wrote them, and what a document posted again in
+    // this transaction deletes (RegisterWriters::writeHeld). The run keeps
+    // nothing else of the registers but the balance register's, which the
+    // count covers, from one transaction to the next.
+    void transactionBegun();
 
     // One document's posting: begun, then kept or, when it failed, undone
     // from memory (its rows not written are dropped). A document that
@@ -71,44 +84,50 @@ private:
         double cena;
         int nds;
     };
-    // A row from the registers as they stood at the start.
+    // A batch's quantity and VAT in units (db::kept::units).
+    struct Batch {
+        Key key;
+        qint64 kolvo = 0;
+        qint64 nds = 0;
+    };
+    // A row from the registers as they stood at the start, in units.
     struct Old {
         qint64 at; // ms since the epoch
         Key key;
-        double kolvo;
-        double nds;
+        qint64 kolvo;
+        qint64 nds;
         int kind;
         int id;
         bool gone = false; // its document was posted again or unposted
     };
     struct Pair {
-        std::vector<PartRow> batches; // lowest key first
-        std::vector<Old> old;         // by moment
-        size_t counted = 0;           // old rows counted into the batches
-        int present = 0;              // rows at or before the last moment reached
-        int before = -1;              // any row before the start: -1 not asked yet
-        qint64 lastNew = 0;           // the latest moment of a row the run wrote
-        qint64 high = 0;              // the latest moment counted into the batches
+        std::vector<Batch> batches; // lowest key first
+        std::vector<Old> old;       // by moment
+        size_t counted = 0;         // old rows counted into the batches
+        int present = 0;            // rows at or before the last moment reached
+        int before = -1;            // any row before the start: -1 not asked yet
+        qint64 lastNew = 0;         // the latest moment of a row the run wrote
+        qint64 high = 0;            // the latest moment counted into the batches
         struct Fresh {
             qint64 at;
             Key key;
-            double kolvo;
-            double nds;
+            qint64 kolvo;
+            qint64 nds;
         };
         std::vector<Fresh> fresh; // the rows the run wrote
     };
     struct Change {
         Pair* pair;
         Key key;
-        double kolvo;
-        double nds;
+        qint64 kolvo;
+        qint64 nds;
         int present;
         bool fresh = false; // a row the run wrote: taken off Pair::fresh too
     };
     Pair& pair(int sklad, int tovar);
     void reach(Pair& p, qint64 at);
-    void apply(Pair& p, const Key& key, int tovar, double kolvo, double nds, int present);
-    static void addTo(std::vector<PartRow>& batches, const Key& key, double kolvo, double nds);
+    void apply(Pair& p, const Key& key, qint64 kolvo, qint64 nds, int present);
+    static void addTo(std::vector<Batch>& batches, const Key& key, qint64 kolvo, qint64 nds);
     // Calls `f(key, kolvo, nds)` for every row counted into the pair's
     // batches that lies later than `at` (a posting behind the others).
     template <class F> static void laterRows(const Pair& p, qint64 at, F&& f);

@@ -2,7 +2,6 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
-#include "core/params/ParApl.h"
 
 namespace lv {
 
@@ -41,34 +40,6 @@ int AddMyMessage(int dayCount, const QString& miniText, const QString& text, con
          {":pFontUnder", font.underline},
          {":pFontSoOut", font.strikeOut}},
         c));
-}
-
-QDateTime zeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
-
-const QString kLastMoveRead = QStringLiteral("(SELECT MAX(dt_record) FROM tRegDvigTMC)");
-
-QDateTime lastMoveDate(const QVariant& latest) {
-    const QDateTime dt = db::fromDbDateTime(latest);
-    return dt.isValid() ? dt : zeroDateTime();
-}
-
-QDateTime GetLastMoveDate(db::Connection& c) {
-    db::Query q(QStringLiteral("SELECT ") + kLastMoveRead, c);
-    q.exec();
-    if (!q.next())
-        return QDateTime::currentDateTime();
-    return lastMoveDate(q.value(0));
-}
-
-QDateTime GetDateZapret(db::Connection& c) {
-    const QVariant v = GetParApl(par::DateZapret, c);
-    if (gParAplMissing) {
-        const QDateTime d(QDate(1980, 1, 1), QTime(0, 0));
-        SetParApl(par::DateZapret, d, c);
-        return d;
-    }
-    const QDateTime dt = v.toDateTime();
-    return dt.isValid() ? dt : QDateTime(QDate(1980, 1, 1), QTime(0, 0));
 }
 
 } // namespace lv

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/kinds/Kinds.h"
+#include "core/posting/DocumentOrder.h"
 
 #include <QDateTime>
 #include <QString>
@@ -29,19 +30,8 @@ struct MessageFont {
 int AddMyMessage(int dayCount, const QString& miniText, const QString& text, const MessageFont& font,
                  const QDateTime& workDate, db::Connection& c = db::current());
 
-// The earliest date-time, read for an empty register.
-QDateTime zeroDateTime();
-
-// Moment of the last goods movement (the latest dt_record of the goods
-// register); zeroDateTime() when the register is empty.
-QDateTime GetLastMoveDate(db::Connection& c = db::current());
-// The same as a column of another statement, and that column's value read
-// as GetLastMoveDate gives it.
-extern const QString kLastMoveRead;
-QDateTime lastMoveDate(const QVariant& latest);
-
-// The editing-ban date (application parameter 4). A database without it gets
-// 01.01.1980 00:00 stored and returned.
-QDateTime GetDateZapret(db::Connection& c = db::current());
+// The moments the order of documents reads (zeroDateTime, GetLastMoveDate,
+// kLastMoveRead, lastMoveDate, GetDateZapret) are in
+// core/posting/DocumentOrder.h.
 
 } // namespace lv

@@ -1,8 +1,8 @@
 #include "core/stock/StockQueries.h"
 
+#include "core/db/KeptBalances.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
-#include "core/params/ParApl.h"
 
 #include <QRandomGenerator>
 
@@ -50,18 +50,15 @@ int newOstTmpCode(db::Connection& c) {
 }
 
 int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
-    // After the last period closing the batches' kept balances less what
-    // moved since the moment give the stock, read from one row a batch and
-    // the movements after it; up to the closing the whole history is summed,
-    // as the balance register keeps no movements before it.
-    const QDateTime closing = GetParApl(par::DateZapret, c).toDateTime();
-    const bool fromKept = !closing.isValid() || before > closing;
-    QString from = fromKept ? QStringLiteral("(SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, kolvo, summa, "
-                                             "NDS_summa FROM tOstPart UNION ALL SELECT num_part, id_sklad, id_tovar, "
-                                             "cena, NDSinSumma, -kolvo, -summa, -NDS_summa FROM tRegDvigTMC "
-                                             "WHERE dt_record>=:pDateRec) T1")
-                            : QStringLiteral("tRegDvigTMC T1");
-    QString where = fromKept ? QStringLiteral("(1=1)") : QStringLiteral("(T1.dt_record<:pDateRec)");
+    // The movements' answer, summed from the goods-movement register's rows
+    // before the moment, whatever the moment. The kept balances follow the
+    // other register (tRegDvigToROL), which a period closing sums into
+    // opening rows and which says the same only while every writer writes
+    // both alike: nothing makes them agree by construction (the query editor
+    // may write either one alone; the balances' check tells where they
+    // part), so they serve no part of it.
+    QString from = QStringLiteral("tRegDvigTMC T1");
+    QString where = QStringLiteral("(T1.dt_record<:pDateRec)");
     if (sklad >= 1)
         where += QStringLiteral(" AND (T1.id_sklad=%1)").arg(sklad);
     if (tovar > 0) {
@@ -121,14 +118,17 @@ double registerSum(const char* table, const char* itemColumn, int item, int skla
     return itemSum(sql, item, sklad, date, c);
 }
 
-// The stock of goods from their batches' kept balances less what moved after
-// the moment: as the balance register sums it, read from one row a batch.
+// The stock of goods at a moment as the batches at a moment give it (their
+// kept balances less what moved after it): as the balance register sums it,
+// read from one row a batch.
 double keptStock(int tovar, int sklad, const QDateTime& date, db::Connection& c) {
-    const QString warehouse = sklad > 0 ? QStringLiteral(" AND (id_sklad=:pSklad)") : QString();
-    const QString sql = QStringLiteral("SELECT SUM(kolvo) FROM (SELECT kolvo FROM tOstPart WHERE (id_tovar=:pID)%1 "
-                                       "UNION ALL SELECT -kolvo FROM tRegDvigToROL WHERE (id_tovar=:pID) AND "
-                                       "%2%1) StockAt")
-                            .arg(warehouse, db::afterMoment(QStringLiteral("dt_record"), QStringLiteral(":pDate")));
+    db::kept::BatchesAt at;
+    at.where =
+        QStringLiteral("(B.id_tovar=:pID)") + (sklad > 0 ? QStringLiteral(" AND (B.id_sklad=:pSklad)") : QString());
+    at.moment = QStringLiteral(":pDate");
+    at.withSum = false;
+    const QString sql = QStringLiteral("SELECT %1 FROM (%2) StockAt")
+                            .arg(db::kept::valueSql(QStringLiteral("SUM(kolvo_u)")), db::kept::batchRowsAtSql(at));
     return itemSum(sql, tovar, sklad, date, c);
 }
 
@@ -141,12 +141,7 @@ double GetStockQty(int tovar, int sklad, const QDateTime& date, db::Connection& 
 }
 
 QString stockAtSql(const QString& goodsExpr, const QString& momentExpr) {
-    // The alias is one no caller uses, so the caller's columns keep their
-    // meaning inside.
-    return QStringLiteral("(SELECT SUM(StockAt.kolvo) FROM (SELECT K.kolvo FROM tOstPart K WHERE (K.id_tovar=%1) "
-                          "UNION ALL SELECT -K.kolvo FROM tRegDvigToROL K WHERE (K.id_tovar=%1) AND %2) "
-                          "StockAt)")
-        .arg(goodsExpr, db::afterMoment(QStringLiteral("K.dt_record"), momentExpr));
+    return db::kept::stockAtSql(goodsExpr, momentExpr);
 }
 
 double GetProductQty(int produkt, int sklad, const QDateTime& date, db::Connection& c) {

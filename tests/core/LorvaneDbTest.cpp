@@ -237,17 +237,6 @@ using test::serverOptions;
 using test::toolOptions;
 using test::ToolRun;
 
-namespace {
-
-// The balances' check run on `where`, a file or a server's database.
-ToolRun runBalances(const db::Location& where, const QStringList& extra = {}) {
-    return test::onServer()
-               ? runTool(QStringList{"balances"} + extra + serverOptions(where) + QStringList{"--owner", where.user})
-               : runTool(QStringList{"balances", where.path} + extra);
-}
-
-} // namespace
-
 // Created as its owner, the database gives the programs' role rows and ID
 // counters and nothing of the structure, and the query editor's role its
 // tables; grant and upgrade say what they did, and only the owner runs them.
@@ -380,6 +369,17 @@ TEST(LorvaneDbUpgrade, AnOlderDatabaseGetsTheProgramsLockTable) {
                     .contains(QLatin1String("permission denied")));
 }
 
+namespace {
+
+// `LorvaneDb balances` on a database, as the administrator runs it.
+ToolRun checkBalances(const db::Location& where, const QStringList& extra) {
+    return test::onServer()
+               ? runTool(QStringList{"balances"} + extra + serverOptions(where) + QStringList{"--owner", where.user})
+               : runTool(QStringList{"balances", where.path} + extra);
+}
+
+} // namespace
+
 // The kept balances checked from the administrator's computer, on a file
 // as on a server: the batch that differs is named and the tool ends with
 // code 1; --rebuild rebuilds it; then they agree.
@@ -392,7 +392,7 @@ TEST(LorvaneDbBalances, NamesWhatDiffersAndRebuildsWithRebuild) {
                                 "NDS_summa) VALUES (777, 1, 7, 1, 0, 2, 2, 0)"),
                  {}, *c);
     }
-    const auto run = [&](const QStringList& extra) { return runBalances(where, extra); };
+    const auto run = [&](const QStringList& extra) { return checkBalances(where, extra); };
     ToolRun r = run({});
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Остатки партий не совпадают с движениями (расхождений: 1):\nтовар "
@@ -409,6 +409,35 @@ TEST(LorvaneDbBalances, NamesWhatDiffersAndRebuildsWithRebuild) {
     EXPECT_EQ(test::rowCount("tOstPart", {}, *c), 0);
 }
 
+// A movement the balance register lacks (written to the goods-movement
+// register alone) is told by the check too, and no rebuild of the kept
+// balances joins the two registers again: the tool ends with code 1 either
+// way.
+TEST(LorvaneDbBalances, TellsWhereTheTwoRegistersPart) {
+    const test::FreshDatabase fresh;
+    const db::Location& where = fresh.location();
+    {
+        auto c = db::openSeparate(where);
+        db::exec(
+            QStringLiteral("INSERT INTO tRegDvigTMC (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, "
+                           "kolvo, cena, summa, NDS_summa, NDSinSumma) VALUES (:d, 7, 1, 777, 3, 0, -2, 1, -2, 0, "
+                           "0)"),
+            {{":d", QDateTime(QDate(2024, 3, 5), QTime(10, 0))}}, *c);
+    }
+    for (const QStringList& extra : {QStringList{}, QStringList{"--rebuild"}}) {
+        const ToolRun r = checkBalances(where, extra);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Остатки партий совпадают с движениями.\nДвижения товаров "
+                                                    "расходятся с регистром партий после закрытия периода "
+                                                    "(расхождений: 1), перепроведите документы этих дат:\nтовар с ID "
+                                                    "777 (нет в справочнике), склад ")))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral(", партия 7, цена 1,00, 05.03.2024 10:00:00: в движениях -2 на сумму "
+                                                  "-2,00, в регистре партий 0 на сумму 0,00")))
+            << r.out.toStdString();
+    }
+}
+
 // On a database of an older structure the check reads nothing it does not
 // have: it says the structure must be brought up to date first, in Russian,
 // and ends with code 1.
@@ -419,7 +448,7 @@ TEST(LorvaneDbBalances, AnOlderStructureIsSaidNotReadInTheEnginesWords) {
         auto c = db::openSeparate(where);
         test::makeStructure22(*c);
     }
-    const ToolRun r = runBalances(where);
+    const ToolRun r = checkBalances(where, {});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(test::onServer() ? QStringLiteral("LorvaneDb upgrade")
                                                 : QStringLiteral("Структура базы данных старше программы (версия 22")))

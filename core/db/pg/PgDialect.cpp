@@ -1,4 +1,5 @@
 #include "core/db/Dialect.h"
+#include "core/db/KeptBalances.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/pg/ServerWing.h"
@@ -49,56 +50,81 @@ QStringList serverFunctionsSql() {
 }
 
 // The statement of the balance-keeping function merging `rows` (the register
-// rows a statement wrote, each with its sign) into their batches' kept
-// balances: one statement for all of them, a balance that comes to nothing
-// dropped, none made for nothing.
+// rows a statement wrote, each with its sign, in units) into their batches'
+// kept balances as the rule counts them (KeptBalances.h): one statement for
+// all of them, a balance that comes to nothing dropped, none made for
+// nothing. The server folds unquoted names: the tables' spelling serves.
 QString mergeKeptBalances(const QString& rows) {
-    const QString nothing = QLatin1String(schema::kNothingKept);
-    return QStringLiteral(
-               "MERGE INTO tostpart b USING (SELECT id_tovar, id_sklad, num_part, cena, ndsinsumma, sum(kolvo) AS "
-               "kolvo, sum(summa) AS summa, sum(nds_summa) AS nds_summa FROM (%1) m "
-               "GROUP BY id_tovar, id_sklad, num_part, cena, ndsinsumma) s "
-               "ON b.id_tovar = s.id_tovar AND b.id_sklad = s.id_sklad AND b.num_part = s.num_part AND "
-               "b.cena = s.cena AND b.ndsinsumma = s.ndsinsumma "
-               "WHEN MATCHED AND abs(b.kolvo + s.kolvo) < %2 AND abs(b.summa + s.summa) < %2 AND "
-               "abs(b.nds_summa + s.nds_summa) < %2 THEN DELETE "
-               "WHEN MATCHED THEN UPDATE SET kolvo = b.kolvo + s.kolvo, summa = b.summa + s.summa, "
-               "nds_summa = b.nds_summa + s.nds_summa "
-               "WHEN NOT MATCHED AND NOT (abs(s.kolvo) < %2 AND abs(s.summa) < %2 AND abs(s.nds_summa) < %2) THEN "
-               "INSERT (id_tovar, id_sklad, num_part, cena, ndsinsumma, kolvo, summa, nds_summa) VALUES "
-               "(s.id_tovar, s.id_sklad, s.num_part, s.cena, s.ndsinsumma, s.kolvo, s.summa, s.nds_summa);")
-        .arg(rows, nothing);
+    const QStringList& keys = kept::keyColumns();
+    const QStringList& sums = kept::sumColumns();
+    QStringList summed, on, after, nothingAfter, nothingMade, values;
+    for (const QString& s : sums) {
+        summed << QStringLiteral("SUM(%1) AS %1").arg(s);
+        // The kept value and the rows' units, both whole numbers of units.
+        const QString total = QStringLiteral("%1 + s.%2").arg(kept::unitsSql(QStringLiteral("b.") + s), s);
+        after << QStringLiteral("%1 = %2").arg(s, kept::valueSql(total));
+        nothingAfter << total + QStringLiteral(" = 0");
+        nothingMade << QStringLiteral("s.%1 = 0").arg(s);
+        values << kept::valueSql(QStringLiteral("s.") + s);
+    }
+    for (const QString& k : keys)
+        on << QStringLiteral("b.%1 = s.%1").arg(k);
+    const QString keyList = keys.join(QStringLiteral(", "));
+    return QStringLiteral("MERGE INTO %1 b USING (SELECT %2, %3 FROM (%4) m GROUP BY %2) s ON %5 "
+                          "WHEN MATCHED AND %6 THEN DELETE "
+                          "WHEN MATCHED THEN UPDATE SET %7 "
+                          "WHEN NOT MATCHED AND NOT (%8) THEN INSERT (%2, %9) VALUES (s.%10, %11);")
+        .arg(kept::kTable, keyList, summed.join(QStringLiteral(", ")), rows, on.join(QStringLiteral(" AND ")),
+             nothingAfter.join(QStringLiteral(" AND ")), after.join(QStringLiteral(", ")),
+             nothingMade.join(QStringLiteral(" AND ")), sums.join(QStringLiteral(", ")))
+        .arg(keys.join(QStringLiteral(", s.")), values.join(QStringLiteral(", ")));
 }
 
-// The rows of a transition table with their sign, their keys as the kept
-// balances hold them.
+// The rows of a transition table with their sign and their keys as the kept
+// balances hold them, counted in units.
 QString signedRows(const char* table, const char* sign) {
-    return QStringLiteral("SELECT COALESCE(id_tovar, 0) AS id_tovar, COALESCE(id_sklad, 0) AS id_sklad, "
-                          "COALESCE(num_part, 0) AS num_part, COALESCE(cena, 0) AS cena, "
-                          "COALESCE(ndsinsumma, 0) AS ndsinsumma, %2COALESCE(kolvo, 0) AS kolvo, "
-                          "%2COALESCE(summa, 0) AS summa, %2COALESCE(nds_summa, 0) AS nds_summa FROM %1")
-        .arg(QLatin1String(table), QLatin1String(sign));
+    QStringList cols;
+    for (const QString& k : kept::keyColumns())
+        cols << QStringLiteral("COALESCE(%1, 0) AS %1").arg(k);
+    for (const QString& s : kept::sumColumns())
+        cols << QStringLiteral("%1%2 AS %3")
+                    .arg(QLatin1String(sign), kept::unitsSql(QStringLiteral("COALESCE(%1, 0)").arg(s)), s);
+    return QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), QLatin1String(table));
+}
+
+// Whether this transaction has counted its change already: the count's row
+// as this transaction sees it was written by a transaction still under way,
+// which can only be this one (another's is seen once it commits), itself or
+// one of its savepoints. Nothing a caller can set answers it: the row's own
+// xmin, made whole with the current epoch, and the server's own record of
+// that transaction (an ID of an epoch before the first reads as none). A
+// savepoint rolled back takes its version with it, and the change is
+// counted again.
+QString countedInThisTransaction() {
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM (SELECT v.xmin::text::bigint AS x, txid_current() AS t FROM %1 v "
+               "WHERE v.id = 1) w WHERE txid_status(GREATEST(w.t - (w.t & 4294967295) + w.x - CASE WHEN w.x > "
+               "(w.t & 4294967295) THEN 4294967296 ELSE 0 END, 0)) = 'in progress')")
+        .arg(kept::kCountTable);
 }
 
 // Statement triggers over the rows each statement wrote: a posting's batch
 // of register rows costs one merge, not one a row. The count of changes goes
 // first: every writer of the register takes its row before any balance's,
 // so two writers never wait for each other the other way round. It goes up
-// once a transaction (the transaction's ID kept in a setting of the
-// session, undone with the transaction or a savepoint rolled back): each
-// rise of the one row in a transaction leaves another version of it that
-// the next rise walks, and a transaction of tens of thousands of register
-// statements would pay for that more with every statement. The function runs as its
-// owner, who made the structure, so that the balances keep in step whoever
-// writes the register (the query editor's roles have no right on them).
+// once a transaction: each rise of the one row in a transaction leaves
+// another version of it that the next rise walks, and a transaction of tens
+// of thousands of register statements would pay for that more with every
+// statement. The function runs as its owner, who made the structure, so
+// that the balances keep in step whoever writes the register (the query
+// editor's roles have no right on them).
 QStringList serverKeptBalancesSql() {
     const QString function =
         QStringLiteral("CREATE OR REPLACE FUNCTION lv_keep_balances() RETURNS trigger LANGUAGE plpgsql "
                        "SECURITY DEFINER SET search_path FROM CURRENT AS $$\n"
                        "BEGIN\n"
-                       "IF current_setting('lv.kept_counted_in', true) IS DISTINCT FROM txid_current()::text THEN\n"
-                       "%4;\n"
-                       "PERFORM set_config('lv.kept_counted_in', txid_current()::text, false);\n"
+                       "IF NOT %4 THEN\n"
+                       "%5;\n"
                        "END IF;\n"
                        "IF TG_OP = 'INSERT' THEN\n%1\n"
                        "ELSIF TG_OP = 'DELETE' THEN\n%2\n"
@@ -109,15 +135,23 @@ QStringList serverKeptBalancesSql() {
             .arg(
                 mergeKeptBalances(signedRows("lv_new", "")), mergeKeptBalances(signedRows("lv_old", "-")),
                 mergeKeptBalances(signedRows("lv_new", "") + QStringLiteral(" UNION ALL ") + signedRows("lv_old", "-")),
-                QLatin1String(schema::kKeptBalancesBump));
-    return {function,
-            QStringLiteral("CREATE OR REPLACE TRIGGER tregdvigtorol_kept_ins AFTER INSERT ON tregdvigtorol "
-                           "REFERENCING NEW TABLE AS lv_new FOR EACH STATEMENT EXECUTE FUNCTION lv_keep_balances()"),
-            QStringLiteral("CREATE OR REPLACE TRIGGER tregdvigtorol_kept_del AFTER DELETE ON tregdvigtorol "
-                           "REFERENCING OLD TABLE AS lv_old FOR EACH STATEMENT EXECUTE FUNCTION lv_keep_balances()"),
-            QStringLiteral("CREATE OR REPLACE TRIGGER tregdvigtorol_kept_upd AFTER UPDATE ON tregdvigtorol "
-                           "REFERENCING OLD TABLE AS lv_old NEW TABLE AS lv_new FOR EACH STATEMENT "
-                           "EXECUTE FUNCTION lv_keep_balances()")};
+                countedInThisTransaction(), kept::countChangeSql());
+    QStringList sql = {function};
+    const struct {
+        const char* suffix;
+        const char* event;
+        const char* tables;
+    } triggers[] = {
+        {"_kept_ins", "INSERT", "NEW TABLE AS lv_new"},
+        {"_kept_del", "DELETE", "OLD TABLE AS lv_old"},
+        {"_kept_upd", "UPDATE", "OLD TABLE AS lv_old NEW TABLE AS lv_new"},
+    };
+    for (const auto& t : triggers)
+        sql << QStringLiteral("CREATE OR REPLACE TRIGGER %1%2 AFTER %3 ON %1 REFERENCING %4 FOR EACH STATEMENT "
+                              "EXECUTE FUNCTION lv_keep_balances()")
+                   .arg(kept::kRegister.toLower(), QLatin1String(t.suffix), QLatin1String(t.event),
+                        QLatin1String(t.tables));
+    return sql;
 }
 
 class PgDialect final : public Dialect {

@@ -1,6 +1,6 @@
 #include "core/db/Dialect.h"
+#include "core/db/KeptBalances.h"
 #include "core/db/Query.h"
-#include "core/db/Schema.h"
 #include "core/db/sqlite/FileWing.h"
 #include "core/db/sqlite/SqliteExtensions.h"
 
@@ -11,25 +11,24 @@ namespace lv::db {
 namespace {
 
 // A trigger's statements adding one register row (`row`: NEW, or OLD with
-// `sign` "-") to its batch's kept balance, and dropping the balance that
-// comes to nothing.
+// `sign` "-") to its batch's kept balance, counted as the rule counts it
+// (KeptBalances.h), and dropping the balance that comes to nothing.
 QString keepBalanceOf(const char* row, const char* sign) {
     const QString r = QLatin1String(row);
     const QString s = QLatin1String(sign);
-    const QString key = QStringLiteral("id_tovar=COALESCE(%1.id_tovar, 0) AND id_sklad=COALESCE(%1.id_sklad, 0) AND "
-                                       "num_part=COALESCE(%1.num_part, 0) AND cena=COALESCE(%1.cena, 0) AND "
-                                       "NDSinSumma=COALESCE(%1.NDSinSumma, 0)")
-                            .arg(r);
-    const QString nothing = QLatin1String(schema::kNothingKept);
-    return QStringLiteral("INSERT INTO tOstPart (id_tovar, id_sklad, num_part, cena, NDSinSumma, kolvo, summa, "
-                          "NDS_summa) VALUES (COALESCE(%1.id_tovar, 0), COALESCE(%1.id_sklad, 0), "
-                          "COALESCE(%1.num_part, 0), COALESCE(%1.cena, 0), COALESCE(%1.NDSinSumma, 0), "
-                          "%2COALESCE(%1.kolvo, 0), %2COALESCE(%1.summa, 0), %2COALESCE(%1.NDS_summa, 0)) "
-                          "ON CONFLICT (id_tovar, id_sklad, num_part, cena, NDSinSumma) DO UPDATE SET "
-                          "kolvo=kolvo+excluded.kolvo, summa=summa+excluded.summa, "
-                          "NDS_summa=NDS_summa+excluded.NDS_summa; "
-                          "DELETE FROM tOstPart WHERE %3 AND abs(kolvo)<%4 AND abs(summa)<%4 AND abs(NDS_summa)<%4;")
-        .arg(r, s, key, nothing);
+    QStringList values, added;
+    for (const QString& col : kept::sumColumns()) {
+        values << s + kept::valueSql(kept::unitsSql(QStringLiteral("COALESCE(%1.%2, 0)").arg(r, col)));
+        // Both are whole numbers of units: their sum rounded is exact.
+        added << QStringLiteral("%1=%2").arg(col,
+                                             kept::valueSql(kept::unitsSql(col + QStringLiteral("+excluded.") + col)));
+    }
+    const QString keys = kept::keyColumns().join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT (%2) DO UPDATE SET %6; "
+                          "DELETE FROM %1 WHERE %7 AND %8;")
+        .arg(kept::kTable, keys, kept::sumColumns().join(QStringLiteral(", ")), kept::keysOf(r),
+             values.join(QStringLiteral(", ")), added.join(QStringLiteral(", ")), kept::sameKeys(QString(), r),
+             kept::holdsNothingSql(QString()));
 }
 
 class SqliteDialect final : public Dialect {
@@ -69,19 +68,19 @@ public:
     QStringList keptBalancesSql() const override {
         QStringList sql;
         const struct {
-            const char* name;
+            const char* suffix;
             const char* event;
             QString body;
         } triggers[] = {
-            {"tRegDvigToROL_kept_ins", "INSERT", keepBalanceOf("NEW", "")},
-            {"tRegDvigToROL_kept_del", "DELETE", keepBalanceOf("OLD", "-")},
-            {"tRegDvigToROL_kept_upd", "UPDATE", keepBalanceOf("OLD", "-") + keepBalanceOf("NEW", "")},
+            {"_kept_ins", "INSERT", keepBalanceOf("NEW", "")},
+            {"_kept_del", "DELETE", keepBalanceOf("OLD", "-")},
+            {"_kept_upd", "UPDATE", keepBalanceOf("OLD", "-") + keepBalanceOf("NEW", "")},
         };
         for (const auto& t : triggers) {
-            sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(t.name));
-            sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON tRegDvigToROL FOR EACH ROW BEGIN %3; %4 END")
-                       .arg(QLatin1String(t.name), QLatin1String(t.event), QLatin1String(schema::kKeptBalancesBump),
-                            t.body);
+            const QString name = kept::kRegister + QLatin1String(t.suffix);
+            sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name);
+            sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN %4; %5 END")
+                       .arg(name, QLatin1String(t.event), kept::kRegister, kept::countChangeSql(), t.body);
         }
         return sql;
     }

@@ -383,6 +383,52 @@ TEST_F(GroupRunChangeBetweenCommitsTest, AWriteOffUnpostedLetsTheSaleThrough) {
     EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
 }
 
+// Between two commits of a group posting another program posts again, or
+// unposts, a document the run has yet to reach, whatever registers its
+// posting writes (settlements, services, reserves, goods): the run leaves it
+// with one set of rows, posted again, or as the other program left it,
+// unposted and without rows.
+class GroupRunOtherProgramTest : public GroupRunTest {};
+
+TEST_F(GroupRunOtherProgramTest, LeavesWhatTheOtherProgramPostedOrUnpostedAsItStands) {
+    build();
+    const struct {
+        const char* name;
+        int kind;
+        int id;
+    } cases[] = {
+        {"CashOrder", kind::KasOrder, b.cashOrder(day(8), buyer, 50, 0, 1)},
+        {"ServicesSale", kind::Raschod, b.sale(day(8), s.store, buyer, {{service, 1, 40}})},
+        {"Reserve", kind::Reserv, b.reserve(day(8), s.store, buyer, {{s.b, 1, 30}})},
+        {"BankStatement", kind::VipBank, b.bankLine(day(8), buyer, 70)},
+        {"GoodsDocument", kind::Spisan, b.writeOff(day(8), s.store, {{s.b, 1}})},
+    };
+    for (const auto& t : cases)
+        mustPost(t.kind, t.id);
+    const db::Location where = folder.location();
+    for (const auto& t : cases)
+        for (const bool unposted : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) + (unposted ? ", unposted" : ", posted again"));
+            using Rows = std::map<QString, std::vector<double>>;
+            const Rows once = written(t.kind, t.id);
+            ASSERT_FALSE(once.empty());
+            // The run commits after its first document; the other program
+            // changes the document then, days before the run reaches it.
+            RunWithAChangeBetween job(day(1, 0), day(31), [&] {
+                const auto other = db::openSeparate(where);
+                EXPECT_TRUE(posting::postDocument(t.kind, t.id, !unposted, posting::LaterMoves::Allowed, *other))
+                    << lastError().toStdString();
+            });
+            setLastError(QString());
+            runJobHeadless(job, QString());
+            EXPECT_EQ(job.errors(), 0) << lastError().toStdString();
+            EXPECT_EQ(isPosted(t.kind, t.id), !unposted);
+            EXPECT_EQ(written(t.kind, t.id), unposted ? Rows{} : once);
+            if (unposted)
+                mustPost(t.kind, t.id);
+        }
+}
+
 // Documents posted in one transaction through a PostingBatch: each posts or
 // is refused as PostDocument posts it alone, and the registers end the same.
 // A write-off posted behind later movements it would leave short is refused

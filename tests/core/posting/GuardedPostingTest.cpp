@@ -242,6 +242,48 @@ TEST_F(GuardedPostingTest, EarlierDocumentsNotCurrentAreOfferedForReposting) {
               std::vector<double>{10});
 }
 
+// A caller with its own policy meets the documents' order without a
+// question: a Yes posts ahead of the later documents and marks them, or
+// posts the waiting ones again first; a No posts nothing ahead of later
+// ones, or leaves the waiting ones waiting.
+TEST_F(GuardedPostingTest, ACallersPolicyAnswersTheOrdersQuestionsUnasked) {
+    const struct {
+        const char* name;
+        bool later; // a current document after (else one waiting before)
+        OrderAnswer answer;
+        bool posted;
+        int otherCurrent; // the other document's fl_actual after
+    } cases[] = {
+        {"LaterYes", true, OrderAnswer::Yes, true, 0},
+        {"LaterNo", true, OrderAnswer::No, false, 1},
+        {"WaitingYes", false, OrderAnswer::Yes, true, 1},
+        {"WaitingNo", false, OrderAnswer::No, true, 0},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        hook.clear();
+        const int other = b.receipt(t.later ? day(20) : day(10), w1, supplier, {{goods, 10, 10}});
+        mustPost(kind::Prichod, other);
+        if (!t.later)
+            db::exec(QStringLiteral("UPDATE tDocPrichod SET fl_actual=0 WHERE ID=%1").arg(other));
+        const int bank = b.bankLine(day(15), buyer, 100);
+        OrderPolicy policy;
+        (t.later ? policy.later : policy.waiting) = t.answer;
+        QString message;
+        EXPECT_EQ(PostDocumentInOrder(kind::VipBank, bank, true, message, day(15), policy, c()), t.posted)
+            << message.toStdString();
+        if (!t.posted)
+            EXPECT_EQ(message, QString()); // nothing refused: the caller said No
+        EXPECT_EQ(isPosted(kind::VipBank, bank), t.posted);
+        EXPECT_EQ(actual(kind::Prichod, other), t.otherCurrent);
+        EXPECT_TRUE(hook.texts().empty());
+        // The next case starts from documents all current and none later.
+        ASSERT_TRUE(unpost(kind::Prichod, other));
+        db::exec(QStringLiteral("UPDATE tDocPrichod SET fl_proved=0, fl_actual=1"));
+        db::exec(QStringLiteral("UPDATE tDocVipBank SET fl_proved=0, fl_actual=1"));
+    }
+}
+
 // Before every posting: is a current posted document dated after its moment,
 // or a posted one before it waiting to be posted again (after the editing-ban
 // day)? Read by the documents' flags and dates from an index alone, so that

@@ -5,6 +5,7 @@
 
 #include "core/db/SchemaBuilder.h"
 #include "core/db/Transaction.h"
+#include "core/params/ParApl.h"
 #include "core/services/KeptBalancesCheck.h"
 #include "tests/fixtures/MessageHook.h"
 
@@ -102,6 +103,85 @@ TEST_F(KeptBalancesTest, EveryTransactionThatWritesTheRegisterCountsAChange) {
     EXPECT_EQ(kept(goods), (Rows{{double(w1), 7, 5, 50}}));
 }
 
+// A kept balance is what the recomputation makes of the same rows, whatever
+// the rows and however they came: one statement each, or one statement for
+// them all (a server's trigger sums a statement's rows first); and what the
+// rows' removal leaves is nothing. Amounts below the last place quantities
+// are compared at still count.
+TEST_F(KeptBalancesTest, TheKeptBalanceIsWhatTheRecomputationMakesOfTheSameRows) {
+    const struct {
+        const char* name;
+        std::vector<double> rows; // quantities of one batch, at a price of 1
+        double kept;              // what it holds after them; 0: no row
+    } cases[] = {
+        // Below the 4 places quantities are compared at, twice.
+        {"BelowTheFourthPlace", {1.00004, -1, 0.00004}, 0.00008},
+        {"TakenWhole", {10, -3.3333, -6.6667}, 0},
+        {"BelowAUnit", {0.0000004}, 0},
+    };
+    const auto insert = [&](const std::vector<double>& kolvo) {
+        QStringList values;
+        for (double k : kolvo)
+            values << QStringLiteral("(%1, 9, %2, %3, 1, %3)").arg(w1).arg(goods).arg(k, 0, 'g', 17);
+        db::exec(
+            QStringLiteral("INSERT INTO tRegDvigToROL (id_sklad, num_part, id_tovar, kolvo, cena, summa) VALUES ") +
+                values.join(QStringLiteral(", ")),
+            {}, c());
+    };
+    for (const auto& t : cases)
+        for (const bool together : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) + (together ? " in one statement" : " one by one"));
+            if (together)
+                insert(t.rows);
+            else
+                for (double k : t.rows)
+                    insert({k});
+            EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+            const Rows kept = this->kept(goods);
+            if (t.kept == 0) {
+                EXPECT_TRUE(kept.empty());
+            } else {
+                ASSERT_EQ(kept.size(), 1u);
+                EXPECT_NEAR(kept[0][2], t.kept, 1e-12);
+                EXPECT_NEAR(kept[0][3], t.kept, 1e-12);
+            }
+            db::exec(QStringLiteral("DELETE FROM tRegDvigToROL WHERE num_part=9"), {}, c());
+            EXPECT_TRUE(this->kept(goods).empty());
+            EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+        }
+}
+
+// What a run keeps in memory it counts in code as the engine counts the
+// same rows: a row's units are the same number in both, halves and signs
+// included, so that a batch a run holds is the batch the registers hold.
+TEST_F(KeptBalancesTest, ARowCountsTheSameUnitsInCodeAsInTheEngine) {
+    for (const double v : {0.0, 1.00004, -1.00004, 0.0000005, 0.0000015, -0.0000025, 2.675, 1.0 / 3, -2.0 / 3,
+                           16.666666666666668, 33.333333333333336 * 3, 123456789.1234565, -987654321.5})
+        EXPECT_EQ(db::kept::units(v),
+                  qint64(db::scalar(QStringLiteral("SELECT %1")
+                                        .arg(db::kept::unitsSql(QStringLiteral("CAST(:v AS DOUBLE PRECISION)"))),
+                                    {{":v", v}}, c())
+                             .toDouble()))
+            << v;
+}
+
+// On a server the count rises once a transaction, told by nothing a session
+// can set: a session that claims, in the setting an earlier build kept the
+// transaction's mark in, to have counted this transaction's change already
+// is counted all the same.
+TEST_F(KeptBalancesTest, ASessionSettingHoldsNoCountBack) {
+    LV_SERVER_ONLY();
+    const qint64 before = db::keptBalancesChanges(c());
+    {
+        db::Transaction tr(c());
+        db::exec(QStringLiteral("SELECT set_config('lv.kept_counted_in', txid_current()::text, false)"), {}, c());
+        goodsRow("tRegDvigToROL", 0, 7, w1, goods, 2, 10, day(1));
+        tr.commit();
+    }
+    EXPECT_EQ(db::keptBalancesChanges(c()), before + 1);
+    EXPECT_EQ(kept(goods), (Rows{{double(w1), 7, 2, 20}}));
+}
+
 TEST_F(KeptBalancesTest, ABalanceOutOfStepIsNamedAndRebuilt) {
     mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 10, 10}}, {{"NumPart", 5}}));
     mustPost(kind::Prichod, b.receipt(day(2), w2, supplier, {{goods, 4, 12}}, {{"NumPart", 6}}));
@@ -169,6 +249,52 @@ TEST_F(KeptBalancesTest, TheCheckNamesTheBatchAndRebuildsItOnYes) {
         if (t.rebuild == BalanceRebuild::Always)
             EXPECT_TRUE(hook.contains(findings));
         EXPECT_EQ(c().transactionDepth(), 0);
+    }
+}
+
+// The check also tells where the two goods registers part from the last
+// period closing on, batch by batch and moment by moment: rows written to
+// one register alone count, rows before the closing and the closing's own
+// opening rows do not. The kept balances agree with their register all the
+// while, and no rebuild of them joins the registers again.
+TEST_F(KeptBalancesTest, TheCheckTellsWhereTheTwoRegistersPartAfterTheLastClosing) {
+    MessageHook hook;
+    mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 10, 10}}, {{"NumPart", 5}}));
+    const QDateTime closing = db::dayStart(QDate(2024, 3, 2));
+    SetParApl(par::DateZapret, closing);
+    const auto oneRow = [&](const char* table, int kind, double kolvo, const QDateTime& at) {
+        goodsRow(table, kind, 5, w1, goods, kolvo, 10, at);
+    };
+    oneRow("tRegDvigTMC", kind::Spisan, -1, day(1, 12)); // before the closing
+    oneRow("tRegDvigToROL", kind::Opening, 10, closing); // the closing's opening row
+    oneRow("tRegDvigTMC", kind::Spisan, -1, day(3));     // a movement alone
+    oneRow("tRegDvigTMC", kind::Spisan, -3, day(4));     // both, differing
+    oneRow("tRegDvigToROL", kind::Spisan, -2, day(4));
+    oneRow("tRegDvigTMC", kind::Spisan, -4, day(5)); // both alike
+    oneRow("tRegDvigToROL", kind::Spisan, -4, day(5));
+
+    std::vector<QDateTime> at;
+    for (const RegisterDifference& d : registerDifferences(c())) {
+        EXPECT_EQ(d.key.part, 5);
+        at.push_back(d.at);
+    }
+    EXPECT_EQ(at, (std::vector<QDateTime>{day(3), day(4)}));
+    EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+
+    for (const BalanceRebuild rebuild : {BalanceRebuild::Never, BalanceRebuild::Always}) {
+        hook.clear();
+        EXPECT_FALSE(CheckKeptBalances(rebuild, c()));
+        const QString said = hook.last();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Остатки партий совпадают с движениями.\rДвижения товаров "
+                                                   "расходятся с регистром партий после закрытия периода "
+                                                   "(расхождений: 2), перепроведите документы этих дат:\r")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("партия 5, цена 10,00, 03.03.2024 10:00:00: в движениях -1 на сумму "
+                                                 "-10,00, в регистре партий 0 на сумму 0,00")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("04.03.2024 10:00:00: в движениях -3 на сумму -30,00, в регистре "
+                                                 "партий -2 на сумму -20,00")))
+            << said.toStdString();
     }
 }
 

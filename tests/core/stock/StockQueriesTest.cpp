@@ -48,6 +48,34 @@ TEST_F(StockTest, SnapshotKeepsOnlyBatchesWithStock) {
     EXPECT_EQ(snapshotRows(code), 1); // earlier snapshots stay for their readers
 }
 
+// The snapshot is the goods-movement register's answer at any moment, also
+// where the balance register says otherwise: rows written to one register
+// alone (as the query editor may write them) count in the snapshot when
+// they are movements, and not when they are the balance register's.
+TEST_F(StockTest, SnapshotIsTheMovementsAnswerWhereTheRegistersPart) {
+    mustPost(kind::Prichod, b.receipt(day(1), w1, supplier, {{goods, 10, 10}}, {{"NumPart", 5}}));
+    goodsRow("tRegDvigTMC", 0, 6, w1, goods, 5, 10, day(3));   // a movement the balance register lacks
+    goodsRow("tRegDvigToROL", 0, 7, w1, goods, 7, 10, day(3)); // a balance no movement made
+    goodsRow("tRegDvigTMC", 0, 5, w1, goods, -2, 10, day(6));  // a movement after the earlier moment
+    const struct {
+        QDateTime at;
+        std::vector<std::pair<int, double>> batches; // batch, quantity
+    } cases[] = {
+        {day(2), {{5, 10}}},
+        {day(4), {{5, 10}, {6, 5}}},
+        {day(9), {{5, 8}, {6, 5}}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.at.toString().toStdString());
+        const int code = FillOstTMP(w1, goods, t.at);
+        std::vector<std::pair<int, double>> batches;
+        for (const QVariantMap& row : snapshot(code))
+            batches.emplace_back(row.value(QStringLiteral("num_part")).toInt(),
+                                 row.value(QStringLiteral("kolvo")).toDouble());
+        EXPECT_EQ(batches, t.batches);
+    }
+}
+
 TEST_F(StockTest, SnapshotOfAGroupTakesItsSubGroups) {
     const int g1 = b.goodsGroup(QStringLiteral("Мебель"));
     const int g2 = b.goodsGroup(QStringLiteral("Стулья"), g1);

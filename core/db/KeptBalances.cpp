@@ -1,0 +1,245 @@
+#include "core/db/KeptBalances.h"
+
+#include "core/db/Query.h"
+#include "core/db/Schema.h"
+#include "core/db/Transaction.h"
+#include "core/util/Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace lv::db {
+
+namespace kept {
+
+const QString kTable = QStringLiteral("tOstPart");
+const QString kCountTable = QStringLiteral("tOstPartVer");
+const QString kRegister = QStringLiteral("tRegDvigToROL");
+
+namespace {
+
+// 10^kPlaces, as the statements write it.
+const QString kScale = QStringLiteral("1000000");
+constexpr double kScaleValue = 1e6;
+static_assert(kPlaces == 6, "kScale spells 10^kPlaces");
+
+} // namespace
+
+const QStringList& keyColumns() {
+    static const QStringList k = {QStringLiteral("id_tovar"), QStringLiteral("id_sklad"), QStringLiteral("num_part"),
+                                  QStringLiteral("cena"), QStringLiteral("NDSinSumma")};
+    return k;
+}
+
+const QStringList& sumColumns() {
+    static const QStringList s = {QStringLiteral("kolvo"), QStringLiteral("summa"), QStringLiteral("NDS_summa")};
+    return s;
+}
+
+qint64 units(double value) {
+    // The same steps as the engines' ROUND of `value * 10^6` to a whole
+    // number. A value no column sanely holds counts nothing.
+    const double u = roundTo(value * kScaleValue, 0);
+    return std::isfinite(u) && std::fabs(u) < 9.2e18 ? qint64(u) : 0;
+}
+
+double valueOf(qint64 u) {
+    return double(u) / kScaleValue;
+}
+
+QString unitsSql(const QString& expr) {
+    return QStringLiteral("ROUND((%1) * %2, 0)").arg(expr, kScale);
+}
+
+QString valueSql(const QString& unitsExpr) {
+    return QStringLiteral("((%1) / %2.0)").arg(unitsExpr, kScale);
+}
+
+QString keysOf(const QString& alias) {
+    QStringList out;
+    for (const QString& k : keyColumns())
+        out << QStringLiteral("COALESCE(%1.%2, 0)").arg(alias, k);
+    return out.join(QStringLiteral(", "));
+}
+
+QString sameKeys(const QString& a, const QString& b) {
+    QStringList out;
+    for (const QString& k : keyColumns())
+        out << QStringLiteral("%1%2=COALESCE(%3.%2, 0)").arg(a.isEmpty() ? QString() : a + QLatin1Char('.'), k, b);
+    return out.join(QStringLiteral(" AND "));
+}
+
+QString holdsNothingSql(const QString& a) {
+    QStringList out;
+    for (const QString& s : sumColumns())
+        out << QStringLiteral("%1%2=0").arg(a.isEmpty() ? QString() : a + QLatin1Char('.'), s);
+    return QLatin1Char('(') + out.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+}
+
+QString countChangeSql() {
+    return QStringLiteral("INSERT INTO %1 (ID, ver) VALUES (1, 1) ON CONFLICT (ID) DO UPDATE SET ver=%1.ver+1")
+        .arg(kCountTable);
+}
+
+QString countSql() {
+    return QStringLiteral("SELECT COALESCE(MAX(ver), 0) FROM %1").arg(kCountTable);
+}
+
+namespace {
+
+// The register's rows of alias B as a kept balance counts them, their sign
+// turned: keys, then units.
+// The units of a sum column of alias B, or 0 for the sum at purchase prices
+// when it is not read.
+QString unitsOf(const QString& column, bool withSum) {
+    if (!withSum && column == QLatin1String("summa"))
+        return QStringLiteral("0");
+    return unitsSql(QStringLiteral("COALESCE(B.%1, 0)").arg(column));
+}
+
+QString turnedRows(const QString& from, const QString& where, bool withRows, bool withSum) {
+    QStringList cols;
+    for (const QString& k : keyColumns())
+        cols << QStringLiteral("COALESCE(B.%1, 0)").arg(k);
+    for (const QString& s : sumColumns())
+        cols << QLatin1Char('-') + unitsOf(s, withSum);
+    if (withRows)
+        cols << QStringLiteral("B.dt_record, B.kod_vid_doc, B.id_doc");
+    return QStringLiteral("SELECT %1 FROM %2%3 B WHERE %4")
+        .arg(cols.join(QStringLiteral(", ")), from, kRegister, where);
+}
+
+} // namespace
+
+QString batchRowsAtSql(const BatchesAt& at) {
+    QStringList kept = {QStringLiteral("B.id_tovar"),
+                        QStringLiteral("B.id_sklad"),
+                        QStringLiteral("B.num_part"),
+                        QStringLiteral("B.cena"),
+                        QStringLiteral("B.NDSinSumma"),
+                        unitsOf(QStringLiteral("kolvo"), true) + QStringLiteral(" AS kolvo_u"),
+                        unitsOf(QStringLiteral("summa"), at.withSum) + QStringLiteral(" AS summa_u"),
+                        unitsOf(QStringLiteral("NDS_summa"), true) + QStringLiteral(" AS nds_u")};
+    if (at.withRows)
+        kept << QStringLiteral("NULL AS dt_record, NULL AS kod_vid_doc, NULL AS id_doc");
+    QString sql = QStringLiteral("SELECT %1 FROM %2 B WHERE %3").arg(kept.join(QStringLiteral(", ")), kTable, at.where);
+    QString after = afterMoment(QStringLiteral("B.dt_record"), at.moment) + QStringLiteral(" AND ") + at.where;
+    if (!at.rowsJoin.isEmpty())
+        after += QStringLiteral(" AND ") + at.rowsJoin;
+    sql += QStringLiteral(" UNION ALL ") + turnedRows(at.rowsAfter, after, at.withRows, at.withSum);
+    if (!at.leftOut.isEmpty())
+        sql +=
+            QStringLiteral(" UNION ALL ") +
+            turnedRows(QString(), QStringLiteral("%1 AND B.dt_record<=%2 AND %3").arg(at.leftOut, at.moment, at.where),
+                       at.withRows, at.withSum);
+    return sql;
+}
+
+QString batchesAtSql(const BatchesAt& at) {
+    const QString keys = keyColumns().join(QStringLiteral(", "));
+    return QStringLiteral("SELECT %1, %2 AS kolvo, %3 AS summa, %4 AS NDS_summa FROM (%5) BatchesAt GROUP BY %1 "
+                          "ORDER BY %1")
+        .arg(keys, valueSql(QStringLiteral("SUM(kolvo_u)")), valueSql(QStringLiteral("SUM(summa_u)")),
+             valueSql(QStringLiteral("SUM(nds_u)")), batchRowsAtSql(at));
+}
+
+QString stockAtSql(const QString& goodsExpr, const QString& momentExpr) {
+    BatchesAt at;
+    at.where = QStringLiteral("B.id_tovar=%1").arg(goodsExpr);
+    at.moment = momentExpr;
+    return QStringLiteral("(SELECT %1 FROM (%2) StockAt)")
+        .arg(valueSql(QStringLiteral("SUM(StockAt.kolvo_u)")), batchRowsAtSql(at));
+}
+
+namespace {
+
+// The kept balances as the balance register's rows sum them, batch by
+// batch, without the batches that hold nothing: keys, then values.
+QString balancesFromRegisterSql() {
+    QStringList cols, units, nothing;
+    for (const QString& k : keyColumns())
+        cols << QStringLiteral("COALESCE(R.%1, 0)").arg(k);
+    const QString keys = cols.join(QStringLiteral(", "));
+    for (const QString& s : sumColumns()) {
+        const QString sum = QStringLiteral("SUM(%1)").arg(unitsSql(QStringLiteral("COALESCE(R.%1, 0)").arg(s)));
+        units << valueSql(sum);
+        nothing << sum + QStringLiteral("<>0");
+    }
+    return QStringLiteral("SELECT %1, %2 FROM %3 R GROUP BY %1 HAVING %4")
+        .arg(keys, units.join(QStringLiteral(", ")), kRegister, nothing.join(QStringLiteral(" OR ")));
+}
+
+KeptBalance balanceAt(const Query& q) {
+    return {q.value(0).toInt(), q.value(1).toInt(),    q.value(2).toInt(),    q.value(3).toDouble(),
+            q.value(4).toInt(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble()};
+}
+
+} // namespace
+
+} // namespace kept
+
+void rebuildKeptBalances(Connection& c) {
+    Transaction tr(c);
+    exec(QStringLiteral("DELETE FROM %1").arg(kept::kTable), {}, c);
+    // Written in the order a posting reads them, so that the batches of a
+    // goods item in a warehouse lie side by side, not one to a page as the
+    // postings' updates leave them.
+    exec(QStringLiteral("INSERT INTO %1 (%2, %3) %4 ORDER BY 1, 2, 3, 4, 5")
+             .arg(kept::kTable, kept::keyColumns().join(QStringLiteral(", ")),
+                  kept::sumColumns().join(QStringLiteral(", ")), kept::balancesFromRegisterSql()),
+         {}, c);
+    exec(kept::countChangeSql(), {}, c);
+    tr.commit();
+}
+
+qint64 holdKeptBalances(Connection& c) {
+    exec(kept::countChangeSql(), {}, c);
+    return keptBalancesChanges(c);
+}
+
+qint64 keptBalancesChanges(Connection& c) {
+    return cachedScalar(kept::countSql(), {}, c).toLongLong();
+}
+
+bool keepsBalances(const std::function<bool(const QString& table)>& has) {
+    return has(kept::kRegister) && std::all_of(schema::keptTables().begin(), schema::keptTables().end(), has);
+}
+
+std::vector<BalanceDifference> keptBalanceDifferences(Connection& c) {
+    using Key = std::tuple<int, int, int, double, int>;
+    const auto keyOf = [](const KeptBalance& b) { return Key{b.tovar, b.sklad, b.part, b.cena, b.ndsInSumma}; };
+    std::map<Key, BalanceDifference> all;
+    {
+        Query q(kept::balancesFromRegisterSql(), c);
+        q.exec();
+        while (q.next()) {
+            const KeptBalance b = kept::balanceAt(q);
+            all[keyOf(b)].fromMovements = b;
+        }
+    }
+    {
+        Query q(QStringLiteral("SELECT %1, %2 FROM %3")
+                    .arg(kept::keyColumns().join(QStringLiteral(", ")), kept::sumColumns().join(QStringLiteral(", ")),
+                         kept::kTable),
+                c);
+        q.exec();
+        while (q.next()) {
+            const KeptBalance b = kept::balanceAt(q);
+            all[keyOf(b)].kept = b;
+        }
+    }
+    // Both sides are whole numbers of units, added up alike: in step, they
+    // are the same numbers.
+    const auto same = [&](const std::optional<KeptBalance>& a, const std::optional<KeptBalance>& b) {
+        return a && b && a->kolvo == b->kolvo && a->summa == b->summa && a->ndsSumma == b->ndsSumma;
+    };
+    std::vector<BalanceDifference> differ;
+    for (const auto& [key, d] : all)
+        if (!same(d.kept, d.fromMovements))
+            differ.push_back(d);
+    return differ;
+}
+
+} // namespace lv::db
