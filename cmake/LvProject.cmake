@@ -58,49 +58,20 @@ function(_lv_collect out_srcs out_has_cpp dir excludes)
   endif()
 endfunction()
 
-# lv_add_library(NAME DIR <folder> [WIDGETS] [EXCLUDE <subfolder>...] [DEPENDS <targets>...])
-# Takes every .cpp/.h under the folder (sub-folders that are libraries of their
-# own are excluded).
-function(lv_add_library name)
-  cmake_parse_arguments(A "WIDGETS" "DIR" "EXCLUDE;DEPENDS" ${ARGN})
-  _lv_collect(srcs has_cpp ${A_DIR} "${A_EXCLUDE}")
-  if(NOT has_cpp)
-    # Nothing built here yet: an empty library that passes its dependencies on.
-    add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE ${A_DEPENDS})
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    return()
-  endif()
-  add_library(${name} STATIC ${srcs})
-  _lv_common(${name})
-  target_link_libraries(${name} PUBLIC ${A_DEPENDS})
-  if(A_WIDGETS)
-    target_precompile_headers(${name} PRIVATE ${LV_PCH_WIDGETS})
-  else()
-    target_precompile_headers(${name} PRIVATE ${LV_PCH_CORE})
-  endif()
-endfunction()
-
-# lv_add_program(NAME SOURCES <files> DEPENDS <targets>)
-function(lv_add_program name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
-  _lv_common(${name})
-  target_link_libraries(${name} PRIVATE ${A_DEPENDS})
-endfunction()
-
 # Test programs compile their sources in batches: one compiler run per batch
-# of LV_TEST_BATCH files, so that the Qt and GoogleTest headers and the
-# templates every test file instantiates are read and compiled once a batch
-# instead of once a file; a precompiled header of their own per test program
-# cost more than it saved. A batch opens with the headers the precompiled
-# header gave each file, then includes its files by their path from the
-# source folder, so that checkouts elsewhere share ccache's results. A file
-# named ALONE (its helpers share a name with another file's) is a batch of its
-# own. Test programs are compiled at -O1: what they test are the libraries,
-# built as delivered; the tests' own code only drives them. LV_TEST_BATCH 0:
-# every file compiled alone on the precompiled header, as the libraries are.
-set(LV_TEST_BATCH 8 CACHE STRING "Test sources compiled together in one batch (0: each alone)")
+# of LV_BATCH files, so that the Qt and GoogleTest headers and the templates
+# every file instantiates are read and compiled once a batch instead of once a
+# file; a precompiled header per test program cost more than it saved, in
+# system time above all. A batch opens with the headers the precompiled header
+# gave each file, then includes its files by their path from the source
+# folder, so that checkouts elsewhere share ccache's results. A file named
+# ALONE (a helper of its own shares a name with another file's) is a batch of
+# its own. LV_BATCH 0: every file compiled alone on the precompiled header.
+# Libraries can be compiled the same way (LV_LIB_BATCH, 0 by default: an edit
+# recompiles one file, not eight); it takes naming ALONE the files whose
+# helpers share a name with another file's.
+set(LV_BATCH 8 CACHE STRING "Test sources compiled together in one batch (0: each alone)")
+set(LV_LIB_BATCH 0 CACHE STRING "Library sources compiled together in one batch (0: each alone)")
 
 # _lv_write_batch(<file> <text>): written only when it changes, as a new date
 # would compile it again.
@@ -114,10 +85,9 @@ function(_lv_write_batch file text)
   endif()
 endfunction()
 
-# _lv_batches(<target> <folder> <files compiled alone...>)
-function(_lv_batches target dir)
-  set(pch ${LV_PCH_WIDGETS} <gtest/gtest.h>)
-  if(LV_TEST_BATCH LESS 1)
+# _lv_batches(<target> <folder> <files a batch> <headers every file gets> <files compiled alone...>)
+function(_lv_batches target dir size pch)
+  if(size LESS 1)
     target_precompile_headers(${target} PRIVATE ${pch})
     return()
   endif()
@@ -148,7 +118,7 @@ function(_lv_batches target dir)
     string(APPEND text "#include \"${rel}\"\n")
     math(EXPR n "${n} + 1")
     math(EXPR left "${left} - 1")
-    if(n EQUAL LV_TEST_BATCH OR left EQUAL 0)
+    if(n EQUAL size OR left EQUAL 0)
       list(LENGTH batches i)
       _lv_write_batch(${out}/batch_${i}.cpp "${prelude}${text}")
       list(APPEND batches ${out}/batch_${i}.cpp)
@@ -167,6 +137,39 @@ function(_lv_batches target dir)
   target_sources(${target} PRIVATE ${batches})
 endfunction()
 
+# lv_add_library(NAME DIR <folder> [WIDGETS] [EXCLUDE <subfolder>...] [ALONE <file>...]
+#                [DEPENDS <targets>...])
+# Takes every .cpp/.h under the folder (sub-folders that are libraries of their
+# own are excluded), compiled in batches when LV_LIB_BATCH says so; ALONE
+# names files (under the folder) that are then batches of their own.
+function(lv_add_library name)
+  cmake_parse_arguments(A "WIDGETS" "DIR" "EXCLUDE;ALONE;DEPENDS" ${ARGN})
+  _lv_collect(srcs has_cpp ${A_DIR} "${A_EXCLUDE}")
+  if(NOT has_cpp)
+    # Nothing built here yet: an empty library that passes its dependencies on.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${A_DEPENDS})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  _lv_common(${name})
+  target_link_libraries(${name} PUBLIC ${A_DEPENDS})
+  if(A_WIDGETS)
+    _lv_batches(${name} ${A_DIR} ${LV_LIB_BATCH} "${LV_PCH_WIDGETS}" ${A_ALONE})
+  else()
+    _lv_batches(${name} ${A_DIR} ${LV_LIB_BATCH} "${LV_PCH_CORE}" ${A_ALONE})
+  endif()
+endfunction()
+
+# lv_add_program(NAME SOURCES <files> DEPENDS <targets>)
+function(lv_add_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  _lv_common(${name})
+  target_link_libraries(${name} PRIVATE ${A_DEPENDS})
+endfunction()
+
 # lv_add_test(NAME DIR <folder> [BOTH_ENGINES] [EXCLUDE <subfolder>...] [ALONE <file>...]
 #             DEPENDS <targets>):
 # one GoogleTest program per test folder, every test case registered with
@@ -182,7 +185,9 @@ function(lv_add_test name)
   endif()
   add_executable(${name} ${srcs})
   _lv_common(${name})
-  _lv_batches(${name} ${A_DIR} ${A_ALONE})
+  _lv_batches(${name} ${A_DIR} ${LV_BATCH} "${LV_PCH_WIDGETS};<gtest/gtest.h>" ${A_ALONE})
+  # What the tests test are the libraries, built as delivered; the tests' own
+  # code only drives them and is compiled at -O1.
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   target_link_libraries(${name} PRIVATE lv_testkit ${A_DEPENDS} GTest::gtest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
