@@ -2,6 +2,15 @@
 
 set(CMAKE_AUTOMOC ON)
 
+# lld links where the system has it: every test program and benchmark links
+# the same large static libraries, which the default linker took four times
+# as long over.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld LV_HAVE_LLD)
+if(LV_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 set(LV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 
 # Precompiled headers of every target: the Qt headers nearly every file
@@ -49,11 +58,92 @@ function(_lv_collect out_srcs out_has_cpp dir excludes)
   endif()
 endfunction()
 
-# lv_add_library(NAME DIR <folder> [WIDGETS] [EXCLUDE <subfolder>...] [DEPENDS <targets>...])
+# Test programs compile their sources in batches: one compiler run per batch
+# of LV_BATCH files, so that the Qt and GoogleTest headers and the templates
+# every file instantiates are read and compiled once a batch instead of once a
+# file; a precompiled header per test program cost more than it saved, in
+# system time above all. A batch opens with the headers the precompiled header
+# gave each file, then includes its files by their path from the source
+# folder, so that checkouts elsewhere share ccache's results. A file named
+# ALONE (a helper of its own shares a name with another file's) is a batch of
+# its own. LV_BATCH 0: every file compiled alone on the precompiled header.
+# Libraries can be compiled the same way (LV_LIB_BATCH, 0 by default: an edit
+# recompiles one file, not eight); it takes naming ALONE the files whose
+# helpers share a name with another file's.
+set(LV_BATCH 8 CACHE STRING "Test sources compiled together in one batch (0: each alone)")
+set(LV_LIB_BATCH 0 CACHE STRING "Library sources compiled together in one batch (0: each alone)")
+
+# _lv_write_batch(<file> <text>): written only when it changes, as a new date
+# would compile it again.
+function(_lv_write_batch file text)
+  set(old "")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${file} "${text}")
+  endif()
+endfunction()
+
+# _lv_batches(<target> <folder> <files a batch> <headers every file gets> <files compiled alone...>)
+function(_lv_batches target dir size pch)
+  if(size LESS 1)
+    target_precompile_headers(${target} PRIVATE ${pch})
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  set(alone)
+  foreach(f IN LISTS ARGN)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${dir}/${f})
+      message(FATAL_ERROR "${target}: ${dir}/${f}, named to be compiled alone, is not there")
+    endif()
+    list(APPEND alone ${PROJECT_SOURCE_DIR}/${dir}/${f})
+  endforeach()
+  set(shared ${srcs})
+  if(alone)
+    list(REMOVE_ITEM shared ${alone})
+  endif()
+  set(prelude "")
+  foreach(h IN LISTS pch)
+    string(APPEND prelude "#include ${h}\n")
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches)
+  set(batches)
+  set(text "")
+  set(n 0)
+  list(LENGTH shared left)
+  foreach(f IN LISTS shared)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR n "${n} + 1")
+    math(EXPR left "${left} - 1")
+    if(n EQUAL size OR left EQUAL 0)
+      list(LENGTH batches i)
+      _lv_write_batch(${out}/batch_${i}.cpp "${prelude}${text}")
+      list(APPEND batches ${out}/batch_${i}.cpp)
+      set(text "")
+      set(n 0)
+    endif()
+  endforeach()
+  foreach(f IN LISTS alone)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${f})
+    get_filename_component(stem ${f} NAME_WE)
+    _lv_write_batch(${out}/alone_${stem}.cpp "${prelude}#include \"${rel}\"\n")
+    list(APPEND batches ${out}/alone_${stem}.cpp)
+  endforeach()
+  set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
+  set_source_files_properties(${batches} PROPERTIES SKIP_AUTOGEN ON)
+  target_sources(${target} PRIVATE ${batches})
+endfunction()
+
+# lv_add_library(NAME DIR <folder> [WIDGETS] [EXCLUDE <subfolder>...] [ALONE <file>...]
+#                [DEPENDS <targets>...])
 # Takes every .cpp/.h under the folder (sub-folders that are libraries of their
-# own are excluded).
+# own are excluded), compiled in batches when LV_LIB_BATCH says so; ALONE
+# names files (under the folder) that are then batches of their own.
 function(lv_add_library name)
-  cmake_parse_arguments(A "WIDGETS" "DIR" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "WIDGETS" "DIR" "EXCLUDE;ALONE;DEPENDS" ${ARGN})
   _lv_collect(srcs has_cpp ${A_DIR} "${A_EXCLUDE}")
   if(NOT has_cpp)
     # Nothing built here yet: an empty library that passes its dependencies on.
@@ -66,9 +156,9 @@ function(lv_add_library name)
   _lv_common(${name})
   target_link_libraries(${name} PUBLIC ${A_DEPENDS})
   if(A_WIDGETS)
-    target_precompile_headers(${name} PRIVATE ${LV_PCH_WIDGETS})
+    _lv_batches(${name} ${A_DIR} ${LV_LIB_BATCH} "${LV_PCH_WIDGETS}" ${A_ALONE})
   else()
-    target_precompile_headers(${name} PRIVATE ${LV_PCH_CORE})
+    _lv_batches(${name} ${A_DIR} ${LV_LIB_BATCH} "${LV_PCH_CORE}" ${A_ALONE})
   endif()
 endfunction()
 
@@ -80,21 +170,26 @@ function(lv_add_program name)
   target_link_libraries(${name} PRIVATE ${A_DEPENDS})
 endfunction()
 
-# lv_add_test(NAME DIR <folder> [BOTH_ENGINES] [EXCLUDE <subfolder>...] DEPENDS <targets>):
+# lv_add_test(NAME DIR <folder> [BOTH_ENGINES] [EXCLUDE <subfolder>...] [ALONE <file>...]
+#             DEPENDS <targets>):
 # one GoogleTest program per test folder, every test case registered with
 # CTest. BOTH_ENGINES registers every case a second time, named "pg.<case>",
 # to run on the throwaway PostgreSQL server the test command starts (the
 # fixture lv_pg); the same fixture chooses the engine from the environment.
+# ALONE names files (under the folder) compiled outside the batches.
 function(lv_add_test name)
-  cmake_parse_arguments(A "BOTH_ENGINES" "DIR" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "BOTH_ENGINES" "DIR" "EXCLUDE;ALONE;DEPENDS" ${ARGN})
   _lv_collect(srcs has_cpp ${A_DIR} "${A_EXCLUDE}")
   if(NOT has_cpp)
     return()
   endif()
   add_executable(${name} ${srcs})
   _lv_common(${name})
+  _lv_batches(${name} ${A_DIR} ${LV_BATCH} "${LV_PCH_WIDGETS};<gtest/gtest.h>" ${A_ALONE})
+  # What the tests test are the libraries, built as delivered; the tests' own
+  # code only drives them and is compiled at -O1.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   target_link_libraries(${name} PRIVATE lv_testkit ${A_DEPENDS} GTest::gtest)
-  target_precompile_headers(${name} PRIVATE ${LV_PCH_WIDGETS} <gtest/gtest.h>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${LV_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ lld pkg-config
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev postgresql
   qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
   libkainjow-mustache-dev libfreexl-dev libzip-dev libxlsxwriter-dev libsodium-dev
