@@ -170,15 +170,12 @@ void seedCurrencies(UpgradeRun& r) {
         r.countChange();
 }
 
-// Older databases kept the firm's name in a 50-character parameter text. The
-// column is rebuilt under its current declaration with the values kept, all
-// or nothing: a failure leaves tParApl exactly as it was.
 // Each batch's balance summed from the register into its kept row.
-void fillKeptBalances(UpgradeRun& r) {
+void fillKeptBalances(UpgradeRun& r, const char* label) {
     try {
         db::rebuildKeptBalances(r.connection());
     } catch (const db::DbError&) {
-        throw StepFailed(QStringLiteral("23_2 (tOstPart)"));
+        throw StepFailed(QStringLiteral("%1 (tOstPart)").arg(QLatin1String(label)));
     }
 }
 
@@ -247,6 +244,9 @@ void checkNumbers(UpgradeRun& r) {
                          more > 0 ? QStringLiteral("\rи еще %1").arg(more) : QString()));
 }
 
+// Older databases kept the firm's name in a 50-character parameter text. The
+// column is rebuilt under its current declaration with the values kept, all
+// or nothing: a failure leaves tParApl exactly as it was.
 void widenParameterText(UpgradeRun& r) {
     if (!AskYesNo(wideningQuestionText(), MsgType::Warning))
         return;
@@ -397,7 +397,7 @@ std::vector<UpgradeStep> buildSteps() {
     // stand (with every table they write).
     s.push_back({23,
                  {create("tOstPart", "23_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
-                  custom(bringEnginePartsUpToDate), custom(fillKeptBalances)}});
+                  custom(bringEnginePartsUpToDate), custom([](UpgradeRun& r) { fillKeptBalances(r, "23_2"); })}});
     // The kept balances count their changes: the triggers made again with
     // the count.
     s.push_back({24,
@@ -410,7 +410,10 @@ std::vector<UpgradeStep> buildSteps() {
     // whatever an earlier build of the structure before made of it.
     s.push_back({26,
                  {create("tCommitMark", "26_1"), custom(bringTablesUpToDate), custom(checkNumbers),
-                  custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
+                  custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate),
+                  // Kept again in whole millionths, as the triggers now keep
+                  // them, with what the older threshold dropped.
+                  custom([](UpgradeRun& r) { fillKeptBalances(r, "26_2"); })}});
     return s;
 }
 
