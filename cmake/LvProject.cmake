@@ -133,7 +133,10 @@ function(_lv_batches target dir size pch)
     list(APPEND batches ${out}/alone_${stem}.cpp)
   endforeach()
   set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
-  set_source_files_properties(${batches} PROPERTIES SKIP_AUTOGEN ON)
+  # A file's anonymous namespace, included into its batch, is the batch's
+  # own: GCC's warning about types of it in a "header" does not apply.
+  set_source_files_properties(${batches} PROPERTIES SKIP_AUTOGEN ON
+                              COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
   target_sources(${target} PRIVATE ${batches})
 endfunction()
 
