@@ -7,7 +7,7 @@
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
 #include "platform/QtMessageService.h"
-#include "platform/ServerWaitWindow.h"
+#include "platform/DatabaseWaitWindow.h"
 #include "platform/WindowFit.h"
 #include "platform/help/HelpViewer.h"
 
@@ -78,7 +78,7 @@ void setupProgramEnvironment(QApplication& app, const QString& displayName) {
     openHelpWithF1(app);
     // A server that does not answer at once is shown as waited for, so that
     // no program looks frozen.
-    installServerWaitWindow();
+    installDatabaseWaitWindow();
 }
 
 } // namespace lv::ui

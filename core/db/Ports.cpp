@@ -9,7 +9,7 @@ namespace lv::db {
 
 namespace {
 
-ServerWaitNotice* g_notice = nullptr;
+DatabaseWaitNotice* g_notice = nullptr;
 std::atomic<int> g_waitShownAfterMs{2000};
 DoubtResolvedHandler g_doubtHandler;
 
@@ -20,19 +20,19 @@ bool onMainThread() {
 
 } // namespace
 
-void setServerWaitNotice(ServerWaitNotice* notice) {
+void setDatabaseWaitNotice(DatabaseWaitNotice* notice) {
     g_notice = notice;
 }
 
-ServerWaitNotice* serverWaitNotice() {
+DatabaseWaitNotice* databaseWaitNotice() {
     return onMainThread() ? g_notice : nullptr;
 }
 
-int serverWaitShownAfterMs() {
+int databaseWaitShownAfterMs() {
     return g_waitShownAfterMs;
 }
 
-void setServerWaitShownAfterMs(int ms) {
+void setDatabaseWaitShownAfterMs(int ms) {
     g_waitShownAfterMs = ms;
 }
 

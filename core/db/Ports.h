@@ -16,25 +16,25 @@ namespace lv::db {
 // What a program shows while its main thread waits for the database: a till
 // must not look frozen. Installed by the programs (platform's window);
 // without one nothing is shown.
-class ServerWaitNotice {
+class DatabaseWaitNotice {
 public:
-    virtual ~ServerWaitNotice() = default;
+    virtual ~DatabaseWaitNotice() = default;
     // Called about ten times a second on the main thread while a request has
-    // waited serverWaitShownAfterMs() or more. `text` says what waits for
+    // waited databaseWaitShownAfterMs() or more. `text` says what waits for
     // whom; `cancellable`: the request may be stopped (a statement typed by
     // the user). Returns true when the user asked to stop it.
     virtual bool waiting(const QString& text, int waitedMs, bool cancellable) = 0;
     // The wait is over (answered, failed or stopped).
     virtual void finished() = 0;
 };
-void setServerWaitNotice(ServerWaitNotice* notice);
+void setDatabaseWaitNotice(DatabaseWaitNotice* notice);
 // The installed one, on the main thread (null elsewhere and when none is).
-ServerWaitNotice* serverWaitNotice();
+DatabaseWaitNotice* databaseWaitNotice();
 
 // How long a request waits for the database's answer before the program shows
 // that it waits (2 s; tests shorten it).
-int serverWaitShownAfterMs();
-void setServerWaitShownAfterMs(int ms);
+int databaseWaitShownAfterMs();
+void setDatabaseWaitShownAfterMs(int ms);
 
 // What the program is told when a commit whose answer a broken connection lost
 // turns out, once the server answers again, to have been stored or not.

@@ -379,16 +379,16 @@ TEST_F(TillTest, TheBackOfficeSeesTheTillSaleAndTheTillCannotSaveWhatTheBackOffi
 
 // Ends the till's server process, once, when it waits for a lock another
 // program holds: a server that goes away while an F9 waits for the write lock.
-class EndWhileLockWaits final : public db::ServerWaitNotice {
+class EndWhileLockWaits final : public db::DatabaseWaitNotice {
 public:
     EndWhileLockWaits(int backend, const db::Location& where)
-        : m_backend(backend), m_probe(db::openSeparate(where)), m_shownAfter(db::serverWaitShownAfterMs()) {
-        db::setServerWaitNotice(this);
-        db::setServerWaitShownAfterMs(100);
+        : m_backend(backend), m_probe(db::openSeparate(where)), m_shownAfter(db::databaseWaitShownAfterMs()) {
+        db::setDatabaseWaitNotice(this);
+        db::setDatabaseWaitShownAfterMs(100);
     }
     ~EndWhileLockWaits() override {
-        db::setServerWaitNotice(nullptr);
-        db::setServerWaitShownAfterMs(m_shownAfter);
+        db::setDatabaseWaitNotice(nullptr);
+        db::setDatabaseWaitShownAfterMs(m_shownAfter);
     }
     bool waiting(const QString&, int, bool) override {
         // The probe's own wait is shown too: it is not asked again meanwhile.

@@ -22,15 +22,15 @@ namespace {
 
 // Records the program's waits for the server; may stop one, or do something
 // while it waits.
-class RecordingNotice : public db::ServerWaitNotice {
+class RecordingNotice : public db::DatabaseWaitNotice {
 public:
     RecordingNotice() {
-        db::setServerWaitNotice(this);
-        db::setServerWaitShownAfterMs(50);
+        db::setDatabaseWaitNotice(this);
+        db::setDatabaseWaitShownAfterMs(50);
     }
     ~RecordingNotice() override {
-        db::setServerWaitNotice(nullptr);
-        db::setServerWaitShownAfterMs(2000);
+        db::setDatabaseWaitNotice(nullptr);
+        db::setDatabaseWaitShownAfterMs(2000);
     }
     bool waiting(const QString& text, int, bool cancellable) override {
         ++calls;

@@ -234,7 +234,7 @@ TEST(ServerReconnect, ALostConnectionIsSaidOnceInRussian) {
     const int waiter = db::scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
 
     // Held up behind another writer, then its session ended by the server.
-    struct EndsTheWait : db::ServerWaitNotice {
+    struct EndsTheWait : db::DatabaseWaitNotice {
         std::function<void()> onWait;
         bool waiting(const QString&, int, bool) override {
             if (onWait)
@@ -243,8 +243,8 @@ TEST(ServerReconnect, ALostConnectionIsSaidOnceInRussian) {
         }
         void finished() override {}
     } notice;
-    db::setServerWaitNotice(&notice);
-    db::setServerWaitShownAfterMs(50);
+    db::setDatabaseWaitNotice(&notice);
+    db::setDatabaseWaitShownAfterMs(50);
     db::DbError e = test::dbErrorOf([&] {
         db::Transaction holding(*holder);
         db::exec(QStringLiteral("INSERT INTO tSklad (name) VALUES ('держит')"), {}, *holder);
@@ -254,8 +254,8 @@ TEST(ServerReconnect, ALostConnectionIsSaidOnceInRussian) {
         db::Transaction tr;
         addWarehouse(QStringLiteral("ждал"));
     });
-    db::setServerWaitNotice(nullptr);
-    db::setServerWaitShownAfterMs(2000);
+    db::setDatabaseWaitNotice(nullptr);
+    db::setDatabaseWaitShownAfterMs(2000);
     EXPECT_EQ(e.kind(), db::DbError::Kind::Lost);
     EXPECT_EQ(e.text().count(QStringLiteral("Связь с сервером базы данных прервалась")), 1) << e.text().toStdString();
     EXPECT_EQ(e.text().count(QStringLiteral("Начатое действие не сохранено")), 1) << e.text().toStdString();

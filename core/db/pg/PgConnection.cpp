@@ -212,7 +212,7 @@ public:
         if (t_outer != this)
             return;
         t_outer = nullptr;
-        if (ServerWaitNotice* notice = m_shown ? serverWaitNotice() : nullptr)
+        if (DatabaseWaitNotice* notice = m_shown ? databaseWaitNotice() : nullptr)
             notice->finished();
     }
     Waiting(const Waiting&) = delete;
@@ -223,13 +223,13 @@ public:
         const Waiting& w = *t_outer;
         if (w.m_shown)
             return 100;
-        return int(std::clamp<qint64>(serverWaitShownAfterMs() - w.m_clock.elapsed(), 1, 100));
+        return int(std::clamp<qint64>(databaseWaitShownAfterMs() - w.m_clock.elapsed(), 1, 100));
     }
     // True when the user asked to stop what waits.
     bool tick() {
         Waiting& w = *t_outer;
-        ServerWaitNotice* notice = serverWaitNotice();
-        if (!notice || w.m_clock.elapsed() < serverWaitShownAfterMs())
+        DatabaseWaitNotice* notice = databaseWaitNotice();
+        if (!notice || w.m_clock.elapsed() < databaseWaitShownAfterMs())
             return false;
         w.m_shown = true;
         return notice->waiting(w.m_text.arg(m_where.display()), int(w.m_clock.elapsed()), m_cancellable);

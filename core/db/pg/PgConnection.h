@@ -77,7 +77,7 @@ public:
     quint64 session() const { return m_pgSession; }
     // One request to the server: `send` hands it to libpq (libpq's PQsend...
     // calls; 0 when it could not), and the answer is waited for without
-    // freezing the program (ServerWaitNotice). Returns the result of the last
+    // freezing the program (DatabaseWaitNotice). Returns the result of the last
     // statement of the request, or its first failure, for the caller to
     // PQclear. A broken connection throws DbError Lost; the next request
     // outside a transaction connects again.

@@ -76,7 +76,7 @@ int statementStarts(unsigned event, void* data, void*, void*) {
         s->running.start();
     } else if (event == SQLITE_TRACE_PROFILE && s->waitShown) {
         s->waitShown = false;
-        if (ServerWaitNotice* notice = serverWaitNotice())
+        if (DatabaseWaitNotice* notice = databaseWaitNotice())
             notice->finished();
     }
     return 0;
@@ -84,13 +84,13 @@ int statementStarts(unsigned event, void* data, void*, void*) {
 
 int stillRunning(void* data) {
     auto* s = static_cast<GuardedConnection::State*>(data);
-    ServerWaitNotice* notice = serverWaitNotice();
+    DatabaseWaitNotice* notice = databaseWaitNotice();
     if (!notice || !s->running.isValid())
         return 0;
     // The engine calls in thousands of times a second: the wait is shown
     // (and the window's events taken) about ten times a second.
     const qint64 now = s->running.elapsed();
-    if (now < serverWaitShownAfterMs() || (s->waitShown && now - s->lastShownMs < 100))
+    if (now < databaseWaitShownAfterMs() || (s->waitShown && now - s->lastShownMs < 100))
         return 0;
     s->waitShown = true;
     s->lastShownMs = now;

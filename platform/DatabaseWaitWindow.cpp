@@ -1,4 +1,4 @@
-#include "platform/ServerWaitWindow.h"
+#include "platform/DatabaseWaitWindow.h"
 
 #include "core/util/Messages.h"
 
@@ -11,8 +11,8 @@
 
 namespace lv::ui {
 
-ServerWaitWindow::ServerWaitWindow() : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint) {
-    setObjectName(QStringLiteral("frmServerWait"));
+DatabaseWaitWindow::DatabaseWaitWindow() : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("frmDatabaseWait"));
     setWindowTitle(QStringLiteral("Ожидание сервера"));
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
@@ -27,7 +27,7 @@ ServerWaitWindow::ServerWaitWindow() : QDialog(nullptr, Qt::Dialog | Qt::WindowS
     connect(btnStop, &QPushButton::clicked, this, [this] { m_stop = true; });
 }
 
-bool ServerWaitWindow::waiting(const QString& text, int waitedMs, bool cancellable) {
+bool DatabaseWaitWindow::waiting(const QString& text, int waitedMs, bool cancellable) {
     stText->setText(displayText(text) + QStringLiteral("\n\nПрошло %1 с.").arg(waitedMs / 1000));
     btnStop->setVisible(cancellable);
     if (!isVisible()) {
@@ -47,12 +47,12 @@ bool ServerWaitWindow::waiting(const QString& text, int waitedMs, bool cancellab
     return cancellable && m_stop;
 }
 
-void ServerWaitWindow::finished() {
+void DatabaseWaitWindow::finished() {
     hide();
     m_stop = false;
 }
 
-void ServerWaitWindow::keyPressEvent(QKeyEvent* e) {
+void DatabaseWaitWindow::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
         m_stop = btnStop->isVisible();
         return;
@@ -60,19 +60,19 @@ void ServerWaitWindow::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
-void ServerWaitWindow::closeEvent(QCloseEvent* e) {
+void DatabaseWaitWindow::closeEvent(QCloseEvent* e) {
     // Closed by the user: a stop when there is something to stop; the wait
     // itself ends when the server answers.
     m_stop = btnStop->isVisible();
     e->ignore();
 }
 
-void installServerWaitWindow() {
-    static ServerWaitWindow* window = nullptr;
+void installDatabaseWaitWindow() {
+    static DatabaseWaitWindow* window = nullptr;
     if (window)
         return;
-    window = new ServerWaitWindow();
-    db::setServerWaitNotice(window);
+    window = new DatabaseWaitWindow();
+    db::setDatabaseWaitNotice(window);
 }
 
 } // namespace lv::ui

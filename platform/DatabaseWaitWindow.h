@@ -9,14 +9,15 @@ class QPushButton;
 
 namespace lv::ui {
 
-// The small window a program shows while it waits for a database server that
-// does not answer at once: what it waits for, for how long, and for a
+// The small window a program shows while it waits for the database: a server
+// that does not answer at once, or a long statement on either engine: what it
+// waits for, for how long, and for a
 // statement typed by the user a button that stops it. While it is up the
 // program's windows take no input and no timer runs, so nothing else reaches
 // the connection that waits; they are still painted.
-class ServerWaitWindow : public QDialog, public db::ServerWaitNotice {
+class DatabaseWaitWindow : public QDialog, public db::DatabaseWaitNotice {
 public:
-    ServerWaitWindow();
+    DatabaseWaitWindow();
 
     bool waiting(const QString& text, int waitedMs, bool cancellable) override;
     void finished() override;
@@ -33,6 +34,6 @@ private:
 };
 
 // Installs the window for the program's waits (once).
-void installServerWaitWindow();
+void installDatabaseWaitWindow();
 
 } // namespace lv::ui
