@@ -337,8 +337,7 @@ int checkBalances(const LorvaneDbCall& call) {
         auto c = db::openSeparate(call.where, db::OpenMode::Shared);
         // The balances of this program's structure: an older one has not
         // got them yet, and is said so rather than read.
-        const int version =
-            db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod=100"), {}, *c).toInt();
+        const int version = static_cast<int>(GetParApl(par::DbVersion, *c).toDouble());
         if (version < db::schema::kVersion) {
             say(stderr, db::olderStructureText(*c, version));
             return 1;
