@@ -10,6 +10,7 @@
 #include "core/app/AplConfK.h"
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
+#include "core/db/Query.h"
 #include "core/util/Messages.h"
 
 #include <QEvent>
@@ -99,7 +100,7 @@ void KassaFiscal::btnDelDCClick() {
 
 void KassaFiscal::saved() {
     const fiscal::TillCardSettings s = fiscal::tillCardSettings(m_till.sale().connection());
-    if (const auto text = m_cards.reminderAfterSave(m_till.sale(), s))
+    if (const auto text = m_cards.reminderAfterSave(m_till.sale(), s, db::clockNow(m_till.sale().connection())))
         ShowMessage(*text);
 }
 

@@ -7,6 +7,7 @@
 #include "cashdesk/UnitSprSelProd.h"
 #include "core/app/AplConf.h"
 #include "core/app/AplConfK.h"
+#include "core/db/Query.h"
 #include "core/documents/LinePricing.h"
 #include "core/kinds/Kinds.h"
 #include "core/serial/ScanPort.h"
@@ -399,13 +400,12 @@ void TfrmKassa::SearchTovar() {
     if (m_strSearch->text().isEmpty())
         return;
     if (m_hasSale && !m_readOnly)
-        m_sale->setDate(QDateTime::currentDateTime());
+        m_sale->setDate(db::clockNow(m_sale->connection()));
     // A keyboard scanner types the code and Enter: the item goes in at once.
     const bool addAtOnce = kSelSearch == 2 && gTypeSkanerShtrih == 2;
     if (!addAtOnce || !takesLinesNow() || !scanToLine()) {
         TTovarLookup r;
-        FindTovarByCode(m_strSearch->text().left(250), kSelSearch, r,
-                        m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
+        FindTovarByCode(m_strSearch->text().left(250), kSelSearch, r, m_hasSale ? m_sale->date() : db::clockNow());
         showFound(r.ID, r.kind, r.name, r.stock);
         if (r.ID < 0 || !addAtOnce)
             return;
@@ -572,7 +572,7 @@ void TfrmKassa::N_AddMultyTovClick() {
 
 void TfrmKassa::N_AddProdClick() {
     TfrmSprSelProd picker(this);
-    picker.setDateMax(m_hasSale ? m_sale->date() : QDateTime::currentDateTime());
+    picker.setDateMax(m_hasSale ? m_sale->date() : db::clockNow());
     picker.resize(size());
     const bool ok = ui::execDialog(picker) == QDialog::Accepted && picker.selectedId() > 0;
     forgetFound();

@@ -94,9 +94,9 @@ void TfrmKassa::TimerProvDocTimer() {
     // One payment sees one set of parameters, from the save to the posted
     // sale shown again: none is asked of the database twice.
     const ParAplHeld held(m_sale->connection());
-    // A sale is paid now: it is dated now, saved and posted under one write
-    // lock, so another till posting meanwhile never puts a later sale before
-    // it and the cashier is not asked about the order of documents.
+    // A sale is paid now: it is dated now (by the clock every till shares),
+    // saved and posted under one write lock, so another till posting
+    // meanwhile never puts a later sale before it.
     SaveOutcome saved;
     PostOutcome o;
     FiscalPrinting& fiscal = fiscalPrinting();
@@ -104,9 +104,13 @@ void TfrmKassa::TimerProvDocTimer() {
     // it could say which sale it posted.
     if (gAutoKassa == 1)
         fiscal.postingStarts();
-    const QDateTime started = QDateTime::currentDateTime();
+    const QDateTime started = db::clockNow(m_sale->connection());
     try {
-        o = m_sale->saveAndPostNow(saved);
+        // A cashier can only sell: the till never asks about the order of
+        // documents. Its sale goes ahead of any document dated later (those
+        // are marked to be posted again), and leaves the earlier ones that
+        // wait to be posted again to the back office.
+        o = m_sale->saveAndPostNow(saved, OrderPolicy{OrderAnswer::Yes, OrderAnswer::No});
     } catch (const db::DbError& e) {
         if (e.kind() == db::DbError::Kind::InDoubt || connectionLost(e)) {
             m_panProv->hide();

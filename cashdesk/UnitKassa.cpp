@@ -10,6 +10,7 @@
 #include "core/app/Globals.h"
 #include "core/app/StartValues.h"
 #include "core/db/Ports.h"
+#include "core/db/Query.h"
 #include "core/lang/LangIni.h"
 #include "core/params/ParApl.h"
 #include "core/serial/ScanPort.h"
@@ -363,6 +364,10 @@ void TfrmKassa::FormShow() {
     ApplyUserLevel(gUser.Level);
     LogAction(action::Program, 0, QStringLiteral("Запуск программы КАССА"), {}, c);
 
+    // Today's sales by the clock the sales are dated by (a server's: one for
+    // every till), not the till computer's own.
+    const QDate today = db::clockNow(c).date();
+    setPeriod(today, today.addDays(1));
     LoadDocList();
     m_strResultSearch->clear();
     m_strSearch->clear();

@@ -131,7 +131,7 @@ std::optional<ClosedReceipt> ReceiptKeeper::lastClosed() {
 }
 
 void ReceiptKeeper::postingStarts() {
-    if (!m_owed.setPosting(QDateTime::currentDateTime()))
+    if (!m_owed.setPosting(db::clockNow()))
         ShowError(QStringLiteral("Не удалось записать файл:\r") + m_owed.file());
 }
 

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace lv::db {
 
@@ -166,6 +167,12 @@ public:
     }
     // Records the program's presence in the open transaction (recordPresence).
     virtual void recordPresence() {}
+    // The clock of an engine that has one of its own (a server's), in
+    // milliseconds since 1970-01-01 UTC: in a writing transaction the moment
+    // its write lock was taken moved on by the time since; outside one the
+    // last reading moved on likewise. None where the programs date by the
+    // computer's clock (the file).
+    virtual std::optional<qint64> serverClockMs() { return std::nullopt; }
     // A commit whose answer a broken connection lost (see Connection).
     virtual bool inDoubt() const { return false; }
     virtual void settleDoubt() {}

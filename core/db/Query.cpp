@@ -1,6 +1,8 @@
 #include "core/db/Query.h"
 
+#include "core/db/Backend.h"
 #include "core/db/Schema.h"
+#include "core/util/Clock.h"
 #include "core/util/Format.h"
 
 #include <QRegularExpression>
@@ -357,6 +359,12 @@ qint64 insertReturningId(const QString& sql, const ParamList& params, Connection
 QDateTime engineNow(Connection& c) {
     const QDateTime dt = fromDbDateTime(scalar(c.dialect().nowSql(), {}, c));
     return dt.isValid() ? dt : QDateTime::currentDateTime();
+}
+
+QDateTime clockNow(Connection& c) {
+    if (const std::optional<qint64> ms = c.backend().serverClockMs())
+        return QDateTime::fromMSecsSinceEpoch(*ms);
+    return computerNow();
 }
 
 QString ci(const QString& expr, const Connection& c) {

@@ -182,6 +182,12 @@ qint64 insertReturningId(const QString& sql, const ParamList& params, Connection
 // clock every workstation shares, where sessions are compared).
 QDateTime engineNow(Connection& c = current());
 
+// The moment the programs date by: on a server the server's clock, one for
+// every computer (in a writing transaction the moment its write lock was
+// taken, moved on by the time since: later than every commit before it);
+// on the file the computer's own (core/util/Clock.h).
+QDateTime clockNow(Connection& c = current());
+
 // The text helpers below write for the dialect of the connection the
 // statement runs on (the calling thread's by default).
 

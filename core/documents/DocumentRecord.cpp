@@ -140,7 +140,7 @@ void DocumentRecord::startNew() {
     m_ownLines = false;
     m_storedLinesOnly = false;
     m_number = GetNewDocNumber(m_spec.kind, m_c);
-    m_date = QDateTime::currentDateTime();
+    m_date = db::clockNow(m_c);
     m_userId = gUser.ID;
     m_posted = m_actual = m_needsRepost = false;
     m_reason = ReadOnlyReason::None;
@@ -460,8 +460,10 @@ SaveOutcome DocumentRecord::write(bool unposted, SaveReads& reads, const db::Tra
     const bool created = isNew();
     QDateTime date = m_date;
     if (created) {
-        if (date.date() == QDate::currentDate())
-            date = QDateTime::currentDateTime();
+        // Dated today: the moment of its first save, by the clock every
+        // program of the database shares.
+        if (const QDateTime now = db::clockNow(m_c); date.date() == now.date())
+            date = now;
         else if (m_spec.backDatedTime.isValid())
             date.setTime(m_spec.backDatedTime);
     }
@@ -629,7 +631,7 @@ int DocumentRecord::saveCopyOf(int sourceId) {
     m_id = -1;
     m_ownLines = false;
     m_storedLinesOnly = false;
-    m_date = QDateTime::currentDateTime();
+    m_date = db::clockNow(m_c);
     m_userId = gUser.ID;
     m_posted = row.value(QStringLiteral("fl_proved")).toInt() != 0;
     m_actual = row.value(QStringLiteral("fl_actual")).toInt() != 0;
@@ -675,15 +677,15 @@ PostOutcome DocumentRecord::posted(bool ok, const QString& message) {
     return o;
 }
 
-PostOutcome DocumentRecord::post() {
+PostOutcome DocumentRecord::post(const OrderPolicy& policy) {
     if (auto refusal = postRefusal(true))
         return *refusal;
     QString message;
-    const bool ok = PostDocumentChecked(m_spec.kind, m_id, true, message, m_date, m_c);
+    const bool ok = PostDocumentInOrder(m_spec.kind, m_id, true, message, m_date, policy, m_c);
     return posted(ok, message);
 }
 
-PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
+PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved, const OrderPolicy& policy) {
     saved = SaveOutcome{};
     saved.status = SaveOutcome::Status::Refused;
     if (m_posted) {
@@ -706,7 +708,7 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
                                    m_storedLinesOnly, m_ownLines);
     try {
         db::Transaction tr(m_c);
-        setDate(QDateTime::currentDateTime());
+        setDate(db::clockNow(m_c)); // the write lock is held: later than every sale before it
         // A failed save fails the whole unit: nothing of it is committed.
         saved = save(&tr);
         if (!saved.ok()) {
@@ -716,7 +718,7 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
             return o;
         }
         // A failed posting rolled back its own writes: the save stays.
-        ok = PostDocumentUnasked(m_spec.kind, m_id, message, m_date, m_c);
+        ok = PostDocumentUnasked(m_spec.kind, m_id, message, m_date, m_c, policy);
         if (m_spec.lines == LineStore::WorkingCopy) {
             // A posted sale is closed: shown from its stored lines, it keeps
             // no working copy (thirty rows written and removed again for
@@ -738,7 +740,7 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved) {
         throw;
     }
     if (!ok)
-        return post();
+        return post(policy);
     return posted(*ok, message);
 }
 

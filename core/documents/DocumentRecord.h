@@ -6,6 +6,7 @@
 #include "core/db/RowWriter.h"
 #include "core/documents/DocSpec.h"
 #include "core/documents/EditRules.h"
+#include "core/posting/DocumentOrder.h"
 #include "core/services/Numbering.h"
 #include "core/services/RecordLock.h"
 
@@ -223,16 +224,18 @@ public:
     // nothing. No working copy is built: the record then reads the stored
     // lines, and load() opens the document for editing.
     SaveOutcome saveWithLines(const std::vector<db::ColumnValues>& lines);
-    // Posts a stored document through the guarded entry; the posted flag
-    // follows the result.
-    PostOutcome post();
+    // Posts a stored document through the guarded entry, its questions met
+    // as `policy` says (asked, by default); the posted flag follows the
+    // result.
+    PostOutcome post(const OrderPolicy& policy = {});
     // Dates the unposted document at this moment, then saves and posts it as
     // one unit under the write lock: no other program posts between the save
     // and the posting, so the guarded entry's questions come only when a
-    // document is really dated later (or waits to be posted again); they are
-    // then asked as post() asks them, the save being in already. `saved` is
-    // the save's outcome; a refused or failed save posts nothing.
-    PostOutcome saveAndPostNow(SaveOutcome& saved);
+    // document is really dated later (or waits to be posted again). What the
+    // policy answers unasked is met in the same unit; a question it leaves to
+    // the user is asked as post() asks it, the save being in already. `saved`
+    // is the save's outcome; a refused or failed save posts nothing.
+    PostOutcome saveAndPostNow(SaveOutcome& saved, const OrderPolicy& policy = {});
     // Stores a copy of the stored document `sourceId` of the kind as a new
     // document, as the journal copies one: the next number, dated now,
     // created by and belonging to the current user, every other header value

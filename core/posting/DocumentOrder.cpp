@@ -38,7 +38,7 @@ QDateTime GetLastMoveDate(db::Connection& c) {
     db::Query q(QStringLiteral("SELECT ") + kLastMoveRead, c);
     q.exec();
     if (!q.next())
-        return QDateTime::currentDateTime();
+        return db::clockNow(c);
     return lastMoveDate(q.value(0));
 }
 
@@ -122,6 +122,11 @@ QString groupPostingOffer(const QDateTime& from, const QDateTime& to) {
            QStringLiteral(" - ") + formatDate(to) + QLatin1Char('.');
 }
 
+QString repostingMarkedText(const QDateTime& from, const QDateTime& to) {
+    return QStringLiteral("Отмечены для перепроведения: ") + formatDateTime(from) + QLatin1Char('-') +
+           formatDateTime(to);
+}
+
 DocumentOrder::DocumentOrder(const QDateTime& date, OrderPolicy policy, db::Connection& c)
     : m_date(date), m_policy(policy), m_c(c) {}
 
@@ -149,7 +154,10 @@ bool DocumentOrder::settle(QString& message) {
     m_waitingMet = true;
     const bool yes =
         m_policy.waiting == OrderAnswer::Yes || AskYesNo(groupPostingOffer(found, m_date), MsgType::Warning);
-    if (yes && !RunGroupPosting(found, m_date)) {
+    // Another workstation's group posting refuses this one (the user was
+    // told so) but not the posting itself: it goes on as after No, the
+    // waiting documents left to a group posting of their own.
+    if (yes && runGroupPostingFor(found, m_date) == GroupRun::Failed) {
         message = QStringLiteral("Ошибка проведения в пакетной обработке!");
         return false;
     }
@@ -170,6 +178,24 @@ bool DocumentOrder::holdsUnderLock(std::optional<QDateTime>& marksTo) {
     }
     marksTo = later;
     return true;
+}
+
+bool DocumentOrder::settlesUnasked(std::optional<QDateTime>& marksTo) {
+    marksTo.reset();
+    if (!AnyDocBeyondDate(m_date, m_c))
+        return true;
+    QDateTime found;
+    // As settle meets them: a posting that goes ahead of later documents
+    // marks them, and those before it, to be posted again; it is not then
+    // offered the waiting ones.
+    if (FindDocBeyondDate(true, found, m_date, m_c)) {
+        if (m_policy.later != OrderAnswer::Yes)
+            return false;
+        m_agreed = found;
+        marksTo = found;
+        return true;
+    }
+    return m_policy.waiting == OrderAnswer::No;
 }
 
 } // namespace lv

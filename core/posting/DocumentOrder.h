@@ -57,6 +57,8 @@ bool pastMovesBanned(const QDateTime& date, QString& message, db::Connection& c 
 
 // The offer to post a period again as a group posting.
 QString groupPostingOffer(const QDateTime& from, const QDateTime& to);
+// The event log's words for documents of [from, to] marked to be posted again.
+QString repostingMarkedText(const QDateTime& from, const QDateTime& to);
 
 // How a posting meets what the order asks of it.
 enum class OrderAnswer {
@@ -92,6 +94,13 @@ public:
     // user is asked about it); else true, with the latest later document in
     // `marksTo` (none: nothing to mark).
     bool holdsUnderLock(std::optional<QDateTime>& marksTo);
+    // Under the write lock, for a posting nobody is asked about at all (a
+    // till's sale, posted in the unit that saves it): true when the policy
+    // meets unasked whatever lies beyond the date, with the latest later
+    // document in `marksTo` as holdsUnderLock gives it; false when a question
+    // would be due (the caller then goes through settle and holdsUnderLock).
+    // The ban on changing past movements is its caller's.
+    bool settlesUnasked(std::optional<QDateTime>& marksTo);
 
 private:
     QDateTime m_date;

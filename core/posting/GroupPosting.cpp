@@ -232,10 +232,14 @@ public:
 } // namespace
 
 bool RunGroupPosting(const QDateTime& from, const QDateTime& to) {
+    return runGroupPostingFor(from, to) == GroupRun::Done;
+}
+
+GroupRun runGroupPostingFor(const QDateTime& from, const QDateTime& to) {
     if (!takeGroupPostingFlag(db::current())) {
         ShowMessage(QStringLiteral("Пакетная операция не завершена ...\rДождитесь завершения операции или\r"
                                    "запустите программу в монопольном режиме!"));
-        return false;
+        return GroupRun::Busy;
     }
     const QString period = formatDate(from) + QLatin1Char('-') + formatDate(to);
     gWorkErrors = 0;
@@ -247,7 +251,7 @@ bool RunGroupPosting(const QDateTime& from, const QDateTime& to) {
         gWorkErrors = job.errors();
     }
     LogAction(action::GroupPosting, 0, QStringLiteral("Проведение группы (конец): ") + period);
-    return gWorkErrors == 0;
+    return gWorkErrors == 0 ? GroupRun::Done : GroupRun::Failed;
 }
 
 } // namespace lv

@@ -16,6 +16,10 @@ namespace lv {
 // progress window. Refuses while another workstation runs one (application
 // parameter 25). True when the run ended without an error or a cancel.
 bool RunGroupPosting(const QDateTime& from, const QDateTime& to);
+// The same, telling a refusal (another workstation's run, shown to the user)
+// from a run that failed or was cancelled.
+enum class GroupRun { Done, Failed, Busy };
+GroupRun runGroupPostingFor(const QDateTime& from, const QDateTime& to);
 
 // The worker of a group posting (runs on its own thread and connection).
 class TThreadGroupProvDoc : public WorkJob {

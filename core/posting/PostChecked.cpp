@@ -122,7 +122,8 @@ bool PostDocumentInOrder(int kind, int id, bool mode, QString& message, const QD
     }
 }
 
-std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, const QDateTime& date, db::Connection& c) {
+std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, const QDateTime& date, db::Connection& c,
+                                        const OrderPolicy& policy) {
     const ParAplHeld held(c); // the closing date, asked by the checks and the posting alike
     // Nothing is written before the posting: its first reads go with the
     // checks'.
@@ -131,11 +132,18 @@ std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, cons
     message.clear();
     if (pastMovesBanned(date, message, c))
         return false;
-    if (AnyDocBeyondDate(date, c))
+    DocumentOrder order(date, policy, c);
+    std::optional<QDateTime> marksTo;
+    if (!order.settlesUnasked(marksTo))
         return std::nullopt;
     try {
         db::Transaction tr(c);
-        const bool result = postUnderLock(kind, id, true, message, date, std::nullopt, c, &reads);
+        const bool result = postUnderLock(kind, id, true, message, date, marksTo, c, &reads);
+        // Nobody was asked: the documents this posting went ahead of wait for
+        // the back office's group posting, and the log says why.
+        if (result && marksTo)
+            LogAction(action::GroupPosting, 0, repostingMarkedText(date, *marksTo) + QStringLiteral(" (без вопроса)"),
+                      {}, c);
         tr.commit();
         return result;
     } catch (const db::DbError& e) {

@@ -31,11 +31,13 @@ bool PostDocumentInOrder(int kind, int id, bool mode, QString& message, const QD
 // The posting of a document its caller has just saved, dated now, inside
 // the caller's transaction (which holds the write lock, so nobody posts
 // beside it): posted at once when nothing needs asking, that is no later
-// current document and no earlier one waiting to be posted again. Returns
-// the engine's result, or nullopt when a question is due: the caller then
-// commits and posts through PostDocumentChecked, which asks without the lock.
+// current document and no earlier one waiting to be posted again, or what
+// lies there being met by `policy` without a question (DocumentOrder::
+// settlesUnasked). Returns the engine's result, or nullopt when a question
+// is due: the caller then commits and posts through PostDocumentInOrder,
+// which asks without the lock.
 std::optional<bool> PostDocumentUnasked(int kind, int id, QString& message, const QDateTime& date,
-                                        db::Connection& c = db::current());
+                                        db::Connection& c = db::current(), const OrderPolicy& policy = {});
 
 // Closes the period up to `date`: the editing-ban date moves there and the
 // balance registers are rebuilt as opening rows at that date plus the later

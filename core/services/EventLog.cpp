@@ -10,7 +10,7 @@ void LogAction(int kodAction, int kodInt, const QString& actionStr, const QStrin
     db::cachedSend(QStringLiteral("INSERT INTO tListActionUsers (dt_action, id_user, kod_action, ActionStr, kod_INT, "
                                   "kod_STR) VALUES (:pDTAction, :pID_user, :pKodAction, :pActionStr, :pKodINT, "
                                   ":pKodSTR)"),
-                   {{":pDTAction", QDateTime::currentDateTime()},
+                   {{":pDTAction", db::clockNow(c)},
                     {":pID_user", gUser.ID},
                     {":pKodAction", kodAction},
                     {":pActionStr", actionStr.left(250)},
@@ -26,7 +26,7 @@ int AddMyMessage(int dayCount, const QString& miniText, const QString& text, con
                        "font_name, font_size, font_color, font_bold, font_ital, font_undr, font_sout) VALUES "
                        "(:pNow, :pUserDefID, :pDateWork, :pMiniTXT, :pDataTXT, :pCountDay, :pFontName, :pFontSize, "
                        ":pFontColor, :pFontBold, :pFontItalic, :pFontUnder, :pFontSoOut)"),
-        {{":pNow", QDateTime::currentDateTime()},
+        {{":pNow", db::clockNow(c)},
          {":pUserDefID", gUser.ID},
          {":pDateWork", db::dayStart(workDate.date())},
          {":pMiniTXT", miniText.left(50)},

@@ -1,5 +1,6 @@
 // Several tills on one database: a sale is paid, saved and posted at F9 as
-// one unit, so the order of documents holds without asking the cashier. The
+// one unit, dated by the clock every till shares, and the cashier is never
+// asked about the order of documents. The
 // neighbour works on a connection of its own to the same file, as another
 // till program does.
 #include "core/db/Query.h"
@@ -19,11 +20,19 @@ QDateTime saleDate(int id) {
     return db::fromDbDateTime(db::scalar(QStringLiteral("SELECT dt_doc FROM tDocRaschod WHERE ID=%1").arg(id)));
 }
 
-TEST_F(TillTest, ASaleIsDatedAtPaymentSoAnotherTillsPostingAsksNothingWhileALaterDocumentStillAsks) {
+TEST_F(TillTest, ASaleIsDatedAtPaymentAndTheTillNeverAsksAboutTheOrderOfDocuments) {
+    enum class Beyond { Nothing, Later, Waiting };
     const struct {
         const char* what;
-        bool laterDocument; // the back office posted a sale dated tomorrow
-    } cases[] = {{"another till posted between the save and F9", false}, {"a document dated later is posted", true}};
+        Beyond beyond;
+        int notCurrent; // documents left to be posted again afterwards
+    } cases[] = {{"another till posted between the save and F9", Beyond::Nothing, 0},
+                 // Posted ahead of it: the later document waits to be
+                 // posted again, and the log says so.
+                 {"a document dated later is posted", Beyond::Later, 1},
+                 // Left to the back office: the sale does not post them
+                 // again, nor offer to.
+                 {"an earlier document waits to be posted again", Beyond::Waiting, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cashdesk::TfrmKassa& w = open();
@@ -46,25 +55,36 @@ TEST_F(TillTest, ASaleIsDatedAtPaymentSoAnotherTillsPostingAsksNothingWhileALate
             other = neighbour.id();
             neighbour.close();
         }
-        int later = 0;
-        if (c.laterDocument) {
-            later = b.sale(QDateTime::currentDateTime().addDays(1), w1, buyer, {{nails, 1, 12.5}});
-            mustPost(kind::Raschod, later);
-            hook.answer(MsgResult::Yes);
+        int beyond = 0;
+        if (c.beyond != Beyond::Nothing) {
+            const QDateTime when = db::clockNow().addDays(c.beyond == Beyond::Later ? 1 : -1);
+            beyond = b.sale(when, w1, buyer, {{nails, 1, 12.5}});
+            mustPost(kind::Raschod, beyond);
+            if (c.beyond == Beyond::Waiting)
+                db::exec(QStringLiteral("UPDATE tDocRaschod SET fl_actual=0 WHERE ID=%1").arg(beyond));
         }
+        const int logged = rowCount(QStringLiteral("tListActionUsers"), QStringLiteral("kod_action=50"));
 
         hook.clear();
         w.btnKassaClick();
         w.TimerProvDocTimer();
-        EXPECT_TRUE(isPosted(kind::Raschod, sale)) << hook.texts().join('|').toStdString();
-        EXPECT_EQ(hook.contains(kOrderQuestion), c.laterDocument) << hook.texts().join('|').toStdString();
-        EXPECT_FALSE(hook.contains(QStringLiteral("Провести пакетную обработку")));
+        const std::string shown = hook.texts().join('|').toStdString();
+        EXPECT_TRUE(isPosted(kind::Raschod, sale)) << shown;
+        EXPECT_FALSE(hook.contains(kOrderQuestion)) << shown;
+        EXPECT_FALSE(hook.contains(QStringLiteral("Провести пакетную обработку"))) << shown;
         EXPECT_GT(saleDate(sale), saleDate(other)) << "dated when it was paid";
-        // Nothing before a later document is left to post again but what
-        // really lies before it.
-        EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod"), QStringLiteral("fl_actual=0")), c.laterDocument ? 1 : 0);
-        if (later)
-            db::exec(QStringLiteral("DELETE FROM tDocRaschod WHERE ID=%1").arg(later));
+        EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod"), QStringLiteral("fl_actual=0")), c.notCurrent);
+        if (beyond)
+            EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod"), QStringLiteral("fl_actual=0 AND ID=%1").arg(beyond)), 1);
+        EXPECT_EQ(rowCount(QStringLiteral("tListActionUsers"),
+                           QStringLiteral("kod_action=50 AND ActionStr LIKE 'Отмечены для перепроведения%'")),
+                  c.beyond == Beyond::Later ? 1 : 0);
+        EXPECT_EQ(rowCount(QStringLiteral("tListActionUsers"), QStringLiteral("kod_action=50")) - logged,
+                  c.beyond == Beyond::Later ? 1 : 0)
+            << "no group posting run by the till";
+        if (beyond)
+            db::exec(QStringLiteral("DELETE FROM tDocRaschod WHERE ID=%1").arg(beyond));
+        db::exec(QStringLiteral("DELETE FROM tListActionUsers WHERE kod_action=50"));
         till.reset();
     }
 }

@@ -10,6 +10,7 @@
 #include "core/db/pg/PgPresence.h"
 #include "core/db/pg/PgResults.h"
 #include "core/db/pg/PgStatement.h"
+#include "core/util/Clock.h"
 #include "core/util/Messages.h"
 
 #include <QCoreApplication>
@@ -691,7 +692,8 @@ void PgConnection::begin() {
     // server transaction's number comes in the same answer: a commit whose
     // answer is lost is looked up by it.
     PGresult* r = nullptr;
-    const QByteArray lock = m_takesWriteLock ? writeLockSql() : QByteArray("SELECT txid_current()");
+    const QByteArray lock =
+        m_takesWriteLock ? writeLockSql() : QByteArray("SELECT txid_current(), ") + serverClockSql();
     // The transaction's mark goes first: written before the write lock is
     // taken, it keeps no other writer waiting.
     const std::vector<QByteArray> marks = markStatements();
@@ -715,6 +717,7 @@ void PgConnection::begin() {
     const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (failure.isEmpty() && st == PGRES_TUPLES_OK && PQntuples(r) == 1) {
         m_pgXid = std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10);
+        noteServerClock(std::strtoll(PQgetvalue(r, 0, 1), nullptr, 10));
         PQclear(r);
         return;
     }
@@ -748,6 +751,39 @@ void PgConnection::begin() {
     PQclear(r);
     if (!begun)
         throw DbError(DbError::Kind::Statement, refused, QStringLiteral("BEGIN"));
+}
+
+void PgConnection::noteServerClock(qint64 serverMs) {
+    // The answer came back a fraction of a millisecond after the server read
+    // its clock: close enough for dating what the programs write.
+    m_clockRead = serverMs;
+    m_sinceClockRead.start();
+}
+
+std::optional<qint64> PgConnection::serverClockMs() {
+    // A steady clock drifts from the server's by some milliseconds an hour:
+    // outside a transaction a reading older than a few minutes is taken anew.
+    constexpr qint64 kReadingKeptMs = 5 * 60 * 1000;
+    const bool stale =
+        !m_sinceClockRead.isValid() || (m_front.transactionDepth() == 0 && m_sinceClockRead.elapsed() > kReadingKeptMs);
+    if (stale && m_pg && !m_pgRows) {
+        try {
+            const QElapsedTimer asked = [] {
+                QElapsedTimer t;
+                t.start();
+                return t;
+            }();
+            const qint64 server = firstText(*this, "SELECT " + serverClockSql()).toLongLong();
+            // Read halfway through the round trip, near enough.
+            noteServerClock(server + asked.elapsed() / 2);
+        } catch (const DbError&) {
+            // The server does not answer: whatever is dated now fails with
+            // its first statement.
+        }
+    }
+    if (!m_sinceClockRead.isValid())
+        return computerNowMs();
+    return m_clockRead + m_sinceClockRead.elapsed();
 }
 
 void PgConnection::recordPresence() {
@@ -972,10 +1008,11 @@ bool PgConnection::resolveDoubt(bool waitForServer) {
         return committed;
     }
     if (!committed)
-        throw DbError(DbError::Kind::Lost,
-                      QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r")
-                              .arg(m_front.location().display()) +
-                          (fate == Fate::NotStored ? QStringLiteral("Действие не сохранено: повторите его.") : unknown));
+        throw DbError(
+            DbError::Kind::Lost,
+            QStringLiteral("Связь с сервером базы данных прервалась в момент сохранения:\r%1\r")
+                    .arg(m_front.location().display()) +
+                (fate == Fate::NotStored ? QStringLiteral("Действие не сохранено: повторите его.") : unknown));
     return true;
 }
 

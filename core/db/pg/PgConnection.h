@@ -68,6 +68,7 @@ public:
     void leaveWriteLockAlone() { m_takesWriteLock = false; }
     bool inDoubt() const override { return m_doubt.xid != 0; }
     void settleDoubt() override;
+    std::optional<qint64> serverClockMs() override;
 
     // The libpq handle. It changes when a broken connection is made again:
     // never keep it.
@@ -222,8 +223,14 @@ private:
     bool m_pgRows = false; // rows of a request are being read one at a time
     bool m_pgRowsCancellable = false;
     bool m_pgRowsCancelled = false;
-    qint64 m_pgXid = 0; // the server transaction of the open writing transaction
+    qint64 m_pgXid = 0;  // the server transaction of the open writing transaction
     qint64 m_pgMark = 0; // its mark in this connection's row of tCommitMark (0: unmarked)
+    // The server's clock as last read (with the write lock of the last
+    // transaction, or asked), and the time since on the computer's steady
+    // clock: whatever the computer's own clock says or is set to meanwhile.
+    void noteServerClock(qint64 serverMs);
+    qint64 m_clockRead = 0;
+    QElapsedTimer m_sinceClockRead;
     // A commit whose answer was lost: its server transaction and its mark.
     struct Doubt {
         qint64 xid = 0;

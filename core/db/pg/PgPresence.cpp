@@ -164,8 +164,18 @@ QByteArray writeLockSql() {
     // takes too) does not stand in a writer's way. The server transaction's
     // number comes in the same answer: a commit whose answer is lost is
     // looked up by it.
-    return "SELECT txid_current() FROM tblockingapl WHERE id = " + QByteArray::number(schema::kWriteLockRow) +
-           " FOR UPDATE";
+    // The server's clock is read once the lock is held (the row locked in a
+    // step of its own, before the answer's columns are computed): a moment
+    // taken under the lock is later than every commit before it, so the
+    // documents dated by it follow the order they were written in whatever
+    // the computers' clocks say.
+    return "WITH l AS MATERIALIZED (SELECT id FROM tblockingapl WHERE id = " +
+           QByteArray::number(schema::kWriteLockRow) + " FOR UPDATE) SELECT txid_current(), " + serverClockSql() +
+           " FROM l";
+}
+
+QByteArray serverClockSql() {
+    return "(extract(epoch FROM clock_timestamp()) * 1000)::int8";
 }
 
 LockTable lockTableState(PgConnection& c) {

@@ -26,9 +26,11 @@ pg_conn* connectServer(const Location& where, const QString& tag, const QStringL
 QString programTag();
 
 // The statement that takes the write lock at a writing transaction's start
-// and gives the server transaction's number: one row, or none when the lock
-// row is missing.
+// and gives the server transaction's number and the server's clock read with
+// the lock held: one row, or none when the lock row is missing.
 QByteArray writeLockSql();
+// The server's clock in milliseconds since 1970-01-01 UTC, as a column.
+QByteArray serverClockSql();
 
 // The lock table of the connection's database, asked of the server after the
 // write lock could not be taken.

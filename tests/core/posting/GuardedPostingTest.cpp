@@ -344,6 +344,24 @@ TEST_F(GuardedPostingTest, AFailingBatchKeepsTheDocumentUnposted) {
     EXPECT_TRUE(hook.contains(QStringLiteral("КОД ОШИБКИ")));
 }
 
+// Another workstation's group posting refuses this one's, not the posting:
+// the document is posted as after No, the waiting ones left waiting.
+TEST_F(GuardedPostingTest, AGroupPostingRunningElsewhereFailsNoPosting) {
+    const int waiting = b.bankLine(day(10), buyer, 50);
+    mustPost(kind::VipBank, waiting);
+    db::exec(QStringLiteral("UPDATE tDocVipBank SET fl_actual=0 WHERE ID=%1").arg(waiting));
+    const int bank = b.bankLine(day(15), buyer, 100);
+    SetParApl(par::GroupPostingRunning, 1);
+    QString message;
+    hook.answer(MsgResult::Yes);
+    EXPECT_TRUE(checked(kind::VipBank, bank, true, message)) << message.toStdString();
+    EXPECT_TRUE(hook.contains(QStringLiteral("Провести пакетную обработку документов?")));
+    EXPECT_TRUE(hook.last().startsWith(QStringLiteral("Пакетная операция не завершена")));
+    EXPECT_TRUE(isPosted(kind::VipBank, bank));
+    EXPECT_EQ(actual(kind::VipBank, waiting), 0);
+    EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 1); // not ours to clear
+}
+
 TEST_F(GuardedPostingTest, EngineRefusalComesBackAsTheMessage) {
     const int w = b.writeOff(day(10), w1, {{goods, 3}});
     QString message;
