@@ -316,11 +316,11 @@ int RefMapping::MapTovar(int fileId) {
     v.emplace_back(QStringLiteral("id_osn_ei"), osnUnit);
     // The file's property values are another database's IDs: this
     // database's value of the same name stands for each.
-    for (int i = 1; i <= 3; ++i) {
-        const QString column = QStringLiteral("name_sv%1").arg(i);
-        v.emplace_back(QStringLiteral("id_sv%1").arg(i),
-                       propertyValue(i, columnText(kTovar, column, row->value(column)).text));
-    }
+    static const QString names[3] = {QStringLiteral("name_sv1"), QStringLiteral("name_sv2"),
+                                     QStringLiteral("name_sv3")};
+    static const QString ids[3] = {QStringLiteral("id_sv1"), QStringLiteral("id_sv2"), QStringLiteral("id_sv3")};
+    for (int i = 0; i < 3; ++i)
+        v.emplace_back(ids[i], propertyValue(i + 1, columnText(kTovar, names[i], row->value(names[i])).text));
     return remember(kTovar, fileId, insertCopy(kTovar, v));
 }
 
