@@ -754,7 +754,7 @@ BenchProgram benchProgram() {
                                                                   {"Report", BM_Report, 3},
                                                                   {"FortySales", BM_FortySales, 5},
                                                                   {"OneByOne", BM_OneByOne, 2},
-                                                                  {"F9", BM_F9, 5},
+                                                                  {"F9", BM_F9, 15},
                                                                   {"FortyFloor", BM_FortyFloor, 5},
                                                                   {"SyncedFloor", BM_SyncedFloor, 2},
                                                                   {"LastYearBatched", BM_LastYearBatched, 2},
