@@ -471,6 +471,32 @@ double StatementTimes::inStatements() const {
     return sum;
 }
 
+void printStatementTimes(const QString& title, const std::vector<StatementTimes>& traced) {
+    std::map<QString, std::vector<double>> seconds;
+    std::map<QString, int> runs;
+    std::vector<double> totals, outside;
+    for (const StatementTimes& t : traced) {
+        for (const auto& [sql, s] : t.bySql)
+            runs[sql] = std::max(runs[sql], s.runs);
+        totals.push_back(t.total);
+        outside.push_back(t.total - t.inStatements());
+    }
+    for (const auto& [sql, n] : runs)
+        for (const StatementTimes& t : traced) {
+            const auto it = t.bySql.find(sql);
+            seconds[sql].push_back(it == t.bySql.end() ? 0 : it->second.seconds);
+        }
+    std::vector<std::pair<double, QString>> order;
+    for (const auto& [sql, v] : seconds)
+        order.emplace_back(median(v), sql);
+    std::sort(order.rbegin(), order.rend());
+    std::printf("\n%s, %zu timed: median %.1f µs, outside the statements %.1f µs\n", qPrintable(title), traced.size(),
+                1e6 * median(totals), 1e6 * median(outside));
+    for (const auto& [t, sql] : order)
+        std::printf("%9.1f µs %3d× %s\n", 1e6 * t, runs[sql], qPrintable(sql.simplified().left(150)));
+    std::fflush(stdout);
+}
+
 StatementTimes timeStatements(db::Connection& c, const std::function<void()>& work) {
     StatementTimes out;
     QElapsedTimer clock;

@@ -151,6 +151,11 @@ struct StatementTimes {
     double inStatements() const;
 };
 StatementTimes timeStatements(db::Connection& c, const std::function<void()>& work);
+// Runs of the same work traced by timeStatements, under `title`: each
+// statement with its runs and its median time in a run, the longest first;
+// what is left of a run is the program's own, less a statement's rows read
+// while other statements ran, which counts to both.
+void printStatementTimes(const QString& title, const std::vector<StatementTimes>& traced);
 
 // The largest size a file reached while this watches it (the write-ahead
 // log during a run of several programs), sampled every few milliseconds on

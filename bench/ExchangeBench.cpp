@@ -53,6 +53,11 @@ exchange::ExportRequest g_request;
 int g_tillSeconds = 10;
 int g_pace = 20; // ms between two scans of the till
 
+// LV_BENCH_IMPORT_TRACE=1: the import's statements on the database, each
+// with its time in an import (the file's reads count to the import's own).
+bool g_traceImport = false;
+std::vector<StatementTimes> g_importTraces;
+
 double g_bestExport = 0;
 double g_bestImport = 0;
 double g_bestBare = 0;
@@ -137,10 +142,19 @@ void BM_Import(benchmark::State& state) {
         auto target = freshTarget(QStringLiteral("import.db"));
         const QString exported = exchange::exportFilePath(workFolder());
         auto file = exchange::openForImport(exported);
-        QElapsedTimer t;
-        t.start();
-        const exchange::ImportResult r = exchange::importDocuments(*file, exchange::fileChecksum(exported), *target);
-        const double s = t.nsecsElapsed() / 1e9;
+        const QString checksum = exchange::fileChecksum(exported);
+        exchange::ImportResult r;
+        double s = 0;
+        if (g_traceImport) {
+            g_importTraces.push_back(
+                timeStatements(*target, [&] { r = exchange::importDocuments(*file, checksum, *target); }));
+            s = g_importTraces.back().total;
+        } else {
+            QElapsedTimer t;
+            t.start();
+            r = exchange::importDocuments(*file, checksum, *target);
+            s = t.nsecsElapsed() / 1e9;
+        }
         if (r.errors != 0 || r.lines != g_lines) {
             state.SkipWithError(qPrintable(r.firstError));
             return;
@@ -343,11 +357,12 @@ BenchProgram benchProgram() {
     p.arguments = [](int& argc, char** argv) {
         g_lines = takeIntArgument(argc, argv, "--lines=", g_lines);
         g_perDoc = takeIntArgument(argc, argv, "--per-doc=", g_perDoc);
-        g_tillSeconds = takeIntArgument(argc, argv, "--till-seconds=", g_tillSeconds);
+        g_tillSeconds = takeIntArgument(argc, argv, "--till-seconds=", g_tillSeconds, 0);
         g_pace = takeIntArgument(argc, argv, "--pace-ms=", g_pace);
     };
     p.run = [](const std::vector<Engine>&) {
         PathApl = workFolder() + QLatin1Char('/');
+        g_traceImport = qEnvironmentVariableIsSet("LV_BENCH_IMPORT_TRACE");
         prepare();
         for (auto [name, fn] :
              {std::pair{"Export", &BM_Export}, {"Import", &BM_Import}, {"BareInserts", &BM_BareInserts}})
@@ -360,7 +375,10 @@ BenchProgram benchProgram() {
         std::printf("  bare inserts        %8.1f ms\n", 1e3 * g_bestBare);
         if (g_bestBare > 0)
             std::printf("  import / bare inserts = %.2f (target <= 3)\n", g_bestImport / g_bestBare);
-        importBesideTill();
+        if (!g_importTraces.empty())
+            printStatementTimes(QStringLiteral("The import of %1 lines").arg(g_lines), g_importTraces);
+        if (g_tillSeconds > 0)
+            importBesideTill();
     };
     return p;
 }

@@ -55,6 +55,7 @@
 #include "core/app/UserRights.h"
 #include "core/db/Query.h"
 #include "core/db/Transaction.h"
+#include "core/db/sqlite/WalWriteBuffer.h"
 #include "core/documents/TillSaleRecord.h"
 #include "core/kinds/DocKinds.h"
 #include "core/kinds/Kinds.h"
@@ -71,10 +72,14 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -481,34 +486,35 @@ std::vector<QString> tillGoods(const Measure& m) {
     return codes;
 }
 
-// LV_BENCH_F9_TRACE=1: the timed F9s' statements, each with its runs and its
-// median time in an F9, the longest first; what is left of the F9 is the
-// program's own (the window, the sale's checks), less a statement's rows
-// read while other statements ran, which counts to both.
+// LV_BENCH_F9_TRACE=1: the timed F9s' statements (printStatementTimes).
 void printF9Trace(Engine e, int years, const std::vector<StatementTimes>& traced) {
-    std::map<QString, std::vector<double>> seconds;
-    std::map<QString, int> runs;
-    std::vector<double> totals, outside;
-    for (const StatementTimes& t : traced) {
-        for (const auto& [sql, s] : t.bySql)
-            runs[sql] = std::max(runs[sql], s.runs);
-        totals.push_back(t.total);
-        outside.push_back(t.total - t.inStatements());
-    }
-    for (const auto& [sql, n] : runs)
-        for (const StatementTimes& t : traced) {
-            const auto it = t.bySql.find(sql);
-            seconds[sql].push_back(it == t.bySql.end() ? 0 : it->second.seconds);
-        }
-    std::vector<std::pair<double, QString>> order;
-    for (const auto& [sql, v] : seconds)
-        order.emplace_back(median(v), sql);
-    std::sort(order.rbegin(), order.rend());
-    std::printf("\nF9 on %s at %s, %zu timed: median %.1f µs, outside the statements %.1f µs\n", engineName(e),
-                qPrintable(yearsText(years)), traced.size(), 1e6 * median(totals), 1e6 * median(outside));
-    for (const auto& [t, sql] : order)
-        std::printf("%9.1f µs %3d× %s\n", 1e6 * t, runs[sql], qPrintable(sql.simplified().left(150)));
-    std::fflush(stdout);
+    printStatementTimes(QStringLiteral("F9 on %1 at %2").arg(QString::fromUtf8(engineName(e)), yearsText(years)),
+                        traced);
+}
+
+// What the F9's commits wrote to the file's log and how often it was synced.
+struct LogWrites {
+    qint64 bytes = 0;
+    long long syncs = 0;
+};
+
+// The disk's own floor of those writes: the same bytes appended to an
+// emptied scratch file in the database's folder, as many appends as syncs,
+// each synced (what the log's commits ask of the disk, without the engine).
+double diskFloor(const LogWrites& w) {
+    const QByteArray path = QFile::encodeName(workFile(QStringLiteral("disk-floor.bin")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        stop(QStringLiteral("cannot open %1").arg(QString::fromLocal8Bit(path)));
+    const long long syncs = std::max(1LL, w.syncs);
+    const QByteArray chunk(int(w.bytes / syncs), 'x');
+    const double seconds = timed([&] {
+        for (long long i = 0; i < syncs; ++i)
+            if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size() || ::fdatasync(fd) != 0)
+                stop(QStringLiteral("the disk floor's write failed"));
+    });
+    ::close(fd);
+    return seconds;
 }
 
 // A 30-line sale in the till window, TillBench's way: entered and saved, then
@@ -524,6 +530,8 @@ void BM_F9(benchmark::State& state, Engine e) {
     int first = 0;
     bool tracing = false; // the timed rounds' statements are timed too
     StatementTimes lastTrace;
+    LogWrites f9Writes;
+    std::vector<double> logKb, syncs, floors;
     const auto enterSale = [&] {
         till->NewDoc();
         for (int i = 0; i < kTillLines; ++i)
@@ -536,10 +544,18 @@ void BM_F9(benchmark::State& state, Engine e) {
         if (!sellRound(
                 *till, enterSale,
                 [&] {
-                    if (!tracing)
-                        return timedF9(*till);
-                    lastTrace = timeStatements(db::current(), [&] { pressF9(*till); });
-                    return lastTrace.total;
+                    const long long syncs = db::logSyncCount();
+                    double seconds = 0;
+                    if (!tracing) {
+                        seconds = timedF9(*till);
+                    } else {
+                        lastTrace = timeStatements(db::current(), [&] { pressF9(*till); });
+                        seconds = lastTrace.total;
+                    }
+                    // The log was emptied before the F9: it holds what the F9 wrote.
+                    f9Writes = {QFileInfo(db::current().path() + QStringLiteral("-wal")).size(),
+                                db::logSyncCount() - syncs};
+                    return seconds;
                 },
                 r, error)) {
             state.SkipWithError(error.toStdString().c_str());
@@ -559,10 +575,24 @@ void BM_F9(benchmark::State& state, Engine e) {
             return;
         m.f.postAlone.push_back(r.alone);
         keep(state, m.f.f9, r.f9);
+        if (m.engine == Engine::SQLite) {
+            logKb.push_back(f9Writes.bytes / 1024.0);
+            syncs.push_back(double(f9Writes.syncs));
+            floors.push_back(diskFloor(f9Writes));
+        }
         if (tracing)
             traced.push_back(std::move(lastTrace));
     }
     state.counters["posting_alone_ms"] = 1e3 * median(m.f.postAlone);
+    // The last F9's log, kept beside the databases for a look at the pages
+    // it wrote (each frame's page number, told by the dbstat table).
+    if (m.engine == Engine::SQLite && qEnvironmentVariableIsSet("LV_BENCH_KEEP"))
+        QFile::copy(db::current().path() + QStringLiteral("-wal"), workFile(QStringLiteral("f9-%1.wal").arg(m.years)));
+    if (!floors.empty()) {
+        state.counters["f9_log_kb"] = median(logKb);
+        state.counters["f9_syncs"] = median(syncs);
+        state.counters["disk_floor_ms"] = 1e3 * median(floors);
+    }
     if (!traced.empty())
         printF9Trace(e, m.years, traced);
 }
@@ -724,7 +754,7 @@ BenchProgram benchProgram() {
                                                                   {"Report", BM_Report, 3},
                                                                   {"FortySales", BM_FortySales, 5},
                                                                   {"OneByOne", BM_OneByOne, 2},
-                                                                  {"F9", BM_F9, 5},
+                                                                  {"F9", BM_F9, 15},
                                                                   {"FortyFloor", BM_FortyFloor, 5},
                                                                   {"SyncedFloor", BM_SyncedFloor, 2},
                                                                   {"LastYearBatched", BM_LastYearBatched, 2},

@@ -654,10 +654,15 @@ const std::vector<Table>& tables() {
 }
 
 const Table* table(const QString& name) {
-    for (const Table& t : tables())
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
-    return nullptr;
+    // Asked for every text a document or an import writes: a lookup by the
+    // folded name instead of a walk comparing every table's name.
+    static const QHash<QString, const Table*> byName = [] {
+        QHash<QString, const Table*> h;
+        for (const Table& t : tables())
+            h.insert(t.name.toCaseFolded(), &t);
+        return h;
+    }();
+    return byName.value(name.toCaseFolded(), nullptr);
 }
 
 const QStringList& keptTables() {

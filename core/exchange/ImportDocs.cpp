@@ -134,8 +134,7 @@ class Importer {
 public:
     Importer(db::Connection& file, const QString& checksum, db::Connection& base, const ImportProgress& progress)
         : m_file(file), m_checksum(checksum), m_base(base), m_progress(progress),
-          m_group(base, std::max(1, progress.groupDocuments), 500),
-          m_map(file, base, gUser.ID, gDefKassa) {}
+          m_group(base, std::max(1, progress.groupDocuments), 500), m_map(file, base, gUser.ID, gDefKassa) {}
 
     ImportResult run() {
         // A database of this structure that an earlier build made gets the
@@ -330,11 +329,12 @@ private:
         int failed = 0;
         taken.reserve(lines.size());
         for (const FileLine& l : lines) {
-            const QString where = QStringLiteral("%1, строка %2").arg(docName).arg(l.id);
+            // Made only for a line that is refused.
+            const auto where = [&] { return QStringLiteral("%1, строка %2").arg(docName).arg(l.id); };
             const int goods = m_map.MapTovar(l.goods);
             if (goods <= 0) {
                 ++failed;
-                error(where, QStringLiteral("Товар строки %1 не найден в файле обмена").arg(l.id));
+                error(where(), QStringLiteral("Товар строки %1 не найден в файле обмена").arg(l.id));
                 continue;
             }
             db::ColumnValues v{{QStringLiteral("id_tovar"), goods}};
@@ -354,14 +354,14 @@ private:
             // record refuses would; so does a line no window would write.
             if (!numbers || !saneLineValues(v)) {
                 ++failed;
-                error(where, doctext::kBadNumber);
+                error(where(), doctext::kBadNumber);
                 continue;
             }
             if (negative) {
                 ++failed;
                 const bool quantityOrPrice =
                     numberOf(l.numbers[0]).value_or(0.0) < 0 || numberOf(l.numbers[1]).value_or(0.0) < 0;
-                error(where, quantityOrPrice ? kNegativeLine : kNegativeSums);
+                error(where(), quantityOrPrice ? kNegativeLine : kNegativeSums);
                 continue;
             }
             taken.push_back(std::move(v));

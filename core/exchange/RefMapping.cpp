@@ -7,6 +7,8 @@
 #include "core/services/Numbering.h"
 #include "core/services/Rights.h"
 
+#include <QSqlRecord>
+
 #include <cmath>
 #include <set>
 #include <vector>
@@ -84,15 +86,22 @@ int RefMapping::remember(const QString& table, int fileId, int localId) {
     return localId;
 }
 
-std::optional<QSqlRecord> RefMapping::fileRow(const QString& table, int fileId) {
+QVariant RefMapping::FileRow::value(const QString& column) const {
+    const int at = m_table->columns.value(column.toCaseFolded(), -1);
+    return at < 0 ? QVariant() : m_values->at(at);
+}
+
+std::optional<RefMapping::FileRow> RefMapping::fileRow(const QString& table, int fileId) {
     auto t = m_fileTables.find(table);
     if (t == m_fileTables.end()) {
         FileTable read;
         db::Query q(m_file);
         q.prepare(QStringLiteral("SELECT * FROM %1").arg(table)).exec();
-        read.columns = q.record();
-        const int idColumn = read.columns.indexOf(QStringLiteral("ID"));
-        const int size = read.columns.count();
+        const QSqlRecord columns = q.record();
+        const int size = columns.count();
+        for (int i = 0; i < size; ++i)
+            read.columns.insert(columns.fieldName(i).toCaseFolded(), i);
+        const int idColumn = read.columns.value(QStringLiteral("id"), -1);
         while (q.next()) {
             QVariantList values;
             values.reserve(size);
@@ -105,10 +114,7 @@ std::optional<QSqlRecord> RefMapping::fileRow(const QString& table, int fileId) 
     const auto row = t->second.rows.find(fileId);
     if (row == t->second.rows.end())
         return std::nullopt;
-    QSqlRecord r = t->second.columns;
-    for (int i = 0; i < row->second.size(); ++i)
-        r.setValue(i, row->second.at(i));
-    return r;
+    return FileRow(t->second, row->second);
 }
 
 // Asked once per reference row of the file: prepared once per run.
@@ -120,15 +126,40 @@ int RefMapping::localByName(const QString& table, const QString& name, const QSt
     return id.isValid() ? id.toInt() : 0;
 }
 
+// A file brings its rows of a table with the same columns each time: the
+// statement's text is made once per table and column list, and its values
+// bound by position.
 int RefMapping::insertCopy(const QString& table, const db::ColumnValues& values) {
+    QStringList columns;
+    QVariantList bound;
+    columns.reserve(qsizetype(values.size()));
+    bound.reserve(qsizetype(values.size()));
+    for (const auto& [column, value] : values) {
+        columns << column;
+        bound << value;
+    }
+    InsertText& text = m_insertTexts[table];
+    if (text.sql.isEmpty() || text.columns != columns) {
+        for (const QString& c : columns)
+            if (!db::isPlainIdentifier(c))
+                throw MappingError(QStringLiteral("Недопустимое имя столбца: %1").arg(c));
+        text.columns = columns;
+        text.sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3) RETURNING ID")
+                .arg(table, columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(columns.size() - 1));
+    }
     try {
-        return static_cast<int>(db::insertRow(table, values, m_base));
+        db::CachedQuery q(text.sql, m_base);
+        q->execValues(bound);
+        if (!q->next())
+            throw MappingError(QStringLiteral("Строка не добавлена в таблицу %1").arg(table));
+        return q->value(0).toInt();
     } catch (const db::DbError& e) {
         throw MappingError(e.text());
     }
 }
 
-QString RefMapping::nameOf(const QString& table, int fileId, const QSqlRecord& row) {
+QString RefMapping::nameOf(const QString& table, int fileId, const FileRow& row) {
     const FileText name = columnText(table, QStringLiteral("name"), row.value(QStringLiteral("name")));
     // A row without a name can be neither found nor made: no card is saved
     // without one.
@@ -138,7 +169,7 @@ QString RefMapping::nameOf(const QString& table, int fileId, const QSqlRecord& r
     return name.text;
 }
 
-db::ColumnValues RefMapping::texts(const QString& table, const QString& name, const QSqlRecord& row,
+db::ColumnValues RefMapping::texts(const QString& table, const QString& name, const FileRow& row,
                                    std::initializer_list<const char*> columns) {
     db::ColumnValues v;
     bool changed = false;
@@ -285,11 +316,11 @@ int RefMapping::MapTovar(int fileId) {
     v.emplace_back(QStringLiteral("id_osn_ei"), osnUnit);
     // The file's property values are another database's IDs: this
     // database's value of the same name stands for each.
-    for (int i = 1; i <= 3; ++i) {
-        const QString column = QStringLiteral("name_sv%1").arg(i);
-        v.emplace_back(QStringLiteral("id_sv%1").arg(i),
-                       propertyValue(i, columnText(kTovar, column, row->value(column)).text));
-    }
+    static const QString names[3] = {QStringLiteral("name_sv1"), QStringLiteral("name_sv2"),
+                                     QStringLiteral("name_sv3")};
+    static const QString ids[3] = {QStringLiteral("id_sv1"), QStringLiteral("id_sv2"), QStringLiteral("id_sv3")};
+    for (int i = 0; i < 3; ++i)
+        v.emplace_back(ids[i], propertyValue(i + 1, columnText(kTovar, names[i], row->value(names[i])).text));
     return remember(kTovar, fileId, insertCopy(kTovar, v));
 }
 

@@ -3,7 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/RowWriter.h"
 
-#include <QSqlRecord>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -83,7 +83,24 @@ public:
     const QStringList& cleanedTexts() const { return m_cleaned; }
 
 private:
-    std::optional<QSqlRecord> fileRow(const QString& table, int fileId);
+    // The file's reference tables, each read whole at its first use: a row
+    // asked for by its own statement costs more than its share of one read.
+    struct FileTable {
+        QHash<QString, int> columns; // a column's place by its case-folded name
+        std::unordered_map<int, QVariantList> rows;
+    };
+    // A row of such a table; a column it lacks reads as null.
+    class FileRow {
+    public:
+        FileRow(const FileTable& table, const QVariantList& values) : m_table(&table), m_values(&values) {}
+        QVariant value(const QString& column) const;
+
+    private:
+        const FileTable* m_table;
+        const QVariantList* m_values;
+    };
+
+    std::optional<FileRow> fileRow(const QString& table, int fileId);
     int localByName(const QString& table, const QString& name, const QString& extra = {});
     std::optional<int> known(const QString& table, int fileId) const;
     int remember(const QString& table, int fileId, int localId);
@@ -91,9 +108,9 @@ private:
     int insertGroup(const QString& table, int kind, const int (&ancestors)[4], const QString& name,
                     const QString& koment);
     // The row's name as the table keeps it; a row without one is refused.
-    QString nameOf(const QString& table, int fileId, const QSqlRecord& row);
+    QString nameOf(const QString& table, int fileId, const FileRow& row);
     // The row's texts of these columns as the table keeps them.
-    db::ColumnValues texts(const QString& table, const QString& name, const QSqlRecord& row,
+    db::ColumnValues texts(const QString& table, const QString& name, const FileRow& row,
                            std::initializer_list<const char*> columns);
 
     db::Connection& m_file;
@@ -106,13 +123,12 @@ private:
     Map m_pending;
     QStringList m_cleaned;
     QStringList m_cleanedPending;
-    // The file's reference tables, each read whole at its first use: a row
-    // asked for by its own statement costs more than its share of one read.
-    struct FileTable {
-        QSqlRecord columns; // the table's columns, without values
-        std::unordered_map<int, QVariantList> rows;
-    };
     std::map<QString, FileTable> m_fileTables;
+    struct InsertText {
+        QStringList columns;
+        QString sql;
+    };
+    std::map<QString, InsertText> m_insertTexts; // insertCopy's statement by table
 };
 
 } // namespace lv::exchange
