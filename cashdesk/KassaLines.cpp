@@ -46,10 +46,6 @@ namespace lv::cashdesk {
 
 namespace {
 
-QString money(double v) {
-    return formatFloat(QStringLiteral("0.00"), v);
-}
-
 int gridColumn(const ui::DataGrid* grid, const QString& field) {
     const auto& cols = grid->rows()->columns();
     for (size_t i = 0; i < cols.size(); ++i)
@@ -334,8 +330,8 @@ void TfrmKassa::RefreshSum(db::Read* sent) {
 }
 
 void TfrmKassa::showTotals(const LineTotals& t) {
-    m_stITOGO->setText(money(t.summa));
-    m_stSumSkidka->setText(t.sumSkd > 0 ? money(t.sumSkd) : QString());
+    m_stITOGO->setText(formatPlainMoney(t.summa));
+    m_stSumSkidka->setText(t.sumSkd > 0 ? formatPlainMoney(t.sumSkd) : QString());
 }
 
 void TfrmKassa::afterLineChange(const QString& refusal, bool appended) {
@@ -429,7 +425,7 @@ void TfrmKassa::keepFound(int id, int kind) {
 void TfrmKassa::showFound(int id, int kind, const QString& name, double stock) {
     keepFound(id, kind);
     m_strResultSearch->setText(id < 0 ? kNotFound
-                                      : QStringLiteral("Ост.: ") + money(stock) + QStringLiteral(" --> ") + name);
+                                      : QStringLiteral("Ост.: ") + formatPlainMoney(stock) + QStringLiteral(" --> ") + name);
 }
 
 void TfrmKassa::forgetFound() {

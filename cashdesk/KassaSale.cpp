@@ -33,10 +33,6 @@ const QString kNoDefaults = QStringLiteral(
     "Не установлены параметры по-умолчанию для пользователя!\rВсе документы находятся в режиме просмотра!");
 const QString kNoLines = QStringLiteral("Нет строк для сохраниния документа!");
 
-QString money(double v) {
-    return formatFloat(QStringLiteral("0.00"), v);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -243,7 +239,7 @@ void TfrmKassa::LoadDocList() {
     const int rows = m_listDoc->rows()->rowCount();
     if (rows > 0)
         m_listDoc->selectRow(rows - 1);
-    m_statPanels[1]->setText(QStringLiteral(" СУММА: ") + money(listedSalesSum()));
+    m_statPanels[1]->setText(QStringLiteral(" СУММА: ") + formatPlainMoney(listedSalesSum()));
 }
 
 double TfrmKassa::listedSalesSum() const {

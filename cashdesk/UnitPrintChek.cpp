@@ -20,10 +20,6 @@ namespace lv::cashdesk {
 
 namespace {
 
-QString money(double v) {
-    return formatFloat(QStringLiteral("0.00"), v);
-}
-
 QLabel* bigLabel(const QString& name, QWidget* parent, int points) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
@@ -133,16 +129,16 @@ void TfrmPrintChek::SetMode(int mode) {
 
 void TfrmPrintChek::SetSumDoc(double sum) {
     m_sumDoc = sum;
-    m_stSumDoc->setText(money(sum));
+    m_stSumDoc->setText(formatPlainMoney(sum));
 }
 
 void TfrmPrintChek::SetSumNal(double cash) {
     m_sumNal = cash;
-    m_leSumNAL->setText(money(cash));
+    m_leSumNAL->setText(formatPlainMoney(cash));
     const double change = cash - m_sumDoc;
     // Kopecks decide: a cash sum equal to the total gives 0,00 change.
     m_btnPrint->setEnabled(std::round(change * 100) >= 0);
-    m_stSdacha->setText(money(change));
+    m_stSdacha->setText(formatPlainMoney(change));
 }
 
 double TfrmPrintChek::parseCash(const QString& text) {

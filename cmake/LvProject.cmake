@@ -67,11 +67,14 @@ endfunction()
 # folder, so that checkouts elsewhere share ccache's results. A file named
 # ALONE (a helper of its own shares a name with another file's) is a batch of
 # its own. LV_BATCH 0: every file compiled alone on the precompiled header.
-# Libraries can be compiled the same way (LV_LIB_BATCH, 0 by default: an edit
-# recompiles one file, not eight); it takes naming ALONE the files whose
-# helpers share a name with another file's.
+# Libraries are compiled the same way (LV_LIB_BATCH, eight files a batch; 0
+# compiles each alone, so that an edit recompiles one file, not eight): a
+# helper local to a file (anonymous namespace, static) therefore needs a name
+# no other file of its library gives its own, and a `using namespace` at a
+# file's namespace scope reaches the files after it in its batch (a name two
+# such namespaces hold is then written with its namespace).
 set(LV_BATCH 8 CACHE STRING "Test sources compiled together in one batch (0: each alone)")
-set(LV_LIB_BATCH 0 CACHE STRING "Library sources compiled together in one batch (0: each alone)")
+set(LV_LIB_BATCH 8 CACHE STRING "Library sources compiled together in one batch (0: each alone)")
 
 # _lv_write_batch(<file> <text>): written only when it changes, as a new date
 # would compile it again.

@@ -35,10 +35,6 @@ namespace lv::documents {
 
 namespace {
 
-QString money(double v) {
-    return formatFloat(QStringLiteral("#,##0.00"), v);
-}
-
 // The name of the picker buttons beside a header edit: leKA -> btnAddKA.
 QString pickerButtonName(const QString& control) {
     QString base = control;
@@ -340,7 +336,7 @@ void TfrmDocWindow::updateTotals() {
 }
 
 void TfrmDocWindow::showTotals(const LineTotals&) {
-    m_stWsego->setText(money(m_record->payable()));
+    m_stWsego->setText(formatMoney(m_record->payable()));
 }
 
 void TfrmDocWindow::edtNumDocExit() {

@@ -3,6 +3,7 @@
 #include "core/app/AplConf.h"
 #include "core/serial/ScanPort.h"
 #include "core/stock/StockQueries.h"
+#include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/FormParts.h"
 
@@ -15,14 +16,6 @@
 #include <QToolButton>
 
 namespace lv::documents {
-
-namespace {
-
-QString twoPlaces(double v) {
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-} // namespace
 
 FastSearch::FastSearch(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PanFastSearch"));
@@ -127,8 +120,8 @@ void FastSearch::btnSearchClick() {
     }
     m_foundName = r.name;
     m_stTovar->setText(r.name);
-    m_stOst->setText(QStringLiteral("Ост: ") + twoPlaces(r.stock));
-    m_stRes->setText(QStringLiteral("Рез: ") + twoPlaces(r.reserved));
+    m_stOst->setText(QStringLiteral("Ост: ") + formatTwoPlaces(r.stock));
+    m_stRes->setText(QStringLiteral("Рез: ") + formatTwoPlaces(r.reserved));
 }
 
 void FastSearch::btnAddFastSearchClick() {

@@ -12,12 +12,6 @@
 
 namespace lv::documents {
 
-namespace {
-QString money(double v) {
-    return formatFloat(QStringLiteral("#,##0.00"), v);
-}
-} // namespace
-
 ui::ReportProject invoiceReport(const InvoiceRecord& r) {
     db::Connection& c = r.connection();
     ui::ReportProject rep(PathApl + QStringLiteral("Schet.html"));
@@ -45,7 +39,7 @@ ui::ReportProject invoiceReport(const InvoiceRecord& r) {
     if (r.vatMode() == 1) {
         rep.setParam(QStringLiteral("NDS_Str"),
                      r.vatInSum() == 1 ? QStringLiteral("В том числе НДС:") : QStringLiteral("Итого НДС:"));
-        rep.setParam(QStringLiteral("NDS_SUM"), money(t.ndsSumma));
+        rep.setParam(QStringLiteral("NDS_SUM"), formatMoney(t.ndsSumma));
     } else {
         rep.setParam(QStringLiteral("NDS_Str"), QStringLiteral("Без налога НДС."));
         rep.setParam(QStringLiteral("NDS_SUM"), QStringLiteral("0"));
@@ -53,8 +47,8 @@ ui::ReportProject invoiceReport(const InvoiceRecord& r) {
     // The buyer pays the VAT on top too: the amount payable, in figures and
     // in words, includes it.
     const double payable = r.payable();
-    rep.setParam(QStringLiteral("SUM_DOC"), money(t.summa));
-    rep.setParam(QStringLiteral("SUM_OPL"), money(payable));
+    rep.setParam(QStringLiteral("SUM_DOC"), formatMoney(t.summa));
+    rep.setParam(QStringLiteral("SUM_OPL"), formatMoney(payable));
     rep.setParam(QStringLiteral("SUM_DOC_Propis"), SumToWords(gValuta.Kod, true, payable));
     rep.setParam(QStringLiteral("CountSTR"), QString::number(count));
     rep.setParam(QStringLiteral("MyNameOrg"), parAplText(par::OrgName, c));

@@ -2,12 +2,11 @@
 
 #include "core/documents/BaseDocument.h"
 #include "core/documents/DocumentRecord.h"
+#include "core/util/Format.h"
 
 namespace lv::documents {
 
 namespace {
-
-const QString kMoney = QStringLiteral("#,##0.00");
 
 bool onWorkingCopy(const DocumentRecord& r) {
     return r.linesTable() == r.entry().workTable;
@@ -55,10 +54,10 @@ void addPricedColumns(const DocumentRecord& r, GridColumns& c) {
     const bool vat = r.vatMode() == 1;
     c.push_back({QStringLiteral("kolvo"), QStringLiteral("Кол-во"), 8, QStringLiteral("#0.000")});
     c.push_back({QStringLiteral("NameEI"), QStringLiteral("Ед.изм"), 7, {}, false, false, Qt::AlignCenter});
-    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoney});
-    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoney});
+    c.push_back({QStringLiteral("cena"), QStringLiteral("Цена"), 10, kMoneyFormat});
+    c.push_back({QStringLiteral("summa"), QStringLiteral("Сумма"), 10, kMoneyFormat});
     c.push_back({QStringLiteral("ndsStavka"), QStringLiteral("НДС, %"), 10, QStringLiteral("#0.##"), !vat});
-    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoney, !vat});
+    c.push_back({QStringLiteral("ndsSumma"), QStringLiteral("Сумма НДС"), 10, kMoneyFormat, !vat});
 }
 
 void addMadeProductColumn(GridColumns& c) {

@@ -26,10 +26,6 @@ void commonParams(ui::ReportProject& rep, const DocumentRecord& r) {
     rep.setParam(QStringLiteral("ValKop"), gValuta.wSokrKopName);
 }
 
-QString money(double v) {
-    return formatFloat(QStringLiteral("#,##0.00"), v);
-}
-
 } // namespace
 
 ui::ReportProject returnWaybill(const DocumentRecord& r) {
@@ -55,10 +51,10 @@ ui::ReportProject returnWaybill(const DocumentRecord& r) {
     const double total = onTop ? t.summa + t.ndsSumma : t.summa;
     if (r.vatMode() == 1) {
         rep.setParam(QStringLiteral("NdsCaption"), onTop ? QStringLiteral("НДС:") : QStringLiteral("В т.ч. НДС:"));
-        rep.setParam(QStringLiteral("NdsSum"), money(t.ndsSumma));
+        rep.setParam(QStringLiteral("NdsSum"), formatMoney(t.ndsSumma));
         rep.setParam(QStringLiteral("NdsTop"), onTop ? QStringLiteral("1") : QString());
     }
-    rep.setParam(QStringLiteral("VsegoSum"), money(total));
+    rep.setParam(QStringLiteral("VsegoSum"), formatMoney(total));
     rep.setParam(QStringLiteral("SummaPropis"), SumToWords(gValuta.Kod, true, total));
     return rep;
 }

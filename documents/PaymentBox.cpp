@@ -15,14 +15,6 @@
 
 namespace lv::documents {
 
-namespace {
-
-QString twoPlaces(double v) {
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-} // namespace
-
 PaymentBox::PaymentBox(DocumentRecord& record, QWidget* parent) : QWidget(parent), m_record(record) {
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +44,7 @@ PaymentBox::PaymentBox(DocumentRecord& record, QWidget* parent) : QWidget(parent
 void PaymentBox::showRecord() {
     const double paid = m_record.payment();
     m_cbOplata->setChecked(paid > 0);
-    m_sOpl->setText(paid > 0 ? twoPlaces(paid) : QStringLiteral("0"));
+    m_sOpl->setText(paid > 0 ? formatTwoPlaces(paid) : QStringLiteral("0"));
     showKassa();
     checkCashDeskOnce(m_record, m_checked);
 }
@@ -89,7 +81,7 @@ void PaymentBox::setReadOnly(bool readOnly) {
 
 void PaymentBox::cbOplataClick() {
     // The proposal is what the document asks to be paid, VAT on top included.
-    m_sOpl->setText(m_cbOplata->isChecked() ? twoPlaces(m_record.payable()) : QStringLiteral("0"));
+    m_sOpl->setText(m_cbOplata->isChecked() ? formatTwoPlaces(m_record.payable()) : QStringLiteral("0"));
     showKassa();
     if (m_cbOplata->isChecked()) {
         // The amount proposed is selected: what the buyer really pays is

@@ -87,10 +87,6 @@ QString kopecks(double v) {
     return formatFloat(QStringLiteral("0.00"), v);
 }
 
-QString money(double v) {
-    return formatFloat(QStringLiteral("#,##0.00"), v);
-}
-
 // The waybill's and the tax invoice's lines, with what the forms print
 // beside the numbers: the name with its article, the rate as "20%" and "без
 // НДС" in both VAT columns of a sale without VAT.
@@ -121,11 +117,11 @@ void bindWaybillLines(ui::ReportProject& rep, const SaleRecord& s) {
         const double sum = q.value(10).toDouble();
         nds += sum;
         row << (vat ? formatFloat(QStringLiteral("#0.##"), rate) + QLatin1Char('%') : QStringLiteral("без НДС"));
-        row << (vat ? money(sum) : QStringLiteral("без НДС"));
+        row << (vat ? formatMoney(sum) : QStringLiteral("без НДС"));
         d.addRow(conn, row);
     }
     q.finish();
-    rep.setParam(QStringLiteral("NdsTotal"), vat ? money(nds) : QStringLiteral("без НДС"));
+    rep.setParam(QStringLiteral("NdsTotal"), vat ? formatMoney(nds) : QStringLiteral("без НДС"));
 }
 
 QString discountText(const SaleRecord& s) {
@@ -173,7 +169,7 @@ QString currencyText() {
     }
 }
 
-void commonParams(ui::ReportProject& rep, const SaleRecord& s) {
+void saleFormParams(ui::ReportProject& rep, const SaleRecord& s) {
     rep.setParam(QStringLiteral("NameOrg"), par(par::OrgName, s));
     rep.setParam(QStringLiteral("AdresOrg"), par(par::OrgAddress, s));
     rep.setParam(QStringLiteral("NomerDoc"), QString::number(s.number()));
@@ -190,16 +186,16 @@ void totalParams(ui::ReportProject& rep, const SaleRecord& s) {
     const LineTotals t = s.totals();
     const bool vat = s.vatMode() == 1 && t.ndsSumma > 0;
     const bool onTop = vat && s.vatInSum() != 1;
-    rep.setParam(QStringLiteral("Itogo"), money(t.summa));
-    rep.setParam(QStringLiteral("ItogoAll"), money(s.payable()));
+    rep.setParam(QStringLiteral("Itogo"), formatMoney(t.summa));
+    rep.setParam(QStringLiteral("ItogoAll"), formatMoney(s.payable()));
     rep.setParam(QStringLiteral("NdsOnTop"), onTop ? QStringLiteral("1") : QString());
-    rep.setParam(QStringLiteral("NdsSum"), vat ? money(t.ndsSumma) : QString());
+    rep.setParam(QStringLiteral("NdsSum"), vat ? formatMoney(t.ndsSumma) : QString());
     rep.setParam(QStringLiteral("NdsInside"),
-                 vat && !onTop ? QStringLiteral("В том числе НДС: ") + money(t.ndsSumma) : QString());
+                 vat && !onTop ? QStringLiteral("В том числе НДС: ") + formatMoney(t.ndsSumma) : QString());
 }
 
 void receiptParams(ui::ReportProject& rep, const SaleRecord& s) {
-    commonParams(rep, s);
+    saleFormParams(rep, s);
     totalParams(rep, s);
     rep.setParam(QStringLiteral("NameКА"), buyerName(s));
     rep.setParam(QStringLiteral("F2"), printsArticle(s) ? QStringLiteral("Арт.") : QStringLiteral("Код"));
@@ -277,7 +273,7 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         q.exec();
         rep.bindQuery(lines, q);
         rep.selectReport(QStringLiteral("RepKafeSchet"));
-        commonParams(rep, s);
+        saleFormParams(rep, s);
         rep.setParam(QStringLiteral("NameUser"), gUser.FullName);
         rep.setParam(QStringLiteral("NameProect"), s.refName(QStringLiteral("id_proect")));
         rep.setParam(QStringLiteral("DateTimeDoc"), QStringLiteral("Дата: ") + formatDate(s.date()) +
@@ -316,7 +312,7 @@ ui::ReportProject saleReport(const SaleRecord& s, SaleForm form) {
         bindWaybillLines(rep, s);
         const bool landscape = form == SaleForm::Torg12Landscape;
         rep.selectReport(landscape ? QStringLiteral("TORG12_F1") : QStringLiteral("TORG12_F2"));
-        commonParams(rep, s);
+        saleFormParams(rep, s);
         waybillMemos(rep, s, landscape);
         const int rows = rep.data().rowCount(lines);
         rep.setParam(QStringLiteral("EndNumRec"), QString::number(rows));

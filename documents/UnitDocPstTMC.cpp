@@ -32,8 +32,6 @@ namespace lv::documents {
 
 namespace {
 
-const QString kMoney = QStringLiteral("#,##0.00");
-
 QHBoxLayout* row(QGridLayout* grid, int r, int c) {
     auto* h = new QHBoxLayout;
     grid->addLayout(h, r, c);
@@ -206,7 +204,7 @@ GridColumns TfrmDocPostTMC::gridColumns() const {
     GridColumns c = linesGridKeys(record(), working ? 32 : 35);
     addPricedColumns(record(), c);
     if (working)
-        c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoney});
+        c.push_back({QStringLiteral("cenaR"), QStringLiteral("Ц.Реал."), 10, kMoneyFormat});
     return c;
 }
 

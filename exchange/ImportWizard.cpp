@@ -6,7 +6,7 @@ namespace lv::exchange {
 
 namespace {
 
-const QString kSection = QStringLiteral("ParamLoad");
+const QString kLoadSection = QStringLiteral("ParamLoad");
 const QString kChooseMode = QStringLiteral("-> Выберите режим импорта (что импортировать??\?)...");
 const QString kFirstRow = QStringLiteral("-> Укажите первую строку с информацией ...");
 const QString kFinal = QStringLiteral("-> Для начала импорта нажмите кнопку ИМПОРТИРОВАТЬ ...");
@@ -202,17 +202,17 @@ std::vector<ImportRow> ImportWizard::collectRows(const SheetTable& grid) const {
 
 bool ImportWizard::saveAssignment(const QString& path) const {
     IniFile ini(path);
-    ini.writeInteger(kSection, QStringLiteral("NumStr"), m_startRow);
+    ini.writeInteger(kLoadSection, QStringLiteral("NumStr"), m_startRow);
     for (size_t i = 0; i < m_columns.size(); ++i)
-        ini.writeInteger(kSection, QStringLiteral("Par_%1").arg(i), m_columns[i]);
+        ini.writeInteger(kLoadSection, QStringLiteral("Par_%1").arg(i), m_columns[i]);
     return ini.save();
 }
 
 void ImportWizard::loadAssignment(const QString& path) {
     const IniFile ini(path);
-    m_startRow = std::max(0, ini.readInteger(kSection, QStringLiteral("NumStr"), 0));
+    m_startRow = std::max(0, ini.readInteger(kLoadSection, QStringLiteral("NumStr"), 0));
     for (size_t i = 0; i < m_columns.size(); ++i)
-        m_columns[i] = std::max(0, ini.readInteger(kSection, QStringLiteral("Par_%1").arg(i), 0));
+        m_columns[i] = std::max(0, ini.readInteger(kLoadSection, QStringLiteral("Par_%1").arg(i), 0));
     m_step = static_cast<int>(m_columns.size()) + 1;
     m_prompt = kFinal;
     m_promptBlue = true;

@@ -18,10 +18,6 @@ const QString kMaster = QStringLiteral("RvDSSakaz");
 const QString kSlave = QStringLiteral("RvDSSlave");
 const QString kFree = QStringLiteral("RvFreeList");
 
-QString num(int v) {
-    return QString::number(v);
-}
-
 QString title(const SakazPrintHeader& h) {
     return QStringLiteral("ЗАКАЗ №") + h.number + QStringLiteral(" от ") + formatDate(h.date.date()) +
            QStringLiteral(" г.");

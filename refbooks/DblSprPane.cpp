@@ -38,7 +38,7 @@ bool gSelSearchFilter = false;
 bool gQueryKolvoSel = false;
 
 namespace {
-const bool registered = registerGlobalsReset([] {
+const bool searchFlagsReset = registerGlobalsReset([] {
     gSelSearchFilter = false;
     gQueryKolvoSel = false;
 });

@@ -15,7 +15,7 @@ int gLastTovarBasEdID = 0;
 QString gLastTovarBasEdName;
 
 namespace {
-const bool registered = registerGlobalsReset([] {
+const bool lastGoodsReset = registerGlobalsReset([] {
     gLastTovarProisvod.clear();
     gLastTovarBasEdID = 0;
     gLastTovarBasEdName.clear();

@@ -177,7 +177,7 @@ std::map<int, SprKindConfig> buildKinds(const db::Dialect& main, const db::Diale
     return k;
 }
 
-const std::map<int, SprKindConfig>& kinds() {
+const std::map<int, SprKindConfig>& kindConfigs() {
     // Built once per pair of dialects the program has met (the program's
     // database and the shared discount database may lie on either engine).
     static std::map<std::pair<const db::Dialect*, const db::Dialect*>, std::map<int, SprKindConfig>> built;
@@ -193,8 +193,8 @@ const std::map<int, SprKindConfig>& kinds() {
 } // namespace
 
 const SprKindConfig* sprKindConfig(int kind) {
-    auto it = kinds().find(kind);
-    return it == kinds().end() ? nullptr : &it->second;
+    auto it = kindConfigs().find(kind);
+    return it == kindConfigs().end() ? nullptr : &it->second;
 }
 
 std::vector<int> sprKinds() {

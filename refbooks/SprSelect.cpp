@@ -12,7 +12,7 @@ namespace lv::refbooks {
 TSelContext gSelContext;
 
 namespace {
-const bool registered = registerGlobalsReset([] { gSelContext = TSelContext{}; });
+const bool selContextReset = registerGlobalsReset([] { gSelContext = TSelContext{}; });
 }
 
 namespace {

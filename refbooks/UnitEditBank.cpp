@@ -1,6 +1,7 @@
 #include "refbooks/UnitEditBank.h"
 
 #include "core/kinds/Kinds.h"
+#include "core/services/Requisites.h"
 #include "platform/FormParts.h"
 
 #include <QFormLayout>
@@ -14,9 +15,8 @@ namespace {
 TfrmElementEditor::Setup bankSetup() {
     return {.table = QStringLiteral("tBank"), .lockKind = spr::Bank, .caption = QStringLiteral("Банк")};
 }
-// A BIK has nine digits and a correspondent account twenty.
+// A BIK has nine digits.
 constexpr int kBikLength = 9;
-constexpr int kAccountLength = 20;
 } // namespace
 
 TfrmEditBank::TfrmEditBank(QWidget* parent) : TfrmElementEditor(bankSetup(), parent) {

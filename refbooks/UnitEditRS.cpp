@@ -1,6 +1,7 @@
 #include "refbooks/UnitEditRS.h"
 
 #include "core/kinds/Kinds.h"
+#include "core/services/Requisites.h"
 #include "core/util/Messages.h"
 #include "platform/FormParts.h"
 #include "platform/ModalRun.h"
@@ -23,9 +24,6 @@ TfrmElementDialog::Setup rsSetup() {
             .caption = QStringLiteral("Расчетный счет"),
             .closeAfterSave = true};
 }
-// An account number has twenty digits.
-constexpr int kAccountLength = 20;
-
 } // namespace
 
 TfrmEditRS::TfrmEditRS(QWidget* parent) : TfrmElementDialog(rsSetup(), parent) {

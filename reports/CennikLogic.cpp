@@ -25,10 +25,6 @@ namespace {
 
 const QString kData = QStringLiteral("RvCustData");
 
-QString num(int v) {
-    return QString::number(v);
-}
-
 // The columns of the goods' own row. Goods without a unit of measure keep
 // their tags, with an empty unit.
 const QString kGoodsColumns =

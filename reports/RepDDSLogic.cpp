@@ -83,10 +83,6 @@ const QString kSums = QStringLiteral("SUM(CASE WHEN T1.summa>0 THEN T1.summa ELS
                                      "-SUM(CASE WHEN T1.summa<0 THEN T1.summa ELSE 0 END) AS Rashod");
 
 // The balances in fixed notation, without thousands grouping ("1000,00").
-QString money(double v) {
-    return formatFloat(QStringLiteral("0.00"), v);
-}
-
 } // namespace
 
 QString RepDDSLogic::projectFile() {
@@ -249,8 +245,8 @@ std::unique_ptr<ui::ReportProject> RepDDSLogic::report(const RepDDSOptions& o, D
     rep->setParam(QStringLiteral("FiltrUser"), o.user > 0 ? QStringLiteral("Пользователь: ") + o.userText : QString());
     rep->setParam(QStringLiteral("FiltrProect"), o.proect > 0 ? QStringLiteral("Проект: ") + o.proectText : QString());
     rep->setParam(QStringLiteral("BegEndOst"), QString::number(int(o.user > 0) + int(o.proect > 0)));
-    rep->setParam(QStringLiteral("BegSumma"), money(bal.beg));
-    rep->setParam(QStringLiteral("EndSumma"), money(bal.end));
+    rep->setParam(QStringLiteral("BegSumma"), formatPlainMoney(bal.beg));
+    rep->setParam(QStringLiteral("EndSumma"), formatPlainMoney(bal.end));
     rep->setParam(QStringLiteral("DvigDoc"), o.docDvig ? QStringLiteral("-1") : QStringLiteral("0"));
     return rep;
 }

@@ -18,8 +18,8 @@ namespace lv::reports {
 
 namespace {
 
-const QString kMaster = QStringLiteral("RvDataMaster");
-const QString kGoods = QStringLiteral("RvDSSale");
+const QString kDvigMaster = QStringLiteral("RvDataMaster");
+const QString kDvigGoods = QStringLiteral("RvDSSale");
 
 // The register rows of the period that the filters select, for one register
 // joined to its batches: "FROM ... WHERE ..." with the kinds given.
@@ -64,7 +64,7 @@ void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
     // Every goods item of every supplier: moved in the period, or in the
     // closing stock and received or sold in the period.
     bindRows(
-        rep, kGoods,
+        rep, kDvigGoods,
         // Ordered outside the union: a union orders by its output columns alone.
         QStringLiteral("SELECT * FROM (SELECT tPart.id_ka, T1.id_tovar, tTovar.kod, tTovar.artikul, tTovar.name, "
                        "tKontra.name AS NameKA") +
@@ -78,7 +78,7 @@ void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
         period);
 
     // The suppliers are those of the goods rows, by name.
-    const ui::ReportData::Connection* goods = rep.data().connection(kGoods);
+    const ui::ReportData::Connection* goods = rep.data().connection(kDvigGoods);
     QList<std::pair<QString, int>> suppliers;
     QSet<int> seen;
     for (const QVariantList& r : goods->rows)
@@ -90,15 +90,15 @@ void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
         const int c = QString::compare(a.first, b.first, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.second < b.second;
     });
-    rep.data().declareColumns(kMaster, {{QStringLiteral("id_ka"), 0}, {QStringLiteral("name"), 0}});
+    rep.data().declareColumns(kDvigMaster, {{QStringLiteral("id_ka"), 0}, {QStringLiteral("name"), 0}});
     for (const auto& [name, id] : suppliers)
-        rep.data().addRow(kMaster, {id, name});
-    rep.data().link(kGoods, kMaster, QStringLiteral("id_ka"), QStringLiteral("id_ka"));
+        rep.data().addRow(kDvigMaster, {id, name});
+    rep.data().link(kDvigGoods, kDvigMaster, QStringLiteral("id_ka"), QStringLiteral("id_ka"));
 
     const QStringList key{QStringLiteral("id_ka"), QStringLiteral("id_tovar")};
     const auto lookup = [&](const QString& connection, const QString& sql) {
         bindRows(rep, connection, sql, period);
-        rep.data().link(connection, kGoods, key, key);
+        rep.data().link(connection, kDvigGoods, key, key);
     };
     lookup(QStringLiteral("RvDSPost"),
            QStringLiteral("SELECT tPart.id_ka, T1.id_tovar, SUM(T1.kolvo) AS sKolvo, AVG(T1.cena) AS sCena, "

@@ -18,12 +18,8 @@ namespace lv::reports {
 
 namespace {
 
-const QString kMaster = QStringLiteral("RvDSConMaster");
+const QString kConMaster = QStringLiteral("RvDSConMaster");
 const QString kSlave = QStringLiteral("RvDSConSlave");
-
-QString num(int v) {
-    return QString::number(v);
-}
 
 // The pieces of the statements, as the options choose them.
 struct Pieces {
@@ -163,8 +159,8 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
                                     "WHERE tOstTMP.kod=") +
                      num(n) + QStringLiteral(") ORDER BY tSklad.name"));
         q2.exec();
-        rep->bindQuery(kMaster, q2);
-        rep->data().link(kSlave, kMaster, QStringLiteral("id_sklad"), QStringLiteral("ID"));
+        rep->bindQuery(kConMaster, q2);
+        rep->data().link(kSlave, kConMaster, QStringLiteral("id_sklad"), QStringLiteral("ID"));
     } else if (o.raspPost) {
         db::Query q1(QStringLiteral("SELECT tPart.id_ka, tTovar.kod, tTovar.name, ") + p.price +
                      QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") +
@@ -184,8 +180,8 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
             q2.exec();
         }
         rep->bindQuery(kSlave, q1);
-        rep->bindQuery(kMaster, q2);
-        rep->data().link(kSlave, kMaster, QStringLiteral("id_ka"), QStringLiteral("ID"));
+        rep->bindQuery(kConMaster, q2);
+        rep->data().link(kSlave, kConMaster, QStringLiteral("id_ka"), QStringLiteral("ID"));
     } else {
         db::Query q1(QStringLiteral("SELECT tTovar.kod, tTovar.name, ") + p.price +
                      QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") +
@@ -197,10 +193,10 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
             q1.exec({{":pDate", o.date}, {":pDatePost", datePost}});
         else
             q1.exec({{":pDate", o.date}});
-        rep->bindQuery(kMaster, q1);
+        rep->bindQuery(kConMaster, q1);
     }
     // The rows are the report's now: the snapshot goes (guard).
-    if (!byWarehouse(o) && rep->data().rowCount(o.raspPost ? kSlave : kMaster) == 0)
+    if (!byWarehouse(o) && rep->data().rowCount(o.raspPost ? kSlave : kConMaster) == 0)
         ShowMessage(noStockText());
 
     rep->setParam(QStringLiteral("TypeCen"), QStringLiteral("Тип цен: ") + o.typeCenText);
@@ -249,14 +245,14 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
                                "ORDER BY tTovar.name, tTovar.kod"));
     try {
         q.exec({{":pDate", o.date}});
-        rep->bindQuery(kMaster, q);
+        rep->bindQuery(kConMaster, q);
     } catch (const db::DbError&) {
         ShowMessage(queryErrorText());
         return nullptr;
     }
     // The database answers a division by a receipt price of 0 with an empty
     // margin where the original failed: refuse to print such a comparison.
-    const ui::ReportData::Connection* rows = rep->data().connection(kMaster);
+    const ui::ReportData::Connection* rows = rep->data().connection(kConMaster);
     const int margin = int(rows->columns.indexOf(QStringLiteral("ProcPrib")));
     for (const QVariantList& row : rows->rows)
         if (row.value(margin).isNull()) {

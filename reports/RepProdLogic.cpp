@@ -18,11 +18,7 @@ namespace {
 
 using namespace repprod;
 
-const QString kMaster = QStringLiteral("RvDSMaster");
-
-QString num(int v) {
-    return QString::number(v);
-}
+const QString kDsMaster = QStringLiteral("RvDSMaster");
 
 // The cost of one made item's materials (vid_nom 0) or services (vid_nom 1)
 // priced by `typeExpr` on the day of the register row T1.
@@ -126,7 +122,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::madeReport(const RepProdOptions
                           QStringLiteral(", T1.dt_record AS DateRec, T1.ID AS RowID "
                                          "FROM tPRMRegDvigProd T1, tPRMDocSakTab T2, tTovar TOV WHERE ") +
                           w.sql();
-    bindRows(*rep, kMaster, withSums(inner, QStringLiteral("cena")), PeriodParams{o.beg, o.end}.params());
+    bindRows(*rep, kDsMaster, withSums(inner, QStringLiteral("cena")), PeriodParams{o.beg, o.end}.params());
     return rep;
 }
 
@@ -144,7 +140,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::materialsReport(const RepProdOp
     const QString grouped = QStringLiteral(" GROUP BY T2.kod, T2.name, T1.cena ORDER BY T2.name, T1.cena");
     if (o.priceType <= 0) {
         // The materials at the batch prices the posting took them out at.
-        bindRows(*rep, kMaster,
+        bindRows(*rep, kDsMaster,
                  sums + QStringLiteral("tRegDvigTMC T1, tTovar T2 WHERE (T1.id_tovar=T2.ID) AND ") + w.sql() + grouped,
                  period);
         return rep;
@@ -164,7 +160,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::materialsReport(const RepProdOp
         tr.commit();
     }
     SnapshotGuard staged(code);
-    bindRows(*rep, kMaster,
+    bindRows(*rep, kDsMaster,
              sums + QStringLiteral("tOstTMP T1, tTovar T2 WHERE (T1.id_tovar=T2.ID) AND (T1.kod=") + num(code) +
                  QLatin1Char(')') + grouped,
              {});
@@ -188,7 +184,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::salesReport(const RepProdOption
                           QStringLiteral(", T1.kod_vid_doc, T1.dt_record AS DateRec, T1.ID AS RowID "
                                          "FROM tPRMRegRealProd T1, tPRMDocSakTab T2, tTovar TOV WHERE ") +
                           w.sql();
-    bindRows(*rep, kMaster, withSums(inner, QStringLiteral("cena_realiz")), PeriodParams{o.beg, o.end}.params());
+    bindRows(*rep, kDsMaster, withSums(inner, QStringLiteral("cena_realiz")), PeriodParams{o.beg, o.end}.params());
     return rep;
 }
 
@@ -210,7 +206,7 @@ std::unique_ptr<ui::ReportProject> RepProdLogic::stockReport(const RepProdOption
     w.add(QStringLiteral("(T2.id_product_bas=TOV.ID)"));
     w.add(idTerm(QStringLiteral("T1.id_sklad"), o.sklad));
     w.add(QStringLiteral("(T1.dt_record<:pDT_End)"));
-    bindRows(*rep, kMaster,
+    bindRows(*rep, kDsMaster,
              QStringLiteral("SELECT T2.name_prod, TOV.kod, T2.str_dop_info AS DopInf, SUM(T1.kolvo) AS kolvo, ") +
                  price + QStringLiteral(" AS CenaProd, SUM(T1.kolvo*") + price +
                  QStringLiteral(") AS summa FROM tPRMRegDvigProd T1, tPRMDocSakTab T2, tTovar TOV WHERE ") + w.sql() +

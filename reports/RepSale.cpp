@@ -45,7 +45,7 @@ TfrmRepSale::TfrmRepSale(QWidget* parent)
     cbVidReport = new ui::RadioGroup(
         QStringLiteral("cbVidReport"), QStringLiteral("Вид отчета"),
         {QStringLiteral("Реализация ТМЦ"), QStringLiteral("Поступление ТМЦ"), QStringLiteral("Движение ТМЦ")}, this);
-    cbVidReport->setCurrentIndex(Sales);
+    cbVidReport->setCurrentIndex(repsale::Sales);
     lay->addWidget(cbVidReport);
 
     leSklad = new SelectionEdit(QStringLiteral("Склад:"), QStringLiteral("По всем"), this);
@@ -118,7 +118,7 @@ TfrmRepSale::TfrmRepSale(QWidget* parent)
 
     reserveRoomFor({[this] { cbVidReport->setCurrentIndex(Receipts); },
                     [this] { cbVidReport->setCurrentIndex(Movement); },
-                    [this] { cbVidReport->setCurrentIndex(Sales); }});
+                    [this] { cbVidReport->setCurrentIndex(repsale::Sales); }});
     cbVidReportClick();
 }
 
@@ -128,7 +128,7 @@ int TfrmRepSale::kind() const {
 
 void TfrmRepSale::cbVidReportClick() {
     const int k = kind();
-    const bool sales = k == Sales;
+    const bool sales = k == repsale::Sales;
     const bool receipts = k == Receipts;
     const bool movement = k == Movement;
 
@@ -161,8 +161,8 @@ void TfrmRepSale::cbVidReportClick() {
 void TfrmRepSale::applyExtraRule() {
     // A distribution by dates, buyers or goods has no profit, projects or
     // discounts; profit stays for users below level 2.
-    const bool plain = kind() != Sales || cbTypeDopUSL->currentIndex() == NoExtra;
-    cbShowPrib->setEnabled(plain && (kind() != Sales || knownLevel(gUser.Level) < level::User));
+    const bool plain = kind() != repsale::Sales || cbTypeDopUSL->currentIndex() == NoExtra;
+    cbShowPrib->setEnabled(plain && (kind() != repsale::Sales || knownLevel(gUser.Level) < level::User));
     cbProect->setEnabled(plain);
     stProect->setEnabled(plain);
     cbSkidka->setEnabled(plain);
@@ -170,7 +170,7 @@ void TfrmRepSale::applyExtraRule() {
 
 void TfrmRepSale::cbShowPribClick() {
     const bool on = cbShowPrib->isChecked();
-    if (kind() == Sales) {
+    if (kind() == repsale::Sales) {
         if (on) {
             cbProect->setChecked(false);
             cbSkidka->setChecked(false);
@@ -188,7 +188,7 @@ void TfrmRepSale::cbShowPribClick() {
 }
 
 void TfrmRepSale::cbProectClick() {
-    if (kind() != Sales)
+    if (kind() != repsale::Sales)
         return;
     const bool on = cbProect->isChecked();
     stProect->setVisible(on);
@@ -199,7 +199,7 @@ void TfrmRepSale::cbProectClick() {
 }
 
 void TfrmRepSale::cbSkidkaClick() {
-    if (kind() != Sales || !cbSkidka->isChecked())
+    if (kind() != repsale::Sales || !cbSkidka->isChecked())
         return;
     if (!stProect->hasChoice()) {
         cbProect->setChecked(false);
@@ -219,23 +219,23 @@ RepSaleOptions TfrmRepSale::options() const {
     o.kaText = leKA->text();
     o.tovar = leTovar->tag();
     o.tovarText = leTovar->text();
-    o.typeCen = o.kind == Sales ? 0 : leTC->tag();
+    o.typeCen = o.kind == repsale::Sales ? 0 : leTC->tag();
     o.typeCenText = leTC->text();
     o.post = o.kind == Movement ? lePostavshik->tag() : 0;
     o.postText = lePostavshik->text();
-    const bool plain = o.kind != Sales || cbTypeDopUSL->currentIndex() == NoExtra;
+    const bool plain = o.kind != repsale::Sales || cbTypeDopUSL->currentIndex() == NoExtra;
     o.showPrib = plain && cbShowPrib->isVisibleTo(this) && cbShowPrib->isChecked();
     o.proect = plain && cbProect->isVisibleTo(this) && cbProect->isChecked();
-    o.proectId = o.kind == Sales && o.proect ? stProect->tag() : 0;
+    o.proectId = o.kind == repsale::Sales && o.proect ? stProect->tag() : 0;
     o.proectText = stProect->text();
     o.skidka = plain && cbSkidka->isVisibleTo(this) && cbSkidka->isChecked();
-    o.extra = o.kind == Sales ? cbTypeDopUSL->currentIndex() : NoExtra;
+    o.extra = o.kind == repsale::Sales ? cbTypeDopUSL->currentIndex() : NoExtra;
     return o;
 }
 
 void TfrmRepSale::btnSaveClick() {
     // A user banned from profit gets the plain report.
-    if (kind() == Sales && cbShowPrib->isChecked() && !RepSaleLogic::profitAllowed())
+    if (kind() == repsale::Sales && cbShowPrib->isChecked() && !RepSaleLogic::profitAllowed())
         cbShowPrib->setChecked(false);
     if (auto rep = RepSaleLogic::report(options()))
         rep->execute(this, 74);

@@ -22,10 +22,6 @@ using namespace repsale;
 const QString kDetail = QStringLiteral("RvDSSale");
 const QString kMaster = QStringLiteral("RvDataMaster");
 
-QString num(int v) {
-    return QString::number(v);
-}
-
 // A group chosen in a filter that no longer exists stops the report.
 bool groupsExist(const RepSaleOptions& o) {
     if ((o.tovar < 0 && !GroupSubtree::read(GroupTree::Goods, -o.tovar).exists()) ||

@@ -22,7 +22,7 @@ namespace lv::reports {
 
 namespace {
 
-const QString kSection = QStringLiteral("RepPrice");
+const QString kPriceSection = QStringLiteral("RepPrice");
 const QString kModeKey = QStringLiteral("ModeButPRN");
 
 } // namespace
@@ -80,7 +80,7 @@ TfrmPriceList::TfrmPriceList(QWidget* parent)
     buttons->addWidget(btnCancel);
     lay->addLayout(buttons);
 
-    SetModeButPRN(IniFile(aplConfPath()).readInteger(kSection, kModeKey, 0));
+    SetModeButPRN(IniFile(aplConfPath()).readInteger(kPriceSection, kModeKey, 0));
     // Enter prints the form the button shows.
     setRunButton(btnLoadPRN);
 
@@ -118,7 +118,7 @@ void TfrmPriceList::btnMakeRepClick() {
 
 void TfrmPriceList::closeEvent(QCloseEvent* e) {
     IniFile ini(aplConfPath());
-    btnLoadPRN->saveIndex(ini, kSection, kModeKey);
+    btnLoadPRN->saveIndex(ini, kPriceSection, kModeKey);
     ini.save();
     e->accept();
 }

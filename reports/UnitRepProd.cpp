@@ -94,7 +94,7 @@ TfrmRepProd::TfrmRepProd(QWidget* parent)
     bindPicker(leSklad, spr::Sklad);
     connect(cbTypeRep, &QComboBox::currentIndexChanged, this, &TfrmRepProd::cbTypeRepChange);
 
-    reserveRoomFor({[this] { PageReport->setCurrentIndex(Sales); }, [this] { PageReport->setCurrentIndex(Stock); },
+    reserveRoomFor({[this] { PageReport->setCurrentIndex(repprod::Sales); }, [this] { PageReport->setCurrentIndex(Stock); },
                     [this] { PageReport->setCurrentIndex(Production); }});
     const int page = gSelectRepPagePro;
     PageReport->setCurrentIndex(page >= Production && page <= Stock ? page : Production);
@@ -176,7 +176,7 @@ void TfrmRepProd::cbTypeRepChange() {
 RepProdOptions TfrmRepProd::options() const {
     RepProdOptions o;
     o.page = PageReport->currentIndex();
-    if (o.page == Sales) {
+    if (o.page == repprod::Sales) {
         o.beg = DT_Beg_Real->dateTime();
         o.end = DT_End_Real->dateTime();
         o.priceType = leTC_Mat->tag();

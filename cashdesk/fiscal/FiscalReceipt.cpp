@@ -90,14 +90,6 @@ LinePricing receiptPricing(const ReceiptLine& line, double salePercent) {
     return {before, discount};
 }
 
-namespace {
-
-bool sameMoney(double a, double b) {
-    return toCents(a) == toCents(b);
-}
-
-} // namespace
-
 int FiscalPrintHeader(MercuryDriver& d, int line) {
     const auto fourLines = [&] {
         for (int n = 1; n <= 4; ++n)

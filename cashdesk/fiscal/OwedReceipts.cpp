@@ -20,10 +20,6 @@ QString sectionOf(int saleId) {
     return kSection.arg(saleId);
 }
 
-bool sameMoney(double a, double b) {
-    return toCents(a) == toCents(b);
-}
-
 const QString kUseKassa = QStringLiteral("его можно напечатать кнопкой «КАССА»");
 
 } // namespace

@@ -79,6 +79,10 @@ qint64 toCents(double amount) {
     return std::llround(amount * 100.0);
 }
 
+bool sameMoney(double a, double b) {
+    return toCents(a) == toCents(b);
+}
+
 QString tapeMoney(qint64 cents) {
     const qint64 a = std::llabs(cents);
     QString whole = QString::number(a / 100);

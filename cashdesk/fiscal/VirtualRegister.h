@@ -161,6 +161,8 @@ private:
 // Cents of an amount, half away from zero (amounts reach the register already
 // rounded).
 qint64 toCents(double amount);
+// Two amounts the register takes for the same, to the cent.
+bool sameMoney(double a, double b);
 // "1 234,50" with two decimals, as the tape shows money.
 QString tapeMoney(qint64 cents);
 // A left and a right text on one tape line.

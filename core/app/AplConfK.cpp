@@ -33,7 +33,7 @@ struct KSetting {
 #define LV_DEF LV_CONF_DEF
 
 // Every key in the file's order.
-const std::vector<KSetting>& settings() {
+const std::vector<KSetting>& tillSettings() {
     static const std::vector<KSetting> table = {
         {{"ParamApl", "PathBase", Folder{&PathBase}, LV_DEF(PathApl + QStringLiteral("Base/"))}, true},
         {{"ParamApl", "DBFName", &DBFName, LV_DEF(QStringLiteral("basesklad.db"))}, true},
@@ -87,17 +87,17 @@ QString aplConfKPath() {
 }
 
 void resetAplConfK() {
-    for (const KSetting& k : settings())
+    for (const KSetting& k : tillSettings())
         assignDefault(k.s);
 }
 
 void ReadAplConfK(const IniFile& ini) {
-    for (const KSetting& k : settings())
+    for (const KSetting& k : tillSettings())
         readSetting(ini, k.s);
 }
 
 void WriteAplConfK(IniFile& ini) {
-    for (const KSetting& k : settings())
+    for (const KSetting& k : tillSettings())
         if (k.written)
             writeSetting(ini, k.s);
 }

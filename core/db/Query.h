@@ -233,3 +233,13 @@ QStringList tableNames(Connection& c = current());
 QStringList columnNames(const QString& table, Connection& c = current());
 
 } // namespace lv::db
+
+namespace lv {
+
+// An integer ID, kind or code as a statement's text takes it: the only values
+// ever written into the text (see db::Query).
+inline QString num(int v) {
+    return QString::number(v);
+}
+
+} // namespace lv

@@ -15,6 +15,10 @@ namespace lv {
 // What a document filled from a base document reads of it, shared by the
 // documents that can be based on another (the sale, the invoice).
 
+// The head columns that name a document\'s base document: its kind and ID.
+inline const QString kBaseKind = QStringLiteral("typeDocOsn");
+inline const QString kBaseId = QStringLiteral("id_DocOsn");
+
 // The head of a production order as a document based on it takes it over:
 // the customer (0 none), the finished-goods warehouse and the project, each
 // with its name (empty when it is gone).

@@ -9,11 +9,6 @@
 
 namespace lv {
 
-namespace {
-const QString kBaseKind = QStringLiteral("typeDocOsn");
-const QString kBaseId = QStringLiteral("id_DocOsn");
-} // namespace
-
 InvoiceRecord::InvoiceRecord(db::Connection& c) : DocumentRecord(docSpec(kind::Schet), c) {}
 
 void InvoiceRecord::newDefaults() {

@@ -19,10 +19,6 @@ const QString ProdOrderRecord::kDeclined = QStringLiteral(" ");
 
 namespace {
 
-QString num(int id) {
-    return QString::number(id);
-}
-
 // Document lines that may name a made product (vid_tov 1) by its line ID,
 // stored or in a working copy.
 const char* const kProductLineTables[] = {"tTabRaschod", "tTabRaschodTMP", "tTabSchet",  "tTabSchetTMP",

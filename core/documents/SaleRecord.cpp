@@ -26,8 +26,6 @@ namespace {
 const QString kPercent = QStringLiteral("ProcentSk");
 const QString kCard = QStringLiteral("NumDiskCard");
 const QString kHolder = QStringLiteral("KA_DiskCard");
-const QString kBaseId = QStringLiteral("id_DocOsn");
-const QString kBaseKind = QStringLiteral("typeDocOsn");
 const QString kSkladGP = QStringLiteral("id_sklad_gp");
 
 const QString kNegative = QStringLiteral("Количество и цена не могут быть меньше нуля!");

@@ -8,12 +8,6 @@ namespace lv::production {
 const QString LineParams::kNotAllowed = QStringLiteral("Недопустимое значение выбора!");
 const QString LineParams::kNone = QStringLiteral("НЕТ");
 
-namespace {
-QString num(int id) {
-    return QString::number(id);
-}
-} // namespace
-
 LineParams::LineParams(int lineId, db::Connection& c) : m_c(c), m_writer(c), m_line(lineId) {
     db::Query q(QStringLiteral("SELECT id_product_bas, id_doc, fl_auto, id_type_cena, name_prod, shtrich FROM "
                                "tPRMDocSakTab WHERE ID=") +

@@ -22,10 +22,6 @@ constexpr int kStep = 3;
 
 struct Cancelled {};
 
-QString num(int id) {
-    return QString::number(id);
-}
-
 // A number held as text (a plain number as typed, or a formula's result);
 // anything else is 0.
 double textNumber(const QString& text) {

@@ -7,10 +7,6 @@ namespace lv {
 
 namespace {
 
-QString num(int id) {
-    return QString::number(id);
-}
-
 // "WHERE ID=row AND id_product=line": a row is changed only through its own
 // line, so that a stale row ID never reaches another order.
 QString ofLine(int row, int line) {

@@ -7,12 +7,6 @@
 
 namespace lv::production {
 
-namespace {
-QString num(int id) {
-    return QString::number(id);
-}
-} // namespace
-
 int groupLockKind(GroupKind kind) {
     return kind == GroupKind::Simple ? 24 : 25;
 }

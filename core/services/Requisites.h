@@ -8,6 +8,9 @@
 
 namespace lv {
 
+// A bank account number, a settlement or a correspondent one, has twenty digits.
+inline constexpr int kAccountLength = 20;
+
 // A bank account (tBankRS) with its bank (tBank), as printed forms and the
 // payment order show it.
 struct BankAccount {

@@ -189,6 +189,18 @@ QString formatFloat(const QString& format, double v) {
     return applySection(sections.at(0), std::fabs(v));
 }
 
+QString formatMoney(double v) {
+    return formatFloat(kMoneyFormat, v);
+}
+
+QString formatPlainMoney(double v) {
+    return formatFloat(QStringLiteral("0.00"), v);
+}
+
+QString formatTwoPlaces(double v) {
+    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), kDecimalSeparator);
+}
+
 QString formatDate(const QDate& d) {
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }

@@ -39,6 +39,16 @@ QString formatNumber(double v);
 // negative and zero values, quoted text copied as it is).
 QString formatFloat(const QString& format, double v);
 
+// Sums as the documents and their printed forms show them ("1 234,50"), and
+// as the till and the cash reports show them, without grouping ("1234,50").
+inline const QString kMoneyFormat = QStringLiteral("#,##0.00");
+QString formatMoney(double v);
+QString formatPlainMoney(double v);
+// Two places with the decimal comma as the number itself rounds to them
+// ("12,50"; a small negative number "-0,00"), as a stock or a paid sum is shown
+// beside a field.
+QString formatTwoPlaces(double v);
+
 // "dd.MM.yyyy" and "dd.MM.yyyy H:mm:ss".
 QString formatDate(const QDate& d);
 QString formatDate(const QDateTime& dt);

@@ -167,14 +167,16 @@ TEST_P(FileNeighbour, EveryConnectionKeepsItsWritesInTheOneLog) {
             ASSERT_TRUE(during->write());
             ++written;
         }
-        if (own || during)
+        if (own || during) {
             EXPECT_EQ(logInode(path), log) << "the log of the programs on the file was deleted";
+        }
         // The neighbour closes here: while this program holds the file it is
         // not the last, and must leave the log alone.
     }
     const ino_t log = logInode(path);
-    if (own)
+    if (own) {
         EXPECT_NE(log, ino_t(0));
+    }
 
     // One log: a program that comes now sees what the others wrote, and they
     // what it writes.

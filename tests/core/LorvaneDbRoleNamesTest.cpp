@@ -137,8 +137,9 @@ TEST(LorvaneDbRoleNames, AWrongOrHostileNameIsRefusedBeforeAnythingIsMadeOrGiven
                 EXPECT_EQ(r.code, c.code) << r.out.toStdString() << r.err.toStdString();
                 EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
                 EXPECT_FALSE(r.err.contains(QLatin1String("ERROR"))) << r.err.toStdString();
-                if (QLatin1String(command) == QLatin1String("admin-sql"))
+                if (QLatin1String(command) == QLatin1String("admin-sql")) {
                     EXPECT_EQ(r.out, QString());
+                }
             }
         }
     }

@@ -594,8 +594,9 @@ TEST_F(SalePrintTest, AnEmptyBasisIsKeptAsTheOneTheWaybillPrinted) {
         ASSERT_EQ(stored("OsnovREAL").toString(), QString());
 
         w->printButton()->runItem(int(c.form));
-        if (c.form != SaleForm::InvoiceLandscape)
+        if (c.form != SaleForm::InvoiceLandscape) {
             EXPECT_TRUE(pdfText(reports.last()).contains(SaleRecord::kDefaultBasis));
+        }
         EXPECT_EQ(w->sale().value("OsnovREAL").toString(), QString::fromUtf8(c.kept));
         EXPECT_EQ(w->windowTitle().endsWith(doctext::kChangedMark), *c.kept != 0);
         w->btnCancelClick();

@@ -156,7 +156,8 @@ TEST(QtMessages, EnterInADeletionsQuestionAnswersNo) {
         EXPECT_EQ(service.messageDlg(QStringLiteral("Хотите действительно удалить элемент?"), MsgType::Warning,
                                      c.buttons, {}),
                   c.enter);
-        if (c.buttons == MsgButtons::YesNoDefaultNo)
+        if (c.buttons == MsgButtons::YesNoDefaultNo) {
             EXPECT_EQ(shownDefault, QStringLiteral("Нет"));
+        }
     }
 }

@@ -272,8 +272,9 @@ TEST_F(GuardedPostingTest, ACallersPolicyAnswersTheOrdersQuestionsUnasked) {
         QString message;
         EXPECT_EQ(PostDocumentInOrder(kind::VipBank, bank, true, message, day(15), policy, c()), t.posted)
             << message.toStdString();
-        if (!t.posted)
+        if (!t.posted) {
             EXPECT_EQ(message, QString()); // nothing refused: the caller said No
+        }
         EXPECT_EQ(isPosted(kind::VipBank, bank), t.posted);
         EXPECT_EQ(actual(kind::Prichod, other), t.otherCurrent);
         EXPECT_TRUE(hook.texts().empty());

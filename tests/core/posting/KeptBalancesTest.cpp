@@ -246,8 +246,9 @@ TEST_F(KeptBalancesTest, TheCheckNamesTheBatchAndRebuildsItOnYes) {
         EXPECT_EQ(CheckKeptBalances(t.rebuild, c()), t.mended);
         EXPECT_EQ(hook.last(), t.said);
         EXPECT_EQ(kept(goods), t.mended ? (Rows{{double(w1), 5, 10, 100}}) : (Rows{{double(w1), 5, 9, 90}}));
-        if (t.rebuild == BalanceRebuild::Always)
+        if (t.rebuild == BalanceRebuild::Always) {
             EXPECT_TRUE(hook.contains(findings));
+        }
         EXPECT_EQ(c().transactionDepth(), 0);
     }
 }
