@@ -69,6 +69,12 @@ QString unitsSql(const QString& expr) {
     return QStringLiteral("ROUND((%1) * %2, 0)").arg(expr, kScale);
 }
 
+QString keptUnitsSql(const QString& expr) {
+    // A kept value is valueOf(units): times 10^6 it is within a rounding of
+    // its units, never near a half.
+    return QStringLiteral("ROUND((%1) * %2)").arg(expr, kScale);
+}
+
 QString valueSql(const QString& unitsExpr) {
     return QStringLiteral("((%1) / %2.0)").arg(unitsExpr, kScale);
 }
@@ -130,14 +136,18 @@ QString turnedRows(Register r, const QString& from, const QString& where, bool w
 } // namespace
 
 QString batchRowsAtSql(const BatchesAt& at) {
+    const auto keptUnits = [](const QString& column) {
+        return keptUnitsSql(QStringLiteral("COALESCE(B.%1, 0)").arg(column));
+    };
     QStringList kept = {QStringLiteral("B.id_tovar"),
                         QStringLiteral("B.id_sklad"),
                         QStringLiteral("B.num_part"),
                         QStringLiteral("B.cena"),
                         QStringLiteral("B.NDSinSumma"),
-                        unitsOf(QStringLiteral("kolvo"), true) + QStringLiteral(" AS kolvo_u"),
-                        unitsOf(QStringLiteral("summa"), at.withSum) + QStringLiteral(" AS summa_u"),
-                        unitsOf(QStringLiteral("NDS_summa"), true) + QStringLiteral(" AS nds_u")};
+                        keptUnits(QStringLiteral("kolvo")) + QStringLiteral(" AS kolvo_u"),
+                        (at.withSum ? keptUnits(QStringLiteral("summa")) : QStringLiteral("0")) +
+                            QStringLiteral(" AS summa_u"),
+                        keptUnits(QStringLiteral("NDS_summa")) + QStringLiteral(" AS nds_u")};
     if (at.withRows)
         kept << QStringLiteral("NULL AS dt_record, NULL AS kod_vid_doc, NULL AS id_doc");
     QString sql =

@@ -94,6 +94,11 @@ inline double add(double balance, double row) {
 // already: the units of a sum of two of them is exact.
 QString unitsSql(const QString& expr);
 QString valueSql(const QString& unitsExpr);
+// The units of a kept value: a whole number of units already, so that the
+// engine's own rounding to a whole number gives them back exactly, without
+// the rule's steps for halves (which a server runs as a statement of its
+// own for every row read).
+QString keptUnitsSql(const QString& expr);
 
 // `alias.key` for every key, read as the balances read it (empty as 0), in
 // keyColumns()' order, joined by ", ".
