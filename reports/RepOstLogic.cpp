@@ -239,15 +239,15 @@ FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
         members = groupMembersFilter(QStringLiteral("tGroupTovar"), -o.tovar, QStringLiteral("tTovar.ParentID"));
     const QString filter = stockFilter(o.sklad, 0);
     // The report's rows of a list of goods.
-    const auto rowsOf = [&](const QStringList& ids) {
+    const auto rowsOf = [&](const QStringList& ids, int limit) {
         const QString goods = QStringLiteral(" AND (%2B.id_tovar IN (%1))").arg(ids.join(QLatin1Char(',')));
         // The goods' movements after the moment along the register's index
         // by date: by goods it would read every movement they ever made.
         const QString source = QLatin1Char('(') +
                                stockBatchesSql(filter + goods.arg(QString()), filter + goods.arg(QLatin1Char('+'))) +
                                QStringLiteral(") tOstTMP");
-        auto q = std::make_unique<db::Query>(
-            plainRowsSql(p, source, QStringLiteral("((1=1) AND ")));
+        auto q = std::make_unique<db::Query>(plainRowsSql(p, source, QStringLiteral("((1=1) AND ")) +
+                                             (limit > 0 ? QStringLiteral(" LIMIT ") + num(limit) : QString()));
         execRows(*q, o);
         return q;
     };
@@ -259,7 +259,9 @@ FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
     int lastId = 0;
     int rows = 0;
     bool ended = false;
-    for (int chunk = 40; rows < kFirstRows; chunk = qMin(chunk * 2, 640)) {
+    // A few goods first: a shop whose goods each hold many batches fills a
+    // page from a few of them.
+    for (int chunk = 4; rows < kFirstRows; chunk = qMin(chunk * 2, 512)) {
         db::Query g(walk + (ids.isEmpty() ? QString() : after) + QStringLiteral(" ORDER BY ") + goodsOrder() +
                     QStringLiteral(" LIMIT ") + num(chunk));
         if (ids.isEmpty())
@@ -276,7 +278,7 @@ FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
             lastName = g.value(1);
         }
         if (!next.isEmpty()) {
-            auto q = rowsOf(next);
+            auto q = rowsOf(next, 0);
             while (q->next())
                 ++rows;
             ids += next;
@@ -290,7 +292,9 @@ FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
     // says which.
     if (rows == 0)
         return {};
-    auto q = rowsOf(ids);
+    // A first part holds the whole report's first rows: its goods come
+    // first in its order.
+    auto q = rowsOf(ids, ended ? 0 : kFirstRows);
     rep.bindQuery(kMaster, *q);
     return {ended ? FirstRows::Whole : FirstRows::Part, rows};
 }
