@@ -29,6 +29,7 @@
 #include "datakit/SyntheticData.h"
 
 #include "core/app/Globals.h"
+#include "core/db/KeptBalances.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
 #include "core/db/Transaction.h"
@@ -348,14 +349,20 @@ constexpr int kBeforeKeptBalances = 22;
 // index, and their structure version.
 void asBuildBefore(Engine e, db::Connection& c) {
     db::Transaction tr(c);
-    for (const char* trigger : {"tRegDvigToROL_kept_ins", "tRegDvigToROL_kept_del", "tRegDvigToROL_kept_upd"})
-        db::exec(e == Engine::Server ? QStringLiteral("DROP TRIGGER %1 ON tRegDvigToROL").arg(QLatin1String(trigger))
-                                     : QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)),
-                 {}, c);
+    for (const db::kept::Register r : db::kept::kRegisters) {
+        const QString reg = db::kept::registerOf(r);
+        for (const char* suffix : {"_kept_ins", "_kept_del", "_kept_upd"}) {
+            const QString trigger = reg + QLatin1String(suffix);
+            db::exec(e == Engine::Server ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(trigger, reg)
+                                         : QStringLiteral("DROP TRIGGER %1").arg(trigger),
+                     {}, c);
+        }
+        for (const QString& table : db::kept::tablesOf(r))
+            db::exec(QStringLiteral("DROP TABLE %1").arg(table), {}, c);
+    }
     if (e == Engine::Server)
-        db::exec(QStringLiteral("DROP FUNCTION lv_keep_balances()"), {}, c);
-    for (const char* table : {"tOstPart", "tOstPartVer"})
-        db::exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)), {}, c);
+        for (const char* function : {"lv_keep_balances", "lv_keep_movements"})
+            db::exec(QStringLiteral("DROP FUNCTION %1()").arg(QLatin1String(function)), {}, c);
     for (const db::schema::Index& ix : db::schema::indexes())
         if (ix.table == QLatin1String("tRegDvigToROL") && ix.columns.size() > 2)
             db::exec(db::schema::dropIndexSql(ix, c), {}, c);

@@ -130,6 +130,173 @@ QString RepOstLogic::reportName(const RepOstOptions& o) {
     return o.showSV ? QStringLiteral("RepOstAllsv") : QStringLiteral("RepOstAll");
 }
 
+namespace {
+
+// Goods in a report's order: by name as the goods list reads them (along
+// its index), then by ID.
+QString goodsOrder() {
+    return db::ci(QStringLiteral("tTovar.name")) + QStringLiteral(", tTovar.ID");
+}
+
+// The rows of the variant without a breakdown, from `source`: tOstTMP, or
+// a statement of its columns named so; `kod` the condition on its code.
+QString plainRowsSql(const Pieces& p, const QString& source, const QString& kod) {
+    return QStringLiteral("SELECT tTovar.kod, tTovar.name, ") + p.price + QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") +
+           p.price + QStringLiteral("*kolvo) as st") + p.dateCol + p.propCols + QStringLiteral(" FROM ") + source +
+           QStringLiteral(", tTovar") + p.priceTable + p.batchTable + QStringLiteral(" WHERE ") + kod + p.propCond +
+           p.supplierCond + p.dateCond + p.priceCond + p.goodsEnd +
+           QStringLiteral("GROUP BY tTovar.ID, tTovar.kod, tTovar.name, ") + p.price + p.dateCol + p.propGroup +
+           QStringLiteral(" ORDER BY ") + goodsOrder() + QStringLiteral(", ") + p.price + p.dateCol;
+}
+
+// Runs a statement of the report's rows with the parameters any of them
+// takes: the report's moment, the receipt date, the stock's moment.
+void execRows(db::Query& q, const RepOstOptions& o) {
+    q.exec({{":pDate", o.date},
+            {":pDatePost", db::periodEnd(o.datePost)},
+            {":pDateRec", stockMomentParam(db::periodEnd(o.date.date()))}});
+}
+
+// Stages the stock and binds the whole report's rows; false when there is
+// no stock at all.
+bool bindWholeStock(ui::ReportProject& rep, const RepOstOptions& o) {
+    const int n = FillOstTMP(o.sklad, o.tovar, db::periodEnd(o.date.date()));
+    if (n == 0)
+        return false;
+    SnapshotGuard guard(n);
+    const Pieces p(o);
+    const QString kod = QStringLiteral("((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ");
+
+    if (byWarehouse(o)) {
+        db::Query q1(QStringLiteral("SELECT id_sklad, tTovar.kod, tTovar.name, ") + p.price +
+                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price +
+                     QStringLiteral("*kolvo) as st FROM tOstTMP, tTovar") + p.priceTable + p.batchTable +
+                     QStringLiteral(" WHERE ") + kod + p.supplierCond + p.propCond + p.priceCond + p.goodsEnd +
+                     QStringLiteral("GROUP BY id_sklad, tTovar.ID, tTovar.kod, tTovar.name, ") + p.price +
+                     QStringLiteral(" ORDER BY id_sklad, ") + goodsOrder() + QStringLiteral(", ") + p.price);
+        q1.exec({{":pDate", o.date}});
+        rep.bindQuery(kSlave, q1);
+        db::Query q2(QStringLiteral("SELECT * FROM tSklad WHERE tSklad.ID IN (SELECT DISTINCT id_sklad FROM tOstTMP "
+                                    "WHERE tOstTMP.kod=") +
+                     num(n) + QStringLiteral(") ORDER BY tSklad.name"));
+        q2.exec();
+        rep.bindQuery(kConMaster, q2);
+        rep.data().link(kSlave, kConMaster, QStringLiteral("id_sklad"), QStringLiteral("ID"));
+    } else if (o.raspPost) {
+        db::Query q1(QStringLiteral("SELECT tPart.id_ka, tTovar.kod, tTovar.name, ") + p.price +
+                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") +
+                     p.dateCol + QStringLiteral(" FROM tOstTMP, tTovar, tPart") + p.priceTable +
+                     QStringLiteral(" WHERE ") + kod + QStringLiteral("(tOstTMP.num_part=tPart.NumPart) AND ") +
+                     p.propCond + p.dateCond + p.priceCond + p.goodsEnd +
+                     QStringLiteral("GROUP BY tPart.id_ka, tTovar.ID, tTovar.kod, tTovar.name, ") + p.price +
+                     p.dateCol + QStringLiteral(" ORDER BY tPart.id_ka, ") + goodsOrder() + QStringLiteral(", ") +
+                     p.price + p.dateCol);
+        db::Query q2(QStringLiteral("SELECT ID, name FROM tKontra WHERE tKontra.ID IN (SELECT DISTINCT tPart.id_ka "
+                                    "FROM tOstTMP, tPart WHERE ") +
+                     kod + p.dateCond + QStringLiteral("(tOstTMP.num_part=tPart.NumPart))) ORDER BY name"));
+        execRows(q1, o);
+        if (o.dataPost)
+            q2.exec({{":pDatePost", db::periodEnd(o.datePost)}});
+        else
+            q2.exec();
+        rep.bindQuery(kSlave, q1);
+        rep.bindQuery(kConMaster, q2);
+        rep.data().link(kSlave, kConMaster, QStringLiteral("id_ka"), QStringLiteral("ID"));
+    } else {
+        db::Query q1(plainRowsSql(p, QStringLiteral("tOstTMP"), kod));
+        execRows(q1, o);
+        rep.bindQuery(kConMaster, q1);
+    }
+    // The rows are the report's now: the snapshot goes (guard).
+    if (!byWarehouse(o) && rep.data().rowCount(o.raspPost ? kSlave : kConMaster) == 0)
+        ShowMessage(RepOstLogic::noStockText());
+    return true;
+}
+
+// More rows than a page holds.
+constexpr int kFirstRows = 100;
+
+// The first page's rows of a report without a breakdown, read without the
+// whole stock: goods in the report's order along the goods' index, a few at
+// a time, joined to their batches at the report's moment, until more rows
+// than a page holds are read or the goods end. The rows are those the whole
+// report begins with, in its order.
+struct FirstRows {
+    enum Result { None, Part, Whole };
+    Result result = None; // None: read the whole report instead
+    int rows = 0;
+};
+FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
+    if (byWarehouse(o) || o.raspPost || o.tovar > 0)
+        return {};
+    const Pieces p(o);
+    QString members;
+    if (o.tovar < 0)
+        members = groupMembersFilter(QStringLiteral("tGroupTovar"), -o.tovar, QStringLiteral("tTovar.ParentID"));
+    const QString filter = stockFilter(o.sklad, 0);
+    // The report's rows of a list of goods.
+    const auto rowsOf = [&](const QStringList& ids, int limit) {
+        const QString goods = QStringLiteral(" AND (%2B.id_tovar IN (%1))").arg(ids.join(QLatin1Char(',')));
+        // The goods' movements after the moment along the register's index
+        // by date: by goods it would read every movement they ever made.
+        const QString source = QLatin1Char('(') +
+                               stockBatchesSql(filter + goods.arg(QString()), filter + goods.arg(QLatin1Char('+'))) +
+                               QStringLiteral(") tOstTMP");
+        auto q = std::make_unique<db::Query>(plainRowsSql(p, source, QStringLiteral("((1=1) AND ")) +
+                                             (limit > 0 ? QStringLiteral(" LIMIT ") + num(limit) : QString()));
+        execRows(*q, o);
+        return q;
+    };
+    const QString walk = QStringLiteral("SELECT tTovar.ID, tTovar.name FROM tTovar WHERE (1=1)") + members;
+    const QString after = QStringLiteral(" AND %1>=%2 AND NOT (%1=%2 AND tTovar.ID<=:pID)")
+                              .arg(db::ci(QStringLiteral("tTovar.name")), db::ci(QStringLiteral(":pName")));
+    QStringList ids;
+    QVariant lastName;
+    int lastId = 0;
+    int rows = 0;
+    bool ended = false;
+    // A few goods first: a shop whose goods each hold many batches fills a
+    // page from a few of them.
+    for (int chunk = 4; rows < kFirstRows; chunk = qMin(chunk * 2, 512)) {
+        db::Query g(walk + (ids.isEmpty() ? QString() : after) + QStringLiteral(" ORDER BY ") + goodsOrder() +
+                    QStringLiteral(" LIMIT ") + num(chunk));
+        if (ids.isEmpty())
+            g.exec();
+        else
+            g.exec({{":pName", lastName}, {":pID", lastId}});
+        QStringList next;
+        while (g.next()) {
+            // A goods item without a name has no place to walk on from.
+            if (g.value(1).isNull())
+                return {};
+            next << num(g.value(0).toInt());
+            lastId = g.value(0).toInt();
+            lastName = g.value(1);
+        }
+        if (!next.isEmpty()) {
+            auto q = rowsOf(next, 0);
+            while (q->next())
+                ++rows;
+            ids += next;
+        }
+        if (next.size() < chunk) {
+            ended = true;
+            break;
+        }
+    }
+    // No stock at all, or none that passes the choices: the whole report
+    // says which.
+    if (rows == 0)
+        return {};
+    // A first part holds the whole report's first rows: its goods come
+    // first in its order.
+    auto q = rowsOf(ids, ended ? 0 : kFirstRows);
+    rep.bindQuery(kConMaster, *q);
+    return {ended ? FirstRows::Whole : FirstRows::Part, rows};
+}
+
+} // namespace
+
 std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions& o) {
     if (o.tovar < 0 && !GroupSubtree::read(GroupTree::Goods, -o.tovar).exists()) {
         ShowMessage(GroupSubtree::missingText());
@@ -138,66 +305,13 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
     auto rep = newReport(o);
     // The report file and report are checked before the snapshot is made.
     rep->selectReport(reportName(o));
-    const int n = FillOstTMP(o.sklad, o.tovar, db::periodEnd(o.date.date()));
-    if (n == 0)
+    // The first page from the goods it shows; the whole report when the
+    // preview counts the pages or the report is printed.
+    const FirstRows first = bindFirstRows(*rep, o);
+    if (first.result == FirstRows::Part)
+        rep->setFirstPartOf([o](ui::ReportProject& whole) { bindWholeStock(whole, o); });
+    else if (first.result == FirstRows::None && !bindWholeStock(*rep, o))
         return nullptr;
-    SnapshotGuard guard(n);
-    const Pieces p(o);
-    const QString kod = QStringLiteral("((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ");
-    const QDateTime datePost = db::periodEnd(o.datePost);
-
-    if (byWarehouse(o)) {
-        db::Query q1(QStringLiteral("SELECT id_sklad, tTovar.kod, tTovar.name, ") + p.price +
-                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price +
-                     QStringLiteral("*kolvo) as st FROM tOstTMP, tTovar") + p.priceTable + p.batchTable +
-                     QStringLiteral(" WHERE ") + kod + p.supplierCond + p.propCond + p.priceCond + p.goodsEnd +
-                     QStringLiteral("GROUP BY id_sklad, tTovar.kod, tTovar.name, ") + p.price +
-                     QStringLiteral(" ORDER BY id_sklad, tTovar.name, ") + p.price);
-        q1.exec({{":pDate", o.date}});
-        rep->bindQuery(kSlave, q1);
-        db::Query q2(QStringLiteral("SELECT * FROM tSklad WHERE tSklad.ID IN (SELECT DISTINCT id_sklad FROM tOstTMP "
-                                    "WHERE tOstTMP.kod=") +
-                     num(n) + QStringLiteral(") ORDER BY tSklad.name"));
-        q2.exec();
-        rep->bindQuery(kConMaster, q2);
-        rep->data().link(kSlave, kConMaster, QStringLiteral("id_sklad"), QStringLiteral("ID"));
-    } else if (o.raspPost) {
-        db::Query q1(QStringLiteral("SELECT tPart.id_ka, tTovar.kod, tTovar.name, ") + p.price +
-                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") +
-                     p.dateCol + QStringLiteral(" FROM tOstTMP, tTovar, tPart") + p.priceTable +
-                     QStringLiteral(" WHERE ") + kod + QStringLiteral("(tOstTMP.num_part=tPart.NumPart) AND ") +
-                     p.propCond + p.dateCond + p.priceCond + p.goodsEnd +
-                     QStringLiteral("GROUP BY tPart.id_ka, tTovar.kod, tTovar.name, ") + p.price + p.dateCol +
-                     QStringLiteral(" ORDER BY tPart.id_ka, tTovar.name, ") + p.price + p.dateCol);
-        db::Query q2(QStringLiteral("SELECT ID, name FROM tKontra WHERE tKontra.ID IN (SELECT DISTINCT tPart.id_ka "
-                                    "FROM tOstTMP, tPart WHERE ") +
-                     kod + p.dateCond + QStringLiteral("(tOstTMP.num_part=tPart.NumPart))) ORDER BY name"));
-        if (o.dataPost) {
-            q1.exec({{":pDate", o.date}, {":pDatePost", datePost}});
-            q2.exec({{":pDatePost", datePost}});
-        } else {
-            q1.exec({{":pDate", o.date}});
-            q2.exec();
-        }
-        rep->bindQuery(kSlave, q1);
-        rep->bindQuery(kConMaster, q2);
-        rep->data().link(kSlave, kConMaster, QStringLiteral("id_ka"), QStringLiteral("ID"));
-    } else {
-        db::Query q1(QStringLiteral("SELECT tTovar.kod, tTovar.name, ") + p.price +
-                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") +
-                     p.dateCol + p.propCols + QStringLiteral(" FROM tOstTMP, tTovar") + p.priceTable + p.batchTable +
-                     QStringLiteral(" WHERE ") + kod + p.propCond + p.supplierCond + p.dateCond + p.priceCond +
-                     p.goodsEnd + QStringLiteral("GROUP BY tTovar.kod, tTovar.name, ") + p.price + p.dateCol +
-                     p.propGroup + QStringLiteral(" ORDER BY tTovar.name, ") + p.price + p.dateCol);
-        if (o.dataPost)
-            q1.exec({{":pDate", o.date}, {":pDatePost", datePost}});
-        else
-            q1.exec({{":pDate", o.date}});
-        rep->bindQuery(kConMaster, q1);
-    }
-    // The rows are the report's now: the snapshot goes (guard).
-    if (!byWarehouse(o) && rep->data().rowCount(o.raspPost ? kSlave : kConMaster) == 0)
-        ShowMessage(noStockText());
 
     rep->setParam(QStringLiteral("TypeCen"), QStringLiteral("Тип цен: ") + o.typeCenText);
     SharedParams().apply(*rep, {QStringLiteral("ValRub"), QStringLiteral("ValKop")});

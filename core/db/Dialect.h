@@ -12,6 +12,9 @@
 namespace lv::db {
 
 class Connection;
+namespace kept {
+enum class Register : int;
+}
 
 // The day of a stored date-time as text in SQL: "yyyy-MM-dd" (Iso) or
 // "dd.MM.yyyy" (Short), for lists that show or sort by the day.
@@ -53,12 +56,12 @@ public:
     // functions the statements call (none where each connection registers
     // its own, as on the file).
     virtual QStringList functionsSql() const = 0;
-    // What keeps each batch's balance row (tOstPart) in step with the
-    // balance register (tRegDvigToROL) in every statement that inserts,
-    // deletes or changes its rows, whoever runs it: the engine's triggers,
-    // spelled from the rule's parts (KeptBalances.h), made anew by each run
-    // (dropped and created, or replaced).
-    virtual QStringList keptBalancesSql() const = 0;
+    // What keeps each batch's balance row (tOstPart, tOstTMC) in step with
+    // its register (tRegDvigToROL, tRegDvigTMC) in every statement that
+    // inserts, deletes or changes its rows, whoever runs it: the engine's
+    // triggers, spelled from the rule's parts (KeptBalances.h), made anew by
+    // each run (dropped and created, or replaced).
+    virtual QStringList keptBalancesSql(kept::Register r) const = 0;
     // The word that keeps a scratch table's rows out of the engine's log
     // (rows written and read within one action: a crash that empties the
     // table loses nothing), so that filling it costs no log and no synced

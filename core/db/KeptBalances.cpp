@@ -17,6 +17,22 @@ namespace kept {
 const QString kTable = QStringLiteral("tOstPart");
 const QString kCountTable = QStringLiteral("tOstPartVer");
 const QString kRegister = QStringLiteral("tRegDvigToROL");
+const QString kMovesTable = QStringLiteral("tOstTMC");
+const QString kMoves = QStringLiteral("tRegDvigTMC");
+
+const QString& tableOf(Register r) {
+    return r == Register::Movements ? kMovesTable : kTable;
+}
+
+const QString& registerOf(Register r) {
+    return r == Register::Movements ? kMoves : kRegister;
+}
+
+QStringList tablesOf(Register r) {
+    if (r == Register::Movements)
+        return {kMovesTable};
+    return {kTable, kCountTable};
+}
 
 namespace {
 
@@ -51,6 +67,12 @@ double valueOf(qint64 u) {
 
 QString unitsSql(const QString& expr) {
     return QStringLiteral("ROUND((%1) * %2, 0)").arg(expr, kScale);
+}
+
+QString keptUnitsSql(const QString& expr) {
+    // A kept value is valueOf(units): times 10^6 it is within a rounding of
+    // its units, never near a half.
+    return QStringLiteral("ROUND((%1) * %2)").arg(expr, kScale);
 }
 
 QString valueSql(const QString& unitsExpr) {
@@ -99,7 +121,7 @@ QString unitsOf(const QString& column, bool withSum) {
     return unitsSql(QStringLiteral("COALESCE(B.%1, 0)").arg(column));
 }
 
-QString turnedRows(const QString& from, const QString& where, bool withRows, bool withSum) {
+QString turnedRows(Register r, const QString& from, const QString& where, bool withRows, bool withSum) {
     QStringList cols;
     for (const QString& k : keyColumns())
         cols << QStringLiteral("COALESCE(B.%1, 0)").arg(k);
@@ -108,31 +130,38 @@ QString turnedRows(const QString& from, const QString& where, bool withRows, boo
     if (withRows)
         cols << QStringLiteral("B.dt_record, B.kod_vid_doc, B.id_doc");
     return QStringLiteral("SELECT %1 FROM %2%3 B WHERE %4")
-        .arg(cols.join(QStringLiteral(", ")), from, kRegister, where);
+        .arg(cols.join(QStringLiteral(", ")), from, registerOf(r), where);
 }
 
 } // namespace
 
 QString batchRowsAtSql(const BatchesAt& at) {
+    const auto keptUnits = [](const QString& column) {
+        return keptUnitsSql(QStringLiteral("COALESCE(B.%1, 0)").arg(column));
+    };
     QStringList kept = {QStringLiteral("B.id_tovar"),
                         QStringLiteral("B.id_sklad"),
                         QStringLiteral("B.num_part"),
                         QStringLiteral("B.cena"),
                         QStringLiteral("B.NDSinSumma"),
-                        unitsOf(QStringLiteral("kolvo"), true) + QStringLiteral(" AS kolvo_u"),
-                        unitsOf(QStringLiteral("summa"), at.withSum) + QStringLiteral(" AS summa_u"),
-                        unitsOf(QStringLiteral("NDS_summa"), true) + QStringLiteral(" AS nds_u")};
+                        keptUnits(QStringLiteral("kolvo")) + QStringLiteral(" AS kolvo_u"),
+                        (at.withSum ? keptUnits(QStringLiteral("summa")) : QStringLiteral("0")) +
+                            QStringLiteral(" AS summa_u"),
+                        keptUnits(QStringLiteral("NDS_summa")) + QStringLiteral(" AS nds_u")};
     if (at.withRows)
         kept << QStringLiteral("NULL AS dt_record, NULL AS kod_vid_doc, NULL AS id_doc");
-    QString sql = QStringLiteral("SELECT %1 FROM %2 B WHERE %3").arg(kept.join(QStringLiteral(", ")), kTable, at.where);
-    QString after = afterMoment(QStringLiteral("B.dt_record"), at.moment) + QStringLiteral(" AND ") + at.where;
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 B WHERE %3").arg(kept.join(QStringLiteral(", ")), tableOf(at.of), at.where);
+    QString after = afterMoment(QStringLiteral("B.dt_record"), at.moment) + QStringLiteral(" AND ") +
+                    (at.rowsWhere.isEmpty() ? at.where : at.rowsWhere);
     if (!at.rowsJoin.isEmpty())
         after += QStringLiteral(" AND ") + at.rowsJoin;
-    sql += QStringLiteral(" UNION ALL ") + turnedRows(at.rowsAfter, after, at.withRows, at.withSum);
+    sql += QStringLiteral(" UNION ALL ") + turnedRows(at.of, at.rowsAfter, after, at.withRows, at.withSum);
     if (!at.leftOut.isEmpty())
         sql +=
             QStringLiteral(" UNION ALL ") +
-            turnedRows(QString(), QStringLiteral("%1 AND B.dt_record<=%2 AND %3").arg(at.leftOut, at.moment, at.where),
+            turnedRows(at.of, QString(),
+                       QStringLiteral("%1 AND B.dt_record<=%2 AND %3").arg(at.leftOut, at.moment, at.where),
                        at.withRows, at.withSum);
     return sql;
 }
@@ -155,9 +184,9 @@ QString stockAtSql(const QString& goodsExpr, const QString& momentExpr) {
 
 namespace {
 
-// The kept balances as the balance register's rows sum them, batch by
-// batch, without the batches that hold nothing: keys, then values.
-QString balancesFromRegisterSql() {
+// The kept balances as a register's rows sum them, batch by batch, without
+// the batches that hold nothing: keys, then values.
+QString balancesFromRegisterSql(Register r) {
     QStringList cols, units, nothing;
     for (const QString& k : keyColumns())
         cols << QStringLiteral("COALESCE(R.%1, 0)").arg(k);
@@ -168,7 +197,7 @@ QString balancesFromRegisterSql() {
         nothing << sum + QStringLiteral("<>0");
     }
     return QStringLiteral("SELECT %1, %2 FROM %3 R GROUP BY %1 HAVING %4")
-        .arg(keys, units.join(QStringLiteral(", ")), kRegister, nothing.join(QStringLiteral(" OR ")));
+        .arg(keys, units.join(QStringLiteral(", ")), registerOf(r), nothing.join(QStringLiteral(" OR ")));
 }
 
 KeptBalance balanceAt(const Query& q) {
@@ -180,17 +209,39 @@ KeptBalance balanceAt(const Query& q) {
 
 } // namespace kept
 
+namespace {
+
+// Whether the database keeps a register's balances: the balance register's
+// always (a structure before them is refused earlier), the movements' from
+// the structure that made them.
+bool keeps(kept::Register r, const QStringList& tables) {
+    return r == kept::Register::Balances ||
+           keepsBalances(r, [&](const QString& t) { return tables.contains(t, Qt::CaseInsensitive); });
+}
+
+} // namespace
+
 void rebuildKeptBalances(Connection& c) {
+    const QStringList tables = tableNames(c);
     Transaction tr(c);
-    exec(QStringLiteral("DELETE FROM %1").arg(kept::kTable), {}, c);
+    for (const kept::Register r : kept::kRegisters)
+        if (keeps(r, tables))
+            rebuildKeptBalances(r, c);
+    tr.commit();
+}
+
+void rebuildKeptBalances(kept::Register r, Connection& c) {
+    Transaction tr(c);
+    exec(QStringLiteral("DELETE FROM %1").arg(kept::tableOf(r)), {}, c);
     // Written in the order a posting reads them, so that the batches of a
     // goods item in a warehouse lie side by side, not one to a page as the
     // postings' updates leave them.
     exec(QStringLiteral("INSERT INTO %1 (%2, %3) %4 ORDER BY 1, 2, 3, 4, 5")
-             .arg(kept::kTable, kept::keyColumns().join(QStringLiteral(", ")),
-                  kept::sumColumns().join(QStringLiteral(", ")), kept::balancesFromRegisterSql()),
+             .arg(kept::tableOf(r), kept::keyColumns().join(QStringLiteral(", ")),
+                  kept::sumColumns().join(QStringLiteral(", ")), kept::balancesFromRegisterSql(r)),
          {}, c);
-    exec(kept::countChangeSql(), {}, c);
+    if (r == kept::Register::Balances)
+        exec(kept::countChangeSql(), {}, c);
     tr.commit();
 }
 
@@ -204,41 +255,53 @@ qint64 keptBalancesChanges(Connection& c) {
 }
 
 bool keepsBalances(const std::function<bool(const QString& table)>& has) {
-    return has(kept::kRegister) && std::all_of(schema::keptTables().begin(), schema::keptTables().end(), has);
+    return keepsBalances(kept::Register::Balances, has);
+}
+
+bool keepsBalances(kept::Register r, const std::function<bool(const QString& table)>& has) {
+    const QStringList tables = kept::tablesOf(r);
+    return has(kept::registerOf(r)) && std::all_of(tables.begin(), tables.end(), has);
 }
 
 std::vector<BalanceDifference> keptBalanceDifferences(Connection& c) {
     using Key = std::tuple<int, int, int, double, int>;
     const auto keyOf = [](const KeptBalance& b) { return Key{b.tovar, b.sklad, b.part, b.cena, b.ndsInSumma}; };
-    std::map<Key, BalanceDifference> all;
-    {
-        Query q(kept::balancesFromRegisterSql(), c);
-        q.exec();
-        while (q.next()) {
-            const KeptBalance b = kept::balanceAt(q);
-            all[keyOf(b)].fromMovements = b;
-        }
-    }
-    {
-        Query q(QStringLiteral("SELECT %1, %2 FROM %3")
-                    .arg(kept::keyColumns().join(QStringLiteral(", ")), kept::sumColumns().join(QStringLiteral(", ")),
-                         kept::kTable),
-                c);
-        q.exec();
-        while (q.next()) {
-            const KeptBalance b = kept::balanceAt(q);
-            all[keyOf(b)].kept = b;
-        }
-    }
     // Both sides are whole numbers of units, added up alike: in step, they
     // are the same numbers.
     const auto same = [&](const std::optional<KeptBalance>& a, const std::optional<KeptBalance>& b) {
         return a && b && a->kolvo == b->kolvo && a->summa == b->summa && a->ndsSumma == b->ndsSumma;
     };
+    const QStringList tables = tableNames(c);
     std::vector<BalanceDifference> differ;
-    for (const auto& [key, d] : all)
-        if (!same(d.kept, d.fromMovements))
-            differ.push_back(d);
+    for (const kept::Register r : kept::kRegisters) {
+        if (!keeps(r, tables))
+            continue;
+        std::map<Key, BalanceDifference> all;
+        {
+            Query q(kept::balancesFromRegisterSql(r), c);
+            q.exec();
+            while (q.next()) {
+                const KeptBalance b = kept::balanceAt(q);
+                all[keyOf(b)].fromMovements = b;
+            }
+        }
+        {
+            Query q(QStringLiteral("SELECT %1, %2 FROM %3")
+                        .arg(kept::keyColumns().join(QStringLiteral(", ")),
+                             kept::sumColumns().join(QStringLiteral(", ")), kept::tableOf(r)),
+                    c);
+            q.exec();
+            while (q.next()) {
+                const KeptBalance b = kept::balanceAt(q);
+                all[keyOf(b)].kept = b;
+            }
+        }
+        for (auto& [key, d] : all)
+            if (!same(d.kept, d.fromMovements)) {
+                d.of = r;
+                differ.push_back(d);
+            }
+    }
     return differ;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
 // The kept balances: what each batch of a goods item holds in a warehouse,
-// one row a batch (tOstPart), kept in step with the balance register
-// (tRegDvigToROL) by the engine itself in the statement that writes the
-// register, whoever runs it, so that a posting reads one row a batch
-// whatever the shop's history. The rule is stated here once:
+// one row a batch, kept in step with a register by the engine itself in the
+// statement that writes the register, whoever runs it, so that a reader
+// reads one row a batch whatever the shop's history. Two registers are kept
+// so (kept::Register): the balance register (tRegDvigToROL into tOstPart),
+// which postings read, and the goods-movement register (tRegDvigTMC into
+// tOstTMC), which the stock snapshot sums. Each kept table follows its own
+// register alone: the two registers need not agree (a period closing sums
+// one into opening rows, the query editor may write either), so a reader
+// answers from the balances of the register it names. The rule is stated
+// here once, for both:
 //
 // - Keys: goods item, warehouse, batch, price, VAT mode (keyColumns()); a
 //   key a row leaves empty counts as 0.
@@ -21,9 +27,12 @@
 // - A batch at a moment is its kept balance less the units of the register's
 //   rows after the moment (batchesAtSql), read by every posting, stock query
 //   and group posting through that one statement.
-// - Every change of the kept balances counts one change (tOstPartVer); on a
-//   server once a transaction. A reader that keeps balances in memory
-//   between its transactions takes the count first in each (holdKeptBalances).
+// - Every change of the balance register's kept balances counts one change
+//   (tOstPartVer); on a server once a transaction. A reader that keeps
+//   balances in memory between its transactions takes the count first in
+//   each (holdKeptBalances). The movements' balances count nothing: no
+//   reader keeps them between transactions, and every posting writes the
+//   balance register too.
 //
 // Each engine's wing spells its triggers from these parts
 // (Dialect::keptBalancesSql); nothing else names the balances' tables.
@@ -41,11 +50,27 @@ namespace lv::db {
 
 namespace kept {
 
-// The kept balances' table, the table of their count of changes and the
-// register they follow.
+// The registers whose rows are kept summed batch by batch by this rule.
+enum class Register : int {
+    Balances,  // tRegDvigToROL, kept in tOstPart: the batches postings read
+    Movements, // tRegDvigTMC, kept in tOstTMC: the stock snapshot's
+};
+inline constexpr Register kRegisters[] = {Register::Balances, Register::Movements};
+
+// The balance register's kept balances' table, the table of their count of
+// changes and the register they follow.
 extern const QString kTable;
 extern const QString kCountTable;
 extern const QString kRegister;
+// The goods-movement register's kept balances and the register.
+extern const QString kMovesTable;
+extern const QString kMoves;
+// A register's kept table and the register itself.
+const QString& tableOf(Register r);
+const QString& registerOf(Register r);
+// The tables a register's triggers write: its kept table, and the count of
+// changes for the balance register.
+QStringList tablesOf(Register r);
 
 // The keys of a kept balance and its sums, as the tables spell them.
 const QStringList& keyColumns();
@@ -69,6 +94,11 @@ inline double add(double balance, double row) {
 // already: the units of a sum of two of them is exact.
 QString unitsSql(const QString& expr);
 QString valueSql(const QString& unitsExpr);
+// The units of a kept value: a whole number of units already, so that the
+// engine's own rounding to a whole number gives them back exactly, without
+// the rule's steps for halves (which a server runs as a statement of its
+// own for every row read).
+QString keptUnitsSql(const QString& expr);
 
 // `alias.key` for every key, read as the balances read it (empty as 0), in
 // keyColumns()' order, joined by ", ".
@@ -85,9 +115,15 @@ QString countSql();
 
 // What a reader of batches at a moment asks of the one statement of them.
 struct BatchesAt {
+    // The register whose batches are read.
+    Register of = Register::Balances;
     // A condition on the keys over alias B, the kept balance's and the
     // register row's alike.
     QString where = QStringLiteral("1=1");
+    // The same condition as the register's rows are read by, when it must
+    // be spelled otherwise to steer the engine to the index by date (empty:
+    // `where`).
+    QString rowsWhere;
     // The moment (a parameter or a subquery): the balances after every row
     // up to it, its own included.
     QString moment;
@@ -137,13 +173,16 @@ struct KeptBalance {
 // A batch whose kept balance is not what the balance register's rows sum
 // to; either side may be missing (a balance of nothing).
 struct BalanceDifference {
+    kept::Register of = kept::Register::Balances;
     std::optional<KeptBalance> kept;
     std::optional<KeptBalance> fromMovements;
 };
 
-// Makes the kept balances again from the balance register's rows, in one
+// Makes the kept balances of both registers again from their rows, in one
 // transaction. Throws DbError.
 void rebuildKeptBalances(Connection& c);
+// The same for one register.
+void rebuildKeptBalances(kept::Register r, Connection& c);
 // Counts one change of the kept balances and answers the count, inside the
 // caller's transaction, whose writes to them it holds back till it ends (on
 // a server the count's row stays taken). A reader that keeps the balances in
@@ -155,8 +194,10 @@ qint64 keptBalancesChanges(Connection& c);
 // Whether the database has the kept balances' tables (tOstPart, tOstPartVer)
 // beside the register they follow: a structure before them has none.
 bool keepsBalances(const std::function<bool(const QString& table)>& has);
-// The batches whose kept balance differs from their rows' sums; none when
-// they are in step. Throws DbError.
+// The same for either register's kept balances.
+bool keepsBalances(kept::Register r, const std::function<bool(const QString& table)>& has);
+// The batches whose kept balance differs from their rows' sums, of every
+// register the database keeps; none when they are in step. Throws DbError.
 std::vector<BalanceDifference> keptBalanceDifferences(Connection& c);
 
 } // namespace lv::db

@@ -510,6 +510,15 @@ std::vector<Table> buildTables() {
     // connection writes it, and a transaction the server lost took its mark
     // with it. Rows older than a month belong to connections long gone.
     t.push_back({"tCommitMark", 26, 0, {id(), integer0("conn_key"), integer0("mark"), integer0("marked_at")}});
+    // What each batch holds by the goods-movement register (tRegDvigTMC),
+    // kept from its rows as tOstPart is from the balance register's: the
+    // stock snapshot reads one row a batch whatever the shop's history and
+    // gives the movements' answer, whatever the balance register holds.
+    t.push_back({"tOstTMC",
+                 27,
+                 0,
+                 {id(), integer0("id_tovar"), integer0("id_sklad"), integer0("num_part"), flt0("cena"),
+                  integer0("NDSinSumma"), flt0("kolvo"), flt0("summa"), flt0("NDS_summa")}});
     return t;
 }
 
@@ -549,6 +558,7 @@ std::vector<Index> buildIndexes() {
         // One row a batch of the kept balances; read by goods item and
         // warehouse, in batch order.
         ix("tOstPart", {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma"}, true),
+        ix("tOstTMC", {"id_tovar", "id_sklad", "num_part", "cena", "NDSinSumma"}, true),
         ix("tCommitMark", {"conn_key"}, true),
         // What moved of one goods item after a moment, in one warehouse or in
         // all: stock and batches at an earlier date are the kept balances
@@ -666,7 +676,7 @@ const Table* table(const QString& name) {
 }
 
 const QStringList& keptTables() {
-    static const QStringList t = {QStringLiteral("tOstPart"), QStringLiteral("tOstPartVer")};
+    static const QStringList t = {QStringLiteral("tOstPart"), QStringLiteral("tOstPartVer"), QStringLiteral("tOstTMC")};
     return t;
 }
 

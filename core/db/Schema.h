@@ -14,7 +14,7 @@ class Connection;
 namespace lv::db::schema {
 
 // The structure version this program is written for.
-inline constexpr int kVersion = 26;
+inline constexpr int kVersion = 27;
 
 // The rows of the programs' lock table (tBlockingApl) that every database
 // of this structure has: the one every writing transaction on a server locks,
@@ -75,7 +75,7 @@ struct Index {
 // Every table the programs know, in the order they are created.
 const std::vector<Table>& tables();
 const Table* table(const QString& name);
-// The tables the balance register's triggers keep (tOstPart, tOstPartVer):
+// The tables the registers' triggers keep (tOstPart, tOstPartVer, tOstTMC):
 // derived from its rows, so never edited by hand nor copied, only made
 // again from them.
 bool keptByTriggers(const QString& table);

@@ -32,9 +32,10 @@ void createSchema(Connection& c, int version) {
         if (allThere)
             exec(schema::createIndexSql(ix, c), {}, c);
     }
-    if (keepsBalances([&](const QString& t) { return created.contains(t); }))
-        for (const QString& sql : c.dialect().keptBalancesSql())
-            exec(sql, {}, c);
+    for (const kept::Register r : kept::kRegisters)
+        if (keepsBalances(r, [&](const QString& t) { return created.contains(t); }))
+            for (const QString& sql : c.dialect().keptBalancesSql(r))
+                exec(sql, {}, c);
     tr.commit();
 }
 

@@ -49,46 +49,61 @@ int newOstTmpCode(db::Connection& c) {
     return db::scalar(QStringLiteral("SELECT COALESCE(MAX(kod),0)+1 FROM tOstTMP"), {}, c).toInt();
 }
 
-int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
-    // The movements' answer, summed from the goods-movement register's rows
-    // before the moment, whatever the moment. The kept balances follow the
-    // other register (tRegDvigToROL), which a period closing sums into
-    // opening rows and which says the same only while every writer writes
-    // both alike: nothing makes them agree by construction (the query editor
-    // may write either one alone; the balances' check tells where they
-    // part), so they serve no part of it.
-    QString from = QStringLiteral("tRegDvigTMC T1");
-    QString where = QStringLiteral("(T1.dt_record<:pDateRec)");
+QString stockFilter(int sklad, int tovar, db::Connection& c) {
+    QString where = QStringLiteral("(1=1)");
     if (sklad >= 1)
-        where += QStringLiteral(" AND (T1.id_sklad=%1)").arg(sklad);
+        where += QStringLiteral(" AND (B.id_sklad=%1)").arg(sklad);
     if (tovar > 0) {
-        where += QStringLiteral(" AND (T1.id_tovar=%1)").arg(tovar);
+        where += QStringLiteral(" AND (B.id_tovar=%1)").arg(tovar);
     } else if (tovar < 0) {
         const QString members =
             groupMembersFilter(QStringLiteral("tGroupTovar"), -tovar, QStringLiteral("tTovar.ParentID"), c);
-        if (!members.isEmpty()) {
-            from += QStringLiteral(", tTovar");
-            where += QStringLiteral(" AND (T1.id_tovar=tTovar.ID)") + members;
-        }
+        if (!members.isEmpty())
+            where += QStringLiteral(" AND (B.id_tovar IN (SELECT tTovar.ID FROM tTovar WHERE (1=1)%1))").arg(members);
     }
+    return where;
+}
 
+QDateTime stockMomentParam(const QDateTime& before) {
+    // Stored moments count milliseconds: the rows after the millisecond
+    // before `before` are those from it on.
+    return before.addMSecs(-1);
+}
+
+QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Connection& c) {
+    // The movements' answer: the goods-movement register's rows before the
+    // moment, summed batch by batch. They are read as the batches of that
+    // register at the moment (KeptBalances.h): its own kept balances (which
+    // hold every one of its rows, whatever the balance register holds) less
+    // its rows after the moment, so that the cost follows how far back the
+    // moment lies, not the shop's age.
+    db::kept::BatchesAt at;
+    at.of = db::kept::Register::Movements;
+    at.moment = QStringLiteral(":pDateRec");
+    at.where = where;
+    at.rowsWhere = rowsWhere;
+    const QString kolvo = db::roundSql(QStringLiteral("S.kolvo"), 4, c);
+    return QStringLiteral("SELECT S.num_part, S.id_sklad, S.id_tovar, %1 AS kolvo, S.cena, %2 AS summa, %3 AS NDS_summa, "
+                          "S.NDSinSumma FROM (%4) S WHERE %1<>0")
+        .arg(kolvo, db::roundSql(QStringLiteral("S.summa"), 4, c), db::roundSql(QStringLiteral("S.NDS_summa"), 4, c),
+             db::kept::batchesAtSql(at));
+}
+
+int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
+    const QString rows = stockBatchesSql(stockFilter(sklad, tovar, c), {}, c);
     // The code is drawn and the rows written under one write lock, so two
     // workstations never share a code, and a drawn code is always free.
     db::Transaction tr(c);
     const int code = newOstTmpCode(c);
-    db::Query ins(
-        QStringLiteral("INSERT INTO tOstTMP (kod, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
-                       "NDSinSumma) SELECT %1, T1.num_part, T1.id_sklad, T1.id_tovar, %4, T1.cena, %5, %6, "
-                       "T1.NDSinSumma FROM %2 WHERE (%3) GROUP BY T1.num_part, T1.id_sklad, T1.id_tovar, T1.cena, "
-                       "T1.NDSinSumma HAVING %4<>0")
-            .arg(QString::number(code), from, where, db::roundSql(QStringLiteral("SUM(T1.kolvo)"), 4, c),
-                 db::roundSql(QStringLiteral("SUM(T1.summa)"), 4, c),
-                 db::roundSql(QStringLiteral("SUM(T1.NDS_summa)"), 4, c)),
-        c);
-    ins.exec({{":pDateRec", before}});
-    const int rows = ins.numRowsAffected();
+    db::Query ins(QStringLiteral("INSERT INTO tOstTMP (kod, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
+                                 "NDSinSumma) SELECT %1, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
+                                 "NDSinSumma FROM (%2) Snapshot")
+                      .arg(QString::number(code), rows),
+                  c);
+    ins.exec({{":pDateRec", stockMomentParam(before)}});
+    const int rowsWritten = ins.numRowsAffected();
     tr.commit();
-    return rows > 0 ? code : 0;
+    return rowsWritten > 0 ? code : 0;
 }
 
 namespace {

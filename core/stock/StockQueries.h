@@ -21,6 +21,18 @@ int newOstTmpCode(db::Connection& c = db::current());
 // the table.
 int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c = db::current());
 
+// The rows FillOstTMP writes, as a statement: num_part, id_sklad, id_tovar,
+// kolvo, cena, summa, NDS_summa, NDSinSumma of every batch `where` picks
+// (a condition over alias B; stockFilter) before the moment bound as
+// :pDateRec (stockMomentParam of the snapshot's `before`). `rowsWhere`: the
+// same condition spelled for the goods-movement rows (empty: `where`).
+QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Connection& c = db::current());
+// The condition over alias B of FillOstTMP's warehouse and goods (or
+// group) filter.
+QString stockFilter(int sklad, int tovar, db::Connection& c = db::current());
+// The value bound as :pDateRec for a snapshot before `before`.
+QDateTime stockMomentParam(const QDateTime& before);
+
 // Stock of goods on a moment (every warehouse when sklad is not above 0),
 // from the balance register; 0 for goods not above 0. Not rounded.
 double GetStockQty(int tovar, int sklad, const QDateTime& date, db::Connection& c = db::current());

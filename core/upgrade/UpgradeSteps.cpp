@@ -170,12 +170,12 @@ void seedCurrencies(UpgradeRun& r) {
         r.countChange();
 }
 
-// Each batch's balance summed from the register into its kept row.
-void fillKeptBalances(UpgradeRun& r, const char* label) {
+// Each batch's balance summed from a register into its kept row.
+void fillKeptBalances(UpgradeRun& r, db::kept::Register k, const char* label) {
     try {
-        db::rebuildKeptBalances(r.connection());
+        db::rebuildKeptBalances(k, r.connection());
     } catch (const db::DbError&) {
-        throw StepFailed(QStringLiteral("%1 (tOstPart)").arg(QLatin1String(label)));
+        throw StepFailed(QStringLiteral("%1 (%2)").arg(QLatin1String(label), db::kept::tableOf(k)));
     }
 }
 
@@ -397,7 +397,7 @@ std::vector<UpgradeStep> buildSteps() {
     // stand (with every table they write).
     s.push_back({23,
                  {create("tOstPart", "23_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
-                  custom(bringEnginePartsUpToDate), custom([](UpgradeRun& r) { fillKeptBalances(r, "23_2"); })}});
+                  custom(bringEnginePartsUpToDate), custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Balances, "23_2"); })}});
     // The kept balances count their changes: the triggers made again with
     // the count.
     s.push_back({24,
@@ -406,14 +406,20 @@ std::vector<UpgradeStep> buildSteps() {
     // The server's count of changes goes up once a transaction.
     s.push_back({25, {custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
     // Each connection's marks of its commits (a commit in doubt told by its
-    // own row). The last step leaves the database as this build makes it,
-    // whatever an earlier build of the structure before made of it.
+    // own row).
     s.push_back({26,
                  {create("tCommitMark", "26_1"), custom(bringTablesUpToDate), custom(checkNumbers),
                   custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate),
                   // Kept again in whole millionths, as the triggers now keep
                   // them, with what the older threshold dropped.
-                  custom([](UpgradeRun& r) { fillKeptBalances(r, "26_2"); })}});
+                  custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Balances, "26_2"); })}});
+    // The goods movements' own kept balances, which the stock snapshot sums
+    // whatever the balance register holds. The last step leaves the database
+    // as this build makes it.
+    s.push_back({27,
+                 {create("tOstTMC", "27_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
+                  custom(bringEnginePartsUpToDate),
+                  custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Movements, "27_2"); })}});
     return s;
 }
 
@@ -452,9 +458,10 @@ void bringEnginePartsUpToDate(UpgradeRun& r) {
         if (!sql.isEmpty() && r.hasTable(t.name))
             r.run(sql, QStringLiteral("%1 (%2)").arg(label, t.name));
     }
-    if (db::keepsBalances([&](const QString& t) { return r.hasTable(t); }))
-        for (const QString& sql : r.connection().dialect().keptBalancesSql())
-            r.run(sql, QStringLiteral("%1 (tOstPart)").arg(label));
+    for (const db::kept::Register k : db::kept::kRegisters)
+        if (db::keepsBalances(k, [&](const QString& t) { return r.hasTable(t); }))
+            for (const QString& sql : r.connection().dialect().keptBalancesSql(k))
+                r.run(sql, QStringLiteral("%1 (%2)").arg(label, db::kept::tableOf(k)));
 }
 
 const std::vector<UpgradeStep>& upgradeSteps() {

@@ -303,11 +303,21 @@ std::unique_ptr<ReportPages> RenderedReport::makePages(const QPageLayout& layout
     return std::make_unique<FlowPages>(m_src, m_pictures, m_baseFolder, body, inner, keepStates);
 }
 
+std::shared_ptr<const RenderedReport> RenderedReport::whole() const {
+    if (!m_rest)
+        return shared_from_this();
+    if (!m_whole)
+        m_whole = m_rest();
+    return m_whole;
+}
+
 std::unique_ptr<ReportPages> RenderedReport::pages(const QPageLayout& layout) const {
     return makePages(layout, true);
 }
 
 const QStringList& RenderedReport::labels() const {
+    if (isFirstPart())
+        return whole()->labels();
     if (!m_labels) {
         m_labels = std::make_unique<QStringList>();
         const int n = LabelPages::labelCount(m_src);
@@ -318,6 +328,8 @@ const QStringList& RenderedReport::labels() const {
 }
 
 const QString& RenderedReport::html() const {
+    if (isFirstPart())
+        return whole()->html();
     if (!m_html) {
         QString body;
         if (isLabels()) {
@@ -335,6 +347,8 @@ const QString& RenderedReport::html() const {
 }
 
 QString RenderedReport::plainText() const {
+    if (isFirstPart())
+        return whole()->plainText();
     const auto styles = std::make_shared<report::StyleResolver>(m_src.sheet, rootStyle());
     if (!isLabels())
         return report::FlowSource(TemplateCursor(m_src.tmpl, m_src.model), styles).plainText();
@@ -347,6 +361,8 @@ QString RenderedReport::plainText() const {
 }
 
 int RenderedReport::pageCount(const QPageLayout& layout) const {
+    if (isFirstPart())
+        return whole()->pageCount(layout);
     return makePages(layout, false)->count();
 }
 
@@ -376,6 +392,8 @@ void RenderedReport::paintPage(QPainter& p, ReportPages& pages, int index, doubl
 }
 
 bool RenderedReport::paint(QPagedPaintDevice& device, const Progress& progress, int knownPages) const {
+    if (isFirstPart())
+        return whole()->paint(device, progress, knownPages);
     const QPageLayout layout = device.pageLayout();
     int from = 0, to = -1;
     if (auto* printer = dynamic_cast<QPrinter*>(&device); printer && printer->fromPage() > 0) {
@@ -442,6 +460,8 @@ bool RenderedReport::exportPdf(const QString& path, const Progress& progress, in
 }
 
 bool RenderedReport::exportOdt(const QString& path) const {
+    if (isFirstPart())
+        return whole()->exportOdt(path);
     if (isLabels())
         return false;
     ReportDocument doc(m_pictures.get(), m_baseFolder);
@@ -451,6 +471,8 @@ bool RenderedReport::exportOdt(const QString& path) const {
 }
 
 QImage RenderedReport::pageImage(int index, int dpi) const {
+    if (isFirstPart())
+        return whole()->pageImage(index, dpi);
     const QPageLayout layout = pageLayout();
     const QRect full = layout.fullRectPixels(dpi);
     QImage img(full.size(), QImage::Format_RGB32);

@@ -48,7 +48,12 @@ public:
 // and build the next report while a preview of this one is still open. The
 // pages are laid out from the rows when they are wanted, never all at once
 // unless all are wanted.
-class RenderedReport {
+//
+// A report may hold its first page's rows alone (isFirstPart()), with what
+// makes the whole one: the preview shows its first page and takes the whole
+// report while it counts the pages; everything else a reader asks of it
+// (the text, the count, printing, the files) is the whole report's.
+class RenderedReport : public std::enable_shared_from_this<RenderedReport> {
 public:
     struct Source {
         std::shared_ptr<const ReportTemplate> tmpl;
@@ -61,6 +66,13 @@ public:
     ~RenderedReport();
     RenderedReport(const RenderedReport&) = delete;
     RenderedReport& operator=(const RenderedReport&) = delete;
+
+    // The whole report, made once when first asked for by a report of the
+    // first page's rows; the report itself otherwise.
+    using Rest = std::function<std::shared_ptr<const RenderedReport>()>;
+    void setRest(Rest rest) { m_rest = std::move(rest); }
+    bool isFirstPart() const { return bool(m_rest); }
+    std::shared_ptr<const RenderedReport> whole() const;
 
     const QString& reportName() const { return m_def.name; }
     const ReportDefinition& definition() const { return m_def; }
@@ -98,7 +110,8 @@ public:
     // One page as a picture at `dpi`, as it prints.
     QImage pageImage(int index, int dpi = 96) const;
 
-    // Pages laid out as they are asked for (the preview's).
+    // Pages laid out as they are asked for (the preview's): of this report's
+    // own rows, the first page's alone in a first part.
     std::unique_ptr<ReportPages> pages(const QPageLayout& layout) const;
     // Paints page `index` of `pages` from its paint rect's top left, at
     // `scale` device pixels to a layout pixel (96 to the inch). `pageCount`
@@ -114,6 +127,8 @@ private:
     QString m_baseFolder;
     mutable std::unique_ptr<QString> m_html;
     mutable std::unique_ptr<QStringList> m_labels;
+    Rest m_rest;
+    mutable std::shared_ptr<const RenderedReport> m_whole;
 };
 
 } // namespace lv::ui

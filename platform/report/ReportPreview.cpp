@@ -104,9 +104,10 @@ ReportPageView::ReportPageView(std::shared_ptr<const RenderedReport> report, QWi
     viewport()->setAutoFillBackground(false);
     // The first page at once; a short report whole, before it is shown.
     m_pages->reach(0);
-    m_pages->layoutMore(30);
+    if (!m_report->isFirstPart())
+        m_pages->layoutMore(30);
     connect(m_timer, &QTimer::timeout, this, &ReportPageView::layoutStep);
-    if (!m_pages->complete())
+    if (!pagesComplete())
         m_timer->start(0);
     verticalScrollBar()->setSingleStep(24);
     horizontalScrollBar()->setSingleStep(24);
@@ -114,11 +115,25 @@ ReportPageView::ReportPageView(std::shared_ptr<const RenderedReport> report, QWi
 }
 
 int ReportPageView::pageCount() const {
-    return m_pages->known();
+    return m_report->isFirstPart() ? qMin(1, m_pages->known()) : m_pages->known();
 }
 
 bool ReportPageView::pagesComplete() const {
-    return m_pages->complete();
+    return !m_report->isFirstPart() && m_pages->complete();
+}
+
+void ReportPageView::takeWhole() {
+    if (!m_report->isFirstPart())
+        return;
+    WaitCursor wait;
+    m_report = m_report->whole();
+    m_pages = m_report->pages(m_layout);
+    m_pages->reach(0);
+    m_images.clear();
+    if (!m_pages->complete())
+        m_timer->start(0);
+    updateScrollBars();
+    viewport()->update();
 }
 
 QSizeF ReportPageView::pageSize() const {
@@ -130,6 +145,13 @@ double ReportPageView::pageTop(int index) const {
 }
 
 void ReportPageView::layoutStep() {
+    if (m_report->isFirstPart()) {
+        // The first page is shown: the rest is read while the pages are
+        // counted.
+        takeWhole();
+        emit pagesChanged();
+        return;
+    }
     // Slices short enough that the window keeps answering.
     const bool more = m_pages->layoutMore(25);
     updateScrollBars();
@@ -143,7 +165,7 @@ void ReportPageView::layoutStep() {
 
 void ReportPageView::updateScrollBars() {
     const QSizeF page = pageSize();
-    const int shown = m_pages->known() + (m_pages->complete() ? 0 : 1);
+    const int shown = pageCount() + (pagesComplete() ? 0 : 1);
     const double height = kGap + shown * (page.height() + kGap);
     const double width = page.width() + 2 * kGap;
     const QSize vp = viewport()->size();
@@ -156,7 +178,7 @@ void ReportPageView::updateScrollBars() {
 void ReportPageView::updateCurrent() {
     const double step = pageSize().height() + kGap;
     const double at = verticalScrollBar()->value() + viewport()->height() / 3.0 - kGap;
-    const int page = qBound(1, int(at / step) + 1, qMax(1, m_pages->known()));
+    const int page = qBound(1, int(at / step) + 1, qMax(1, pageCount()));
     if (page != m_current) {
         m_current = page;
         emit currentPageChanged(page);
@@ -164,6 +186,8 @@ void ReportPageView::updateCurrent() {
 }
 
 QImage ReportPageView::pageImage(int index) {
+    if (index > 0)
+        takeWhole();
     for (auto it = m_images.begin(); it != m_images.end(); ++it)
         if (it->first == index) {
             m_images.splice(m_images.begin(), m_images, it);
@@ -177,7 +201,7 @@ QImage ReportPageView::pageImage(int index) {
     QPainter p(&img);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     p.translate(QPointF(m_layout.paintRectPixels(96).topLeft()) * m_zoom);
-    m_report->paintPage(p, *m_pages, index, m_zoom, m_pages->complete() ? m_pages->known() : 0);
+    m_report->paintPage(p, *m_pages, index, m_zoom, pagesComplete() ? m_pages->known() : 0);
     p.end();
     m_images.emplace_front(index, img);
     // A few pages at most, and fewer when they are large (a big zoom): the
@@ -201,7 +225,7 @@ void ReportPageView::paintEvent(QPaintEvent*) {
         page.width() + 2 * kGap <= vp.width() ? (vp.width() - page.width()) / 2 : kGap - horizontalScrollBar()->value();
     const double y0 = -verticalScrollBar()->value();
     const double step = page.height() + kGap;
-    const int shown = m_pages->known() + (m_pages->complete() ? 0 : 1);
+    const int shown = pageCount() + (pagesComplete() ? 0 : 1);
     const int first = qMax(0, int((-y0 - kGap) / step));
     for (int i = first; i < shown; ++i) {
         const QRectF r(x, y0 + pageTop(i), page.width(), page.height());
@@ -254,6 +278,8 @@ void ReportPageView::fitToPage() {
 
 void ReportPageView::setCurrentPage(int page) {
     page = qMax(1, page);
+    if (page > 1)
+        takeWhole();
     if (page > m_pages->known()) {
         // Pages further on than laid out yet: laid out now.
         WaitCursor wait;
@@ -441,14 +467,16 @@ void ReportPreview::updateZoomText(double zoom) {
 }
 
 void ReportPreview::print() {
-    printReport(m_report, this);
+    printReport(m_view->report(), this);
 }
 
 void ReportPreview::saveToFile() {
-    saveReportToFile(m_report, this, m_view->pagesComplete() ? m_view->pageCount() : 0);
+    saveReportToFile(m_view->report(), this, m_view->pagesComplete() ? m_view->pageCount() : 0);
 }
 
 bool printReport(std::shared_ptr<const RenderedReport> report, QWidget* parent) {
+    // Every row, read here: the job paints on a thread of its own.
+    report = report->whole();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report->pageLayout());
     printer.setDocName(report->reportName());
@@ -463,6 +491,7 @@ bool printReport(std::shared_ptr<const RenderedReport> report, QWidget* parent) 
 }
 
 void saveReportToFile(std::shared_ptr<const RenderedReport> report, QWidget*, int knownPages) {
+    report = report->whole();
     const QString filter = report->isLabels() ? QStringLiteral("Документ PDF (*.pdf)")
                                               : QStringLiteral("Документ PDF (*.pdf);;Текст OpenDocument (*.odt)");
     QString path = messages().saveFileName(QStringLiteral("Сохранить отчет"), PathApl, filter);

@@ -24,6 +24,11 @@ class ReportPageView : public QAbstractScrollArea {
 public:
     ReportPageView(std::shared_ptr<const RenderedReport> report, QWidget* parent = nullptr);
 
+    // The report shown: a first part (RenderedReport::isFirstPart) until
+    // the pages are counted or a page past the first is wanted, then the
+    // whole report.
+    std::shared_ptr<const RenderedReport> report() const { return m_report; }
+
     // Pages laid out so far; every page once pagesComplete().
     int pageCount() const;
     bool pagesComplete() const;
@@ -50,6 +55,8 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    // A first part gives way to the whole report, its first page the same.
+    void takeWhole();
     QSizeF pageSize() const; // on the screen, at the zoom
     double pageTop(int index) const;
     void layoutStep();

@@ -107,7 +107,23 @@ std::shared_ptr<const RenderedReport> ReportProject::render() const {
         if (index >= 0 && src.model->connections()[size_t(index)].master < 0)
             src.labelSource = index;
     }
-    return std::make_shared<RenderedReport>(def, std::move(src), std::move(pictures), folder);
+    auto rendered = std::make_shared<RenderedReport>(def, std::move(src), std::move(pictures), folder);
+    if (m_whole) {
+        auto whole = std::make_shared<ReportProject>(*this);
+        rendered->setRest([whole] {
+            whole->bindWhole();
+            return whole->render();
+        });
+    }
+    return rendered;
+}
+
+void ReportProject::bindWhole() {
+    if (!m_whole)
+        return;
+    const WholeRows bind = std::move(m_whole);
+    m_whole = nullptr;
+    bind(*this);
 }
 
 void ReportProject::execute(QWidget* parent, int zoomPercent) const {
@@ -119,11 +135,11 @@ void ReportProject::execute(QWidget* parent, int zoomPercent) const {
 }
 
 bool ReportProject::print(QWidget* parent) const {
-    return printReport(render(), parent);
+    return printReport(render()->whole(), parent);
 }
 
 bool ReportProject::exportPdf(const QString& path) const {
-    return render()->exportPdf(path);
+    return render()->whole()->exportPdf(path);
 }
 
 } // namespace lv::ui

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -60,6 +62,14 @@ public:
     void setPicture(const QString& name, const QString& path) { m_data.setPicture(name, path); }
     // Forgets parameters, rows, pictures and blocks (the file and report stay).
     void clearData() { m_data.clear(); }
+    // The rows bound are the first page's alone: `bindWhole` binds the whole
+    // report's rows into a copy of the project (its parameters kept) when a
+    // reader of the rendered report wants more than its first page.
+    using WholeRows = std::function<void(ReportProject&)>;
+    void setFirstPartOf(WholeRows bindWhole) { m_whole = std::move(bindWhole); }
+    bool isFirstPart() const { return bool(m_whole); }
+    // Binds the whole report's rows in place of the first page's.
+    void bindWhole();
 
     // The chosen report filled with the data.
     std::shared_ptr<const RenderedReport> render() const;
@@ -80,6 +90,7 @@ private:
     std::optional<ReportProjectFile> m_project;
     QString m_report;
     ReportData m_data;
+    WholeRows m_whole;
 };
 
 } // namespace lv::ui

@@ -115,7 +115,9 @@ TEST_F(ServerCopy, AShopArrivesWholeAndWorksOn) {
         fileRows += test::rowCount(t.table, {}, *src);
     }
     EXPECT_EQ(r.rows(), fileRows);
-    const qint64 keptRows = test::rowCount("tOstPart", {}, *dst) + test::rowCount("tOstPartVer", {}, *dst);
+    qint64 keptRows = 0;
+    for (const QString& kept : db::schema::keptTables())
+        keptRows += test::rowCount(kept, {}, *dst);
     EXPECT_GT(r.stockTotals, 100);
     EXPECT_GT(r.balanceTotals, 10);
     EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(", ").toStdString();

@@ -13,7 +13,7 @@ namespace {
 // A trigger's statements adding one register row (`row`: NEW, or OLD with
 // `sign` "-") to its batch's kept balance, counted as the rule counts it
 // (KeptBalances.h), and dropping the balance that comes to nothing.
-QString keepBalanceOf(const char* row, const char* sign) {
+QString keepBalanceOf(kept::Register reg, const char* row, const char* sign) {
     const QString r = QLatin1String(row);
     const QString s = QLatin1String(sign);
     QStringList values, added;
@@ -26,7 +26,7 @@ QString keepBalanceOf(const char* row, const char* sign) {
     const QString keys = kept::keyColumns().join(QStringLiteral(", "));
     return QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT (%2) DO UPDATE SET %6; "
                           "DELETE FROM %1 WHERE %7 AND %8;")
-        .arg(kept::kTable, keys, kept::sumColumns().join(QStringLiteral(", ")), kept::keysOf(r),
+        .arg(kept::tableOf(reg), keys, kept::sumColumns().join(QStringLiteral(", ")), kept::keysOf(r),
              values.join(QStringLiteral(", ")), added.join(QStringLiteral(", ")), kept::sameKeys(QString(), r),
              kept::holdsNothingSql(QString()));
 }
@@ -65,22 +65,24 @@ public:
     QStringList functionsSql() const override { return {}; }
     // Row triggers: the file's statements run in the program, where a
     // trigger's statements cost about what the program's own would.
-    QStringList keptBalancesSql() const override {
+    QStringList keptBalancesSql(kept::Register reg) const override {
         QStringList sql;
         const struct {
             const char* suffix;
             const char* event;
             QString body;
         } triggers[] = {
-            {"_kept_ins", "INSERT", keepBalanceOf("NEW", "")},
-            {"_kept_del", "DELETE", keepBalanceOf("OLD", "-")},
-            {"_kept_upd", "UPDATE", keepBalanceOf("OLD", "-") + keepBalanceOf("NEW", "")},
+            {"_kept_ins", "INSERT", keepBalanceOf(reg, "NEW", "")},
+            {"_kept_del", "DELETE", keepBalanceOf(reg, "OLD", "-")},
+            {"_kept_upd", "UPDATE", keepBalanceOf(reg, "OLD", "-") + keepBalanceOf(reg, "NEW", "")},
         };
+        const QString counted = reg == kept::Register::Balances ? kept::countChangeSql() + QStringLiteral("; ")
+                                                                : QString();
         for (const auto& t : triggers) {
-            const QString name = kept::kRegister + QLatin1String(t.suffix);
+            const QString name = kept::registerOf(reg) + QLatin1String(t.suffix);
             sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name);
-            sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN %4; %5 END")
-                       .arg(name, QLatin1String(t.event), kept::kRegister, kept::countChangeSql(), t.body);
+            sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN %4%5 END")
+                       .arg(name, QLatin1String(t.event), kept::registerOf(reg), counted, t.body);
         }
         return sql;
     }

@@ -325,5 +325,53 @@ TEST_F(KeptBalancesTest, TheFindingsNameTheFirstBatchesThenHowManyMore) {
     db::rebuildKeptBalances(c());
 }
 
+// Each register keeps balances of its own rows alone, by the one rule:
+// rows written to either register by statements of their own (as the query
+// editor may write them) move that register's kept balances and leave the
+// other's as they were; a kept balance put out of step is named with its
+// register and made again from its rows.
+TEST_F(KeptBalancesTest, EachRegisterKeepsTheBalancesOfItsOwnRowsAlone) {
+    const auto keptOf = [&](const QString& table) {
+        db::Query q(QStringLiteral("SELECT num_part, kolvo, summa FROM %1 WHERE id_tovar=%2 ORDER BY num_part")
+                        .arg(table)
+                        .arg(goods),
+                    c());
+        q.exec();
+        Rows rows;
+        while (q.next())
+            rows.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()});
+        return rows;
+    };
+    for (const db::kept::Register of : db::kept::kRegisters) {
+        const QString reg = db::kept::registerOf(of);
+        const QString mine = db::kept::tableOf(of);
+        const QString other = db::kept::tableOf(of == db::kept::Register::Balances ? db::kept::Register::Movements
+                                                                                   : db::kept::Register::Balances);
+        SCOPED_TRACE(reg.toStdString());
+        const Rows otherBefore = keptOf(other);
+        for (const auto& [part, kolvo] : {std::pair{7, 3.0}, std::pair{8, 2.0}})
+            goodsRow(reg.toLatin1().constData(), 0, part, w1, goods, kolvo, 10, day(2));
+        EXPECT_EQ(keptOf(mine), (Rows{{7, 3, 30}, {8, 2, 20}})); // batch, quantity, sum
+        db::exec(QStringLiteral("UPDATE %1 SET kolvo=1, summa=10 WHERE num_part=8").arg(reg), {}, c());
+        EXPECT_EQ(keptOf(mine), (Rows{{7, 3, 30}, {8, 1, 10}}));
+        EXPECT_EQ(keptOf(other), otherBefore);
+        EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+
+        db::exec(QStringLiteral("UPDATE %1 SET kolvo=5 WHERE num_part=7").arg(mine), {}, c());
+        const std::vector<db::BalanceDifference> differ = db::keptBalanceDifferences(c());
+        ASSERT_EQ(differ.size(), 1u);
+        EXPECT_EQ(differ[0].of, of);
+        ASSERT_TRUE(differ[0].kept && differ[0].fromMovements);
+        EXPECT_EQ(differ[0].kept->kolvo, 5);
+        EXPECT_EQ(differ[0].fromMovements->kolvo, 3);
+        db::rebuildKeptBalances(c());
+        EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+
+        db::exec(QStringLiteral("DELETE FROM %1 WHERE num_part IN (7, 8)").arg(reg), {}, c());
+        EXPECT_TRUE(keptOf(mine).empty());
+        EXPECT_EQ(keptOf(other), otherBefore);
+    }
+}
+
 } // namespace
 } // namespace lv::test

@@ -76,6 +76,44 @@ TEST_F(StockTest, SnapshotIsTheMovementsAnswerWhereTheRegistersPart) {
     }
 }
 
+// The snapshot takes the movements before its moment, to the millisecond,
+// however far back the moment lies, and follows the register's rows as
+// they are changed and removed.
+TEST_F(StockTest, SnapshotTakesTheMovementsBeforeItsMomentToTheMillisecond) {
+    const QDateTime at = day(5);
+    goodsRow("tRegDvigTMC", 0, 5, w1, goods, 10, 10, day(1));
+    goodsRow("tRegDvigTMC", 0, 5, w1, goods, -1, 10, at.addMSecs(-1)); // the last millisecond before
+    goodsRow("tRegDvigTMC", 0, 5, w1, goods, -2, 10, at);              // the moment itself: after
+    goodsRow("tRegDvigTMC", 0, 6, w1, goods, 4, 10, day(3));
+    const auto batches = [&](const QDateTime& when) {
+        std::vector<std::pair<int, double>> out; // batch, quantity
+        const int code = FillOstTMP(w1, goods, when);
+        for (const QVariantMap& row : snapshot(code))
+            out.emplace_back(row.value(QStringLiteral("num_part")).toInt(),
+                             row.value(QStringLiteral("kolvo")).toDouble());
+        return out;
+    };
+    const struct {
+        const char* name;
+        const char* change; // a statement on the register before the snapshot; empty: none
+        QDateTime when;
+        std::vector<std::pair<int, double>> batches;
+    } cases[] = {
+        {"AtTheMoment", "", at, {{5, 9}, {6, 4}}},
+        {"AMillisecondLater", "", at.addMSecs(1), {{5, 7}, {6, 4}}},
+        {"BeforeAnyMovement", "", day(1), {}},
+        {"BetweenTheReceipts", "", day(2), {{5, 10}}},
+        {"ARowChanged", "UPDATE tRegDvigTMC SET kolvo=3, summa=30 WHERE num_part=6", at, {{5, 9}, {6, 3}}},
+        {"ARowRemoved", "DELETE FROM tRegDvigTMC WHERE num_part=6", at, {{5, 9}}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        if (*t.change)
+            db::exec(QString::fromLatin1(t.change), {}, c());
+        EXPECT_EQ(batches(t.when), t.batches);
+    }
+}
+
 TEST_F(StockTest, SnapshotOfAGroupTakesItsSubGroups) {
     const int g1 = b.goodsGroup(QStringLiteral("Мебель"));
     const int g2 = b.goodsGroup(QStringLiteral("Стулья"), g1);
