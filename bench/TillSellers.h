@@ -2,11 +2,13 @@
 
 // Till programs (tests/tools/tillseller) selling on a database beside what a
 // benchmark measures, and what each of them reported. The benchmark's target
-// defines LV_TILLSELLER, the seller program's path.
+// defines LV_TILLSELLER, the seller program's path (LV_BENCH_TILLSELLER in
+// the environment names another).
 
 #include "core/db/Query.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -30,13 +32,19 @@ struct TillRun {
 };
 
 // A cashier logged in as `login` (empty password) on the database, selling
-// sales of `lines` scanned codes `paceMs` apart for `seconds`.
-inline std::unique_ptr<QProcess> startSeller(const QString& db, const QString& login, double seconds, int lines,
-                                             int paceMs, int seed) {
+// sales of `lines` scanned codes `paceMs` apart for `seconds`, in a process
+// with the environment `env` (a computer of its own: its clock).
+inline std::unique_ptr<QProcess>
+startSeller(const QString& db, const QString& login, double seconds, int lines, int paceMs, int seed,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(QStringLiteral(LV_TILLSELLER), {QStringLiteral("sell"), db, login, QString(), QString::number(seconds),
-                                             QString::number(lines), QString::number(paceMs), QString::number(seed)});
+    p->setProcessEnvironment(env);
+    // LV_BENCH_TILLSELLER: another build's seller, for a copy of the
+    // benchmark kept aside to measure before a change beside after it.
+    p->start(qEnvironmentVariable("LV_BENCH_TILLSELLER", QStringLiteral(LV_TILLSELLER)),
+             {QStringLiteral("sell"), db, login, QString(), QString::number(seconds), QString::number(lines),
+              QString::number(paceMs), QString::number(seed)});
     return p;
 }
 
