@@ -414,6 +414,12 @@ std::vector<UpgradeStep> buildSteps() {
                   // Kept again in whole millionths, as the triggers now keep
                   // them, with what the older threshold dropped.
                   custom([](UpgradeRun& r) { fillKeptBalances(r, "26_2"); })}});
+    // The kept balances' pages keep room for their rows' next versions: the
+    // balances written again after the option, so that the pages they lie
+    // on now keep it too.
+    s.push_back({28,
+                 {custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate),
+                  custom(giveFillFactors), custom([](UpgradeRun& r) { fillKeptBalances(r, "28_2"); })}});
     return s;
 }
 
@@ -441,6 +447,14 @@ void bringTablesUpToDate(UpgradeRun& r) {
               QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
     }
     lockTableRows(r, QStringLiteral("%1 (tBlockingApl)").arg(db::schema::kVersion));
+}
+
+void giveFillFactors(UpgradeRun& r) {
+    for (const db::schema::Table& t : db::schema::tables()) {
+        const QString sql = db::schema::fillFactorSql(t, r.connection());
+        if (!sql.isEmpty() && r.hasTable(t.name))
+            r.run(sql, QStringLiteral("%1 (%2)").arg(db::schema::kFillFactorsAt).arg(t.name));
+    }
 }
 
 void bringEnginePartsUpToDate(UpgradeRun& r) {
