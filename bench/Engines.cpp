@@ -342,21 +342,34 @@ bool planUsesIndex(const QStringList& plan) {
 namespace {
 
 // Runs `work` telling `seen` every statement it runs on the connection: its
-// text, and on the server also the text sent and its values.
+// text, and on the server also the text sent and its values. SQLite tells
+// each run of a trigger's program as a run of the statement that fired it:
+// those go to `triggerRun` instead (when given), with the trigger's name.
 using Seen =
     std::function<void(const QString& sql, const QByteArray& serverSql, const std::vector<const char*>& values)>;
 
-void watchStatements(db::Connection& c, const Seen& seen, const std::function<void()>& work) {
+void watchStatements(db::Connection& c, const Seen& seen, const std::function<void()>& work,
+                     const std::function<void(const QString& trigger)>& triggerRun = {}) {
     sqlite3* handle = c.isServer() ? nullptr : db::fileOf(c)->handle();
+    struct Told {
+        const Seen* seen;
+        const std::function<void(const QString&)>* trigger;
+    } told{&seen, &triggerRun};
     if (handle)
         sqlite3_trace_v2(
             handle, SQLITE_TRACE_STMT,
-            [](unsigned, void* ctx, void* stmt, void*) {
-                (*static_cast<const Seen*>(ctx))(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))), {},
-                                                 {});
+            [](unsigned, void* ctx, void* stmt, void* x) {
+                const auto* t = static_cast<const Told*>(ctx);
+                const char* text = static_cast<const char*>(x);
+                if (text && text[0] == '-' && text[1] == '-') {
+                    if (*t->trigger)
+                        (*t->trigger)(QString::fromUtf8(text + 2).trimmed());
+                    return 0;
+                }
+                (*t->seen)(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))), {}, {});
                 return 0;
             },
-            const_cast<Seen*>(&seen));
+            &told);
     else
         c.setStatementCheck(seen);
     const auto stop = [&] {
@@ -569,11 +582,28 @@ StatementTimes timeStatements(db::Connection& c, const std::function<void()>& wo
     return out;
 }
 
-int countStatements(db::Connection& c, const std::function<void()>& work) {
-    int count = 0;
+StatementCount countStatements(db::Connection& c, const std::function<void()>& work) {
+    StatementCount out;
     watchStatements(
-        c, [&](const QString&, const QByteArray&, const std::vector<const char*>&) { ++count; }, work);
-    return count;
+        c,
+        [&](const QString& sql, const QByteArray&, const std::vector<const char*>&) {
+            ++out.statements;
+            ++out.byText[sql];
+        },
+        work, [&](const QString& trigger) { ++out.triggerRuns[trigger]; });
+    return out;
+}
+
+void StatementCount::print(const char* what) const {
+    std::printf("%s: %d statements\n", what, statements);
+    std::vector<std::pair<int, QString>> runs;
+    for (const auto& [sql, n] : byText)
+        runs.emplace_back(n, sql);
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [n, sql] : runs)
+        std::printf("%5d  %s\n", n, qPrintable(sql.left(160)));
+    for (const auto& [trigger, n] : triggerRuns)
+        std::printf("%5d  (trigger program) %s\n", n, qPrintable(trigger));
 }
 
 // ---------------------------------------------------------------------------

@@ -131,8 +131,18 @@ struct PlannedStatement {
     QStringList plan;
 };
 std::vector<PlannedStatement> planStatements(db::Connection& c, const std::function<void()>& work);
-// How many statements `work` runs on the connection (each run counted).
-int countStatements(db::Connection& c, const std::function<void()>& work);
+// The statements `work` runs on the connection, each run counted, and by
+// text; on the file also the runs of triggers' programs the statements
+// fired, by trigger (SQLite tells those as runs of their statement: they are
+// not counted as statements).
+struct StatementCount {
+    int statements = 0;
+    std::map<QString, int> byText;
+    std::map<QString, int> triggerRuns;
+    // Prints them, the most run first, headed by `what`.
+    void print(const char* what) const;
+};
+StatementCount countStatements(db::Connection& c, const std::function<void()>& work);
 // Runs `work`; on a server, prints the requests of the connection that
 // waited for their answers meanwhile, each with the microseconds from the
 // start of `what`.

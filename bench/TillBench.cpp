@@ -32,6 +32,8 @@
 //   LV_BENCH_KEEP=1 keeps the shop's database and names its folder.
 //   LV_BENCH_F9_TRACE=1 prints, on a server, each timed F9's requests that
 //   waited for the server, with the microseconds from F9 to each.
+//   LV_BENCH_F9_STATEMENTS=1 prints the counted F9's statements by text, with
+//   how often each ran (on the file also its triggers' program runs).
 #include "bench/BenchMain.h"
 #include "bench/LogReader.h"
 #include "bench/TillDriving.h"
@@ -384,7 +386,11 @@ void BM_F9(benchmark::State& state) {
         f9 = r.f9;
         first += 30;
         enterSale(*till, first);
-        g_figures[g_engine].f9Statements = countStatements(db::current(), [&] { pressF9(*till); });
+        const StatementCount counted = countStatements(db::current(), [&] { pressF9(*till); });
+        g_figures[g_engine].f9Statements = counted.statements;
+        static const bool listing = qEnvironmentVariableIsSet("LV_BENCH_F9_STATEMENTS");
+        if (listing)
+            counted.print("F9");
         first += 30;
         return true;
     };

@@ -93,6 +93,13 @@ void settleLog() {
     if (db::current().isServer())
         return;
     db::exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // The first commit into an emptied log writes the log's header and syncs
+    // it before its own rows: a till pays that once a checkpoint, not at
+    // every sale. The log is begun again here by a write that changes
+    // nothing (the file's own version number set to what it holds), so that
+    // the measured commit pays for its own sync alone.
+    const int version = db::scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    db::exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
     // What the benchmark wrote before without a sync (a shop of hundreds of
     // megabytes generated, a copy of it made) is written out by the system
     // later, whenever it chooses: a measured commit's sync would wait in the

@@ -67,6 +67,26 @@ public:
     // table loses nothing), so that filling it costs no log and no synced
     // commit; empty where the engine has none.
     virtual QString scratchTableWord() const = 0;
+    // The storage option that leaves `percent` of each page of a table
+    // filled by new rows ("fillfactor = 70"), the rest kept for the next
+    // versions of the rows it holds, so that a changed row stays on its page;
+    // empty where the engine rewrites a row in place anyway.
+    virtual QString fillFactorOption(int percent) const = 0;
+    // One statement inserting any number of rows into `table`'s `columns`,
+    // each column's values bound as one parameter (arrayParam) in the
+    // columns' order and `types` their declarations: a server runs one
+    // statement, and its statement triggers once, for all the rows. Empty
+    // where the engine has no such statement (rows then take places of
+    // their own in the statement's text).
+    virtual QString insertFromArraysSql(const QString& table, const QStringList& columns,
+                                        const QStringList& types) const = 0;
+    // The values of one column of many rows as one parameter of that
+    // statement: `rows` rows of `width` values one after the other, the
+    // column's value at `column` of each. An invalid QVariant where a value
+    // has no such form (the rows are then written the other way). A number
+    // neither engine keeps is refused (DbError) as any bound value is.
+    virtual QVariant arrayParam(const QVariant* values, size_t rows, size_t width, size_t column,
+                                const QString& sql, const QString& columnName) const = 0;
     // A statement that moves a table's ID counter past its largest ID after
     // rows came with their IDs; empty where the engine takes the largest ID
     // by itself.

@@ -3,6 +3,7 @@
 #include "core/db/Backend.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/StoredValue.h"
 
 #include <QStringList>
@@ -164,6 +165,41 @@ const QString& BatchedRows::text(int k) {
     return t;
 }
 
+const QString& BatchedRows::arraysText() {
+    if (!m_arraysText) {
+        m_arraysText.emplace();
+        const schema::Table* t = schema::table(m_table);
+        QStringList types;
+        for (const QString& name : m_columnNames) {
+            const schema::Column* col = t ? t->column(name) : nullptr;
+            if (!col || col->type == schema::Type::AutoInc)
+                return *m_arraysText;
+            schema::Column bare = *col;
+            bare.defaultValue.clear();
+            types << schema::sqlType(bare, m_c);
+        }
+        *m_arraysText = m_c.dialect().insertFromArraysSql(m_table, m_columnNames, types);
+    }
+    return *m_arraysText;
+}
+
+bool BatchedRows::sendAsArrays(const QVariant* values, size_t rows) {
+    const QString& sql = arraysText();
+    if (sql.isEmpty())
+        return false;
+    const size_t width = static_cast<size_t>(m_columns);
+    std::vector<QVariant> arrays;
+    arrays.reserve(width);
+    for (size_t col = 0; col < width; ++col) {
+        QVariant a = m_c.dialect().arrayParam(values, rows, width, col, m_head, m_columnNames.at(int(col)));
+        if (!a.isValid())
+            return false;
+        arrays.push_back(std::move(a));
+    }
+    m_c.cachedQuery(sql).sendValues(arrays);
+    return true;
+}
+
 void BatchedRows::add(std::span<const QVariant> values) {
     if (static_cast<int>(values.size()) != m_columns)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Число значений не равно числу столбцов"), m_head);
@@ -174,7 +210,8 @@ void BatchedRows::add(std::span<const QVariant> values) {
     if (m_values.empty())
         m_c.m_heldBatches.push_back(this);
     m_values.insert(m_values.end(), values.begin(), values.end());
-    if (static_cast<int>(m_values.size()) >= kMost * m_columns)
+    const int most = arraysText().isEmpty() ? kMost : kArrayMost;
+    if (static_cast<int>(m_values.size()) >= most * m_columns)
         send();
 }
 
@@ -188,6 +225,8 @@ void BatchedRows::send() {
     std::erase(m_c.m_heldBatches, this);
     const size_t width = static_cast<size_t>(m_columns);
     // A failed send fails the unit the rows belong to (Statement::send).
+    if (values.size() > width && sendAsArrays(values.data(), values.size() / width))
+        return;
     size_t at = 0;
     while (at < values.size()) {
         // The largest power of two that fits.

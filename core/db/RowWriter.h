@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <array>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -68,8 +69,11 @@ private:
 };
 
 // Rows of one table and column set that a transaction writes many of (the
-// posting's register rows), sent many rows to an INSERT: a server runs one
-// statement for up to kMost rows, not one each. Inside a transaction a row
+// posting's register rows), sent many rows to an INSERT: all those held in
+// one statement where the engine takes a column's values as one parameter
+// (a server: one statement and one run of its statement triggers for a
+// sale's rows, whatever their number, up to kArrayMost), else up to kMost
+// rows a statement, not one each. Inside a transaction a row
 // added is held until the connection's next statement, savepoint, release
 // or commit sends it (Connection::sendBatchedRows), so that whatever runs
 // next sees it, and a rollback drops it with the rest; outside one it is
@@ -84,6 +88,7 @@ public:
     // per table, whatever the counts of rows.
     static constexpr int kLargestPower = 5;
     static constexpr int kMost = 1 << kLargestPower;
+    static constexpr int kArrayMost = 4096;
 
     BatchedRows(Connection& c, const QString& table, const QStringList& columns);
     // The row's values in the columns' order.
@@ -102,6 +107,13 @@ private:
     friend class Connection;
     // The statement for 2^k rows, made on first use.
     const QString& text(int k);
+    // The statement of any number of rows as arrays (Dialect::
+    // insertFromArraysSql), made on first use; empty where the engine has
+    // none or a column is not the schema's.
+    const QString& arraysText();
+    // Sends `rows` rows of `values` by the arrays statement; false, with
+    // nothing sent, where it cannot take them.
+    bool sendAsArrays(const QVariant* values, size_t rows);
 
     Connection& m_c;
     QString m_table;
@@ -109,6 +121,7 @@ private:
     QString m_head; // "INSERT INTO t (a, b) VALUES "
     int m_columns;
     std::array<QString, kLargestPower + 1> m_texts;
+    std::optional<QString> m_arraysText;
     std::vector<QVariant> m_values; // the rows held, one after the other
 };
 

@@ -500,6 +500,11 @@ std::vector<Table> buildTables() {
                  0,
                  {id(), integer0("id_tovar"), integer0("id_sklad"), integer0("num_part"), flt0("cena"),
                   integer0("NDSinSumma"), flt0("kolvo"), flt0("summa"), flt0("NDS_summa")}});
+    // Every posting changes a balance of each batch it moves: on a server
+    // each change is a new version of the row, which stays on the row's
+    // page (no new index entry, no page more to write under the write lock)
+    // only where the page has room for it.
+    t.back().fillFactor = 70;
     // How many times the kept balances changed (KeptBalances.h): derived
     // like them, never edited.
     t.push_back({"tOstPartVer", 24, 0, {id(), integer0("ver")}});
@@ -770,6 +775,10 @@ namespace {
 QString scratchWord(const Table& t, const Connection& on) {
     return t.scratch ? on.dialect().scratchTableWord() : QString();
 }
+// The engine's storage option for a table's fill factor, if any.
+QString fillFactorOf(const Table& t, const Connection& on) {
+    return t.fillFactor > 0 ? on.dialect().fillFactorOption(t.fillFactor) : QString();
+}
 } // namespace
 
 std::vector<Check> numberChecks(const Table& t, int version) {
@@ -809,8 +818,15 @@ QString createTableSql(const Table& t, int version, const Connection& on) {
         cols << col;
     }
     const QString word = scratchWord(t, on);
-    return QStringLiteral("CREATE %1TABLE %2 (%3)")
-        .arg(word.isEmpty() ? QString() : word + QLatin1Char(' '), t.name, cols.join(QStringLiteral(", ")));
+    const QString fill = version >= kFillFactorsAt ? fillFactorOf(t, on) : QString();
+    return QStringLiteral("CREATE %1TABLE %2 (%3)%4")
+        .arg(word.isEmpty() ? QString() : word + QLatin1Char(' '), t.name, cols.join(QStringLiteral(", ")),
+             fill.isEmpty() ? QString() : QStringLiteral(" WITH (%1)").arg(fill));
+}
+
+QString fillFactorSql(const Table& t, const Connection& on) {
+    const QString fill = fillFactorOf(t, on);
+    return fill.isEmpty() ? QString() : QStringLiteral("ALTER TABLE %1 SET (%2)").arg(t.name, fill);
 }
 
 QString scratchTableSql(const Table& t, const Connection& on) {

@@ -14,7 +14,7 @@ class Connection;
 namespace lv::db::schema {
 
 // The structure version this program is written for.
-inline constexpr int kVersion = 27;
+inline constexpr int kVersion = 28;
 
 // The rows of the programs' lock table (tBlockingApl) that every database
 // of this structure has: the one every writing transaction on a server locks,
@@ -56,6 +56,11 @@ struct Table {
     // Written and read within one action (a snapshot a report reads once):
     // kept out of the engine's log where it has one.
     bool scratch = false;
+    // Changed in place far more often than added to (a kept balance): new
+    // rows fill each page only to this percent, the rest kept for the next
+    // versions of its rows, where the engine has such an option (from
+    // structure kFillFactorsAt on); 0: the engine's own fill.
+    int fillFactor = 0;
 
     // Columns present at a structure version.
     std::vector<Column> columnsAt(int version) const;
@@ -108,6 +113,12 @@ QString createTableSql(const Table& t, int version, const Connection& on);
 // log, as createTableSql makes a new one; empty for other tables or where
 // the engine keeps every table alike.
 QString scratchTableSql(const Table& t, const Connection& on);
+// From this structure on a table with a fill factor is made with it.
+inline constexpr int kFillFactorsAt = 28;
+// The statement that gives an existing table its fill factor, as
+// createTableSql makes a new one (its pages written from then on keep the
+// room); empty for a table without one or where the engine has none.
+QString fillFactorSql(const Table& t, const Connection& on);
 // From this structure on, every real column of a table the programs write
 // (not one the register's triggers keep) holds a finite number within the
 // layer's bound (kMaxMoney), whoever writes it: the table itself refuses

@@ -414,12 +414,19 @@ std::vector<UpgradeStep> buildSteps() {
                   // them, with what the older threshold dropped.
                   custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Balances, "26_2"); })}});
     // The goods movements' own kept balances, which the stock snapshot sums
-    // whatever the balance register holds. The last step leaves the database
-    // as this build makes it.
+    // whatever the balance register holds.
     s.push_back({27,
                  {create("tOstTMC", "27_1"), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
                   custom(bringEnginePartsUpToDate),
                   custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Movements, "27_2"); })}});
+    // The kept balances' pages keep room for their rows' next versions: the
+    // balances written again after the option, so that the pages they lie
+    // on now keep it too. The last step leaves the database as this build
+    // makes it.
+    s.push_back({28,
+                 {custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate),
+                  custom(giveFillFactors),
+                  custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Balances, "28_2"); })}});
     return s;
 }
 
@@ -447,6 +454,14 @@ void bringTablesUpToDate(UpgradeRun& r) {
               QStringLiteral("%1 (%2)").arg(db::schema::kVersion).arg(t.name));
     }
     lockTableRows(r, QStringLiteral("%1 (tBlockingApl)").arg(db::schema::kVersion));
+}
+
+void giveFillFactors(UpgradeRun& r) {
+    for (const db::schema::Table& t : db::schema::tables()) {
+        const QString sql = db::schema::fillFactorSql(t, r.connection());
+        if (!sql.isEmpty() && r.hasTable(t.name))
+            r.run(sql, QStringLiteral("%1 (%2)").arg(db::schema::kFillFactorsAt).arg(t.name));
+    }
 }
 
 void bringEnginePartsUpToDate(UpgradeRun& r) {

@@ -59,4 +59,8 @@ void bringTablesUpToDate(UpgradeRun& r);
 // server's own functions, and the scratch tables kept out of its log.
 void bringEnginePartsUpToDate(UpgradeRun& r);
 
+// The fill factors of the tables that have one (schema::Table::fillFactor),
+// given to those a database holds.
+void giveFillFactors(UpgradeRun& r);
+
 } // namespace lv::upgrade

@@ -6,6 +6,8 @@
 #include "core/db/Transaction.h"
 #include "tests/fixtures/DbTest.h"
 
+#include <cmath>
+
 namespace lv {
 namespace {
 
@@ -153,6 +155,91 @@ TEST_F(RowWriterTest, ManyRowsWrittenAtOnceKeepEveryValueAndAFailureLeavesNothin
         },
         db::DbError);
     EXPECT_EQ(test::rowCount("tSklad"), rows + 1);
+}
+
+// Rows added in a transaction, however many: every value comes back as it
+// went, in the order added (their IDs follow it), on a server in one
+// statement for all of them (its statement triggers run once); a value the
+// column refuses fails the transaction whole.
+TEST_F(RowWriterTest, RowsAddedInATransactionKeepEveryValueAndTheirOrderWhateverTheirCount) {
+    const QStringList columns = {QStringLiteral("kod"), QStringLiteral("name"), QStringLiteral("zavsklad")};
+    const QString texts[] = {QStringLiteral("Склад \"Северный\""), QStringLiteral("{a,b}"),
+                             QStringLiteral("back\\slash\\"),       QStringLiteral("NULL"),
+                             QString(QLatin1String("")),            QStringLiteral("запятая, и \"кавычка")};
+    const bool server = db::current().isServer();
+    for (const int rows : {1, 2, 17, db::BatchedRows::kMost + 3, 2 * db::BatchedRows::kMost + 1}) {
+        SCOPED_TRACE(rows);
+        db::exec(QStringLiteral("DELETE FROM tSklad"));
+        int statements = 0;
+        db::current().setStatementCheck([&](const QString& sql, const QByteArray&, const std::vector<const char*>&) {
+            if (sql.contains(QLatin1String("INSERT INTO tSklad")))
+                ++statements;
+        });
+        {
+            db::Transaction tr;
+            db::BatchedRows& w = db::current().batchedRows(QStringLiteral("tSklad"), columns);
+            for (int i = 0; i < rows; ++i)
+                w.add({i, texts[size_t(i) % std::size(texts)],
+                       i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("Кладовщик %1").arg(i))});
+            tr.commit();
+        }
+        db::current().setStatementCheck({});
+        if (server)
+            EXPECT_EQ(statements, 1);
+        db::Query q(QStringLiteral("SELECT kod, name, zavsklad FROM tSklad ORDER BY ID"));
+        q.exec();
+        for (int i = 0; i < rows; ++i) {
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), i);
+            EXPECT_EQ(q.value(1).toString(), texts[size_t(i) % std::size(texts)]);
+            EXPECT_FALSE(q.value(1).isNull());
+            EXPECT_EQ(q.value(2).isNull(), i % 3 == 0);
+        }
+        EXPECT_FALSE(q.next());
+    }
+
+    // Numbers and dates of the goods register, whatever their digits.
+    const double reals[] = {0.1, -3.5, 1e-7, 123456789.123, 1.0 / 3, -0.0, 5e-324};
+    const QDateTime at(QDate(2024, 3, 5), QTime(9, 30, 15, 250));
+    const QStringList goodsColumns = {
+        QStringLiteral("dt_record"), QStringLiteral("num_part"),    QStringLiteral("id_sklad"),
+        QStringLiteral("id_tovar"),  QStringLiteral("kod_vid_doc"), QStringLiteral("id_doc"),
+        QStringLiteral("kolvo"),     QStringLiteral("cena"),        QStringLiteral("summa"),
+        QStringLiteral("NDS_summa"), QStringLiteral("NDSinSumma")};
+    const int rows = int(std::size(reals)) * 3;
+    {
+        db::Transaction tr;
+        db::BatchedRows& w = db::current().batchedRows(QStringLiteral("tRegDvigTMC"), goodsColumns);
+        for (int i = 0; i < rows; ++i)
+            w.add({at.addSecs(i), i, 1, 2, 3, 4, reals[size_t(i) % std::size(reals)], 0.0, 0.0, 0.0, 0});
+        tr.commit();
+    }
+    db::Query g(QStringLiteral("SELECT dt_record, kolvo FROM tRegDvigTMC ORDER BY ID"));
+    g.exec();
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_TRUE(g.next());
+        EXPECT_EQ(db::fromDbDateTime(g.value(0)), at.addSecs(i));
+        EXPECT_EQ(g.value(1).toDouble(), reals[size_t(i) % std::size(reals)]);
+    }
+
+    // A number no column keeps is refused before anything is sent, a value
+    // the column refuses when its statement runs: neither transaction leaves
+    // anything.
+    for (const QVariant& bad : {QVariant(std::nan("")), QVariant(QStringLiteral("не число"))}) {
+        SCOPED_TRACE(bad.toString().toStdString());
+        EXPECT_THROW(
+            {
+                db::Transaction tr;
+                db::BatchedRows& w = db::current().batchedRows(QStringLiteral("tRegDvigTMC"), goodsColumns);
+                for (int i = 0; i < 5; ++i)
+                    w.add({at, 100 + i, 1, 2, 3, 4, i == 3 ? bad : QVariant(1.0), 0.0, 0.0, 0.0, 0});
+                db::insertRow(QStringLiteral("tSklad"), {{"kod", 499}});
+                tr.commit();
+            },
+            db::DbError);
+        EXPECT_EQ(test::rowCount("tRegDvigTMC"), rows);
+        EXPECT_EQ(test::rowCount("tSklad", QStringLiteral("kod=499")), 0);
+    }
 }
 
 // A new row whose ID is read ahead from the table's counter: its insert is

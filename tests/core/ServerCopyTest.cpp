@@ -122,6 +122,13 @@ TEST_F(ServerCopy, AShopArrivesWholeAndWorksOn) {
     EXPECT_GT(r.balanceTotals, 10);
     EXPECT_TRUE(r.leftOut.isEmpty()) << r.leftOut.join(", ").toStdString();
     EXPECT_TRUE(r.text().contains(QStringLiteral("tRegDvigTMC: %1").arg(test::rowCount("tRegDvigTMC", {}, *src))));
+    // The kept balances' pages keep room for their rows' next versions, as
+    // a database made on the server does.
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT array_to_string(reloptions, ',') FROM pg_class WHERE "
+                                        "relname = 'tostpart'"),
+                         {}, *dst)
+                  .toString(),
+              QStringLiteral("fillfactor=70"));
 
     // Rows to the last digit, under their IDs: reference books, documents,
     // registers of goods, products and money.

@@ -3,7 +3,9 @@
 // changes the rows of the tables it shows; each bounded by the server itself.
 #include "core/db/admin/ServerRoles.h"
 #include "core/content/DatabaseBuilder.h"
+#include "core/db/KeptBalances.h"
 #include "core/db/Query.h"
+#include "core/db/Schema.h"
 #include "core/db/StatementGuard.h"
 #include "core/db/Transaction.h"
 #include "core/db/admin/ServerAdminStep.h"
@@ -146,6 +148,41 @@ TEST(ServerRoles, TheOwnersStartBringsTheServersOwnPartsUpToDate) {
     ASSERT_NE(kod, 0);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT summa FROM tOstTMP WHERE kod=%1").arg(kod)).toDouble(), 0.375);
     EXPECT_EQ(db::scalar(QStringLiteral("SELECT ") + db::roundSql(QStringLiteral("0.125"), 2)).toDouble(), 0.12);
+}
+
+// The kept balances' pages on a server keep room for their rows' next
+// versions, so that a posting's change of a balance stays on its page: a
+// database is made so, and one of the structure before gets it from its
+// owner's upgrade, its balances written again as the register sums them.
+TEST(ServerRoles, TheKeptBalancesPagesKeepRoomForTheirRowsNextVersions) {
+    LV_SERVER_ONLY();
+    ShopRoles shop;
+    const auto fill = [](db::Connection& c) {
+        return db::scalar(QStringLiteral("SELECT COALESCE(array_to_string(reloptions, ','), '') FROM pg_class "
+                                         "WHERE relname = 'tostpart'"),
+                          {}, c)
+            .toString();
+    };
+    db::openShared(shop.as(shop.programs));
+    const ReceivedGoods shelf(3, 0.125);
+    db::closeShared();
+    {
+        auto owner = db::openSeparate(shop.as(shop.owner));
+        EXPECT_EQ(fill(*owner), QStringLiteral("fillfactor=70"));
+        db::exec(QStringLiteral("ALTER TABLE tOstPart RESET (fillfactor)"), {}, *owner);
+        db::exec(QStringLiteral("UPDATE tParApl SET snachInt = 26 WHERE ParKod = 100"), {}, *owner);
+        EXPECT_EQ(fill(*owner), QString());
+    }
+    test::MessageHook hook;
+    db::Connection& c = db::openShared(shop.as(shop.owner), db::OpenMode::Exclusive);
+    UpgradeDatabase(c);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT snachInt FROM tParApl WHERE ParKod = 100")).toInt(),
+              db::schema::kVersion);
+    EXPECT_EQ(fill(c), QStringLiteral("fillfactor=70"));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT kolvo FROM tOstPart WHERE id_tovar = %1").arg(shelf.goods)).toDouble(),
+              3);
+    EXPECT_TRUE(db::keptBalanceDifferences(c).empty());
+    db::closeShared();
 }
 
 // The editor's statements run as its own role: the server refuses what the

@@ -2,11 +2,61 @@
 #include "core/db/KeptBalances.h"
 #include "core/db/Query.h"
 #include "core/db/Schema.h"
+#include "core/db/StoredValue.h"
 #include "core/db/pg/ServerWing.h"
+
+#include <charconv>
 
 namespace lv::db {
 
 namespace {
+
+// One column of many rows as the text of an array of the server's: each
+// value in its stored form (the one conversion the parameters and COPY
+// take), a text quoted, NULL for nothing. Invalid for bytes, which the
+// rows' own statements write.
+QVariant serverArrayText(const QVariant* values, size_t rows, size_t width, size_t column, const QString& sql,
+                         const QString& columnName) {
+    struct To {
+        QByteArray& out;
+        bool sawBytes = false;
+        void null() { out += "NULL"; }
+        void integer(qint64 v) {
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            out.append(buf, r.ptr - buf);
+        }
+        void real(double v) {
+            // The shortest text that reads back as the same double.
+            char buf[32];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            out.append(buf, r.ptr - buf);
+        }
+        void text(const QByteArray& v) {
+            out += '"';
+            for (const char ch : v) {
+                if (ch == '"' || ch == '\\')
+                    out += '\\';
+                out += ch;
+            }
+            out += '"';
+        }
+        void bytes(const QByteArray&) { sawBytes = true; }
+    };
+    QByteArray out;
+    out.reserve(qsizetype(rows) * 12 + 2);
+    out += '{';
+    To to{out};
+    for (size_t r = 0; r < rows; ++r) {
+        if (r > 0)
+            out += ',';
+        putStored(values[r * width + column], to, sql, [&] { return columnName; });
+        if (to.sawBytes)
+            return {};
+    }
+    out += '}';
+    return QString::fromUtf8(out);
+}
 
 // What a server database needs beside its tables: the functions the
 // statements call that the server lacks (ROUND of a real number to a number
@@ -198,6 +248,23 @@ public:
     QStringList functionsSql() const override { return serverFunctionsSql(); }
     QStringList keptBalancesSql(kept::Register r) const override { return serverKeptBalancesSql(r); }
     QString scratchTableWord() const override { return QStringLiteral("UNLOGGED"); }
+    QString fillFactorOption(int percent) const override {
+        return QStringLiteral("fillfactor = %1").arg(percent);
+    }
+    // The arrays unnested side by side give the rows in their order, and
+    // their IDs follow it.
+    QString insertFromArraysSql(const QString& table, const QStringList& columns,
+                                const QStringList& types) const override {
+        QStringList arrays;
+        for (const QString& t : types)
+            arrays << QStringLiteral("CAST(? AS %1[])").arg(t);
+        return QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+            .arg(table, columns.join(QStringLiteral(", ")), arrays.join(QStringLiteral(", ")));
+    }
+    QVariant arrayParam(const QVariant* values, size_t rows, size_t width, size_t column, const QString& sql,
+                        const QString& columnName) const override {
+        return serverArrayText(values, rows, width, column, sql, columnName);
+    }
     QString nextIdSql(const QString& table) const override {
         return QStringLiteral("SELECT nextval(pg_get_serial_sequence('%1', 'id'))").arg(table.toLower());
     }

@@ -63,6 +63,13 @@ public:
     // like, round and insane_number are registered on every connection
     // (SqliteExtensions).
     QStringList functionsSql() const override { return {}; }
+    // A row changed is written where it stands when it keeps its size, and
+    // a statement's rows each run the row triggers anyway.
+    QString fillFactorOption(int) const override { return {}; }
+    QString insertFromArraysSql(const QString&, const QStringList&, const QStringList&) const override { return {}; }
+    QVariant arrayParam(const QVariant*, size_t, size_t, size_t, const QString&, const QString&) const override {
+        return {};
+    }
     // Row triggers: the file's statements run in the program, where a
     // trigger's statements cost about what the program's own would.
     QStringList keptBalancesSql(kept::Register reg) const override {
