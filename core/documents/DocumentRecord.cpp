@@ -708,7 +708,8 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved, const OrderPolicy
                                    m_storedLinesOnly, m_ownLines);
     try {
         db::Transaction tr(m_c);
-        setDate(db::clockNow(m_c)); // the write lock is held: later than every sale before it
+        // The write lock is held: later than every sale before it.
+        setDate(datedAfterOthers(db::clockNow(m_c), m_c));
         // A failed save fails the whole unit: nothing of it is committed.
         saved = save(&tr);
         if (!saved.ok()) {

@@ -97,6 +97,15 @@ bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::
     return true;
 }
 
+QDateTime datedAfterOthers(const QDateTime& now, db::Connection& c) {
+    constexpr qint64 kClockSkewMs = 2000;
+    QDateTime latest;
+    if (c.isServer() || !AnyDocBeyondDate(now, c) || !FindDocBeyondDate(true, latest, now, c) ||
+        now.msecsTo(latest) > kClockSkewMs)
+        return now;
+    return latest.addMSecs(1);
+}
+
 void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to, db::Connection& c) {
     for (int kind = kind::First; kind <= kind::Last; ++kind) {
         const QString table = GetDocTableName(kind);

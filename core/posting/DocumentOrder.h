@@ -47,6 +47,15 @@ bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::
 // statement, kept prepared (a till asks it at every F9).
 bool AnyDocBeyondDate(const QDateTime& date, db::Connection& c = db::current());
 
+// The moment a posting made now is dated at, under the write lock: `now`, or
+// on the file, where each computer dates by its own clock and separate
+// computers' clocks differ by some milliseconds, a millisecond after the
+// latest current posted document when that lies at most two seconds ahead
+// (another till's sale of a moment ago), so that the posting follows it
+// instead of going ahead of it and marking it to be posted again. A server's
+// programs share its clock and take `now` as it is.
+QDateTime datedAfterOthers(const QDateTime& now, db::Connection& c = db::current());
+
 // Marks every document dated within [from, to] of every kind current or not.
 void setDocumentsActual(bool actual, const QDateTime& from, const QDateTime& to, db::Connection& c = db::current());
 

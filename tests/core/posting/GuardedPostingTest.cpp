@@ -363,6 +363,29 @@ TEST_F(GuardedPostingTest, AGroupPostingRunningElsewhereFailsNoPosting) {
     EXPECT_EQ(GetParApl(par::GroupPostingRunning).toInt(), 1); // not ours to clear
 }
 
+// On the file each computer dates by its own clock: a posting made now
+// follows a document another computer posted a moment "ahead" instead of
+// going ahead of it; one dated seconds later is later indeed. A server's
+// programs share its clock and date by it as it is.
+TEST_F(GuardedPostingTest, APostingMadeNowFollowsWhatAnotherComputerPostedAMomentAhead) {
+    const bool server = db::current().isServer();
+    const QDateTime now = db::clockNow();
+    const struct {
+        const char* what;
+        qint64 aheadMs;
+        bool follows;
+    } cases[] = {{"a moment ahead", 500, !server}, {"seconds ahead", 5000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int bank = b.bankLine(now.addMSecs(c.aheadMs), buyer, 100);
+        mustPost(kind::VipBank, bank);
+        const QDateTime stored =
+            db::fromDbDateTime(db::scalar(QStringLiteral("SELECT dt_doc FROM tDocVipBank WHERE ID=%1").arg(bank)));
+        EXPECT_EQ(datedAfterOthers(now), c.follows ? stored.addMSecs(1) : now);
+        db::exec(QStringLiteral("DELETE FROM tDocVipBank WHERE ID=%1").arg(bank));
+    }
+}
+
 TEST_F(GuardedPostingTest, EngineRefusalComesBackAsTheMessage) {
     const int w = b.writeOff(day(10), w1, {{goods, 3}});
     QString message;
