@@ -44,6 +44,9 @@ public:
     virtual int savepointsPerTransaction() const = 0;
     // A statement giving the engine's clock, local time, in the stored form.
     virtual QString nowSql() const = 0;
+    // Whether every program of the database dates by one clock (a server's,
+    // db::clockNow), or each by its own computer's (the file).
+    virtual bool oneClockForAll() const = 0;
     // The declarations of the column types: an integer (every integer kept
     // in 64 bits), a real, and the ID that numbers a table's rows. Texts and
     // date-times are TEXT on every engine.
@@ -85,8 +88,8 @@ public:
     // column's value at `column` of each. An invalid QVariant where a value
     // has no such form (the rows are then written the other way). A number
     // neither engine keeps is refused (DbError) as any bound value is.
-    virtual QVariant arrayParam(const QVariant* values, size_t rows, size_t width, size_t column,
-                                const QString& sql, const QString& columnName) const = 0;
+    virtual QVariant arrayParam(const QVariant* values, size_t rows, size_t width, size_t column, const QString& sql,
+                                const QString& columnName) const = 0;
     // A statement that moves a table's ID counter past its largest ID after
     // rows came with their IDs; empty where the engine takes the largest ID
     // by itself.

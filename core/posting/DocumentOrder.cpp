@@ -100,7 +100,7 @@ bool FindDocBeyondDate(bool later, QDateTime& found, const QDateTime& date, db::
 QDateTime datedAfterOthers(const QDateTime& now, db::Connection& c) {
     constexpr qint64 kClockSkewMs = 2000;
     QDateTime latest;
-    if (c.isServer() || !AnyDocBeyondDate(now, c) || !FindDocBeyondDate(true, latest, now, c) ||
+    if (c.dialect().oneClockForAll() || !AnyDocBeyondDate(now, c) || !FindDocBeyondDate(true, latest, now, c) ||
         now.msecsTo(latest) > kClockSkewMs)
         return now;
     return latest.addMSecs(1);

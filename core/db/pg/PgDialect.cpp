@@ -173,9 +173,10 @@ QStringList serverKeptBalancesSql(kept::Register reg) {
     // movements' balances count none (KeptBalances.h).
     const bool counted = reg == kept::Register::Balances;
     const QString function = counted ? QStringLiteral("lv_keep_balances") : QStringLiteral("lv_keep_movements");
-    const QString count = counted ? QStringLiteral("IF NOT %1 THEN\n%2;\nEND IF;\n")
-                                        .arg(countedInThisTransaction(), kept::countChangeSql())
-                                  : QString();
+    const QString count =
+        counted
+            ? QStringLiteral("IF NOT %1 THEN\n%2;\nEND IF;\n").arg(countedInThisTransaction(), kept::countChangeSql())
+            : QString();
     const QString body =
         QStringLiteral("CREATE OR REPLACE FUNCTION %4() RETURNS trigger LANGUAGE plpgsql "
                        "SECURITY DEFINER SET search_path FROM CURRENT AS $$\n"
@@ -238,6 +239,7 @@ public:
     // which every statement looks its rows up the slow way.
     int savepointsPerTransaction() const override { return 50; }
     // The server's clock in the workstation's zone (set at the open).
+    bool oneClockForAll() const override { return true; }
     QString nowSql() const override {
         return QStringLiteral("SELECT to_char(clock_timestamp(), 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')");
     }
@@ -248,9 +250,7 @@ public:
     QStringList functionsSql() const override { return serverFunctionsSql(); }
     QStringList keptBalancesSql(kept::Register r) const override { return serverKeptBalancesSql(r); }
     QString scratchTableWord() const override { return QStringLiteral("UNLOGGED"); }
-    QString fillFactorOption(int percent) const override {
-        return QStringLiteral("fillfactor = %1").arg(percent);
-    }
+    QString fillFactorOption(int percent) const override { return QStringLiteral("fillfactor = %1").arg(percent); }
     // The arrays unnested side by side give the rows in their order, and
     // their IDs follow it.
     QString insertFromArraysSql(const QString& table, const QStringList& columns,

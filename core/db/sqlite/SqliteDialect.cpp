@@ -53,6 +53,7 @@ public:
     // A unary "+" keeps the planner off the ordering's index.
     QString sortFoundRows(const QString& orderBy) const override { return QLatin1Char('+') + orderBy; }
     int savepointsPerTransaction() const override { return 200; }
+    bool oneClockForAll() const override { return false; }
     QString nowSql() const override {
         return QStringLiteral("SELECT strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')");
     }
@@ -83,8 +84,8 @@ public:
             {"_kept_del", "DELETE", keepBalanceOf(reg, "OLD", "-")},
             {"_kept_upd", "UPDATE", keepBalanceOf(reg, "OLD", "-") + keepBalanceOf(reg, "NEW", "")},
         };
-        const QString counted = reg == kept::Register::Balances ? kept::countChangeSql() + QStringLiteral("; ")
-                                                                : QString();
+        const QString counted =
+            reg == kept::Register::Balances ? kept::countChangeSql() + QStringLiteral("; ") : QString();
         for (const auto& t : triggers) {
             const QString name = kept::registerOf(reg) + QLatin1String(t.suffix);
             sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name);
@@ -132,7 +133,8 @@ public:
                  QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT '%1', seq FROM sqlite_sequence WHERE "
                                 "name = '%2' AND NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = '%1')")
                      .arg(fresh, table),
-                 QStringLiteral("DROP TABLE ") + table, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(fresh, table)},
+                 QStringLiteral("DROP TABLE ") + table,
+                 QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(fresh, table)},
                 QStringLiteral("PRAGMA ignore_check_constraints=OFF")};
     }
 
