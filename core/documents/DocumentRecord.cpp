@@ -20,6 +20,7 @@
 #include "core/util/Format.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <tuple>
@@ -459,7 +460,7 @@ SaveOutcome DocumentRecord::save(const db::Transaction* callersUnit) {
 SaveOutcome DocumentRecord::write(bool unposted, SaveReads& reads, const db::Transaction* callersUnit) {
     const bool created = isNew();
     QDateTime date = m_date;
-    if (created) {
+    if (created && !m_datedAtPayment) {
         // Dated today: the moment of its first save, by the clock every
         // program of the database shares.
         if (const QDateTime now = db::clockNow(m_c); date.date() == now.date())
@@ -709,7 +710,11 @@ PostOutcome DocumentRecord::saveAndPostNow(SaveOutcome& saved, const OrderPolicy
     try {
         db::Transaction tr(m_c);
         // The write lock is held: later than every sale before it.
+        // A sale paid for now is saved for the first time here: that save
+        // keeps this moment, which follows what other computers posted.
         setDate(datedAfterOthers(db::clockNow(m_c), m_c));
+        m_datedAtPayment = true;
+        const auto datedOnce = qScopeGuard([this] { m_datedAtPayment = false; });
         // A failed save fails the whole unit: nothing of it is committed.
         saved = save(&tr);
         if (!saved.ok()) {

@@ -361,8 +361,9 @@ private:
     bool m_actual = false;
     bool m_needsRepost = false;
     bool m_changed = false;
-    bool m_ownLines = false; // this new document wrote lines under its temporary ID
-    bool m_copying = false;  // saveCopyOf is writing the source's values as they stand
+    bool m_ownLines = false;       // this new document wrote lines under its temporary ID
+    bool m_copying = false;        // saveCopyOf is writing the source's values as they stand
+    bool m_datedAtPayment = false; // saveAndPostNow dated it under the write lock: its first save keeps that
     // The lines saveWithLines is storing; afterwards the record reads the
     // stored lines (it keeps no working copy).
     const std::vector<db::ColumnValues>* m_linesAtOnce = nullptr;

@@ -5,9 +5,11 @@
 // till program does.
 #include "core/db/Query.h"
 #include "core/documents/TillSaleRecord.h"
+#include "core/util/Clock.h"
 #include "tests/cashdesk/TillTestKit.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 using namespace lv;
 using namespace lv::test;
@@ -25,28 +27,39 @@ TEST_F(TillTest, ASaleIsDatedAtPaymentAndTheTillNeverAsksAboutTheOrderOfDocument
     const struct {
         const char* what;
         Beyond beyond;
-        int notCurrent; // documents left to be posted again afterwards
+        int notCurrent;              // documents left to be posted again afterwards
+        bool savedFirst = true;      // F5 before F9, or paid at once
+        qint64 neighbourAheadMs = 0; // the neighbour's computer's clock
     } cases[] = {{"another till posted between the save and F9", Beyond::Nothing, 0},
                  // Posted ahead of it: the later document waits to be
                  // posted again, and the log says so.
                  {"a document dated later is posted", Beyond::Later, 1},
                  // Left to the back office: the sale does not post them
                  // again, nor offer to.
-                 {"an earlier document waits to be posted again", Beyond::Waiting, 1}};
+                 {"an earlier document waits to be posted again", Beyond::Waiting, 1},
+                 // On the file each computer dates by its own clock: a sale
+                 // first saved at F9 follows what a neighbour whose clock
+                 // runs ahead posted a moment before, not going ahead of it.
+                 {"a sale paid at once, the neighbour's clock ahead", Beyond::Nothing, 0, false, 500}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cashdesk::TfrmKassa& w = open();
         fCalcSumSdacha = false; // no change calculator after F9
         w.NewDoc();
         scan(kNailsCode);
-        w.btnNewSaveClick(); // F5: saved, not yet paid
-        const int sale = w.sale().id();
-        ASSERT_GT(sale, 0);
+        int sale = 0;
+        if (c.savedFirst) {
+            w.btnNewSaveClick(); // F5: saved, not yet paid
+            sale = w.sale().id();
+            ASSERT_GT(sale, 0);
+        }
 
         // The neighbouring till sells and posts on its own connection.
         auto neighbourDb = db::openSeparate(folder.location());
         int other = 0;
         {
+            setComputerClockOffset(c.neighbourAheadMs);
+            const auto ownClock = qScopeGuard([] { setComputerClockOffset(0); });
             TillSaleRecord neighbour(*neighbourDb);
             neighbour.startNew();
             ASSERT_EQ(neighbour.addGoods(paint, 1), QString());
@@ -68,6 +81,8 @@ TEST_F(TillTest, ASaleIsDatedAtPaymentAndTheTillNeverAsksAboutTheOrderOfDocument
         hook.clear();
         w.btnKassaClick();
         w.TimerProvDocTimer();
+        if (!c.savedFirst) // saved at F9, after the neighbour's
+            sale = db::scalar(QStringLiteral("SELECT MAX(ID) FROM tDocRaschod")).toInt();
         const std::string shown = hook.texts().join('|').toStdString();
         EXPECT_TRUE(isPosted(kind::Raschod, sale)) << shown;
         EXPECT_FALSE(hook.contains(kOrderQuestion)) << shown;
