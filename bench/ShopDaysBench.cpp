@@ -4,8 +4,8 @@
 // writing each day's receipt, payment, transfer, write-off, invoice, cash
 // order, returns and production order through their records and posting each
 // a few seconds after its date through the guarded entry, every question
-// answered Yes and counted. A lone till first, for the F9 a till takes
-// without neighbours.
+// answered Yes and counted. A lone till before and after them, for the F9 a
+// till takes without neighbours.
 //
 // It prints, per engine: the questions put to the cashiers (the order of
 // documents, the offer of a group posting) and to the back office, the F9s
@@ -23,7 +23,7 @@
 // (Debian's "faketime" package) preloaded into its process instead.
 //
 //   build/bench/lv_shopdays_bench [--tills=3] [--shop-days=3] [--day-seconds=45] [--post-delay=3]
-//                                 [--offset-ms=30] [--lone-seconds=20] [--goods=2000] [--stocked=300]
+//                                 [--offset-ms=30] [--lone-seconds=45] [--goods=2000] [--stocked=300]
 //                                 [--pace-ms=100] [--before] [--engine=sqlite|pg|both] [--once]
 #include "bench/BenchMain.h"
 #include "bench/ShopDays.h"
@@ -55,7 +55,7 @@ int g_days = 3;
 double g_daySeconds = 45;
 double g_postDelay = 3;
 int g_offsetMs = 30;
-double g_loneSeconds = 20;
+double g_loneSeconds = 45; // a day: its p95 from as many sales as a till sells in one
 int g_goods = 2000;
 int g_stocked = 300;
 int g_pace = 100;
@@ -96,9 +96,10 @@ struct Till {
     F9Spread f9;
 };
 
-F9Spread timedSpread(const TillRun& r) {
+// A run's F9s but its first few, which warm the program up.
+std::vector<double> timedF9(const TillRun& r) {
     const size_t untimed = r.f9.size() > 2 * kUntimedSales ? kUntimedSales : 0;
-    return spreadOf(std::vector<double>(r.f9.begin() + std::ptrdiff_t(untimed), r.f9.end()));
+    return {r.f9.begin() + std::ptrdiff_t(untimed), r.f9.end()};
 }
 
 void readBoxes(Till& t) {
@@ -108,7 +109,7 @@ void readBoxes(Till& t) {
         else
             t.boxes.said(line.mid(5));
     }
-    t.f9 = timedSpread(t.run);
+    t.f9 = spreadOf(timedF9(t.run));
 }
 
 // A cashier of the shop: `login`, level 2, the shop's defaults.
@@ -235,15 +236,18 @@ DaysFigures shopDays(Engine e) {
     const Shop shop = buildShop(g_goods, g_stocked);
     f.loadBefore = loadNow();
 
-    settleLog();
-    Till lone;
-    lone.user = cashier(QStringLiteral("kassir0"), shop);
-    lone.run = {QStringLiteral("kassir0"),
-                startSeller(where.toText(), QStringLiteral("kassir0"), g_loneSeconds, 5, g_pace, 100, tillComputer(0))};
-    collect(lone.run);
-    readBoxes(lone);
-    f.lone = lone.f9;
-    f.loneSales = lone.run.sold.size();
+    // The lone till sells half its time before the shop's days and half
+    // after them: its F9 and the tills' are measured under the same load of
+    // the machine, whatever else runs on it meanwhile.
+    const QString lone = QStringLiteral("kassir0");
+    cashier(lone, shop);
+    const auto loneSells = [&](int seed) {
+        settleLog();
+        TillRun r{lone, startSeller(where.toText(), lone, g_loneSeconds / 2, 5, g_pace, seed, tillComputer(0))};
+        collect(r);
+        return r;
+    };
+    const TillRun loneBefore = loneSells(100);
 
     settleLog();
     const QDateTime from = QDateTime::currentDateTime().addSecs(-60);
@@ -270,6 +274,12 @@ DaysFigures shopDays(Engine e) {
         for (const auto& [text, times] : t.boxes.messages)
             f.cashiers.messages[text] += times;
     }
+    const TillRun loneAfter = loneSells(99);
+    std::vector<double> loneF9 = timedF9(loneBefore);
+    const std::vector<double> after = timedF9(loneAfter);
+    loneF9.insert(loneF9.end(), after.begin(), after.end());
+    f.lone = spreadOf(loneF9);
+    f.loneSales = loneBefore.sold.size() + loneAfter.sold.size();
     f.loadAfter = loadNow();
     f.sales = checkSales(runs);
     f.marks = marksBy(f.tills);
