@@ -89,8 +89,9 @@ TEST_F(TillTest, ASaleIsDatedAtPaymentAndTheTillNeverAsksAboutTheOrderOfDocument
         EXPECT_FALSE(hook.contains(QStringLiteral("Провести пакетную обработку"))) << shown;
         EXPECT_GT(saleDate(sale), saleDate(other)) << "dated when it was paid";
         EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod"), QStringLiteral("fl_actual=0")), c.notCurrent);
-        if (beyond)
+        if (beyond) {
             EXPECT_EQ(rowCount(QStringLiteral("tDocRaschod"), QStringLiteral("fl_actual=0 AND ID=%1").arg(beyond)), 1);
+        }
         EXPECT_EQ(rowCount(QStringLiteral("tListActionUsers"),
                            QStringLiteral("kod_action=50 AND ActionStr LIKE 'Отмечены для перепроведения%'")),
                   c.beyond == Beyond::Later ? 1 : 0);

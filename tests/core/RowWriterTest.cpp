@@ -184,8 +184,9 @@ TEST_F(RowWriterTest, RowsAddedInATransactionKeepEveryValueAndTheirOrderWhatever
             tr.commit();
         }
         db::current().setStatementCheck({});
-        if (server)
+        if (server) {
             EXPECT_EQ(statements, 1);
+        }
         db::Query q(QStringLiteral("SELECT kod, name, zavsklad FROM tSklad ORDER BY ID"));
         q.exec();
         for (int i = 0; i < rows; ++i) {

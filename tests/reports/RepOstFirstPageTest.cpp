@@ -181,8 +181,9 @@ TEST_F(RepOstFirstPageTest, TheFirstPageIsTheWholeReportsBeginningAndTheWholeIsT
         auto rep = RepOstLogic::stockReport(o);
         ASSERT_TRUE(rep);
         EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
-        if (t.firstPart)
+        if (t.firstPart) {
             EXPECT_TRUE(rep->isFirstPart());
+        }
         // A first part holds more rows than a page; a report read whole, all.
         if (rep->isFirstPart()) {
             const std::vector<QVariantList> first = rowsOf(*rep);
