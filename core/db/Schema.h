@@ -14,7 +14,7 @@ class Connection;
 namespace lv::db::schema {
 
 // The structure version this program is written for.
-inline constexpr int kVersion = 28;
+inline constexpr int kVersion = 29;
 
 // The rows of the programs' lock table (tBlockingApl) that every database
 // of this structure has: the one every writing transaction on a server locks,

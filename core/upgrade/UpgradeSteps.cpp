@@ -421,12 +421,16 @@ std::vector<UpgradeStep> buildSteps() {
                   custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Movements, "27_2"); })}});
     // The kept balances' pages keep room for their rows' next versions: the
     // balances written again after the option, so that the pages they lie
-    // on now keep it too. The last step leaves the database as this build
-    // makes it.
+    // on now keep it too.
     s.push_back({28,
                  {custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate),
                   custom(giveFillFactors),
                   custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Balances, "28_2"); })}});
+    // A server's functions that keep the balances read them along their
+    // index for a posting's few rows. The last step leaves the database as
+    // this build makes it.
+    s.push_back({29,
+                 {custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
     return s;
 }
 

@@ -167,7 +167,12 @@ QString countedInThisTransaction() {
 // of thousands of register statements would pay for that more with every
 // statement. The function runs as its owner, who made the structure, so
 // that the balances keep in step whoever writes the register (the query
-// editor's roles have no right on them).
+// editor's roles have no right on them). Its merge reads the balances a
+// statement touched along their keys' index, whose pages a shop's server
+// holds in memory: priced as reads from a disk, a posting's few rows were
+// joined to every balance of the stock read whole, under the write lock,
+// at a cost that grew with the stock; a statement of many rows (a group
+// posting's) is still joined whole.
 QStringList serverKeptBalancesSql(kept::Register reg) {
     // The balance register's function counts the change first; the
     // movements' balances count none (KeptBalances.h).
@@ -179,7 +184,7 @@ QStringList serverKeptBalancesSql(kept::Register reg) {
             : QString();
     const QString body =
         QStringLiteral("CREATE OR REPLACE FUNCTION %4() RETURNS trigger LANGUAGE plpgsql "
-                       "SECURITY DEFINER SET search_path FROM CURRENT AS $$\n"
+                       "SECURITY DEFINER SET search_path FROM CURRENT SET random_page_cost = 1.1 AS $$\n"
                        "BEGIN\n"
                        "%5"
                        "IF TG_OP = 'INSERT' THEN\n%1\n"

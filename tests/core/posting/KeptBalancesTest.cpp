@@ -373,5 +373,46 @@ TEST_F(KeptBalancesTest, EachRegisterKeepsTheBalancesOfItsOwnRowsAlone) {
     }
 }
 
+// A shop's server holds thousands of kept balances: a posting of a few lines
+// (a sale's thirty, say) reads those it moves along their keys' index, under the write lock, and
+// never reads them all (which made every posting cost the more, the larger
+// the stock). A session of its own, as a till program's: its first posting
+// plans the functions that keep the balances.
+TEST_F(KeptBalancesTest, APostingReadsOnlyTheBalancesItMovesOnAServer) {
+    if (!c().isServer())
+        GTEST_SKIP() << "the file keeps a balance row by row along the index";
+    const int stockedBatches = 3000;
+    for (const char* reg : {"tRegDvigToROL", "tRegDvigTMC"})
+        db::exec(QStringLiteral("INSERT INTO %1 (dt_record, num_part, id_sklad, id_tovar, kod_vid_doc, id_doc, kolvo, "
+                                "cena, summa, NDS_summa, NDSinSumma) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                                "i + 1 FROM n WHERE i < %2) SELECT :d, 1000 + i, %3, %4, 0, 0, 1, 1, 1, 0, 0 FROM n")
+                     .arg(QLatin1String(reg))
+                     .arg(stockedBatches)
+                     .arg(w2)
+                     .arg(goods),
+                 {{":d", day(1)}}, c());
+    for (const QString& t : {QStringLiteral("tOstPart"), QStringLiteral("tOstTMC")})
+        db::exec(QStringLiteral("ANALYZE ") + t, {}, c());
+    // A sale's worth of lines, a batch each.
+    const int receipt = b.receipt(day(2), w1, supplier, std::vector<Line>(30, Line{goods, 2, 10}));
+
+    const auto till = db::openSeparate(folder.location());
+    // What this session's reads of the kept balances have been so far.
+    const auto readsOfKept = [&](const char* how) {
+        db::exec(QStringLiteral("SELECT pg_stat_force_next_flush()"), {}, *till);
+        return db::scalar(QStringLiteral("SELECT SUM(%1) FROM pg_stat_user_tables WHERE relname IN ('tostpart', "
+                                         "'tosttmc')")
+                              .arg(QLatin1String(how)),
+                          {}, *till)
+            .toLongLong();
+    };
+    const qint64 wholeBefore = readsOfKept("seq_scan");
+    const qint64 alongIndexBefore = readsOfKept("idx_scan");
+    ASSERT_TRUE(PostDocument(kind::Prichod, receipt, true, *till)) << lastError().toStdString();
+    EXPECT_EQ(readsOfKept("seq_scan"), wholeBefore) << "the kept balances read whole";
+    EXPECT_GT(readsOfKept("idx_scan"), alongIndexBefore);
+    EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+}
+
 } // namespace
 } // namespace lv::test
