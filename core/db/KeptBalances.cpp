@@ -79,6 +79,19 @@ QString valueSql(const QString& unitsExpr) {
     return QStringLiteral("((%1) / %2.0)").arg(unitsExpr, kScale);
 }
 
+QString valueSql(const QString& unitsExpr, int places) {
+    Q_ASSERT(places >= 0 && places <= kPlaces);
+    // A whole number of units over 10^(kPlaces - places) is exact at its
+    // halves, which both engines' ROUND of a real takes to the even whole
+    // number, as roundTo does: the same value as roundTo(valueOf(units),
+    // places), without the rule's steps for a value of any precision (on a
+    // server a long expression a row). Adding zero turns a negative zero
+    // into zero, as roundTo does.
+    const QString whole = QStringLiteral("1") + QString(kPlaces - places, QLatin1Char('0'));
+    const QString scale = QStringLiteral("1") + QString(places, QLatin1Char('0'));
+    return QStringLiteral("(ROUND((%1) / %2.0) / %3.0 + 0)").arg(unitsExpr, whole, scale);
+}
+
 QString keysOf(const QString& alias) {
     QStringList out;
     for (const QString& k : keyColumns())
@@ -121,42 +134,48 @@ QString unitsOf(const QString& column, bool withSum) {
     return unitsSql(QStringLiteral("COALESCE(B.%1, 0)").arg(column));
 }
 
+// The column of a sum's units in the rows of batches at a moment.
+QString unitsColumn(const QString& sum) {
+    return sum == QLatin1String("NDS_summa") ? QStringLiteral("nds_u") : sum + QStringLiteral("_u");
+}
+
 QString turnedRows(Register r, const QString& from, const QString& where, bool withRows, bool withSum) {
     QStringList cols;
     for (const QString& k : keyColumns())
-        cols << QStringLiteral("COALESCE(B.%1, 0)").arg(k);
+        cols << QStringLiteral("COALESCE(B.%1, 0) AS %1").arg(k);
     for (const QString& s : sumColumns())
-        cols << QLatin1Char('-') + unitsOf(s, withSum);
+        cols << QStringLiteral("-%1 AS %2").arg(unitsOf(s, withSum), unitsColumn(s));
     if (withRows)
         cols << QStringLiteral("B.dt_record, B.kod_vid_doc, B.id_doc");
     return QStringLiteral("SELECT %1 FROM %2%3 B WHERE %4")
         .arg(cols.join(QStringLiteral(", ")), from, registerOf(r), where);
 }
 
-} // namespace
-
-QString batchRowsAtSql(const BatchesAt& at) {
-    const auto keptUnits = [](const QString& column) {
-        return keptUnitsSql(QStringLiteral("COALESCE(B.%1, 0)").arg(column));
-    };
-    QStringList kept = {QStringLiteral("B.id_tovar"),
-                        QStringLiteral("B.id_sklad"),
-                        QStringLiteral("B.num_part"),
-                        QStringLiteral("B.cena"),
-                        QStringLiteral("B.NDSinSumma"),
-                        keptUnits(QStringLiteral("kolvo")) + QStringLiteral(" AS kolvo_u"),
-                        (at.withSum ? keptUnits(QStringLiteral("summa")) : QStringLiteral("0")) +
-                            QStringLiteral(" AS summa_u"),
-                        keptUnits(QStringLiteral("NDS_summa")) + QStringLiteral(" AS nds_u")};
+// The kept balances `where` picks, in units: keys, then units (and, with
+// withRows, no moment and no document).
+QString keptRows(const BatchesAt& at) {
+    QStringList cols;
+    for (const QString& k : keyColumns())
+        cols << QStringLiteral("B.") + k;
+    for (const QString& s : sumColumns())
+        cols << QStringLiteral("%1 AS %2")
+                    .arg(at.withSum || s != QLatin1String("summa")
+                             ? keptUnitsSql(QStringLiteral("COALESCE(B.%1, 0)").arg(s))
+                             : QStringLiteral("0"),
+                         unitsColumn(s));
     if (at.withRows)
-        kept << QStringLiteral("NULL AS dt_record, NULL AS kod_vid_doc, NULL AS id_doc");
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2 B WHERE %3").arg(kept.join(QStringLiteral(", ")), tableOf(at.of), at.where);
+        cols << QStringLiteral("NULL AS dt_record, NULL AS kod_vid_doc, NULL AS id_doc");
+    return QStringLiteral("SELECT %1 FROM %2 B WHERE %3").arg(cols.join(QStringLiteral(", ")), tableOf(at.of), at.where);
+}
+
+// The register's rows that a kept balance holds and the batch at the moment
+// does not, their sign turned: those after the moment, and those left out.
+QString rowsOffRows(const BatchesAt& at) {
     QString after = afterMoment(QStringLiteral("B.dt_record"), at.moment) + QStringLiteral(" AND ") +
                     (at.rowsWhere.isEmpty() ? at.where : at.rowsWhere);
     if (!at.rowsJoin.isEmpty())
         after += QStringLiteral(" AND ") + at.rowsJoin;
-    sql += QStringLiteral(" UNION ALL ") + turnedRows(at.of, at.rowsAfter, after, at.withRows, at.withSum);
+    QString sql = turnedRows(at.of, at.rowsAfter, after, at.withRows, at.withSum);
     if (!at.leftOut.isEmpty())
         sql +=
             QStringLiteral(" UNION ALL ") +
@@ -164,6 +183,30 @@ QString batchRowsAtSql(const BatchesAt& at) {
                        QStringLiteral("%1 AND B.dt_record<=%2 AND %3").arg(at.leftOut, at.moment, at.where),
                        at.withRows, at.withSum);
     return sql;
+}
+
+} // namespace
+
+QString batchRowsAtSql(const BatchesAt& at) {
+    return keptRows(at) + QStringLiteral(" UNION ALL ") + rowsOffRows(at);
+}
+
+QString batchUnitsAtSql(const BatchesAt& at) {
+    BatchesAt units = at;
+    units.withRows = false;
+    QStringList keys, on, sums, summed;
+    for (const QString& k : keyColumns()) {
+        keys << QStringLiteral("COALESCE(K.%1, L.%1) AS %1").arg(k);
+        on << QStringLiteral("K.%1=L.%1").arg(k);
+    }
+    for (const QString& s : sumColumns()) {
+        sums << QStringLiteral("COALESCE(K.%1, 0) + COALESCE(L.%1, 0) AS %1").arg(unitsColumn(s));
+        summed << QStringLiteral("SUM(%1) AS %1").arg(unitsColumn(s));
+    }
+    const QString keyList = keyColumns().join(QStringLiteral(", "));
+    return QStringLiteral("SELECT %1, %2 FROM (%3) K FULL JOIN (SELECT %4, %5 FROM (%6) RowsOff GROUP BY %4) L ON %7")
+        .arg(keys.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), keptRows(units), keyList,
+             summed.join(QStringLiteral(", ")), rowsOffRows(units), on.join(QStringLiteral(" AND ")));
 }
 
 QString batchesAtSql(const BatchesAt& at) {

@@ -94,6 +94,9 @@ inline double add(double balance, double row) {
 // already: the units of a sum of two of them is exact.
 QString unitsSql(const QString& expr);
 QString valueSql(const QString& unitsExpr);
+// The same rounded to `places` (at most kPlaces) as roundTo rounds it,
+// halves to even: the value of a whole number of units as a report shows it.
+QString valueSql(const QString& unitsExpr, int places);
 // The units of a kept value: a whole number of units already, so that the
 // engine's own rounding to a whole number gives them back exactly, without
 // the rule's steps for halves (which a server runs as a statement of its
@@ -152,6 +155,15 @@ QString batchRowsAtSql(const BatchesAt& at);
 // NDSinSumma, kolvo, summa, NDS_summa as the values a balance keeps, in the
 // order of the keys.
 QString batchesAtSql(const BatchesAt& at);
+// The batches' balances at the moment, one row a batch that has a kept
+// balance or moved after the moment, in no order: id_tovar, id_sklad,
+// num_part, cena, NDSinSumma; kolvo_u, summa_u, nds_u (units). The same
+// balances as batchesAtSql's, for a reader of many batches: each kept
+// balance is joined to the sum of its rows after the moment instead of
+// grouped with them, so that the kept balances are read in one pass and only
+// what moved after the moment is summed (grouping every batch cost three
+// times reading them on a server, where the grouping spills to disk).
+QString batchUnitsAtSql(const BatchesAt& at);
 // The stock of one goods item at a moment, every warehouse, as a subquery of
 // a statement: goods and moment are expressions of it (naming no alias B,
 // which the subquery's own tables take); NULL when nothing moved.

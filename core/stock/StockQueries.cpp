@@ -70,7 +70,7 @@ QDateTime stockMomentParam(const QDateTime& before) {
     return before.addMSecs(-1);
 }
 
-QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Connection& c) {
+QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Connection&) {
     // The movements' answer: the goods-movement register's rows before the
     // moment, summed batch by batch. They are read as the batches of that
     // register at the moment (KeptBalances.h): its own kept balances (which
@@ -82,11 +82,13 @@ QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Conn
     at.moment = QStringLiteral(":pDateRec");
     at.where = where;
     at.rowsWhere = rowsWhere;
-    const QString kolvo = db::roundSql(QStringLiteral("S.kolvo"), 4, c);
+    // Rounded from the units, which are exact at a half, not from the
+    // values: the same numbers at a fraction of the cost on a server.
+    const QString kolvo = db::kept::valueSql(QStringLiteral("S.kolvo_u"), 4);
     return QStringLiteral("SELECT S.num_part, S.id_sklad, S.id_tovar, %1 AS kolvo, S.cena, %2 AS summa, %3 AS NDS_summa, "
                           "S.NDSinSumma FROM (%4) S WHERE %1<>0")
-        .arg(kolvo, db::roundSql(QStringLiteral("S.summa"), 4, c), db::roundSql(QStringLiteral("S.NDS_summa"), 4, c),
-             db::kept::batchesAtSql(at));
+        .arg(kolvo, db::kept::valueSql(QStringLiteral("S.summa_u"), 4),
+             db::kept::valueSql(QStringLiteral("S.nds_u"), 4), db::kept::batchUnitsAtSql(at));
 }
 
 int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
