@@ -7,6 +7,7 @@
 #include "core/db/Transaction.h"
 #include "core/params/ParApl.h"
 #include "core/services/KeptBalancesCheck.h"
+#include "core/util/Rounding.h"
 #include "tests/fixtures/MessageHook.h"
 
 namespace lv::test {
@@ -163,6 +164,20 @@ TEST_F(KeptBalancesTest, ARowCountsTheSameUnitsInCodeAsInTheEngine) {
                                     {{":v", v}}, c())
                              .toDouble()))
             << v;
+}
+
+// A balance shown to fewer places is rounded from its units as roundTo
+// rounds its value: halves to even, signs alike, on either engine.
+TEST_F(KeptBalancesTest, AValueRoundedFromItsUnitsIsTheValueRoundedInCode) {
+    for (const int places : {0, 2, 4, 6})
+        for (const double u : {0.0, 1.0, 49.0, 50.0, 51.0, 150.0, 250.0, -50.0, -150.0, -250.0, 5000.0, 15000.0,
+                               -25000.0, 999999.0, 12345650.0, -12345650.0, 2675000.0, 123456789012.0, -987654321500.0})
+            EXPECT_EQ(roundTo(db::kept::valueOf(qint64(u)), places),
+                      db::scalar(QStringLiteral("SELECT %1")
+                                     .arg(db::kept::valueSql(QStringLiteral("CAST(:u AS DOUBLE PRECISION)"), places)),
+                                 {{":u", u}}, c())
+                          .toDouble())
+                << u << " units to " << places << " places";
 }
 
 // On a server the count rises once a transaction, told by nothing a session

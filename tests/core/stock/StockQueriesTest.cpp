@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace lv::test {
 namespace {
 
@@ -93,23 +95,35 @@ TEST_F(StockTest, SnapshotTakesTheMovementsBeforeItsMomentToTheMillisecond) {
                              row.value(QStringLiteral("kolvo")).toDouble());
         return out;
     };
+    const auto run = [&](const char* sql) { return [this, sql] { db::exec(QString::fromLatin1(sql), {}, c()); }; };
     const struct {
         const char* name;
-        const char* change; // a statement on the register before the snapshot; empty: none
+        std::function<void()> change; // on the register before the snapshot; empty: none
         QDateTime when;
         std::vector<std::pair<int, double>> batches;
     } cases[] = {
-        {"AtTheMoment", "", at, {{5, 9}, {6, 4}}},
-        {"AMillisecondLater", "", at.addMSecs(1), {{5, 7}, {6, 4}}},
-        {"BeforeAnyMovement", "", day(1), {}},
-        {"BetweenTheReceipts", "", day(2), {{5, 10}}},
-        {"ARowChanged", "UPDATE tRegDvigTMC SET kolvo=3, summa=30 WHERE num_part=6", at, {{5, 9}, {6, 3}}},
-        {"ARowRemoved", "DELETE FROM tRegDvigTMC WHERE num_part=6", at, {{5, 9}}},
+        {"AtTheMoment", {}, at, {{5, 9}, {6, 4}}},
+        {"AMillisecondLater", {}, at.addMSecs(1), {{5, 7}, {6, 4}}},
+        {"BeforeAnyMovement", {}, day(1), {}},
+        {"BetweenTheReceipts", {}, day(2), {{5, 10}}},
+        {"ARowChanged", run("UPDATE tRegDvigTMC SET kolvo=3, summa=30 WHERE num_part=6"), at, {{5, 9}, {6, 3}}},
+        {"ARowRemoved", run("DELETE FROM tRegDvigTMC WHERE num_part=6"), at, {{5, 9}}},
+        // A batch that holds nothing now keeps no balance: what it held at
+        // the moment is what moved after it, turned.
+        {"ABatchEmptiedAfterTheMoment",
+         [&] { goodsRow("tRegDvigTMC", 0, 5, w1, goods, -7, 10, day(7)); },
+         at,
+         {{5, 9}}},
+        {"TheEmptiedBatchAfterItsLastMovement", {}, day(8), {}},
+        {"ABatchThatMovedOnlyAfterTheMoment",
+         [&] { goodsRow("tRegDvigTMC", 0, 8, w1, goods, 3, 10, day(7)); },
+         at,
+         {{5, 9}}},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
-        if (*t.change)
-            db::exec(QString::fromLatin1(t.change), {}, c());
+        if (t.change)
+            t.change();
         EXPECT_EQ(batches(t.when), t.batches);
     }
 }
