@@ -1,8 +1,8 @@
 // Posting a synthetic year of documents, and the stock and balance queries on
 // its last day, beside the floors the engine sets for the same work: inserting
 // the same register rows in one bare transaction (on a server also writing
-// them by COPY in one transaction, the fastest way it takes rows), and a bare
-// GROUP BY over the goods-movement register.
+// them by COPY in one transaction, the fastest way it takes rows), and the
+// stock snapshot's rows read by a bare statement.
 //
 //   build/bench/lv_posting_bench [--size=1,4] [--engine=sqlite|pg|both|sqlite-normal|all]
 //                                [--batch=1000] [--days=365] [--once] [Google Benchmark flags]
@@ -75,7 +75,8 @@ struct Measured {
     double syncedFloorSeconds = 0; // the same rows, each document's committed alone
     double copyFloorSeconds = 0;   // the same rows by COPY in one transaction (the server)
     double snapshotSeconds = 0;
-    double groupBySeconds = 0;
+    double snapshotFloorSeconds = 0;  // the same rows read by a bare statement
+    std::vector<double> snapshotRatios; // snapshot / floor, a pair an iteration
     double saldoSeconds = 0;
     double batchQueryUs = 0;
     double groupPostingSeconds = 0; // the whole year through RunGroupPosting
@@ -366,35 +367,71 @@ void timeOnPosted(benchmark::State& state, Engine e, double Measured::*bestSecon
     db::closeShared();
 }
 
-void BM_FillOstTMP(benchmark::State& state, Engine e) {
-    int code = 0;
+// The floor of the stock snapshot: the same rows (every batch that holds
+// something at the moment) read by one bare statement and not written: each
+// batch's kept balance of the goods-movement register less its rows after
+// the moment, without the rule's rounding, in the shape each engine reads
+// fastest (a server joins the kept balances to the later rows' sums, the
+// file groups both together: it would scan the sums again for every kept
+// balance). Answers the rows read.
+int snapshotFloorRows(const QDateTime& moment) {
+    const QString keys = QStringLiteral("id_tovar, id_sklad, num_part, cena, NDSinSumma");
+    const QString later = QStringLiteral("FROM tRegDvigTMC WHERE dt_record>:pDateRec");
+    db::Query q;
+    if (db::current().isServer())
+        q.prepare(QStringLiteral("SELECT COALESCE(K.num_part, L.num_part), COALESCE(K.id_sklad, L.id_sklad), "
+                                 "COALESCE(K.id_tovar, L.id_tovar), COALESCE(K.kolvo, 0) - COALESCE(L.kolvo, 0), "
+                                 "COALESCE(K.cena, L.cena), COALESCE(K.summa, 0) - COALESCE(L.summa, 0), "
+                                 "COALESCE(K.NDS_summa, 0) - COALESCE(L.NDS_summa, 0), COALESCE(K.NDSinSumma, "
+                                 "L.NDSinSumma) FROM tOstTMC K FULL JOIN (SELECT %1, SUM(kolvo) AS kolvo, SUM(summa) "
+                                 "AS summa, SUM(NDS_summa) AS NDS_summa %2 GROUP BY %1) L ON K.id_tovar=L.id_tovar AND "
+                                 "K.id_sklad=L.id_sklad AND K.num_part=L.num_part AND K.cena=L.cena AND "
+                                 "K.NDSinSumma=L.NDSinSumma WHERE ABS(COALESCE(K.kolvo, 0) - COALESCE(L.kolvo, 0))"
+                                 ">=0.00005")
+                      .arg(keys, later));
+    else
+        q.prepare(QStringLiteral("SELECT num_part, id_sklad, id_tovar, SUM(kolvo), cena, SUM(summa), SUM(NDS_summa), "
+                                 "NDSinSumma FROM (SELECT %1, kolvo, summa, NDS_summa FROM tOstTMC UNION ALL SELECT "
+                                 "%1, -kolvo, -summa, -NDS_summa %2) U GROUP BY %1 HAVING ABS(SUM(kolvo))>=0.00005")
+                      .arg(keys, later));
+    q.exec({{":pDateRec", moment}});
     int rows = 0;
-    timeOnPosted(
-        state, e, &Measured::snapshotSeconds,
-        [&](Measured& m) { code = FillOstTMP(0, 0, db::periodEnd(m.shape.lastDay())); },
-        [&](Measured&) {
-            rows = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP WHERE kod=%1").arg(code)).toInt();
-            db::exec(QStringLiteral("DELETE FROM tOstTMP"));
-        });
-    state.counters["snapshot_rows"] = rows;
+    while (q.next())
+        ++rows;
+    return rows;
 }
 
-void BM_GroupByFloor(benchmark::State& state, Engine e) {
+// The snapshot and its floor alternate, a pair an iteration, so that both
+// meet the machine's load alike; the iteration's time is the snapshot's.
+void BM_FillOstTMP(benchmark::State& state, Engine e) {
+    const int scale = static_cast<int>(state.range(0));
+    openCopy(e, postedDatabase(e, scale));
+    Measured& m = measured(e, scale);
+    const QDateTime before = db::periodEnd(m.shape.lastDay());
     int rows = 0;
-    timeOnPosted(
-        state, e, &Measured::groupBySeconds,
-        [&](Measured& m) {
-            db::Query q;
-            q.prepare(QStringLiteral("SELECT num_part, id_sklad, id_tovar, cena, NDSinSumma, SUM(kolvo), SUM(summa), "
-                                     "SUM(NDS_summa) FROM tRegDvigTMC WHERE dt_record<=:pDateRec "
-                                     "GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma"));
-            q.exec({{":pDateRec", endOfYear(m.shape)}});
-            rows = 0;
-            while (q.next())
-                ++rows;
-        },
-        [](Measured&) {});
-    state.counters["groups"] = rows;
+    int floorRows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        floorRows = snapshotFloorRows(stockMomentParam(before));
+        const double floor = t.nsecsElapsed() / 1e9;
+        t.restart();
+        const int code = FillOstTMP(0, 0, before);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        m.snapshotSeconds = best(m.snapshotSeconds, seconds);
+        m.snapshotFloorSeconds = best(m.snapshotFloorSeconds, floor);
+        m.snapshotRatios.push_back(seconds / floor);
+        state.SetIterationTime(seconds);
+        rows = db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP WHERE kod=%1").arg(code)).toInt();
+        db::exec(QStringLiteral("DELETE FROM tOstTMP"));
+    }
+    db::closeShared();
+    if (rows != floorRows)
+        state.SkipWithError(qPrintable(QStringLiteral("the floor read %1 rows, the snapshot wrote %2")
+                                           .arg(floorRows)
+                                           .arg(rows)));
+    state.counters["snapshot_rows"] = rows;
+    state.counters["floor_ms"] = 1e3 * m.snapshotFloorSeconds;
 }
 
 // The batches of one goods item in one warehouse, as a posting line reads
@@ -519,9 +556,11 @@ void printSummary() {
         if (m.syncedFloorSeconds > 0 && m.single.seconds > 0)
             std::printf("  %-26s %8.3f s  posting one by one / synced floor = %.2f (target <= 1.2)\n", "synced floor",
                         m.syncedFloorSeconds, m.single.seconds / m.syncedFloorSeconds);
-        if (m.snapshotSeconds > 0 && m.groupBySeconds > 0)
-            std::printf("  FillOstTMP     %8.1f ms  GROUP BY %.1f ms  snapshot / GROUP BY = %.2f (target <= 1.5)\n",
-                        1e3 * m.snapshotSeconds, 1e3 * m.groupBySeconds, m.snapshotSeconds / m.groupBySeconds);
+        if (m.snapshotSeconds > 0 && m.snapshotFloorSeconds > 0)
+            std::printf("  FillOstTMP     %8.1f ms  its floor %.1f ms  snapshot / floor = %.2f, median of the pairs %.2f "
+                        "(target <= 1.5)\n",
+                        1e3 * m.snapshotSeconds, 1e3 * m.snapshotFloorSeconds, m.snapshotSeconds / m.snapshotFloorSeconds,
+                        median(m.snapshotRatios));
         if (m.batchQueryUs > 0)
             std::printf("  batches of one goods item in one warehouse  %6.1f us per query, %.1f movements per pair\n",
                         m.batchQueryUs, m.movementsPerPair);
@@ -616,7 +655,13 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
             row(label, [seconds](const Measured& m) { return m.*seconds > 0 ? timeText(m.*seconds) : QString(); });
         };
         time(QStringLiteral("stock snapshot (FillOstTMP)"), &Measured::snapshotSeconds);
-        time(QStringLiteral("bare GROUP BY"), &Measured::groupBySeconds);
+        row(QStringLiteral("the snapshot's floor (its rows read bare), the median of pairs"), [](const Measured& m) {
+            return m.snapshotFloorSeconds > 0
+                       ? QStringLiteral("%1, snapshot %2×")
+                             .arg(timeText(m.snapshotFloorSeconds))
+                             .arg(median(m.snapshotRatios), 0, 'f', 2)
+                       : QString();
+        });
         row(QStringLiteral("batches of one item (OpenPartsOnDate)"),
             [](const Measured& m) { return m.batchQueryUs > 0 ? timeText(m.batchQueryUs / 1e6) : QString(); });
         time(QStringLiteral("GetSaldoKA, every counterparty"), &Measured::saldoSeconds);
@@ -648,8 +693,7 @@ BenchProgram benchProgram() {
             {"PostYearBatched", BM_PostYearBatched, 3},
             {"InsertFloor", BM_InsertFloor, 3},
             {"CopyFloor", BM_CopyFloor, 3},
-            {"FillOstTMP", BM_FillOstTMP, 5},
-            {"GroupByFloor", BM_GroupByFloor, 5},
+            {"FillOstTMP", BM_FillOstTMP, 7},
             {"SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5},
             {"BatchQuery", BM_BatchQuery, 3},
             {"GroupPostingYear", BM_GroupPostingYear, 2},

@@ -191,19 +191,27 @@ QString batchRowsAtSql(const BatchesAt& at) {
     return keptRows(at) + QStringLiteral(" UNION ALL ") + rowsOffRows(at);
 }
 
-QString batchUnitsAtSql(const BatchesAt& at) {
+QString batchUnitsAtSql(const BatchesAt& at, const Connection& c) {
     BatchesAt units = at;
     units.withRows = false;
-    QStringList keys, on, sums, summed;
+    const QString keyList = keyColumns().join(QStringLiteral(", "));
+    QStringList summed;
+    for (const QString& s : sumColumns())
+        summed << QStringLiteral("SUM(%1) AS %1").arg(unitsColumn(s));
+    // The file groups in a sorted tree as cheaply as it joins, and joins a
+    // subquery's rows by scanning them again for every kept balance (no
+    // index of its own on them): there the kept balances and the rows off
+    // them are grouped together.
+    if (!c.isServer())
+        return QStringLiteral("SELECT %1, %2 FROM (%3) BatchesAt GROUP BY %1")
+            .arg(keyList, summed.join(QStringLiteral(", ")), batchRowsAtSql(units));
+    QStringList keys, on, sums;
     for (const QString& k : keyColumns()) {
         keys << QStringLiteral("COALESCE(K.%1, L.%1) AS %1").arg(k);
         on << QStringLiteral("K.%1=L.%1").arg(k);
     }
-    for (const QString& s : sumColumns()) {
+    for (const QString& s : sumColumns())
         sums << QStringLiteral("COALESCE(K.%1, 0) + COALESCE(L.%1, 0) AS %1").arg(unitsColumn(s));
-        summed << QStringLiteral("SUM(%1) AS %1").arg(unitsColumn(s));
-    }
-    const QString keyList = keyColumns().join(QStringLiteral(", "));
     return QStringLiteral("SELECT %1, %2 FROM (%3) K FULL JOIN (SELECT %4, %5 FROM (%6) RowsOff GROUP BY %4) L ON %7")
         .arg(keys.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")), keptRows(units), keyList,
              summed.join(QStringLiteral(", ")), rowsOffRows(units), on.join(QStringLiteral(" AND ")));

@@ -158,12 +158,12 @@ QString batchesAtSql(const BatchesAt& at);
 // The batches' balances at the moment, one row a batch that has a kept
 // balance or moved after the moment, in no order: id_tovar, id_sklad,
 // num_part, cena, NDSinSumma; kolvo_u, summa_u, nds_u (units). The same
-// balances as batchesAtSql's, for a reader of many batches: each kept
-// balance is joined to the sum of its rows after the moment instead of
-// grouped with them, so that the kept balances are read in one pass and only
-// what moved after the moment is summed (grouping every batch cost three
-// times reading them on a server, where the grouping spills to disk).
-QString batchUnitsAtSql(const BatchesAt& at);
+// balances as batchesAtSql's, for a reader of many batches, in the shape
+// the engine reads them fastest: a server joins each kept balance to the
+// sum of its rows after the moment (grouping every batch with them cost it
+// three times reading them, its grouping spilled to disk), the file groups
+// them together.
+QString batchUnitsAtSql(const BatchesAt& at, const Connection& c);
 // The stock of one goods item at a moment, every warehouse, as a subquery of
 // a statement: goods and moment are expressions of it (naming no alias B,
 // which the subquery's own tables take); NULL when nothing moved.

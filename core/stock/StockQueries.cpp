@@ -70,7 +70,7 @@ QDateTime stockMomentParam(const QDateTime& before) {
     return before.addMSecs(-1);
 }
 
-QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Connection&) {
+QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Connection& c) {
     // The movements' answer: the goods-movement register's rows before the
     // moment, summed batch by batch. They are read as the batches of that
     // register at the moment (KeptBalances.h): its own kept balances (which
@@ -88,7 +88,7 @@ QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Conn
     return QStringLiteral("SELECT S.num_part, S.id_sklad, S.id_tovar, %1 AS kolvo, S.cena, %2 AS summa, %3 AS NDS_summa, "
                           "S.NDSinSumma FROM (%4) S WHERE %1<>0")
         .arg(kolvo, db::kept::valueSql(QStringLiteral("S.summa_u"), 4),
-             db::kept::valueSql(QStringLiteral("S.nds_u"), 4), db::kept::batchUnitsAtSql(at));
+             db::kept::valueSql(QStringLiteral("S.nds_u"), 4), db::kept::batchUnitsAtSql(at, c));
 }
 
 int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
