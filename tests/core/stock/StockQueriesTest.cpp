@@ -128,6 +128,21 @@ TEST_F(StockTest, SnapshotTakesTheMovementsBeforeItsMomentToTheMillisecond) {
     }
 }
 
+// On the file the snapshot groups the kept balances with the movements
+// after its moment, those read along the register's index by date: a join
+// of the two scanned the movements' sums again for every kept balance
+// (seconds for a moment half a year back in a shop of ten years).
+TEST_F(StockTest, TheSnapshotReadsTheMovementsAfterItsMomentOnceOnTheFile) {
+    LV_FILE_ONLY(); // SQLite's own plans
+    openingStock(1, w1, goods, 5, 10);
+    StatementLog log(db::current(), [](const char* sql) { return qstrncmp(sql, "INSERT INTO tOstTMP", 19) == 0; });
+    ASSERT_NE(FillOstTMP(0, 0, day(5)), 0);
+    const QStringList plans = log.plans();
+    ASSERT_EQ(plans.size(), 1);
+    EXPECT_TRUE(plans[0].contains(QStringLiteral("SEARCH B USING INDEX ix_tRegDvigTMC_dt_record"))) << plans[0].toStdString();
+    EXPECT_FALSE(plans[0].contains(QStringLiteral("JOIN"))) << plans[0].toStdString();
+}
+
 TEST_F(StockTest, SnapshotOfAGroupTakesItsSubGroups) {
     const int g1 = b.goodsGroup(QStringLiteral("Мебель"));
     const int g2 = b.goodsGroup(QStringLiteral("Стулья"), g1);
