@@ -193,8 +193,11 @@ function(lv_add_test name)
   _lv_common(${name})
   _lv_batches(${name} ${A_DIR} ${LV_BATCH} "${LV_PCH_WIDGETS};<gtest/gtest.h>" ${A_ALONE})
   # What the tests test are the libraries, built as delivered; the tests' own
-  # code only drives them and is compiled at -O1.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  # code only drives them and is compiled without optimisation: a test
+  # program's batches then compile in a sixth less time (a fresh build on two
+  # cores spends a third of its time on them) and the tests run no slower,
+  # their time being the libraries', the server's and the program's start.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O0>)
   target_link_libraries(${name} PRIVATE lv_testkit ${A_DEPENDS} GTest::gtest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
