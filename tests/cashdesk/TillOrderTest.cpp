@@ -47,11 +47,9 @@ TEST_F(TillTest, ASaleIsDatedAtPaymentAndTheTillNeverAsksAboutTheOrderOfDocument
         fCalcSumSdacha = false; // no change calculator after F9
         w.NewDoc();
         scan(kNailsCode);
-        int sale = 0;
         if (c.savedFirst) {
             w.btnNewSaveClick(); // F5: saved, not yet paid
-            sale = w.sale().id();
-            ASSERT_GT(sale, 0);
+            ASSERT_GT(w.sale().id(), 0);
         }
 
         // The neighbouring till sells and posts on its own connection.
@@ -81,8 +79,10 @@ TEST_F(TillTest, ASaleIsDatedAtPaymentAndTheTillNeverAsksAboutTheOrderOfDocument
         hook.clear();
         w.btnKassaClick();
         w.TimerProvDocTimer();
-        if (!c.savedFirst) // saved at F9, after the neighbour's
-            sale = db::scalar(QStringLiteral("SELECT MAX(ID) FROM tDocRaschod")).toInt();
+        // The paid sale stays shown: saved at F5, or at F9 after the
+        // neighbour's.
+        const int sale = w.sale().id();
+        ASSERT_GT(sale, 0);
         const std::string shown = hook.texts().join('|').toStdString();
         EXPECT_TRUE(isPosted(kind::Raschod, sale)) << shown;
         EXPECT_FALSE(hook.contains(kOrderQuestion)) << shown;
