@@ -164,15 +164,14 @@ void moveElements(int kind, const std::vector<int>& ids, int group, db::Connecti
 }
 
 void recountStockFlags(db::Connection& c) {
-    // No snapshot rows means no goods in stock anywhere: every flag drops.
-    const int code = FillOstTMP(0, 0, QDateTime::currentDateTime(), c);
+    // The goods in stock now are read in the same transaction that sets the
+    // flags, from the batches themselves: nothing is staged, nothing left.
     db::Transaction tr(c);
     db::exec(QStringLiteral("UPDATE tTovar SET FlagSklad=0 WHERE vid_nom=0"), {}, c);
-    if (code > 0)
-        db::exec(QStringLiteral("UPDATE tTovar SET FlagSklad=1 WHERE ((vid_nom=0) AND (ID IN (SELECT DISTINCT id_tovar "
-                                "FROM tOstTMP WHERE (kod=") +
-                     QString::number(code) + QStringLiteral("))))"),
-                 {}, c);
+    db::exec(QStringLiteral("UPDATE tTovar SET FlagSklad=1 WHERE ((vid_nom=0) AND (ID IN (SELECT id_tovar FROM (%1) "
+                            "InStock)))")
+                 .arg(stockBatchesSql(stockFilter(0, 0, c), {}, c)),
+             {{":pDateRec", stockMomentParam(db::clockNow(c))}}, c);
     tr.commit();
 }
 

@@ -226,6 +226,7 @@ TEST_F(DblSprTest, RecountHidesGoodsOutOfStockButNeverServices) {
     DblSprPane* p = openBook(spr::Tovar)->pane();
     p->findChild<QToolButton*>("btnRecount")->click();
     EXPECT_EQ(names(p->grid()).size(), 4);
+    EXPECT_EQ(test::rowCount("tOstTMP", "1=1"), 0); // the recount leaves no rows of its own behind
     p->findChild<QCheckBox*>("cbHide")->click();
     EXPECT_FALSE(gVisibleTovarNUL);
     // Goods never recounted are recounted now; services keep their flag.
