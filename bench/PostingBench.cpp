@@ -75,8 +75,10 @@ struct Measured {
     double syncedFloorSeconds = 0; // the same rows, each document's committed alone
     double copyFloorSeconds = 0;   // the same rows by COPY in one transaction (the server)
     double snapshotSeconds = 0;
-    double snapshotFloorSeconds = 0;  // the same rows read by a bare statement
+    double snapshotFloorSeconds = 0;    // the same rows read by a bare statement
     std::vector<double> snapshotRatios; // snapshot / floor, a pair an iteration
+    double readSeconds = 0;             // the snapshot's rows read in a report's own statement
+    std::vector<double> readRatios;     // read / floor, in the same iterations
     double saldoSeconds = 0;
     double batchQueryUs = 0;
     double groupPostingSeconds = 0; // the whole year through RunGroupPosting
@@ -401,8 +403,22 @@ int snapshotFloorRows(const QDateTime& moment) {
     return rows;
 }
 
-// The snapshot and its floor alternate, a pair an iteration, so that both
-// meet the machine's load alike; the iteration's time is the snapshot's.
+// The snapshot's rows as the reports take them: the statement of the
+// batches at the moment read whole through the database layer inside the
+// report's own statement, nothing written. Answers the rows read.
+int snapshotReadRows(const QDateTime& moment) {
+    db::Query q(QStringLiteral("SELECT id_tovar, id_sklad, num_part, kolvo, cena, summa FROM (%1) Snapshot")
+                    .arg(stockBatchesSql(stockFilter(0, 0), {})));
+    q.exec({{":pDateRec", moment}});
+    int rows = 0;
+    while (q.next())
+        ++rows;
+    return rows;
+}
+
+// The snapshot, its floor and its rows read in a report's statement
+// alternate, once each an iteration, so that all meet the machine's load
+// alike; the iteration's time is the snapshot's.
 void BM_FillOstTMP(benchmark::State& state, Engine e) {
     const int scale = static_cast<int>(state.range(0));
     openCopy(e, postedDatabase(e, scale));
@@ -410,11 +426,17 @@ void BM_FillOstTMP(benchmark::State& state, Engine e) {
     const QDateTime before = db::periodEnd(m.shape.lastDay());
     int rows = 0;
     int floorRows = 0;
+    int readRows = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         floorRows = snapshotFloorRows(stockMomentParam(before));
         const double floor = t.nsecsElapsed() / 1e9;
+        t.restart();
+        readRows = snapshotReadRows(stockMomentParam(before));
+        const double read = t.nsecsElapsed() / 1e9;
+        m.readSeconds = best(m.readSeconds, read);
+        m.readRatios.push_back(read / floor);
         t.restart();
         const int code = FillOstTMP(0, 0, before);
         const double seconds = t.nsecsElapsed() / 1e9;
@@ -426,10 +448,11 @@ void BM_FillOstTMP(benchmark::State& state, Engine e) {
         db::exec(QStringLiteral("DELETE FROM tOstTMP"));
     }
     db::closeShared();
-    if (rows != floorRows)
-        state.SkipWithError(qPrintable(QStringLiteral("the floor read %1 rows, the snapshot wrote %2")
+    if (rows != floorRows || readRows != floorRows)
+        state.SkipWithError(qPrintable(QStringLiteral("the floor read %1 rows, the snapshot wrote %2, a report read %3")
                                            .arg(floorRows)
-                                           .arg(rows)));
+                                           .arg(rows)
+                                           .arg(readRows)));
     state.counters["snapshot_rows"] = rows;
     state.counters["floor_ms"] = 1e3 * m.snapshotFloorSeconds;
 }
@@ -557,10 +580,14 @@ void printSummary() {
             std::printf("  %-26s %8.3f s  posting one by one / synced floor = %.2f (target <= 1.2)\n", "synced floor",
                         m.syncedFloorSeconds, m.single.seconds / m.syncedFloorSeconds);
         if (m.snapshotSeconds > 0 && m.snapshotFloorSeconds > 0)
-            std::printf("  FillOstTMP     %8.1f ms  its floor %.1f ms  snapshot / floor = %.2f, median of the pairs %.2f "
-                        "(target <= 1.5)\n",
-                        1e3 * m.snapshotSeconds, 1e3 * m.snapshotFloorSeconds, m.snapshotSeconds / m.snapshotFloorSeconds,
-                        median(m.snapshotRatios));
+            std::printf(
+                "  FillOstTMP     %8.1f ms  its floor %.1f ms  snapshot / floor = %.2f, median of the pairs %.2f "
+                "(target <= 1.5)\n",
+                1e3 * m.snapshotSeconds, 1e3 * m.snapshotFloorSeconds, m.snapshotSeconds / m.snapshotFloorSeconds,
+                median(m.snapshotRatios));
+        if (m.readSeconds > 0 && m.snapshotFloorSeconds > 0)
+            std::printf("  read in a report %8.1f ms  / floor = %.2f, median of the pairs %.2f (target <= 1.5)\n",
+                        1e3 * m.readSeconds, m.readSeconds / m.snapshotFloorSeconds, median(m.readRatios));
         if (m.batchQueryUs > 0)
             std::printf("  batches of one goods item in one warehouse  %6.1f us per query, %.1f movements per pair\n",
                         m.batchQueryUs, m.movementsPerPair);
@@ -656,12 +683,18 @@ void printEngines(const std::vector<Engine>& engines, const std::vector<int>& si
         };
         time(QStringLiteral("stock snapshot (FillOstTMP)"), &Measured::snapshotSeconds);
         row(QStringLiteral("the snapshot's floor (its rows read bare), the median of pairs"), [](const Measured& m) {
-            return m.snapshotFloorSeconds > 0
-                       ? QStringLiteral("%1, snapshot %2×")
-                             .arg(timeText(m.snapshotFloorSeconds))
-                             .arg(median(m.snapshotRatios), 0, 'f', 2)
-                       : QString();
+            return m.snapshotFloorSeconds > 0 ? QStringLiteral("%1, snapshot %2×")
+                                                    .arg(timeText(m.snapshotFloorSeconds))
+                                                    .arg(median(m.snapshotRatios), 0, 'f', 2)
+                                              : QString();
         });
+        row(QStringLiteral("the snapshot's rows read in a report's statement, the median of pairs"),
+            [](const Measured& m) {
+                return m.readSeconds > 0 ? QStringLiteral("%1, floor %2×")
+                                               .arg(timeText(m.readSeconds))
+                                               .arg(median(m.readRatios), 0, 'f', 2)
+                                         : QString();
+            });
         row(QStringLiteral("batches of one item (OpenPartsOnDate)"),
             [](const Measured& m) { return m.batchQueryUs > 0 ? timeText(m.batchQueryUs / 1e6) : QString(); });
         time(QStringLiteral("GetSaldoKA, every counterparty"), &Measured::saldoSeconds);
