@@ -9,6 +9,7 @@
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
+#include "reports/FirstRows.h"
 #include "reports/GroupSubtree.h"
 #include "reports/ReportParams.h"
 #include "reports/ReportWindow.h"
@@ -135,7 +136,7 @@ namespace {
 // Goods in a report's order: by name as the goods list reads them (along
 // its index), then by ID.
 QString goodsOrder() {
-    return db::ci(QStringLiteral("tTovar.name")) + QStringLiteral(", tTovar.ID");
+    return NameOrderWalk::order(QStringLiteral("tTovar"));
 }
 
 // The rows of the variant without a breakdown, from `source`: tOstTMP, or
@@ -213,19 +214,9 @@ bool bindWholeStock(ui::ReportProject& rep, const RepOstOptions& o) {
     return true;
 }
 
-// More rows than a page holds.
-constexpr int kFirstRows = 100;
-
 // The first page's rows of a report without a breakdown, read without the
 // whole stock: goods in the report's order along the goods' index, a few at
-// a time, joined to their batches at the report's moment, until more rows
-// than a page holds are read or the goods end. The rows are those the whole
-// report begins with, in its order.
-struct FirstRows {
-    enum Result { None, Part, Whole };
-    Result result = None; // None: read the whole report instead
-    int rows = 0;
-};
+// a time, joined to their batches at the report's moment (readFirstRows).
 FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
     if (byWarehouse(o) || o.raspPost || o.tovar > 0)
         return {};
@@ -234,9 +225,8 @@ FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
     if (o.tovar < 0)
         members = groupMembersFilter(QStringLiteral("tGroupTovar"), -o.tovar, QStringLiteral("tTovar.ParentID"));
     const QString filter = stockFilter(o.sklad, 0);
-    // The report's rows of a list of goods.
-    const auto rowsOf = [&](const QStringList& ids, int limit) {
-        const QString goods = QStringLiteral(" AND (%2B.id_tovar IN (%1))").arg(ids.join(QLatin1Char(',')));
+    const RowsOfKeys rowsOf = [&](const KeyChunk& keys, int limit) {
+        const QString goods = QStringLiteral(" AND (%2B.id_tovar IN (%1))").arg(keys.idList());
         // The goods' movements after the moment along the register's index
         // by date: by goods it would read every movement they ever made.
         const QString source = QLatin1Char('(') +
@@ -247,52 +237,10 @@ FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
         execRows(*q, o);
         return q;
     };
-    const QString walk = QStringLiteral("SELECT tTovar.ID, tTovar.name FROM tTovar WHERE (1=1)") + members;
-    const QString after = QStringLiteral(" AND %1>=%2 AND NOT (%1=%2 AND tTovar.ID<=:pID)")
-                              .arg(db::ci(QStringLiteral("tTovar.name")), db::ci(QStringLiteral(":pName")));
-    QStringList ids;
-    QVariant lastName;
-    int lastId = 0;
-    int rows = 0;
-    bool ended = false;
-    // A few goods first: a shop whose goods each hold many batches fills a
-    // page from a few of them.
-    for (int chunk = 4; rows < kFirstRows; chunk = qMin(chunk * 2, 512)) {
-        db::Query g(walk + (ids.isEmpty() ? QString() : after) + QStringLiteral(" ORDER BY ") + goodsOrder() +
-                    QStringLiteral(" LIMIT ") + num(chunk));
-        if (ids.isEmpty())
-            g.exec();
-        else
-            g.exec({{":pName", lastName}, {":pID", lastId}});
-        QStringList next;
-        while (g.next()) {
-            // A goods item without a name has no place to walk on from.
-            if (g.value(1).isNull())
-                return {};
-            next << num(g.value(0).toInt());
-            lastId = g.value(0).toInt();
-            lastName = g.value(1);
-        }
-        if (!next.isEmpty()) {
-            auto q = rowsOf(next, 0);
-            while (q->next())
-                ++rows;
-            ids += next;
-        }
-        if (next.size() < chunk) {
-            ended = true;
-            break;
-        }
-    }
-    // No stock at all, or none that passes the choices: the whole report
-    // says which.
-    if (rows == 0)
-        return {};
-    // A first part holds the whole report's first rows: its goods come
-    // first in its order.
-    auto q = rowsOf(ids, ended ? 0 : kFirstRows);
-    rep.bindQuery(kConMaster, *q);
-    return {ended ? FirstRows::Whole : FirstRows::Part, rows};
+    NameOrderWalk walk(QStringLiteral("tTovar"), members);
+    return readFirstRows(walk, rowsOf, [&](const KeyChunk& keys, int limit) {
+        rep.bindQuery(kConMaster, *rowsOf(keys, limit));
+    });
 }
 
 } // namespace
