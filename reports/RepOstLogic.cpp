@@ -214,15 +214,19 @@ bool bindWholeStock(ui::ReportProject& rep, const RepOstOptions& o) {
     return true;
 }
 
-// The first page's rows of a report without a breakdown, read without the
+// The first page's rows of a report without a breakdown (all of them when
+// the goods end first: one goods item, a small group), read without the
 // whole stock: goods in the report's order along the goods' index, a few at
 // a time, joined to their batches at the report's moment (readFirstRows).
 FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
-    if (byWarehouse(o) || o.raspPost || o.tovar > 0)
+    if (byWarehouse(o) || o.raspPost)
         return {};
     const Pieces p(o);
+    // One goods item is a walk of one key: its rows without a snapshot.
     QString members;
-    if (o.tovar < 0)
+    if (o.tovar > 0)
+        members = QStringLiteral(" AND (tTovar.ID=") + num(o.tovar) + QLatin1Char(')');
+    else if (o.tovar < 0)
         members = groupMembersFilter(QStringLiteral("tGroupTovar"), -o.tovar, QStringLiteral("tTovar.ParentID"));
     const QString filter = stockFilter(o.sklad, 0);
     const RowsOfKeys rowsOf = [&](const KeyChunk& keys, int limit) {
