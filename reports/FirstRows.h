@@ -86,7 +86,9 @@ struct FirstRows {
 // report's order, its statement run and ready to step.
 using RowsOfKeys = std::function<std::unique_ptr<db::Query>(const KeyChunk& keys, int limit)>;
 // Binds the report's rows of `keys`, `limit` at most (0: every row), to the
-// report: its rows and whatever stands over them (groups, headers).
+// report: its rows and whatever stands over them (groups, headers). A report
+// whose keys head groups with sums binds every row of the keys: a group
+// whole, its sum the whole report's.
 using BindKeys = std::function<void(const KeyChunk& keys, int limit)>;
 
 // A report's first page without reading the whole report: the walk's keys a

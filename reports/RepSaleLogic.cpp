@@ -8,6 +8,7 @@
 #include "core/services/Rights.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
+#include "reports/FirstRows.h"
 #include "reports/GroupSubtree.h"
 #include "reports/PeriodSql.h"
 #include "reports/RepDvigLogic.h"
@@ -64,6 +65,20 @@ struct SalesRows {
                     .arg(kind::Raschod)
                     .arg(kind::Vozwrat);
     }
+    // The rows of the days from :pDays_Beg to before :pDays_End alone, found
+    // by their documents along the documents' index by date: the register
+    // has no index by date of its own, and a posted document's rows stand at
+    // its date.
+    void onDays() {
+        const QString byDocs = QStringLiteral("SELECT R.* FROM tRegRealTov R WHERE R.kod_vid_doc=%1 AND R.id_doc IN "
+                                              "(SELECT D.ID FROM %2 D WHERE D.dt_doc>=:pDays_Beg AND "
+                                              "D.dt_doc<:pDays_End)");
+        from.replace(QStringLiteral("tRegRealTov T1"),
+                     QLatin1Char('(') + byDocs.arg(num(kind::Raschod), QStringLiteral("tDocRaschod")) +
+                         QStringLiteral(" UNION ALL ") + byDocs.arg(num(kind::Vozwrat), QStringLiteral("tDocVozwrat")) +
+                         QStringLiteral(") T1"));
+        where.add(QStringLiteral("(T1.dt_record>=:pDays_Beg AND T1.dt_record<:pDays_End)"));
+    }
     QString sql(const QString& select, const QString& tail) const {
         return QStringLiteral("SELECT ") + select + from + QStringLiteral(" WHERE ") + where.sql() + tail;
     }
@@ -76,6 +91,25 @@ const QString kDocProect = QStringLiteral("COALESCE(DR.id_proect, DV.id_proect)"
 
 QString nameOrder(const QString& column) {
     return db::ci(column);
+}
+
+// The sales by dates: each day's rows (`master`: the days with their sums).
+QString salesByDatesSql(const SalesRows& rows, bool master) {
+    const QString day = daySql(QStringLiteral("T1.dt_record"));
+    if (master)
+        return rows.sql(day + QStringLiteral(" AS MastDateREAL, SUM(T1.kolvo*T1.cena_R) AS SummaDay"),
+                        QStringLiteral(" GROUP BY ") + day + QStringLiteral(" ORDER BY ") + day);
+    return rows.sql(QStringLiteral("tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoR, T1.cena_R, "
+                                   "SUM(T1.kolvo*T1.cena_R) AS SummaR, ") +
+                        day + QStringLiteral(" AS DateREAL"),
+                    QStringLiteral(" GROUP BY tTovar.kod, tTovar.name, T1.cena_R, ") + day +
+                        QStringLiteral(" ORDER BY tTovar.kod, tTovar.name, T1.cena_R"));
+}
+
+void bindSalesByDates(ui::ReportProject& rep, const SalesRows& rows, const db::ParamList& params) {
+    bindRows(rep, kDetail, salesByDatesSql(rows, false), params);
+    bindRows(rep, kMaster, salesByDatesSql(rows, true), params);
+    rep.data().link(kDetail, kMaster, QStringLiteral("DateREAL"), QStringLiteral("MastDateREAL"));
 }
 
 } // namespace
@@ -151,19 +185,35 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::salesReport(const RepSaleOption
     const QString day = daySql(QStringLiteral("T1.dt_record"));
 
     if (o.extra == ByDates) {
-        SalesRows rows(o);
-        bindRows(*rep, kDetail,
-                 rows.sql(QStringLiteral("tTovar.kod, tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoR, T1.cena_R, "
-                                         "SUM(T1.kolvo*T1.cena_R) AS SummaR, ") +
-                              day + QStringLiteral(" AS DateREAL"),
-                          QStringLiteral(" GROUP BY tTovar.kod, tTovar.name, T1.cena_R, ") + day +
-                              QStringLiteral(" ORDER BY tTovar.kod, tTovar.name, T1.cena_R")),
-                 period);
-        bindRows(*rep, kMaster,
-                 rows.sql(day + QStringLiteral(" AS MastDateREAL, SUM(T1.kolvo*T1.cena_R) AS SummaDay"),
-                          QStringLiteral(" GROUP BY ") + day + QStringLiteral(" ORDER BY ") + day),
-                 period);
-        rep->data().link(kDetail, kMaster, QStringLiteral("DateREAL"), QStringLiteral("MastDateREAL"));
+        // The first days' sales first; the whole period when the preview
+        // counts the pages or the report is printed.
+        DayWalk walk(o.beg.date(), o.end.date());
+        const auto ofDays = [&](const KeyChunk& days) {
+            db::ParamList params = period;
+            params.emplace_back(QStringLiteral(":pDays_Beg"), db::dayStart(days.first));
+            params.emplace_back(QStringLiteral(":pDays_End"), db::periodEnd(days.last));
+            return params;
+        };
+        const FirstRows first = readFirstRows(
+            walk,
+            [&](const KeyChunk& days, int) {
+                SalesRows rows(o);
+                rows.onDays();
+                auto q = std::make_unique<db::Query>();
+                q->prepare(salesByDatesSql(rows, false));
+                execWith(*q, ofDays(days));
+                return q;
+            },
+            [&](const KeyChunk& days, int) {
+                // Whole days: a day's sum stands over its rows.
+                SalesRows rows(o);
+                rows.onDays();
+                bindSalesByDates(*rep, rows, ofDays(days));
+            });
+        if (first.result == FirstRows::Part)
+            rep->setFirstPartOf([o, period](ui::ReportProject& whole) { bindSalesByDates(whole, SalesRows(o), period); });
+        else if (first.result == FirstRows::None)
+            bindSalesByDates(*rep, SalesRows(o), period);
         rep->setParam(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (по датам)"));
     } else if (o.extra == ByBuyers) {
         SalesRows rows(o);

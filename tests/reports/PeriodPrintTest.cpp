@@ -112,6 +112,9 @@ TEST_F(PeriodPrintTest, EveryVariantPrints) {
         auto rep = v.run();
         ASSERT_TRUE(rep);
         SCOPED_TRACE(rep->reportName().toStdString());
+        // The rows printed: every one, where a first part holds the first
+        // page's alone.
+        rep->bindWhole();
         const double total = test::columnSum(*rep, QString::fromLatin1(v.connection), QString::fromLatin1(v.total));
         ASSERT_NE(total, 0);
         const auto rendered = rep->render();

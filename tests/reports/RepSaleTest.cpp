@@ -132,6 +132,9 @@ TEST_F(RepSaleTest, SalesTotalsEqualTheRegisterForEveryFilterAndVariant) {
 
             auto rep = RepSaleLogic::salesReport(o);
             ASSERT_TRUE(rep);
+            // Every row, as printed: a long report's preview shows its first
+            // page first.
+            rep->bindWhole();
             ASSERT_EQ(rep->reportName(), QString::fromLatin1(v.report));
             const QString report = rep->reportName();
             const QString detail = QStringLiteral("RvDSSale");
