@@ -16,9 +16,7 @@
 #include "tests/fixtures/MessageHook.h"
 #include "tests/fixtures/ReportHook.h"
 #include "tests/fixtures/TestDb.h"
-
-#include <QImage>
-#include <QPainter>
+#include "tests/reports/FirstPageImage.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +103,8 @@ protected:
             filter += QStringLiteral(" AND M.id_sklad=%1").arg(o.sklad);
         if (o.tovar < 0)
             filter += QStringLiteral(" AND T.ParentID=%1").arg(-o.tovar);
+        if (o.tovar > 0)
+            filter += QStringLiteral(" AND T.ID=%1").arg(o.tovar);
         db::Query q(QStringLiteral("SELECT T.kod, T.name, M.cena, SUM(M.kolvo), SUM(M.cena*M.kolvo) FROM (SELECT "
                                    "num_part, id_sklad, id_tovar, cena, ROUND(SUM(kolvo), 4) AS kolvo FROM tRegDvigTMC "
                                    "WHERE dt_record<:pEnd GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma "
@@ -139,19 +139,6 @@ protected:
         return rows;
     }
 
-    // A page of a report's own rows (a first part's included), its page
-    // count unknown.
-    static QImage firstPageOf(const ui::RenderedReport& r) {
-        const QPageLayout layout = r.pageLayout();
-        QImage page(layout.fullRectPixels(96).size(), QImage::Format_RGB32);
-        page.fill(Qt::white);
-        auto pages = r.pages(layout);
-        QPainter p(&page);
-        r.paintPage(p, *pages, 0, 1.0, 0);
-        p.end();
-        return page;
-    }
-
     test::TestProgramFolder folder;
     QList<int> sklads, goods;
     int group = 0;
@@ -166,6 +153,7 @@ TEST_F(RepOstFirstPageTest, TheFirstPageIsTheWholeReportsBeginningAndTheWholeIsT
         {"every warehouse", [](RepOstOptions&) {}, true},
         {"one warehouse", [&](RepOstOptions& o) { o.sklad = sklads[1]; }, false},
         {"a group", [&](RepOstOptions& o) { o.tovar = -group; }, false},
+        {"one goods item of several batches", [&](RepOstOptions& o) { o.tovar = goods[2]; }, false},
         {"before the closing", [](RepOstOptions& o) { o.date = QDateTime(QDate(2024, 3, 20), QTime(23, 59, 59)); },
          false},
     };
@@ -194,7 +182,7 @@ TEST_F(RepOstFirstPageTest, TheFirstPageIsTheWholeReportsBeginningAndTheWholeIsT
 
         const std::shared_ptr<const ui::RenderedReport> shown = rep->render();
         const std::shared_ptr<const ui::RenderedReport> whole = shown->whole();
-        EXPECT_EQ(firstPageOf(*shown), firstPageOf(*whole));
+        EXPECT_EQ(test::firstPageOf(*shown), test::firstPageOf(*whole));
         rep->bindWhole();
         EXPECT_FALSE(rep->isFirstPart());
         EXPECT_EQ(rowsOf(*rep), expected);
