@@ -91,7 +91,7 @@ FirstRows readFirstRows(KeyWalk& walk, const RowsOfKeys& rowsOf, const BindKeys&
         }
     }
     if (rows == 0)
-        return {};
+        return {FirstRows::Empty, 0};
     bind(read, ended ? 0 : kFirstPageRows);
     return {ended ? FirstRows::Whole : FirstRows::Part, rows};
 }

@@ -74,10 +74,13 @@ private:
 // What readFirstRows bound.
 struct FirstRows {
     enum Result {
-        None, // nothing: the report is read whole
-        Part, // the whole report's first rows, more than a page holds
-        Whole // every row of the report: its keys ended first
+        None,  // nothing: the walk cannot go on, the report is read whole
+        Empty, // nothing: no key has a row
+        Part,  // the whole report's first rows, more than a page holds
+        Whole  // every row of the report: its keys ended first
     };
+    // Rows bound: a first part or the whole report.
+    bool bound() const { return result == Part || result == Whole; }
     Result result = None;
     int rows = 0;
 };
@@ -97,8 +100,8 @@ using BindKeys = std::function<void(const KeyChunk& keys, int limit)>;
 // counted by `rowsOf`, until more rows than a page holds are read or the keys
 // end. Then `bind` binds the rows of every key read: the first
 // kFirstPageRows of them unless the keys ended, so that a first part holds
-// the whole report's first rows in its order. Nothing is bound (None) when
-// the walk cannot go on or no key has a row: the whole report says which.
+// the whole report's first rows in its order. Nothing is bound when the walk
+// cannot go on (None) or no key has a row (Empty).
 FirstRows readFirstRows(KeyWalk& walk, const RowsOfKeys& rowsOf, const BindKeys& bind);
 
 } // namespace lv::reports

@@ -150,6 +150,21 @@ QString plainRowsSql(const Pieces& p, const QString& source, const QString& kod)
            QStringLiteral(" ORDER BY ") + goodsOrder() + QStringLiteral(", ") + p.price + p.dateCol;
 }
 
+// The rows of the variant by warehouse, from `source` as plainRowsSql's.
+QString warehouseRowsSql(const Pieces& p, const QString& source, const QString& kod) {
+    return QStringLiteral("SELECT id_sklad, tTovar.kod, tTovar.name, ") + p.price +
+           QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st FROM ") + source +
+           QStringLiteral(", tTovar") + p.priceTable + p.batchTable + QStringLiteral(" WHERE ") + kod + p.supplierCond +
+           p.propCond + p.priceCond + p.goodsEnd + QStringLiteral("GROUP BY id_sklad, tTovar.ID, tTovar.kod, tTovar.name, ") +
+           p.price + QStringLiteral(" ORDER BY id_sklad, ") + goodsOrder() + QStringLiteral(", ") + p.price;
+}
+
+// The warehouses of the variant by warehouse in its order; `condition` over
+// tSklad.ID.
+QString warehousesSql(const QString& condition) {
+    return QStringLiteral("SELECT * FROM tSklad WHERE ") + condition + QStringLiteral(" ORDER BY tSklad.name, tSklad.ID");
+}
+
 // Runs a statement of the report's rows with the parameters any of them
 // takes: the report's moment, the receipt date, the stock's moment.
 void execRows(db::Query& q, const RepOstOptions& o) {
@@ -169,17 +184,12 @@ bool bindWholeStock(ui::ReportProject& rep, const RepOstOptions& o) {
     const QString kod = QStringLiteral("((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ");
 
     if (byWarehouse(o)) {
-        db::Query q1(QStringLiteral("SELECT id_sklad, tTovar.kod, tTovar.name, ") + p.price +
-                     QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price +
-                     QStringLiteral("*kolvo) as st FROM tOstTMP, tTovar") + p.priceTable + p.batchTable +
-                     QStringLiteral(" WHERE ") + kod + p.supplierCond + p.propCond + p.priceCond + p.goodsEnd +
-                     QStringLiteral("GROUP BY id_sklad, tTovar.ID, tTovar.kod, tTovar.name, ") + p.price +
-                     QStringLiteral(" ORDER BY id_sklad, ") + goodsOrder() + QStringLiteral(", ") + p.price);
+        db::Query q1(warehouseRowsSql(p, QStringLiteral("tOstTMP"), kod));
         q1.exec({{":pDate", o.date}});
         rep.bindQuery(kSlave, q1);
-        db::Query q2(QStringLiteral("SELECT * FROM tSklad WHERE tSklad.ID IN (SELECT DISTINCT id_sklad FROM tOstTMP "
-                                    "WHERE tOstTMP.kod=") +
-                     num(n) + QStringLiteral(") ORDER BY tSklad.name"));
+        db::Query q2(warehousesSql(QStringLiteral("tSklad.ID IN (SELECT DISTINCT id_sklad FROM tOstTMP WHERE "
+                                                  "tOstTMP.kod=") +
+                                   num(n) + QLatin1Char(')')));
         q2.exec();
         rep.bindQuery(kConMaster, q2);
         rep.data().link(kSlave, kConMaster, QStringLiteral("id_sklad"), QStringLiteral("ID"));
@@ -214,37 +224,103 @@ bool bindWholeStock(ui::ReportProject& rep, const RepOstOptions& o) {
     return true;
 }
 
-// The first page's rows of a report without a breakdown (all of them when
-// the goods end first: one goods item, a small group), read without the
-// whole stock: goods in the report's order along the goods' index, a few at
-// a time, joined to their batches at the report's moment (readFirstRows).
-FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
-    if (byWarehouse(o) || o.raspPost)
-        return {};
-    const Pieces p(o);
-    // One goods item is a walk of one key: its rows without a snapshot.
-    QString members;
+// The goods a report walks: one item, a group's members or every one
+// (" AND ..." over tTovar).
+QString walkedGoods(const RepOstOptions& o) {
     if (o.tovar > 0)
-        members = QStringLiteral(" AND (tTovar.ID=") + num(o.tovar) + QLatin1Char(')');
-    else if (o.tovar < 0)
-        members = groupMembersFilter(QStringLiteral("tGroupTovar"), -o.tovar, QStringLiteral("tTovar.ParentID"));
-    const QString filter = stockFilter(o.sklad, 0);
-    const RowsOfKeys rowsOf = [&](const KeyChunk& keys, int limit) {
+        return QStringLiteral(" AND (tTovar.ID=") + num(o.tovar) + QLatin1Char(')');
+    if (o.tovar < 0)
+        return groupMembersFilter(QStringLiteral("tGroupTovar"), -o.tovar, QStringLiteral("tTovar.ParentID"));
+    return {};
+}
+
+// The report's rows of some goods read from their batches at the report's
+// moment, without a snapshot: `rowsSql` the statement over a source of the
+// snapshot's columns, `filter` the warehouse's condition (stockFilter).
+RowsOfKeys stockRowsOf(const RepOstOptions& o, const QString& filter,
+                       const std::function<QString(const QString& source)>& rowsSql) {
+    return [o, filter, rowsSql](const KeyChunk& keys, int limit) {
         const QString goods = QStringLiteral(" AND (%2B.id_tovar IN (%1))").arg(keys.idList());
         // The goods' movements after the moment along the register's index
         // by date: by goods it would read every movement they ever made.
         const QString source = QLatin1Char('(') +
                                stockBatchesSql(filter + goods.arg(QString()), filter + goods.arg(QLatin1Char('+'))) +
                                QStringLiteral(") tOstTMP");
-        auto q = std::make_unique<db::Query>(plainRowsSql(p, source, QStringLiteral("((1=1) AND ")) +
+        auto q = std::make_unique<db::Query>(rowsSql(source) +
                                              (limit > 0 ? QStringLiteral(" LIMIT ") + num(limit) : QString()));
         execRows(*q, o);
         return q;
     };
-    NameOrderWalk walk(QStringLiteral("tTovar"), members);
+}
+
+// The first page's rows of a report without a breakdown (all of them when
+// the goods end first: one goods item, a small group), read without the
+// whole stock: goods in the report's order along the goods' index, a few at
+// a time, joined to their batches at the report's moment (readFirstRows).
+FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
+    const Pieces p(o);
+    const RowsOfKeys rowsOf = stockRowsOf(o, stockFilter(o.sklad, 0), [p](const QString& source) {
+        return plainRowsSql(p, source, QStringLiteral("((1=1) AND "));
+    });
+    NameOrderWalk walk(QStringLiteral("tTovar"), walkedGoods(o));
     return readFirstRows(walk, rowsOf, [&](const KeyChunk& keys, int limit) {
         rep.bindQuery(kConMaster, *rowsOf(keys, limit));
     });
+}
+
+// The same by warehouse: the warehouses in the report's order, each with its
+// goods walked so, whole, until one holds more rows than a page or they end.
+FirstRows bindFirstWarehouseRows(ui::ReportProject& rep, const RepOstOptions& o) {
+    const Pieces p(o);
+    QList<int> sklads;
+    {
+        db::Query q(warehousesSql(QStringLiteral("(1=1)")));
+        q.exec();
+        while (q.next())
+            sklads << q.value(QStringLiteral("ID")).toInt();
+    }
+    ui::ReportData read; // each warehouse's rows as read
+    QList<ui::ReportColumn> columns;
+    QList<QVariantList> rows;
+    QStringList shown;
+    FirstRows all{FirstRows::Empty, 0};
+    for (int sklad : sklads) {
+        // A page's rows read: the warehouses after are the whole report's.
+        if (all.rows >= kFirstPageRows) {
+            all.result = FirstRows::Part;
+            break;
+        }
+        const RowsOfKeys rowsOf = stockRowsOf(o, stockFilter(sklad, 0), [p](const QString& source) {
+            return warehouseRowsSql(p, source, QStringLiteral("((1=1) AND "));
+        });
+        NameOrderWalk walk(QStringLiteral("tTovar"), walkedGoods(o));
+        const FirstRows first = readFirstRows(walk, rowsOf, [&](const KeyChunk& keys, int limit) {
+            read.bindQuery(kSlave, *rowsOf(keys, limit));
+        });
+        if (first.result == FirstRows::None)
+            return {};
+        if (first.result == FirstRows::Empty)
+            continue;
+        const ui::ReportData::Connection* c = read.connection(kSlave);
+        if (columns.isEmpty())
+            for (const QString& name : c->columns)
+                columns << ui::ReportColumn{name, 0};
+        rows += c->rows;
+        shown << num(sklad);
+        all = {first.result, all.rows + first.rows};
+        if (first.result == FirstRows::Part)
+            break;
+    }
+    if (!all.bound())
+        return all;
+    rep.data().declareColumns(kSlave, columns);
+    for (const QVariantList& r : rows)
+        rep.data().addRow(kSlave, r);
+    db::Query q(warehousesSql(QStringLiteral("tSklad.ID IN (") + shown.join(QLatin1Char(',')) + QLatin1Char(')')));
+    q.exec();
+    rep.bindQuery(kConMaster, q);
+    rep.data().link(kSlave, kConMaster, QStringLiteral("id_sklad"), QStringLiteral("ID"));
+    return all;
 }
 
 } // namespace
@@ -259,10 +335,16 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::stockReport(const RepOstOptions&
     rep->selectReport(reportName(o));
     // The first page from the goods it shows; the whole report when the
     // preview counts the pages or the report is printed.
-    const FirstRows first = bindFirstRows(*rep, o);
+    // By supplier the walk has no way to a supplier's batches but the whole
+    // stock.
+    FirstRows first;
+    if (byWarehouse(o))
+        first = bindFirstWarehouseRows(*rep, o);
+    else if (!o.raspPost)
+        first = bindFirstRows(*rep, o);
     if (first.result == FirstRows::Part)
         rep->setFirstPartOf([o](ui::ReportProject& whole) { bindWholeStock(whole, o); });
-    else if (first.result == FirstRows::None && !bindWholeStock(*rep, o))
+    else if (!first.bound() && !bindWholeStock(*rep, o))
         return nullptr;
 
     rep->setParam(QStringLiteral("TypeCen"), QStringLiteral("Тип цен: ") + o.typeCenText);

@@ -212,7 +212,7 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::salesReport(const RepSaleOption
             });
         if (first.result == FirstRows::Part)
             rep->setFirstPartOf([o, period](ui::ReportProject& whole) { bindSalesByDates(whole, SalesRows(o), period); });
-        else if (first.result == FirstRows::None)
+        else if (!first.bound())
             bindSalesByDates(*rep, SalesRows(o), period);
         rep->setParam(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (по датам)"));
     } else if (o.extra == ByBuyers) {

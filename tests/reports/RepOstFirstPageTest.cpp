@@ -105,36 +105,44 @@ protected:
             filter += QStringLiteral(" AND T.ParentID=%1").arg(-o.tovar);
         if (o.tovar > 0)
             filter += QStringLiteral(" AND T.ID=%1").arg(o.tovar);
-        db::Query q(QStringLiteral("SELECT T.kod, T.name, M.cena, SUM(M.kolvo), SUM(M.cena*M.kolvo) FROM (SELECT "
+        // By warehouse: each warehouse's rows in the warehouses' order.
+        const bool bySklad = o.rasprSclads;
+        db::Query q(QStringLiteral("SELECT %3 T.kod, T.name, M.cena, SUM(M.kolvo), SUM(M.cena*M.kolvo) FROM (SELECT "
                                    "num_part, id_sklad, id_tovar, cena, ROUND(SUM(kolvo), 4) AS kolvo FROM tRegDvigTMC "
                                    "WHERE dt_record<:pEnd GROUP BY num_part, id_sklad, id_tovar, cena, NDSinSumma "
-                                   "HAVING ROUND(SUM(kolvo), 4)<>0) M, tTovar T WHERE M.id_tovar=T.ID%1 GROUP BY T.ID, "
-                                   "T.kod, T.name, M.cena ORDER BY %2, T.ID, M.cena")
-                        .arg(filter, db::ci(QStringLiteral("T.name"))));
+                                   "HAVING ROUND(SUM(kolvo), 4)<>0) M, tTovar T, tSklad W WHERE M.id_tovar=T.ID AND "
+                                   "W.ID=M.id_sklad%1 GROUP BY %4 T.ID, T.kod, T.name, M.cena ORDER BY %5 %2, T.ID, "
+                                   "M.cena")
+                        .arg(filter, db::ci(QStringLiteral("T.name")), bySklad ? QStringLiteral("M.id_sklad,") : QString(),
+                             bySklad ? QStringLiteral("W.ID, W.name, M.id_sklad,") : QString(),
+                             bySklad ? QStringLiteral("W.name, W.ID,") : QString()));
         q.exec({{":pEnd", db::periodEnd(o.date.date())}});
         std::vector<QVariantList> rows;
-        while (q.next())
-            rows.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble(),
-                            q.value(4).toDouble()});
+        const int at = bySklad ? 1 : 0;
+        while (q.next()) {
+            QVariantList r{q.value(at).toInt(), q.value(at + 1).toString(), q.value(at + 2).toDouble(),
+                           roundTo(q.value(at + 3).toDouble(), 4), roundTo(q.value(at + 4).toDouble(), 4)};
+            if (bySklad)
+                r.prepend(q.value(0).toInt());
+            rows.push_back(r);
+        }
         return rows;
     }
 
-    // The rows a report holds: kod, name, price, quantity, value.
-    static std::vector<QVariantList> rowsOf(const ui::ReportProject& rep) {
-        const auto* c = rep.data().connection(QStringLiteral("RvDSConMaster"));
+    // The rows a report holds: (the warehouse,) kod, name, price, quantity,
+    // value.
+    static std::vector<QVariantList> rowsOf(const ui::ReportProject& rep, bool bySklad) {
+        const auto* c = rep.data().connection(bySklad ? QStringLiteral("RvDSConSlave") : QStringLiteral("RvDSConMaster"));
         std::vector<QVariantList> rows;
         if (!c)
             return rows;
         const auto col = [&](const char* name) { return int(c->columns.indexOf(QLatin1String(name))); };
-        for (const QVariantList& r : c->rows)
-            rows.push_back({r[col("kod")].toInt(), r[col("name")].toString(), r[col("Cena")].toDouble(),
-                            roundTo(r[col("kt")].toDouble(), 4), roundTo(r[col("st")].toDouble(), 4)});
-        return rows;
-    }
-    static std::vector<QVariantList> rounded(std::vector<QVariantList> rows) {
-        for (QVariantList& r : rows) {
-            r[3] = roundTo(r[3].toDouble(), 4);
-            r[4] = roundTo(r[4].toDouble(), 4);
+        for (const QVariantList& r : c->rows) {
+            QVariantList row{r[col("kod")].toInt(), r[col("name")].toString(), r[col("Cena")].toDouble(),
+                             roundTo(r[col("kt")].toDouble(), 4), roundTo(r[col("st")].toDouble(), 4)};
+            if (bySklad)
+                row.prepend(r[col("id_sklad")].toInt());
+            rows.push_back(row);
         }
         return rows;
     }
@@ -154,6 +162,11 @@ TEST_F(RepOstFirstPageTest, TheFirstPageIsTheWholeReportsBeginningAndTheWholeIsT
         {"one warehouse", [&](RepOstOptions& o) { o.sklad = sklads[1]; }, false},
         {"a group", [&](RepOstOptions& o) { o.tovar = -group; }, false},
         {"one goods item of several batches", [&](RepOstOptions& o) { o.tovar = goods[2]; }, false},
+        {"by warehouse", [](RepOstOptions& o) { o.rasprSclads = true; }, true},
+        {"by warehouse, a group", [&](RepOstOptions& o) {
+             o.rasprSclads = true;
+             o.tovar = -group;
+         }, false},
         {"before the closing", [](RepOstOptions& o) { o.date = QDateTime(QDate(2024, 3, 20), QTime(23, 59, 59)); },
          false},
     };
@@ -162,7 +175,7 @@ TEST_F(RepOstFirstPageTest, TheFirstPageIsTheWholeReportsBeginningAndTheWholeIsT
         RepOstOptions o;
         o.date = kFirstPageDate;
         t.set(o);
-        const std::vector<QVariantList> expected = rounded(rowsFromMovements(o));
+        const std::vector<QVariantList> expected = rowsFromMovements(o);
         ASSERT_FALSE(expected.empty());
 
         test::MessageHook hook;
@@ -174,7 +187,7 @@ TEST_F(RepOstFirstPageTest, TheFirstPageIsTheWholeReportsBeginningAndTheWholeIsT
         }
         // A first part holds more rows than a page; a report read whole, all.
         if (rep->isFirstPart()) {
-            const std::vector<QVariantList> first = rowsOf(*rep);
+            const std::vector<QVariantList> first = rowsOf(*rep, o.rasprSclads);
             ASSERT_LE(first.size(), expected.size());
             EXPECT_GE(first.size(), 60u);
             EXPECT_EQ(first, std::vector<QVariantList>(expected.begin(), expected.begin() + first.size()));
@@ -185,10 +198,10 @@ TEST_F(RepOstFirstPageTest, TheFirstPageIsTheWholeReportsBeginningAndTheWholeIsT
         EXPECT_EQ(test::firstPageOf(*shown), test::firstPageOf(*whole));
         rep->bindWhole();
         EXPECT_FALSE(rep->isFirstPart());
-        EXPECT_EQ(rowsOf(*rep), expected);
+        EXPECT_EQ(rowsOf(*rep, o.rasprSclads), expected);
         double total = 0;
         for (const QVariantList& r : expected)
-            total += r[4].toDouble();
+            total += r.last().toDouble();
         EXPECT_TRUE(whole->html().contains(formatFloat(QStringLiteral("#,##0.00"), total)));
         EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMP")).toInt(), 0);
     }
