@@ -26,6 +26,7 @@
 #include "platform/report/RenderedReport.h"
 #include "platform/report/ReportProject.h"
 #include "reports/RepOst.h"
+#include "reports/RepOstLogic.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -145,6 +146,56 @@ void BM_StockReportFirstPage(benchmark::State& state) {
         g_pages = presenter.last->pageCount();
     ui::setReportPresenter(previous);
     state.counters["pages"] = g_pages;
+}
+
+// The stock report's other forms, each from its options to its first page
+// drawn: by warehouse, by supplier, of one goods item.
+struct StockForm {
+    const char* name;
+    void (*set)(reports::RepOstOptions&);
+    double seconds = 0;
+    int pages = 0;
+};
+std::vector<StockForm>& stockForms() {
+    static std::vector<StockForm> f = {
+        {"StockByWarehouseFirstPage", [](reports::RepOstOptions& o) { o.rasprSclads = true; }},
+        {"StockBySupplierFirstPage", [](reports::RepOstOptions& o) { o.raspPost = true; }},
+        {"StockOneGoodsFirstPage",
+         [](reports::RepOstOptions& o) {
+             // The goods item of the most batches.
+             o.tovar = db::scalar(QStringLiteral("SELECT id_tovar FROM tOstPart GROUP BY id_tovar ORDER BY COUNT(*) "
+                                                 "DESC, id_tovar LIMIT 1"))
+                           .toInt();
+             o.tovarName = QStringLiteral("Товар");
+         }},
+    };
+    return f;
+}
+
+void BM_StockFormFirstPage(benchmark::State& state, StockForm* form) {
+    openYear();
+    FirstPage presenter;
+    ui::ReportPresenter* previous = ui::setReportPresenter(&presenter);
+    reports::RepOstOptions o;
+    o.date = QDateTime(g_shape.lastDay(), QTime(23, 59, 59));
+    o.typeCenText = QStringLiteral("По поступлению на склад");
+    form->set(o);
+    for (auto _ : state) {
+        const double seconds = presenter.time([&] {
+            if (auto rep = reports::RepOstLogic::stockReport(o))
+                rep->execute(nullptr, 74);
+        });
+        if (seconds < 0) {
+            state.SkipWithError("no report was shown");
+            break;
+        }
+        form->seconds = best(form->seconds, seconds);
+        state.SetIterationTime(seconds);
+    }
+    if (presenter.last)
+        form->pages = presenter.last->pageCount();
+    ui::setReportPresenter(previous);
+    state.counters["pages"] = form->pages;
 }
 
 // A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
@@ -323,6 +374,10 @@ BenchProgram benchProgram() {
             reg("StockSnapshot", BM_StockSnapshot, 5);
             reg("StockReportFirstPage", BM_StockReportFirstPage, 3);
             reg("StockReportPdf", BM_StockReportPdf, 2);
+            for (StockForm& f : stockForms()) {
+                f.seconds = 0;
+                addMeasure(std::string(f.name) + "/" + engineKey(e), 3, BM_StockFormFirstPage, &f);
+            }
             if (e == Engine::SQLite) {
                 reg("SaldoEveryCounterparty", BM_SaldoEveryCounterparty, 5);
                 reg("SaldoBareStatement", BM_SaldoBareStatement, 5);
@@ -339,6 +394,9 @@ BenchProgram benchProgram() {
                     "  stock report to its first page          %8.1f ms (%d pages)  / snapshot %.2f (target <= 2)\n",
                     1e3 * g_reportSeconds, g_pages, g_reportSeconds / g_snapshotSeconds);
             }
+            for (const StockForm& f : stockForms())
+                if (f.seconds > 0)
+                    std::printf("  %-38s %8.1f ms (%d pages)\n", f.name, 1e3 * f.seconds, f.pages);
             if (g_pdfSeconds > 0)
                 std::printf(
                     "  the whole report to PDF                 %8.1f ms (%d pages, %.0f pages/s), memory %.0f MB "
