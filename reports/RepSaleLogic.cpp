@@ -370,19 +370,69 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::receiptsReport(const RepSaleOpt
         name = QStringLiteral("ОТЧЕТ ПО ПОСТУПЛЕНИЮ ТМЦ");
     }
     const db::ParamList period = PeriodParams{o.beg, o.end}.params();
-    bindRows(*rep, kDetail,
-             QStringLiteral("SELECT tPart.id_ka AS ID_KA, tTovar.kod, ") + dateCol +
-                 QStringLiteral("tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoP, ") + price +
-                 QStringLiteral(" AS CenaP, SUM(T1.kolvo*") + price + QStringLiteral(") AS SummaP") + docCol + from +
-                 QStringLiteral(" WHERE ") + where.sql() + QStringLiteral(" GROUP BY tPart.id_ka, ") + order +
-                 QStringLiteral("tTovar.kod, ") + price + QStringLiteral(" ORDER BY tPart.id_ka, ") + order + price,
-             period);
-    bindRows(*rep, kMaster,
-             QStringLiteral("SELECT tKontra.ID, tKontra.name AS Name") + suppliersFrom + QStringLiteral(" WHERE ") +
-                 where.sql() + QStringLiteral(" GROUP BY tKontra.ID, tKontra.name ORDER BY ") +
-                 nameOrder(QStringLiteral("tKontra.name")),
-             period);
-    rep->data().link(kDetail, kMaster, QStringLiteral("ID_KA"), QStringLiteral("ID"));
+    const QString detailHead = QStringLiteral("SELECT tPart.id_ka AS ID_KA, tTovar.kod, ") + dateCol +
+                               QStringLiteral("tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoP, ") + price +
+                               QStringLiteral(" AS CenaP, SUM(T1.kolvo*") + price + QStringLiteral(") AS SummaP") +
+                               docCol;
+    const QString detailGroup = QStringLiteral(" GROUP BY tPart.id_ka, ") + order + QStringLiteral("tTovar.kod, ") + price;
+    // A supplier's rows in one order whichever statement reads them.
+    const QString detailOrder = order + price + QStringLiteral(", tTovar.kod");
+    const auto masterSql = [](const QString& suppliers, const QString& terms) {
+        return QStringLiteral("SELECT tKontra.ID, tKontra.name AS Name") + suppliers + QStringLiteral(" WHERE ") + terms +
+               QStringLiteral(" GROUP BY tKontra.ID, tKontra.name ORDER BY ") +
+               nameOrder(QStringLiteral("tKontra.name")) + QStringLiteral(", tKontra.ID");
+    };
+    const QString terms = where.sql();
+    const auto bindWhole = [=](ui::ReportProject& r) {
+        bindRows(r, kDetail,
+                 detailHead + from + QStringLiteral(" WHERE ") + terms + detailGroup +
+                     QStringLiteral(" ORDER BY tPart.id_ka, ") + detailOrder,
+                 period);
+        bindRows(r, kMaster, masterSql(suppliersFrom, terms), period);
+        r.data().link(kDetail, kMaster, QStringLiteral("ID_KA"), QStringLiteral("ID"));
+    };
+
+    // The first suppliers' receipts first: the suppliers of batches in name
+    // order, a step's receipts found through the period's receipts of their
+    // batches along the receipts' index by date (a posted receipt's rows
+    // stand at its date, in its batch), in the order the report shows them.
+    QString suppliers = QStringLiteral(" AND tKontra.ID IN (SELECT tPart.id_ka FROM tPart)");
+    const QString kaTerm =
+        elementOrGroupTerm(GroupTree::Kontra, o.ka, QStringLiteral("tKontra.ID"), QStringLiteral("tKontra.ParentID"));
+    if (!kaTerm.isEmpty())
+        suppliers += QStringLiteral(" AND ") + kaTerm;
+    NameOrderWalk walk(QStringLiteral("tKontra"), suppliers);
+    const auto ofStep = [](QString text, const KeyChunk& keys) {
+        return text.replace(QStringLiteral("tRegDvigTMC T1"),
+                            QStringLiteral("(SELECT R.* FROM tRegDvigTMC R WHERE R.kod_vid_doc=%1 AND R.id_doc IN "
+                                           "(SELECT D.ID FROM tDocPrichod D WHERE %2 AND D.NumPart IN (SELECT "
+                                           "P.NumPart FROM tPart P WHERE P.id_ka IN (%3)))) T1")
+                                .arg(num(kind::Prichod), periodTerm(QStringLiteral("D.dt_doc")), keys.idList()));
+    };
+    const auto stepTerms = [&](const KeyChunk& keys) {
+        return terms + QStringLiteral(" AND (tPart.id_ka IN (") + keys.idList() + QStringLiteral("))");
+    };
+    const RowsOfKeys stepRows = [&](const KeyChunk& keys, int limit) {
+        auto q = std::make_unique<db::Query>();
+        q->prepare(detailHead + ofStep(from, keys) + QStringLiteral(" WHERE ") + stepTerms(keys) + detailGroup +
+                   QStringLiteral(" ORDER BY ") +
+                   nameOrder(QStringLiteral("(SELECT K.name FROM tKontra K WHERE K.ID=tPart.id_ka)")) +
+                   QStringLiteral(", tPart.id_ka, ") + detailOrder +
+                   (limit > 0 ? QStringLiteral(" LIMIT ") + num(limit) : QString()));
+        execWith(*q, period);
+        return q;
+    };
+    const FirstRows first = readFirstRows(walk, stepRows, [&](const KeyChunk& keys, int limit) {
+        // A supplier's sum stands after its last row: past page 1 where the
+        // rows are cut.
+        rep->bindQuery(kDetail, *stepRows(keys, limit));
+        bindRows(*rep, kMaster, masterSql(ofStep(suppliersFrom, keys), stepTerms(keys)), period);
+        rep->data().link(kDetail, kMaster, QStringLiteral("ID_KA"), QStringLiteral("ID"));
+    });
+    if (first.result == FirstRows::Part)
+        rep->setFirstPartOf(bindWhole);
+    else if (!first.bound())
+        bindWhole(*rep);
     rep->setParam(QStringLiteral("NameRep"), name);
     setCommonParams(*rep, o);
     return rep;

@@ -245,7 +245,8 @@ TEST_F(RepSaleTest, ReceiptsTotalsEqualTheRegisterForEveryFilterAndLayout) {
             ASSERT_GT(total, 0) << "the case selects no receipts";
 
             auto rep = RepSaleLogic::receiptsReport(o);
-            ASSERT_TRUE(rep);
+            EXPECT_TRUE(rep);
+            rep->bindWhole(); // every row, as printed
             EXPECT_EQ(rep->reportName(), QString::fromLatin1(l.report));
             test::expectSums(
                 test::sumsBy(*rep, QStringLiteral("RvDSSale"), {QStringLiteral("ID_KA")}, QStringLiteral("SummaP")),
@@ -266,6 +267,7 @@ TEST_F(RepSaleTest, ReceiptsByDatesOrderedByDateOrByGoods) {
     const auto order = [&](bool goodsFirst) {
         o.skidka = goodsFirst;
         auto rep = RepSaleLogic::receiptsReport(o);
+        rep->bindWhole(); // every row, in the order printed
         const auto& rows = test::rowsOf(*rep, QStringLiteral("RvDSSale"));
         const int sup = test::columnOf(rows, QStringLiteral("ID_KA"));
         const int day = test::columnOf(rows, QStringLiteral("DatePost"));
