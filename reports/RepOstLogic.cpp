@@ -150,12 +150,14 @@ QString plainRowsSql(const Pieces& p, const QString& source, const QString& kod)
            QStringLiteral(" ORDER BY ") + goodsOrder() + QStringLiteral(", ") + p.price + p.dateCol;
 }
 
-// The rows of the variant by warehouse, from `source` as plainRowsSql's.
+// The rows of the variant by warehouse, from `source` as plainRowsSql's:
+// with a receipt date, only the batches received before it, each row joined
+// to its own batch (not to every batch there is).
 QString warehouseRowsSql(const Pieces& p, const QString& source, const QString& kod) {
     return QStringLiteral("SELECT id_sklad, tTovar.kod, tTovar.name, ") + p.price +
            QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st FROM ") + source +
            QStringLiteral(", tTovar") + p.priceTable + p.batchTable + QStringLiteral(" WHERE ") + kod + p.supplierCond +
-           p.propCond + p.priceCond + p.goodsEnd + QStringLiteral("GROUP BY id_sklad, tTovar.ID, tTovar.kod, tTovar.name, ") +
+           p.dateCond + p.propCond + p.priceCond + p.goodsEnd + QStringLiteral("GROUP BY id_sklad, tTovar.ID, tTovar.kod, tTovar.name, ") +
            p.price + QStringLiteral(" ORDER BY id_sklad, ") + goodsOrder() + QStringLiteral(", ") + p.price;
 }
 
@@ -185,7 +187,7 @@ bool bindWholeStock(ui::ReportProject& rep, const RepOstOptions& o) {
 
     if (byWarehouse(o)) {
         db::Query q1(warehouseRowsSql(p, QStringLiteral("tOstTMP"), kod));
-        q1.exec({{":pDate", o.date}});
+        execRows(q1, o);
         rep.bindQuery(kSlave, q1);
         db::Query q2(warehousesSql(QStringLiteral("tSklad.ID IN (SELECT DISTINCT id_sklad FROM tOstTMP WHERE "
                                                   "tOstTMP.kod=") +

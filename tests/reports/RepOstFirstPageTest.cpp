@@ -105,6 +105,8 @@ protected:
             filter += QStringLiteral(" AND T.ParentID=%1").arg(-o.tovar);
         if (o.tovar > 0)
             filter += QStringLiteral(" AND T.ID=%1").arg(o.tovar);
+        if (o.dataPost)
+            filter += QStringLiteral(" AND M.num_part IN (SELECT P.NumPart FROM tPart P WHERE P.DatePart<:pPost)");
         // By warehouse: each warehouse's rows in the warehouses' order.
         const bool bySklad = o.rasprSclads;
         db::Query q(QStringLiteral("SELECT %3 T.kod, T.name, M.cena, SUM(M.kolvo), SUM(M.cena*M.kolvo) FROM (SELECT "
@@ -116,7 +118,10 @@ protected:
                         .arg(filter, db::ci(QStringLiteral("T.name")), bySklad ? QStringLiteral("M.id_sklad,") : QString(),
                              bySklad ? QStringLiteral("W.ID, W.name, M.id_sklad,") : QString(),
                              bySklad ? QStringLiteral("W.name, W.ID,") : QString()));
-        q.exec({{":pEnd", db::periodEnd(o.date.date())}});
+        if (o.dataPost)
+            q.exec({{":pEnd", db::periodEnd(o.date.date())}, {":pPost", db::periodEnd(o.datePost)}});
+        else
+            q.exec({{":pEnd", db::periodEnd(o.date.date())}});
         std::vector<QVariantList> rows;
         const int at = bySklad ? 1 : 0;
         while (q.next()) {
@@ -166,6 +171,11 @@ TEST_F(RepOstFirstPageTest, TheFirstPageIsTheWholeReportsBeginningAndTheWholeIsT
         {"by warehouse, a group", [&](RepOstOptions& o) {
              o.rasprSclads = true;
              o.tovar = -group;
+         }, false},
+        {"by warehouse, received before a day", [](RepOstOptions& o) {
+             o.rasprSclads = true;
+             o.dataPost = true;
+             o.datePost = QDate(2024, 3, 20);
          }, false},
         {"before the closing", [](RepOstOptions& o) { o.date = QDateTime(QDate(2024, 3, 20), QTime(23, 59, 59)); },
          false},
