@@ -2,8 +2,7 @@
 // report, the time from "Сформировать" to its first page drawn, beside the
 // time of its statements alone, in one run: the same SQL run through the
 // database layer with every value of every row read, and, as the floor, run
-// bare on the SQLite handle (the stock snapshot of the movement report
-// included in both).
+// bare on the SQLite handle.
 //
 //   build/bench/lv_period_bench [--size=7] [--days=365] [--once] [Google Benchmark flags]
 //   LV_BENCH_KEEP=1 build/bench/lv_period_bench   # keeps the database and names its folder
@@ -18,17 +17,14 @@
 
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
-#include "core/stock/StockQueries.h"
 #include "reports/PeriodSql.h"
 #include "reports/RepDDSLogic.h"
 #include "reports/RepSDCLogic.h"
 #include "reports/RepSaleLogic.h"
 #include "reports/RepUSLLogic.h"
-#include "reports/StockSnapshot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
@@ -269,8 +265,8 @@ void stepLayer(const Statement& s) {
     benchmark::DoNotOptimize(sink);
 }
 
-// The report's own statements alone. The movement report's read the stock
-// snapshot: it is staged anew (timed) and its statements follow its code.
+// The report's own statements alone (the movement report's read the stock
+// from the batches themselves).
 void BM_Statements(benchmark::State& state, Case* c) {
     openYear();
     std::vector<Statement> statements;
@@ -290,29 +286,18 @@ void BM_Statements(benchmark::State& state, Case* c) {
     }
     if (presenter.last)
         c->pages = presenter.last->pageCount();
-    static const QRegularExpression snapshotCode(QStringLiteral("\\bkod=(\\d+)"));
-    const bool snapshot = std::any_of(statements.begin(), statements.end(),
-                                      [](const Statement& s) { return s.sql.contains(QLatin1String("tOstTMP")); });
     const QVariant h = db::fileOf(db::shared())->qdb().driver()->handle();
     sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
     const auto run = [&](bool bare) {
         QElapsedTimer t;
         t.start();
-        int code = 0;
-        if (snapshot)
-            code = FillOstTMP(0, 0, db::periodEnd(g_shape.lastDay()));
-        for (Statement s : statements) {
-            if (snapshot)
-                s.sql.replace(snapshotCode, QStringLiteral("kod=%1").arg(code));
+        for (const Statement& s : statements) {
             if (bare)
                 stepBare(handle, s);
             else
                 stepLayer(s);
         }
-        const double seconds = t.nsecsElapsed() / 1e9;
-        if (snapshot)
-            reports::dropStockSnapshot(code);
-        return seconds;
+        return t.nsecsElapsed() / 1e9;
     };
     for (auto _ : state) {
         const double seconds = run(false);

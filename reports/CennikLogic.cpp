@@ -11,7 +11,6 @@
 #include "platform/report/ReportProject.h"
 #include "reports/GroupSubtree.h"
 #include "reports/ReportParams.h"
-#include "reports/StockSnapshot.h"
 
 #include <QFileInfo>
 #include <QSqlRecord>
@@ -84,18 +83,15 @@ std::optional<std::vector<TagRow>> referenceRows(const CennikOptions& o) {
                        priceRowCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o.tovar) +
                        QStringLiteral(") ORDER BY tTovar.name"),
                    params);
-    const int n = FillOstTMP(0, o.tovar, o.date);
-    if (n == 0)
-        return std::vector<TagRow>();
-    SnapshotGuard guard(n);
-    return run(head + QStringLiteral("((tOstTMP INNER JOIN tTovar ON tOstTMP.id_tovar=tTovar.ID)") + kUnitJoin +
-                   QStringLiteral("), tCena WHERE ((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ") +
-                   priceRowCondition(QStringLiteral("tTovar.ID"), o.typeCen) + goodsCondition(o.tovar) +
+    return run(head + QStringLiteral("((") + stockSnapshotSql(0, o.tovar, QStringLiteral("tOstTMP")) +
+                   QStringLiteral(" INNER JOIN tTovar ON tOstTMP.id_tovar=tTovar.ID)") + kUnitJoin +
+                   QStringLiteral("), tCena WHERE (") + priceRowCondition(QStringLiteral("tTovar.ID"), o.typeCen) +
+                   goodsCondition(o.tovar) +
                    QStringLiteral(") GROUP BY tTovar.name, tTovar.kod, tTovar.artikul, tTovar.shtrich, tOKEI.name, "
                                   "tCena.Cena, tTovar.prorisv, tTovar.name_sv1, tTovar.name_sv2, tTovar.name_sv3, "
                                   "tTovar.ParentID HAVING ") +
                    db::roundSql(QStringLiteral("SUM(tOstTMP.kolvo)"), 4) + QStringLiteral(">0 ORDER BY tTovar.name"),
-               params);
+               {{":pDate", o.date}, {":pDateRec", stockMomentParam(o.date)}});
 }
 
 // A row per line of the receipt, at the price of the type on the print date

@@ -8,7 +8,6 @@
 #include "platform/report/ReportProject.h"
 #include "reports/PeriodSql.h"
 #include "reports/RepSaleLogic.h"
-#include "reports/StockSnapshot.h"
 
 #include <QSet>
 
@@ -54,28 +53,29 @@ QString RepDvigLogic::noGoodsText() {
 }
 
 void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
-    const int n = FillOstTMP(o.sklad, o.tovar, db::periodEnd(o.end.date()));
-    SnapshotGuard guard(n);
-    const db::ParamList period = PeriodParams{o.beg, o.end}.params();
-    const QString kod = QString::number(n);
+    // The closing stock is read from the batches at the period's end by the
+    // statements that show it.
+    db::ParamList period = PeriodParams{o.beg, o.end}.params();
+    period.emplace_back(QStringLiteral(":pDateRec"), stockMomentParam(db::periodEnd(o.end.date())));
+    const auto closing = [&](const char* alias) { return stockSnapshotSql(o.sklad, o.tovar, QLatin1String(alias)); };
     const QString supplier = idTerm(QStringLiteral("tPart.id_ka"), o.post);
     const QString supplierAnd = supplier.isEmpty() ? QString() : supplier + QStringLiteral(" AND ");
 
     // Every goods item of every supplier: moved in the period, or in the
     // closing stock and received or sold in the period.
-    bindRows(
-        rep, kDvigGoods,
-        // Ordered outside the union: a union orders by its output columns alone.
-        QStringLiteral("SELECT * FROM (SELECT tPart.id_ka, T1.id_tovar, tTovar.kod, tTovar.artikul, tTovar.name, "
-                       "tKontra.name AS NameKA") +
-            movedRows(o, QStringLiteral("tRegDvigTMC"), {}, true) +
-            QStringLiteral(" UNION SELECT tPart.id_ka, T2.id_tovar, tTovar.kod, tTovar.artikul, tTovar.name, "
-                           "tKontra.name AS NameKA FROM tOstTMP T2 INNER JOIN tPart ON (tPart.NumPart=T2.num_part) "
-                           "INNER JOIN tTovar ON (tTovar.ID=T2.id_tovar) LEFT JOIN tKontra ON "
-                           "(tKontra.ID=tPart.id_ka) WHERE T2.kod=") +
-            kod + QStringLiteral(" AND ") + supplierAnd + QStringLiteral("T2.id_tovar IN ") + kMovedGoods +
-            QStringLiteral(") U ORDER BY U.id_ka, ") + db::ci(QStringLiteral("U.name")),
-        period);
+    bindRows(rep, kDvigGoods,
+             // Ordered outside the union: a union orders by its output columns alone.
+             QStringLiteral("SELECT * FROM (SELECT tPart.id_ka, T1.id_tovar, tTovar.kod, tTovar.artikul, tTovar.name, "
+                            "tKontra.name AS NameKA") +
+                 movedRows(o, QStringLiteral("tRegDvigTMC"), {}, true) +
+                 QStringLiteral(" UNION SELECT tPart.id_ka, T2.id_tovar, tTovar.kod, tTovar.artikul, tTovar.name, "
+                                "tKontra.name AS NameKA FROM ") +
+                 closing("T2") +
+                 QStringLiteral(" INNER JOIN tPart ON (tPart.NumPart=T2.num_part) INNER JOIN tTovar ON "
+                                "(tTovar.ID=T2.id_tovar) LEFT JOIN tKontra ON (tKontra.ID=tPart.id_ka) WHERE ") +
+                 supplierAnd + QStringLiteral("T2.id_tovar IN ") + kMovedGoods +
+                 QStringLiteral(") U ORDER BY U.id_ka, ") + db::ci(QStringLiteral("U.name")),
+             period);
 
     // The suppliers are those of the goods rows, by name.
     const ui::ReportData::Connection* goods = rep.data().connection(kDvigGoods);
@@ -132,10 +132,10 @@ void RepDvigLogic::fill(ui::ReportProject& rep, const RepSaleOptions& o) {
     }
     lookup(QStringLiteral("RvDSOst"),
            QStringLiteral("SELECT tPart.id_ka, T1.id_tovar, SUM(T1.kolvo) AS sKolvo, AVG(") + price +
-               QStringLiteral(") AS sCena, SUM(T1.kolvo*") + price +
-               QStringLiteral(") AS sSumma FROM tOstTMP T1 INNER JOIN tPart ON (tPart.NumPart=T1.num_part)") +
-               priceJoin + QStringLiteral(" WHERE T1.kod=") + kod + QStringLiteral(" AND ") + supplierAnd +
-               QStringLiteral("T1.id_tovar IN ") + kMovedGoods + QStringLiteral(" GROUP BY tPart.id_ka, T1.id_tovar"));
+               QStringLiteral(") AS sCena, SUM(T1.kolvo*") + price + QStringLiteral(") AS sSumma FROM ") +
+               closing("T1") + QStringLiteral(" INNER JOIN tPart ON (tPart.NumPart=T1.num_part)") + priceJoin +
+               QStringLiteral(" WHERE ") + supplierAnd + QStringLiteral("T1.id_tovar IN ") + kMovedGoods +
+               QStringLiteral(" GROUP BY tPart.id_ka, T1.id_tovar"));
 }
 
 TDGraphAr RepDvigLogic::buildGraph(const std::vector<Movement>& rows,

@@ -13,7 +13,6 @@
 #include "reports/GroupSubtree.h"
 #include "reports/ReportParams.h"
 #include "reports/ReportWindow.h"
-#include "reports/StockSnapshot.h"
 
 namespace lv::reports {
 
@@ -142,10 +141,10 @@ QString goodsOrder() {
 // The rows of the variant without a breakdown, from `source`: tOstTMP, or
 // a statement of its columns named so; `kod` the condition on its code.
 QString plainRowsSql(const Pieces& p, const QString& source, const QString& kod) {
-    return QStringLiteral("SELECT tTovar.kod, tTovar.name, ") + p.price + QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") +
-           p.price + QStringLiteral("*kolvo) as st") + p.dateCol + p.propCols + QStringLiteral(" FROM ") + source +
-           QStringLiteral(", tTovar") + p.priceTable + p.batchTable + QStringLiteral(" WHERE ") + kod + p.propCond +
-           p.supplierCond + p.dateCond + p.priceCond + p.goodsEnd +
+    return QStringLiteral("SELECT tTovar.kod, tTovar.name, ") + p.price +
+           QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") + p.dateCol +
+           p.propCols + QStringLiteral(" FROM ") + source + QStringLiteral(", tTovar") + p.priceTable + p.batchTable +
+           QStringLiteral(" WHERE ") + kod + p.propCond + p.supplierCond + p.dateCond + p.priceCond + p.goodsEnd +
            QStringLiteral("GROUP BY tTovar.ID, tTovar.kod, tTovar.name, ") + p.price + p.dateCol + p.propGroup +
            QStringLiteral(" ORDER BY ") + goodsOrder() + QStringLiteral(", ") + p.price + p.dateCol;
 }
@@ -155,16 +154,18 @@ QString plainRowsSql(const Pieces& p, const QString& source, const QString& kod)
 // to its own batch (not to every batch there is).
 QString warehouseRowsSql(const Pieces& p, const QString& source, const QString& kod) {
     return QStringLiteral("SELECT id_sklad, tTovar.kod, tTovar.name, ") + p.price +
-           QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st FROM ") + source +
-           QStringLiteral(", tTovar") + p.priceTable + p.batchTable + QStringLiteral(" WHERE ") + kod + p.supplierCond +
-           p.dateCond + p.propCond + p.priceCond + p.goodsEnd + QStringLiteral("GROUP BY id_sklad, tTovar.ID, tTovar.kod, tTovar.name, ") +
-           p.price + QStringLiteral(" ORDER BY id_sklad, ") + goodsOrder() + QStringLiteral(", ") + p.price;
+           QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st FROM ") +
+           source + QStringLiteral(", tTovar") + p.priceTable + p.batchTable + QStringLiteral(" WHERE ") + kod +
+           p.supplierCond + p.dateCond + p.propCond + p.priceCond + p.goodsEnd +
+           QStringLiteral("GROUP BY id_sklad, tTovar.ID, tTovar.kod, tTovar.name, ") + p.price +
+           QStringLiteral(" ORDER BY id_sklad, ") + goodsOrder() + QStringLiteral(", ") + p.price;
 }
 
 // The warehouses of the variant by warehouse in its order; `condition` over
 // tSklad.ID.
 QString warehousesSql(const QString& condition) {
-    return QStringLiteral("SELECT * FROM tSklad WHERE ") + condition + QStringLiteral(" ORDER BY tSklad.name, tSklad.ID");
+    return QStringLiteral("SELECT * FROM tSklad WHERE ") + condition +
+           QStringLiteral(" ORDER BY tSklad.name, tSklad.ID");
 }
 
 // Runs a statement of the report's rows with the parameters any of them
@@ -175,54 +176,53 @@ void execRows(db::Query& q, const RepOstOptions& o) {
             {":pDateRec", stockMomentParam(db::periodEnd(o.date.date()))}});
 }
 
-// Stages the stock and binds the whole report's rows; false when there is
-// no stock at all.
+// Binds the whole report's rows, each statement reading the stock from the
+// batches at the report's moment; false when there is no stock at all.
 bool bindWholeStock(ui::ReportProject& rep, const RepOstOptions& o) {
-    const int n = FillOstTMP(o.sklad, o.tovar, db::periodEnd(o.date.date()));
-    if (n == 0)
-        return false;
-    SnapshotGuard guard(n);
+    const QString stock = stockSnapshotSql(o.sklad, o.tovar, QStringLiteral("tOstTMP"));
     const Pieces p(o);
-    const QString kod = QStringLiteral("((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ");
+    const QString kod = QStringLiteral("((1=1) AND ");
 
     if (byWarehouse(o)) {
-        db::Query q1(warehouseRowsSql(p, QStringLiteral("tOstTMP"), kod));
+        db::Query q1(warehouseRowsSql(p, stock, kod));
         execRows(q1, o);
         rep.bindQuery(kSlave, q1);
-        db::Query q2(warehousesSql(QStringLiteral("tSklad.ID IN (SELECT DISTINCT id_sklad FROM tOstTMP WHERE "
-                                                  "tOstTMP.kod=") +
-                                   num(n) + QLatin1Char(')')));
-        q2.exec();
+        db::Query q2(
+            warehousesSql(QStringLiteral("tSklad.ID IN (SELECT DISTINCT id_sklad FROM ") + stock + QLatin1Char(')')));
+        execRows(q2, o);
         rep.bindQuery(kConMaster, q2);
+        // The warehouses of every batch holding something: none, no stock.
+        if (rep.data().rowCount(kConMaster) == 0)
+            return false;
         rep.data().link(kSlave, kConMaster, QStringLiteral("id_sklad"), QStringLiteral("ID"));
     } else if (o.raspPost) {
         db::Query q1(QStringLiteral("SELECT tPart.id_ka, tTovar.kod, tTovar.name, ") + p.price +
                      QStringLiteral(" as Cena, SUM(kolvo) as kt, SUM(") + p.price + QStringLiteral("*kolvo) as st") +
-                     p.dateCol + QStringLiteral(" FROM tOstTMP, tTovar, tPart") + p.priceTable +
+                     p.dateCol + QStringLiteral(" FROM ") + stock + QStringLiteral(", tTovar, tPart") + p.priceTable +
                      QStringLiteral(" WHERE ") + kod + QStringLiteral("(tOstTMP.num_part=tPart.NumPart) AND ") +
                      p.propCond + p.dateCond + p.priceCond + p.goodsEnd +
                      QStringLiteral("GROUP BY tPart.id_ka, tTovar.ID, tTovar.kod, tTovar.name, ") + p.price +
                      p.dateCol + QStringLiteral(" ORDER BY tPart.id_ka, ") + goodsOrder() + QStringLiteral(", ") +
                      p.price + p.dateCol);
         db::Query q2(QStringLiteral("SELECT ID, name FROM tKontra WHERE tKontra.ID IN (SELECT DISTINCT tPart.id_ka "
-                                    "FROM tOstTMP, tPart WHERE ") +
-                     kod + p.dateCond + QStringLiteral("(tOstTMP.num_part=tPart.NumPart))) ORDER BY name"));
+                                    "FROM ") +
+                     stock + QStringLiteral(", tPart WHERE ") + kod + p.dateCond +
+                     QStringLiteral("(tOstTMP.num_part=tPart.NumPart))) ORDER BY name"));
         execRows(q1, o);
-        if (o.dataPost)
-            q2.exec({{":pDatePost", db::periodEnd(o.datePost)}});
-        else
-            q2.exec();
+        execRows(q2, o);
         rep.bindQuery(kSlave, q1);
         rep.bindQuery(kConMaster, q2);
         rep.data().link(kSlave, kConMaster, QStringLiteral("id_ka"), QStringLiteral("ID"));
     } else {
-        db::Query q1(plainRowsSql(p, QStringLiteral("tOstTMP"), kod));
+        db::Query q1(plainRowsSql(p, stock, kod));
         execRows(q1, o);
         rep.bindQuery(kConMaster, q1);
     }
-    // The rows are the report's now: the snapshot goes (guard).
-    if (!byWarehouse(o) && rep.data().rowCount(o.raspPost ? kSlave : kConMaster) == 0)
+    if (!byWarehouse(o) && rep.data().rowCount(o.raspPost ? kSlave : kConMaster) == 0) {
+        if (!anyStock(o.sklad, o.tovar, db::periodEnd(o.date.date())))
+            return false;
         ShowMessage(RepOstLogic::noStockText());
+    }
     return true;
 }
 
@@ -265,9 +265,8 @@ FirstRows bindFirstRows(ui::ReportProject& rep, const RepOstOptions& o) {
         return plainRowsSql(p, source, QStringLiteral("((1=1) AND "));
     });
     NameOrderWalk walk(QStringLiteral("tTovar"), walkedGoods(o));
-    return readFirstRows(walk, rowsOf, [&](const KeyChunk& keys, int limit) {
-        rep.bindQuery(kConMaster, *rowsOf(keys, limit));
-    });
+    return readFirstRows(walk, rowsOf,
+                         [&](const KeyChunk& keys, int limit) { rep.bindQuery(kConMaster, *rowsOf(keys, limit)); });
 }
 
 // The same by warehouse: the warehouses in the report's order, each with its
@@ -296,9 +295,8 @@ FirstRows bindFirstWarehouseRows(ui::ReportProject& rep, const RepOstOptions& o)
             return warehouseRowsSql(p, source, QStringLiteral("((1=1) AND "));
         });
         NameOrderWalk walk(QStringLiteral("tTovar"), walkedGoods(o));
-        const FirstRows first = readFirstRows(walk, rowsOf, [&](const KeyChunk& keys, int limit) {
-            read.bindQuery(kSlave, *rowsOf(keys, limit));
-        });
+        const FirstRows first = readFirstRows(
+            walk, rowsOf, [&](const KeyChunk& keys, int limit) { read.bindQuery(kSlave, *rowsOf(keys, limit)); });
         if (first.result == FirstRows::None)
             return {};
         if (first.result == FirstRows::Empty)
@@ -374,10 +372,6 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
     }
     auto rep = newReport(o);
     rep->selectReport(QStringLiteral("RepSAC"));
-    const int n = FillOstTMP(o.sklad, o.tovar, db::periodEnd(o.date.date()));
-    if (n == 0)
-        return nullptr;
-    SnapshotGuard guard(n);
     const QString batchTable = o.post > 0 ? QStringLiteral(", tPart") : QString();
     const QString supplierCond = o.post > 0 ? QStringLiteral("((tOstTMP.num_part=tPart.NumPart) AND (tPart.id_ka=") +
                                                   num(o.post) + QStringLiteral(")) AND ")
@@ -386,15 +380,15 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
                                                num(o.tovar) + QStringLiteral(")) ")
                                          : QStringLiteral("(tOstTMP.id_tovar=tTovar.ID)) ");
     db::Query q(QStringLiteral("SELECT tTovar.name, tTovar.kod, tOstTMP.cena as CenaP, tCena.Cena as CenaR, "
-                               "SUM(kolvo) as kt, AVG((tCena.Cena/tOstTMP.cena)-1) as ProcPrib "
-                               "FROM tOstTMP, tTovar, tCena") +
-                batchTable + QStringLiteral(" WHERE ((tOstTMP.kod=") + num(n) + QStringLiteral(") AND ") +
-                supplierCond + QStringLiteral("(tCena.Id_Tovar=tTovar.ID) AND ") +
+                               "SUM(kolvo) as kt, AVG((tCena.Cena/tOstTMP.cena)-1) as ProcPrib FROM ") +
+                stockSnapshotSql(o.sklad, o.tovar, QStringLiteral("tOstTMP")) + QStringLiteral(", tTovar, tCena") +
+                batchTable + QStringLiteral(" WHERE ((1=1) AND ") + supplierCond +
+                QStringLiteral("(tCena.Id_Tovar=tTovar.ID) AND ") +
                 priceRowCondition(QStringLiteral("tOstTMP.id_tovar"), o.typeCen) + QStringLiteral(" AND ") + goodsEnd +
                 QStringLiteral("GROUP BY tTovar.name, tTovar.kod, tOstTMP.cena, tCena.Cena "
                                "ORDER BY tTovar.name, tTovar.kod"));
     try {
-        q.exec({{":pDate", o.date}});
+        execRows(q, o);
         rep->bindQuery(kConMaster, q);
     } catch (const db::DbError&) {
         ShowMessage(queryErrorText());
@@ -409,8 +403,11 @@ std::unique_ptr<ui::ReportProject> RepOstLogic::priceComparison(const RepOstOpti
             ShowMessage(queryErrorText());
             return nullptr;
         }
-    if (rows->rows.isEmpty())
+    if (rows->rows.isEmpty()) {
+        if (!anyStock(o.sklad, o.tovar, db::periodEnd(o.date.date())))
+            return nullptr;
         ShowMessage(noStockText());
+    }
     rep->setParam(QStringLiteral("TypeCen"), o.typeCenText);
     SharedParams().apply(*rep, {QStringLiteral("ValRub"), QStringLiteral("ValKop")});
     return rep;

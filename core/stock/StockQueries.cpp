@@ -70,6 +70,17 @@ QDateTime stockMomentParam(const QDateTime& before) {
     return before.addMSecs(-1);
 }
 
+QString stockSnapshotSql(int sklad, int tovar, const QString& alias, db::Connection& c) {
+    return QLatin1Char('(') + stockBatchesSql(stockFilter(sklad, tovar, c), {}, c) + QStringLiteral(") ") + alias;
+}
+
+bool anyStock(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
+    return db::scalar(
+               QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(stockSnapshotSql(sklad, tovar, QStringLiteral("S"), c)),
+               {{":pDateRec", stockMomentParam(before)}}, c)
+        .isValid();
+}
+
 QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Connection& c) {
     // The movements' answer: the goods-movement register's rows before the
     // moment, summed batch by batch. They are read as the batches of that
@@ -85,8 +96,9 @@ QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Conn
     // Rounded from the units, which are exact at a half, not from the
     // values: the same numbers at a fraction of the cost on a server.
     const QString kolvo = db::kept::valueSql(QStringLiteral("S.kolvo_u"), 4);
-    return QStringLiteral("SELECT S.num_part, S.id_sklad, S.id_tovar, %1 AS kolvo, S.cena, %2 AS summa, %3 AS NDS_summa, "
-                          "S.NDSinSumma FROM (%4) S WHERE %1<>0")
+    return QStringLiteral(
+               "SELECT S.num_part, S.id_sklad, S.id_tovar, %1 AS kolvo, S.cena, %2 AS summa, %3 AS NDS_summa, "
+               "S.NDSinSumma FROM (%4) S WHERE %1<>0")
         .arg(kolvo, db::kept::valueSql(QStringLiteral("S.summa_u"), 4),
              db::kept::valueSql(QStringLiteral("S.nds_u"), 4), db::kept::batchUnitsAtSql(at, c));
 }
@@ -97,11 +109,12 @@ int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c)
     // workstations never share a code, and a drawn code is always free.
     db::Transaction tr(c);
     const int code = newOstTmpCode(c);
-    db::Query ins(QStringLiteral("INSERT INTO tOstTMP (kod, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
-                                 "NDSinSumma) SELECT %1, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
-                                 "NDSinSumma FROM (%2) Snapshot")
-                      .arg(QString::number(code), rows),
-                  c);
+    db::Query ins(
+        QStringLiteral("INSERT INTO tOstTMP (kod, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
+                       "NDSinSumma) SELECT %1, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
+                       "NDSinSumma FROM (%2) Snapshot")
+            .arg(QString::number(code), rows),
+        c);
     ins.exec({{":pDateRec", stockMomentParam(before)}});
     const int rowsWritten = ins.numRowsAffected();
     tr.commit();

@@ -32,6 +32,14 @@ QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Conn
 QString stockFilter(int sklad, int tovar, db::Connection& c = db::current());
 // The value bound as :pDateRec for a snapshot before `before`.
 QDateTime stockMomentParam(const QDateTime& before);
+// FillOstTMP's rows as a table of a report's own statement, "(...) alias":
+// read where the statement reads them, nothing written, so the report
+// waits for no writer and keeps none waiting. The statement binds
+// :pDateRec (stockMomentParam).
+QString stockSnapshotSql(int sklad, int tovar, const QString& alias, db::Connection& c = db::current());
+// Whether any batch of the warehouse and goods (FillOstTMP's filter) holds
+// something before `before`.
+bool anyStock(int sklad, int tovar, const QDateTime& before, db::Connection& c = db::current());
 
 // Stock of goods on a moment (every warehouse when sklad is not above 0),
 // from the balance register; 0 for goods not above 0. Not rounded.

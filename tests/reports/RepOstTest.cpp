@@ -4,6 +4,7 @@
 #include "reports/RepOst.h"
 #include "core/app/Globals.h"
 #include "core/db/Query.h"
+#include "core/db/Transaction.h"
 #include "core/util/Format.h"
 #include "platform/DataGrid.h"
 #include "platform/SelectionEdit.h"
@@ -34,6 +35,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace lv;
 using namespace lv::reports;
@@ -346,6 +349,42 @@ TEST_F(RepOstTest, EnterInTheWindowMakesTheReport) {
     EXPECT_EQ(shown.count(), 1) << hook.texts().join('|').toStdString();
     w.btnMakeRep->click();
     EXPECT_EQ(shown.count(), 2) << hook.texts().join('|').toStdString();
+}
+
+// The stock reports read the stock in their own statements and write
+// nothing: made while another program holds its writing transaction open (a
+// till's sale being posted), they neither wait for it nor keep it waiting.
+TEST_F(RepOstTest, StockReportsAreMadeWhileAnotherProgramWrites) {
+    const std::unique_ptr<db::Connection> other = db::openSeparate(db::current().location());
+    db::Transaction writing(*other);
+    db::exec(QStringLiteral("UPDATE tTovar SET name=name WHERE ID=%1").arg(data.goods[0]), {}, *other);
+    test::MessageHook hook;
+    const struct {
+        const char* what;
+        void (*set)(RepOstOptions&, const test::StockData&);
+    } cases[] = {
+        {"every warehouse", [](RepOstOptions&, const test::StockData&) {}},
+        {"by warehouse", [](RepOstOptions& o, const test::StockData&) { o.rasprSclads = true; }},
+        {"by supplier", [](RepOstOptions& o, const test::StockData&) { o.raspPost = true; }},
+        {"one goods item", [](RepOstOptions& o, const test::StockData& d) { o.tovar = d.goods[0]; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RepOstOptions o;
+        o.date = kDate;
+        c.set(o, data);
+        auto rep = RepOstLogic::stockReport(o);
+        ASSERT_TRUE(rep);
+        if (rep->isFirstPart())
+            rep->bindWhole();
+    }
+    RepOstOptions o;
+    o.date = kDate;
+    o.typeCen = data.typeRetail;
+    EXPECT_TRUE(RepOstLogic::priceComparison(o));
+    EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
+    writing.rollback();
+    EXPECT_EQ(snapshotRows(), 0);
 }
 
 TEST_F(RepOstTest, NoStockEndsSilentlyNoMatchingStockSaysSo) {
