@@ -75,6 +75,11 @@ public:
     // versions of the rows it holds, so that a changed row stays on its page;
     // empty where the engine rewrites a row in place anyway.
     virtual QString fillFactorOption(int percent) const = 0;
+    // The clause that keeps a table with a key of its own (Table::key) in
+    // that key's order, a row found by one search of the key instead of one
+    // of its index and another of the table; empty where the engine keeps
+    // every table by its row ID, the key's unique index beside it.
+    virtual QString keyedTableClause() const { return {}; }
     // One statement inserting any number of rows into `table`'s `columns`,
     // each column's values bound as one parameter (arrayParam) in the
     // columns' order and `types` their declarations: a server runs one

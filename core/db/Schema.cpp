@@ -146,21 +146,31 @@ QString numberCheckRefusal(const QString& engineText) {
         .arg(m.captured(1), formatFloat(QStringLiteral("#,##0"), kMaxMoney));
 }
 
+bool keptByKey(const Table& t, int version, const Connection& on) {
+    return !t.key.isEmpty() && version >= kKeyedAt && !on.dialect().keyedTableClause().isEmpty();
+}
+
 QString createTableSql(const Table& t, int version, const Connection& on) {
     QStringList cols;
     const std::vector<Check> checks = numberChecks(t, version);
+    const bool keyed = keptByKey(t, version, on);
     for (const Column& c : t.columnsAt(version)) {
-        QString col = c.name + QLatin1Char(' ') + sqlType(c, on);
+        // A table kept by its key numbers no rows: its ID stays a column.
+        QString col = c.name + QLatin1Char(' ') +
+                      (keyed && c.type == Type::AutoInc ? on.dialect().integerType() : sqlType(c, on));
         for (const Check& k : checks)
             if (k.column == c.name)
                 col += QStringLiteral(" CONSTRAINT %1 %2").arg(k.name, k.clause);
         cols << col;
     }
+    if (keyed)
+        cols << QStringLiteral("PRIMARY KEY (%1)").arg(t.key.join(QStringLiteral(", ")));
     const QString word = scratchWord(t, on);
     const QString fill = version >= kFillFactorsAt ? fillFactorOf(t, on) : QString();
-    return QStringLiteral("CREATE %1TABLE %2 (%3)%4")
+    return QStringLiteral("CREATE %1TABLE %2 (%3)%4%5")
         .arg(word.isEmpty() ? QString() : word + QLatin1Char(' '), t.name, cols.join(QStringLiteral(", ")),
-             fill.isEmpty() ? QString() : QStringLiteral(" WITH (%1)").arg(fill));
+             fill.isEmpty() ? QString() : QStringLiteral(" WITH (%1)").arg(fill),
+             keyed ? QLatin1Char(' ') + on.dialect().keyedTableClause() : QString());
 }
 
 QString fillFactorSql(const Table& t, const Connection& on) {
@@ -191,7 +201,10 @@ QString indexName(const Index& i, const Connection& on) {
 }
 } // namespace
 
-QString createIndexSql(const Index& i, const Connection& on) {
+QString createIndexSql(const Index& i, const Connection& on, int version) {
+    const Table* t = table(i.table);
+    if (i.unique && t && i.columns == t->key && keptByKey(*t, version, on))
+        return dropIndexSql(i, on);
     QStringList cols;
     for (const QString& c : i.columns)
         cols << (i.folded.contains(c) ? on.dialect().ci(c) : c); // as ci() compares it

@@ -14,7 +14,7 @@ class Connection;
 namespace lv::db::schema {
 
 // The structure version this program is written for.
-inline constexpr int kVersion = 29;
+inline constexpr int kVersion = 30;
 
 // The rows of the programs' lock table (tBlockingApl) that every database
 // of this structure has: the one every writing transaction on a server locks,
@@ -61,6 +61,13 @@ struct Table {
     // versions of its rows, where the engine has such an option (from
     // structure kFillFactorsAt on); 0: the engine's own fill.
     int fillFactor = 0;
+    // The columns that find a row, one row a key, for a table read and
+    // written by that key alone (a kept balance): from structure kKeyedAt
+    // on, an engine that can (Dialect::keyedTableClause) keeps its rows in
+    // the key's own order, each found by one search, and its ID is no key;
+    // elsewhere the key's unique index (indexes()) finds them. Empty: rows
+    // by their ID.
+    QStringList key;
 
     // Columns present at a structure version.
     std::vector<Column> columnsAt(int version) const;
@@ -109,6 +116,11 @@ QString spelledColumn(const QString& table, const QString& column);
 QString sqlType(const Column& c, const Connection& on);
 // CREATE TABLE statement of a table as it stands at a structure version.
 QString createTableSql(const Table& t, int version, const Connection& on);
+// From this structure on a table with a key of its own (Table::key) keeps
+// its rows by that key where the engine can.
+inline constexpr int kKeyedAt = 30;
+// Whether the table is made so on that engine at that structure version.
+bool keptByKey(const Table& t, int version, const Connection& on);
 // The statement that keeps an existing scratch table out of the engine's
 // log, as createTableSql makes a new one; empty for other tables or where
 // the engine keeps every table alike.
@@ -136,7 +148,11 @@ std::vector<Check> numberChecks(const Table& t, int version);
 QString numberCheckRefusal(const QString& engineText);
 // "ALTER TABLE ... ADD ..." for one column.
 QString addColumnSql(const Table& t, const Column& c, const Connection& on);
-QString createIndexSql(const Index& ix, const Connection& on);
+// The statement that makes an index as of the structure version; for the
+// unique index of a table's own key on an engine that keeps the table by it
+// (keptByKey), the one that drops an index of that name instead: the
+// table's own order is that index.
+QString createIndexSql(const Index& ix, const Connection& on, int version = kVersion);
 QString dropIndexSql(const Index& ix, const Connection& on);
 
 } // namespace lv::db::schema

@@ -30,7 +30,7 @@ void createSchema(Connection& c, int version) {
             allThere = allThere && std::any_of(cols.begin(), cols.end(),
                                                [&](const schema::Column& col) { return col.name == name; });
         if (allThere)
-            exec(schema::createIndexSql(ix, c), {}, c);
+            exec(schema::createIndexSql(ix, c, version), {}, c);
     }
     for (const kept::Register r : kept::kRegisters)
         if (keepsBalances(r, [&](const QString& t) { return created.contains(t); }))

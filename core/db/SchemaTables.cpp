@@ -2,6 +2,8 @@
 // every structure version: the declarations the schema's code reads.
 #include "core/db/Schema.h"
 
+#include "core/db/KeptBalances.h"
+
 #include "core/kinds/Kinds.h"
 
 namespace lv::db::schema {
@@ -501,6 +503,9 @@ std::vector<Table> buildTables() {
     // page (no new index entry, no page more to write under the write lock)
     // only where the page has room for it.
     t.back().fillFactor = 70;
+    // Found by its batch's keys alone, by every posting and by the triggers
+    // at every register row.
+    t.back().key = kept::keyColumns();
     // How many times the kept balances changed (KeptBalances.h): derived
     // like them, never edited.
     t.push_back({"tOstPartVer", 24, 0, {id(), integer0("ver")}});
@@ -520,6 +525,7 @@ std::vector<Table> buildTables() {
                  0,
                  {id(), integer0("id_tovar"), integer0("id_sklad"), integer0("num_part"), flt0("cena"),
                   integer0("NDSinSumma"), flt0("kolvo"), flt0("summa"), flt0("NDS_summa")}});
+    t.back().key = kept::keyColumns();
     return t;
 }
 

@@ -171,6 +171,15 @@ void seedCurrencies(UpgradeRun& r) {
 }
 
 // Each batch's balance summed from a register into its kept row.
+// The tables with a key of their own that the engine keeps by it
+// (schema::keptByKey) dropped, to be made again so: derived from the
+// registers, they are filled from them after.
+void keyKeptTables(UpgradeRun& r) {
+    for (const db::schema::Table& t : db::schema::tables())
+        if (db::schema::keptByKey(t, db::schema::kVersion, r.connection()) && r.hasTable(t.name))
+            r.run(QStringLiteral("DROP TABLE %1").arg(t.name), QStringLiteral("30_1 (%1)").arg(t.name));
+}
+
 void fillKeptBalances(UpgradeRun& r, db::kept::Register k, const char* label) {
     try {
         db::rebuildKeptBalances(k, r.connection());
@@ -427,10 +436,20 @@ std::vector<UpgradeStep> buildSteps() {
                   custom(giveFillFactors),
                   custom([](UpgradeRun& r) { fillKeptBalances(r, db::kept::Register::Balances, "28_2"); })}});
     // A server's functions that keep the balances read them along their
-    // index for a posting's few rows. The last step leaves the database as
-    // this build makes it.
+    // index for a posting's few rows.
     s.push_back({29,
                  {custom(bringTablesUpToDate), custom(bringIndexesUpToDate), custom(bringEnginePartsUpToDate)}});
+    // The file keeps the kept balances in their keys' order and drops one
+    // that comes to nothing by its table's own triggers: the tables made
+    // again so and filled from their registers. The last step leaves the
+    // database as this build makes it.
+    s.push_back({30,
+                 {custom(keyKeptTables), custom(bringTablesUpToDate), custom(bringIndexesUpToDate),
+                  custom(bringEnginePartsUpToDate), custom([](UpgradeRun& r) {
+                      for (const db::kept::Register k : db::kept::kRegisters)
+                          if (db::keepsBalances(k, [&](const QString& t) { return r.hasTable(t); }))
+                              fillKeptBalances(r, k, "30_2");
+                  })}});
     return s;
 }
 

@@ -10,25 +10,39 @@ namespace lv::db {
 
 namespace {
 
-// A trigger's statements adding one register row (`row`: NEW, or OLD with
+// A trigger's statement adding one register row (`row`: NEW, or OLD with
 // `sign` "-") to its batch's kept balance, counted as the rule counts it
-// (KeptBalances.h), and dropping the balance that comes to nothing.
+// (KeptBalances.h): the row's units once, then the kept sum, whose units are
+// exact already. A balance that comes to nothing is dropped by the kept
+// table's own triggers (keptNothingSql), which fire only when it does,
+// instead of a search for it at every row.
 QString keepBalanceOf(kept::Register reg, const char* row, const char* sign) {
     const QString r = QLatin1String(row);
     const QString s = QLatin1String(sign);
     QStringList values, added;
     for (const QString& col : kept::sumColumns()) {
         values << s + kept::valueSql(kept::unitsSql(QStringLiteral("COALESCE(%1.%2, 0)").arg(r, col)));
-        // Both are whole numbers of units: their sum rounded is exact.
-        added << QStringLiteral("%1=%2").arg(col,
-                                             kept::valueSql(kept::unitsSql(col + QStringLiteral("+excluded.") + col)));
+        added << QStringLiteral("%1=%2").arg(col, kept::valueSql(kept::keptUnitsSql(col + QStringLiteral("+excluded.") + col)));
     }
     const QString keys = kept::keyColumns().join(QStringLiteral(", "));
-    return QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT (%2) DO UPDATE SET %6; "
-                          "DELETE FROM %1 WHERE %7 AND %8;")
+    return QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT (%2) DO UPDATE SET %6;")
         .arg(kept::tableOf(reg), keys, kept::sumColumns().join(QStringLiteral(", ")), kept::keysOf(r),
-             values.join(QStringLiteral(", ")), added.join(QStringLiteral(", ")), kept::sameKeys(QString(), r),
-             kept::holdsNothingSql(QString()));
+             values.join(QStringLiteral(", ")), added.join(QStringLiteral(", ")));
+}
+
+// The kept table's triggers that drop a balance the moment it comes to
+// nothing, made or changed so by a register row.
+QStringList keptNothingSql(kept::Register reg) {
+    QStringList sql;
+    const QString& table = kept::tableOf(reg);
+    for (const QString event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE")}) {
+        const QString name = table + QStringLiteral("_kept_nothing_") + event.toLower();
+        sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name);
+        sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN %4 BEGIN DELETE FROM %3 WHERE %5; END")
+                   .arg(name, event, table, kept::holdsNothingSql(QStringLiteral("NEW")),
+                        kept::sameKeys(QString(), QStringLiteral("NEW")));
+    }
+    return sql;
 }
 
 class SqliteDialect final : public Dialect {
@@ -67,6 +81,11 @@ public:
     // A row changed is written where it stands when it keeps its size, and
     // a statement's rows each run the row triggers anyway.
     QString fillFactorOption(int) const override { return {}; }
+    // A kept balance is found by its keys at every register row: kept in
+    // their order, one search finds it, where a table by row ID costs a
+    // search of its index and another of the table (and a number of the
+    // row IDs to keep).
+    QString keyedTableClause() const override { return QStringLiteral("WITHOUT ROWID"); }
     QString insertFromArraysSql(const QString&, const QStringList&, const QStringList&) const override { return {}; }
     QVariant arrayParam(const QVariant*, size_t, size_t, size_t, const QString&, const QString&) const override {
         return {};
@@ -82,7 +101,7 @@ public:
         } triggers[] = {
             {"_kept_ins", "INSERT", keepBalanceOf(reg, "NEW", "")},
             {"_kept_del", "DELETE", keepBalanceOf(reg, "OLD", "-")},
-            {"_kept_upd", "UPDATE", keepBalanceOf(reg, "OLD", "-") + keepBalanceOf(reg, "NEW", "")},
+            {"_kept_upd", "UPDATE", keepBalanceOf(reg, "OLD", "-") + QLatin1Char(' ') + keepBalanceOf(reg, "NEW", "")},
         };
         const QString counted =
             reg == kept::Register::Balances ? kept::countChangeSql() + QStringLiteral("; ") : QString();
@@ -92,7 +111,7 @@ public:
             sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW BEGIN %4%5 END")
                        .arg(name, QLatin1String(t.event), kept::registerOf(reg), counted, t.body);
         }
-        return sql;
+        return sql + keptNothingSql(reg);
     }
     QString scratchTableWord() const override { return {}; }
     QString idCounterSql(const QString&) const override { return {}; }
