@@ -329,6 +329,36 @@ TEST_F(UpgradeTest, TheKeptBalancesAreSummedFromTheRegister) {
     EXPECT_TRUE(db::keptBalanceDifferences(db::shared()).empty());
 }
 
+// The previous structure's kept balances of both registers are made again
+// from their rows, as this build keeps them, and follow the registers after.
+TEST_F(UpgradeTest, ThePreviousStructuresKeptBalancesAreMadeAgainFromBothRegisters) {
+    open(db::schema::kVersion - 1, OpenMode::Exclusive, [](Connection& c) {
+        for (const char* reg : {"tRegDvigToROL", "tRegDvigTMC"})
+            for (const char* r : {"1, 5, 1, 10, 10, 100", "1, 5, 1, -3, 10, -30", "1, 6, 1, 2, 8, 16"})
+                db::exec(QStringLiteral("INSERT INTO %1 (id_sklad, num_part, id_tovar, kolvo, cena, summa) VALUES (%2)")
+                             .arg(QLatin1String(reg), QLatin1String(r)),
+                         {}, c);
+    });
+    UpgradeDatabase();
+    ASSERT_EQ(version(), db::schema::kVersion);
+    for (const char* table : {"tOstPart", "tOstTMC"}) {
+        SCOPED_TRACE(table);
+        db::Query q(QStringLiteral("SELECT num_part, kolvo, summa FROM %1 ORDER BY num_part").arg(QLatin1String(table)));
+        q.exec();
+        std::vector<std::vector<double>> kept;
+        while (q.next())
+            kept.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()});
+        EXPECT_EQ(kept, (std::vector<std::vector<double>>{{5, 7, 70}, {6, 2, 16}}));
+    }
+    for (const char* reg : {"tRegDvigToROL", "tRegDvigTMC"})
+        db::exec(QStringLiteral("INSERT INTO %1 (id_sklad, num_part, id_tovar, kolvo, cena, summa) VALUES "
+                                "(1, 6, 1, -2, 8, -16)")
+                     .arg(QLatin1String(reg)));
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstPart")).toInt(), 1);
+    EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM tOstTMC")).toInt(), 1);
+    EXPECT_TRUE(db::keptBalanceDifferences(db::shared()).empty());
+}
+
 TEST_F(UpgradeTest, SharedOpenOnlyWarns) {
     open(10, OpenMode::Shared);
     UpgradeDatabase();

@@ -388,6 +388,51 @@ TEST_F(KeptBalancesTest, EachRegisterKeepsTheBalancesOfItsOwnRowsAlone) {
     }
 }
 
+// A balance that comes to nothing leaves no row, whichever write of either
+// register brings it there (the file drops it the moment its sums come to
+// nothing, not at every row), and one brought back from nothing is made
+// again.
+TEST_F(KeptBalancesTest, ABalanceThatComesToNothingLeavesNoRow) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, double>> rows; // batch, quantity at a price of 10
+        const char* then;                         // a statement on the register's rows after them
+        Rows kept;                                // batch, quantity, sum
+    } cases[] = {
+        {"AFirstRowOfNothing", {{7, 0.00000004}}, nullptr, {}},
+        {"TakenByALaterRow", {{7, 3}, {7, -3}}, nullptr, {}},
+        {"BackFromNothing", {{7, 3}, {7, -3}, {7, 2}}, nullptr, {{7, 2, 20}}},
+        {"ChangedToNothing", {{7, 3}}, "UPDATE %1 SET kolvo=0, summa=0 WHERE num_part=7", {}},
+        {"MovedToAnotherBatch", {{7, 3}}, "UPDATE %1 SET num_part=8 WHERE num_part=7", {{8, 3, 30}}},
+        {"ChangedToNothingBesideAnother", {{7, 3}, {8, 1}}, "UPDATE %1 SET kolvo=0, summa=0 WHERE num_part=8",
+         {{7, 3, 30}}},
+        {"Deleted", {{7, 3}, {8, 1}}, "DELETE FROM %1 WHERE num_part=7", {{8, 1, 10}}},
+    };
+    for (const db::kept::Register of : db::kept::kRegisters) {
+        const QString reg = db::kept::registerOf(of);
+        const QString table = db::kept::tableOf(of);
+        for (const auto& t : cases) {
+            SCOPED_TRACE(reg.toStdString() + " " + t.name);
+            for (const auto& [part, kolvo] : t.rows)
+                goodsRow(reg.toLatin1().constData(), 0, part, w1, goods, kolvo, 10, day(2));
+            if (t.then)
+                db::exec(QString::fromLatin1(t.then).arg(reg), {}, c());
+            db::Query q(QStringLiteral("SELECT num_part, kolvo, summa FROM %1 WHERE id_tovar=%2 ORDER BY num_part")
+                            .arg(table)
+                            .arg(goods),
+                        c());
+            q.exec();
+            Rows kept;
+            while (q.next())
+                kept.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()});
+            EXPECT_EQ(kept, t.kept);
+            EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
+            db::exec(QStringLiteral("DELETE FROM %1 WHERE id_tovar=%2").arg(reg).arg(goods), {}, c());
+            EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, c()).toInt(), 0);
+        }
+    }
+}
+
 // A shop's server holds thousands of kept balances: a posting of a few lines
 // (a sale's thirty, say) reads those it moves along their keys' index, under the write lock, and
 // never reads them all (which made every posting cost the more, the larger
