@@ -29,6 +29,18 @@ protected:
         return rows;
     }
     using Rows = std::vector<std::vector<double>>;
+    // The kept rows of the goods item in a kept table: batch, quantity, sum.
+    Rows keptIn(const QString& table) {
+        db::Query q(QStringLiteral("SELECT num_part, kolvo, summa FROM %1 WHERE id_tovar=%2 ORDER BY num_part")
+                        .arg(table)
+                        .arg(goods),
+                    c());
+        q.exec();
+        Rows rows;
+        while (q.next())
+            rows.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()});
+        return rows;
+    }
 };
 
 TEST_F(KeptBalancesTest, EachWriteOfTheRegisterMovesItsBatchesBalances) {
@@ -346,30 +358,19 @@ TEST_F(KeptBalancesTest, TheFindingsNameTheFirstBatchesThenHowManyMore) {
 // other's as they were; a kept balance put out of step is named with its
 // register and made again from its rows.
 TEST_F(KeptBalancesTest, EachRegisterKeepsTheBalancesOfItsOwnRowsAlone) {
-    const auto keptOf = [&](const QString& table) {
-        db::Query q(QStringLiteral("SELECT num_part, kolvo, summa FROM %1 WHERE id_tovar=%2 ORDER BY num_part")
-                        .arg(table)
-                        .arg(goods),
-                    c());
-        q.exec();
-        Rows rows;
-        while (q.next())
-            rows.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()});
-        return rows;
-    };
     for (const db::kept::Register of : db::kept::kRegisters) {
         const QString reg = db::kept::registerOf(of);
         const QString mine = db::kept::tableOf(of);
         const QString other = db::kept::tableOf(of == db::kept::Register::Balances ? db::kept::Register::Movements
                                                                                    : db::kept::Register::Balances);
         SCOPED_TRACE(reg.toStdString());
-        const Rows otherBefore = keptOf(other);
+        const Rows otherBefore = keptIn(other);
         for (const auto& [part, kolvo] : {std::pair{7, 3.0}, std::pair{8, 2.0}})
             goodsRow(reg.toLatin1().constData(), 0, part, w1, goods, kolvo, 10, day(2));
-        EXPECT_EQ(keptOf(mine), (Rows{{7, 3, 30}, {8, 2, 20}})); // batch, quantity, sum
+        EXPECT_EQ(keptIn(mine), (Rows{{7, 3, 30}, {8, 2, 20}})); // batch, quantity, sum
         db::exec(QStringLiteral("UPDATE %1 SET kolvo=1, summa=10 WHERE num_part=8").arg(reg), {}, c());
-        EXPECT_EQ(keptOf(mine), (Rows{{7, 3, 30}, {8, 1, 10}}));
-        EXPECT_EQ(keptOf(other), otherBefore);
+        EXPECT_EQ(keptIn(mine), (Rows{{7, 3, 30}, {8, 1, 10}}));
+        EXPECT_EQ(keptIn(other), otherBefore);
         EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
 
         db::exec(QStringLiteral("UPDATE %1 SET kolvo=5 WHERE num_part=7").arg(mine), {}, c());
@@ -383,8 +384,8 @@ TEST_F(KeptBalancesTest, EachRegisterKeepsTheBalancesOfItsOwnRowsAlone) {
         EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
 
         db::exec(QStringLiteral("DELETE FROM %1 WHERE num_part IN (7, 8)").arg(reg), {}, c());
-        EXPECT_TRUE(keptOf(mine).empty());
-        EXPECT_EQ(keptOf(other), otherBefore);
+        EXPECT_TRUE(keptIn(mine).empty());
+        EXPECT_EQ(keptIn(other), otherBefore);
     }
 }
 
@@ -417,15 +418,7 @@ TEST_F(KeptBalancesTest, ABalanceThatComesToNothingLeavesNoRow) {
                 goodsRow(reg.toLatin1().constData(), 0, part, w1, goods, kolvo, 10, day(2));
             if (t.then)
                 db::exec(QString::fromLatin1(t.then).arg(reg), {}, c());
-            db::Query q(QStringLiteral("SELECT num_part, kolvo, summa FROM %1 WHERE id_tovar=%2 ORDER BY num_part")
-                            .arg(table)
-                            .arg(goods),
-                        c());
-            q.exec();
-            Rows kept;
-            while (q.next())
-                kept.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()});
-            EXPECT_EQ(kept, t.kept);
+            EXPECT_EQ(keptIn(table), t.kept);
             EXPECT_TRUE(db::keptBalanceDifferences(c()).empty());
             db::exec(QStringLiteral("DELETE FROM %1 WHERE id_tovar=%2").arg(reg).arg(goods), {}, c());
             EXPECT_EQ(db::scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table), {}, c()).toInt(), 0);
