@@ -103,9 +103,8 @@ enum class Triggers {
 const struct {
     Triggers triggers;
     const char* name;
-} kVariants[] = {{Triggers::None, "bare insert"},
-                 {Triggers::Empty, "an empty trigger"},
-                 {Triggers::Kept, "with its kept balance"}};
+} kVariants[] = {
+    {Triggers::None, "bare insert"}, {Triggers::Empty, "an empty trigger"}, {Triggers::Kept, "with its kept balance"}};
 
 void setTriggers(Triggers t) {
     for (const char* s : {"_kept_ins", "_kept_del", "_kept_upd"})

@@ -343,7 +343,8 @@ TEST_F(UpgradeTest, ThePreviousStructuresKeptBalancesAreMadeAgainFromBothRegiste
     ASSERT_EQ(version(), db::schema::kVersion);
     for (const char* table : {"tOstPart", "tOstTMC"}) {
         SCOPED_TRACE(table);
-        db::Query q(QStringLiteral("SELECT num_part, kolvo, summa FROM %1 ORDER BY num_part").arg(QLatin1String(table)));
+        db::Query q(
+            QStringLiteral("SELECT num_part, kolvo, summa FROM %1 ORDER BY num_part").arg(QLatin1String(table)));
         q.exec();
         std::vector<std::vector<double>> kept;
         while (q.next())

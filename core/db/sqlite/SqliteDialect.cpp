@@ -22,7 +22,8 @@ QString keepBalanceOf(kept::Register reg, const char* row, const char* sign) {
     QStringList values, added;
     for (const QString& col : kept::sumColumns()) {
         values << s + kept::valueSql(kept::unitsSql(QStringLiteral("COALESCE(%1.%2, 0)").arg(r, col)));
-        added << QStringLiteral("%1=%2").arg(col, kept::valueSql(kept::keptUnitsSql(col + QStringLiteral("+excluded.") + col)));
+        added << QStringLiteral("%1=%2").arg(
+            col, kept::valueSql(kept::keptUnitsSql(col + QStringLiteral("+excluded.") + col)));
     }
     const QString keys = kept::keyColumns().join(QStringLiteral(", "));
     return QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4, %5) ON CONFLICT (%2) DO UPDATE SET %6;")
@@ -38,7 +39,8 @@ QStringList keptNothingSql(kept::Register reg) {
     for (const QString event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE")}) {
         const QString name = table + QStringLiteral("_kept_nothing_") + event.toLower();
         sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name);
-        sql << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN %4 BEGIN DELETE FROM %3 WHERE %5; END")
+        sql << QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER %2 ON %3 FOR EACH ROW WHEN %4 BEGIN DELETE FROM %3 WHERE %5; END")
                    .arg(name, event, table, kept::holdsNothingSql(QStringLiteral("NEW")),
                         kept::sameKeys(QString(), QStringLiteral("NEW")));
     }

@@ -405,7 +405,9 @@ TEST_F(KeptBalancesTest, ABalanceThatComesToNothingLeavesNoRow) {
         {"BackFromNothing", {{7, 3}, {7, -3}, {7, 2}}, nullptr, {{7, 2, 20}}},
         {"ChangedToNothing", {{7, 3}}, "UPDATE %1 SET kolvo=0, summa=0 WHERE num_part=7", {}},
         {"MovedToAnotherBatch", {{7, 3}}, "UPDATE %1 SET num_part=8 WHERE num_part=7", {{8, 3, 30}}},
-        {"ChangedToNothingBesideAnother", {{7, 3}, {8, 1}}, "UPDATE %1 SET kolvo=0, summa=0 WHERE num_part=8",
+        {"ChangedToNothingBesideAnother",
+         {{7, 3}, {8, 1}},
+         "UPDATE %1 SET kolvo=0, summa=0 WHERE num_part=8",
          {{7, 3, 30}}},
         {"Deleted", {{7, 3}, {8, 1}}, "DELETE FROM %1 WHERE num_part=7", {{8, 1, 10}}},
     };
