@@ -18,9 +18,12 @@
 
 #include <QVariant>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace lv::bench {
@@ -134,27 +137,39 @@ void prepare() {
     tr.commit();
 }
 
-// Microseconds a row: each variant's least of its rounds, the variants
-// taking turns in every round.
-void measure() {
-    std::printf("\n| a row (%d into %d batches) | bare insert | an empty trigger | with its kept balance | the "
-                "balance's own |\n|---|---|---|---|---|\n",
-                g_rows, g_batches);
-    for (const Kind k : {Kind::Kept, Kind::Made, Kind::Dropped}) {
-        const std::vector<Row> rows = rowsOf(k);
-        std::vector<double> least(std::size(kVariants), 1e9);
-        for (int round = 0; round < runs(g_rounds); ++round)
-            for (size_t v = 0; v < std::size(kVariants); ++v) {
-                setTriggers(kVariants[v].triggers);
-                db::Query q(QString::fromLatin1(kInsert));
-                db::Transaction tr;
-                least[v] = std::min(least[v], timed([&] { insertRows(rows, q); }) / rows.size() * 1e6);
-                // Rolled back: the next run starts from the same balances.
-            }
-        std::printf("| %s | %.2f µs | %.2f µs | %.2f µs | %.2f µs |\n", kindName(k), least[0], least[1], least[2],
-                    least[2] - least[0]);
+// Microseconds a row, each kind's and variant's least of its rounds.
+double g_least[3][std::size(kVariants)];
+
+// One round of a kind's rows: every variant in turn, each in a transaction
+// rolled back, so that the next starts from the same balances. The measure's
+// time is the kept balance's run, a row.
+void BM_Rows(benchmark::State& state) {
+    const Kind k = Kind(state.range(0));
+    const std::vector<Row> rows = rowsOf(k);
+    for (auto _ : state) {
+        for (size_t v = 0; v < std::size(kVariants); ++v) {
+            setTriggers(kVariants[v].triggers);
+            db::Query q(QString::fromLatin1(kInsert));
+            db::Transaction tr;
+            const double perRow = timed([&] { insertRows(rows, q); }) / rows.size();
+            double& least = g_least[int(k)][v];
+            least = least == 0 ? perRow : std::min(least, perRow);
+            if (kVariants[v].triggers == Triggers::Kept)
+                state.SetIterationTime(perRow);
+        }
     }
     setTriggers(Triggers::Kept);
+}
+
+void printSummary() {
+    std::printf("\n| a row (%d into %d batches), the least of %d rounds | bare insert | an empty trigger | with its "
+                "kept balance | the balance's own |\n|---|---|---|---|---|\n",
+                g_rows, g_batches, runs(g_rounds));
+    for (const Kind k : {Kind::Kept, Kind::Made, Kind::Dropped}) {
+        const double* l = g_least[int(k)];
+        std::printf("| %s | %s | %s | %s | %s |\n", kindName(k), qPrintable(timeText(l[0])), qPrintable(timeText(l[1])),
+                    qPrintable(timeText(l[2])), qPrintable(timeText(l[2] - l[0])));
+    }
 }
 
 } // namespace
@@ -168,8 +183,13 @@ BenchProgram benchProgram() {
     };
     p.run = [](const std::vector<Engine>&) {
         prepare();
-        measure();
+        for (const Kind k : {Kind::Kept, Kind::Made, Kind::Dropped})
+            addMeasure(std::string("KeptRow/") + kindName(k), g_rounds, BM_Rows)
+                ->Arg(int(k))
+                ->Unit(benchmark::kMicrosecond);
+        runRegisteredBenchmarks();
         db::closeShared();
+        printSummary();
     };
     return p;
 }
