@@ -165,10 +165,12 @@ void printSummary() {
     std::printf("\n| a row (%d into %d batches), the least of %d rounds | bare insert | an empty trigger | with its "
                 "kept balance | the balance's own |\n|---|---|---|---|---|\n",
                 g_rows, g_batches, runs(g_rounds));
+    // Microseconds with their sign: in a smoke run's one round of a few rows
+    // the balance's own may come out below nothing.
     for (const Kind k : {Kind::Kept, Kind::Made, Kind::Dropped}) {
         const double* l = g_least[int(k)];
-        std::printf("| %s | %s | %s | %s | %s |\n", kindName(k), qPrintable(timeText(l[0])), qPrintable(timeText(l[1])),
-                    qPrintable(timeText(l[2])), qPrintable(timeText(l[2] - l[0])));
+        std::printf("| %s | %.2f µs | %.2f µs | %.2f µs | %.2f µs |\n", kindName(k), l[0] * 1e6, l[1] * 1e6, l[2] * 1e6,
+                    (l[2] - l[0]) * 1e6);
     }
 }
 
