@@ -71,6 +71,19 @@ int keyCount(const KeyChunk& keys) {
 
 } // namespace
 
+bool KeyWalk::ended(const KeyChunk& keys, int count) const {
+    return keyCount(keys) < count;
+}
+
+QString registerRowsOfDays(const QString& reg, const QList<std::pair<int, QString>>& docs) {
+    QStringList parts;
+    for (const auto& [kind, table] : docs)
+        parts << QStringLiteral("SELECT R.* FROM %1 R WHERE R.kod_vid_doc=%2 AND R.id_doc IN (SELECT D.ID FROM %3 D "
+                                "WHERE D.dt_doc>=:pDays_Beg AND D.dt_doc<:pDays_End)")
+                     .arg(reg, num(kind), table);
+    return QLatin1Char('(') + parts.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(')');
+}
+
 FirstRows readFirstRows(KeyWalk& walk, const RowsOfKeys& rowsOf, const BindKeys& bind) {
     KeyChunk read;
     int rows = 0;
@@ -85,7 +98,7 @@ FirstRows readFirstRows(KeyWalk& walk, const RowsOfKeys& rowsOf, const BindKeys&
                 ++rows;
             read.append(next);
         }
-        if (keyCount(next) < step) {
+        if (walk.ended(next, step)) {
             ended = true;
             break;
         }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace lv::db {
 class Query;
@@ -39,6 +40,10 @@ public:
     // keys end. False when the walk cannot go on (a key it has no place to
     // step on from): the report is read whole instead.
     virtual bool next(int count, KeyChunk& keys) = 0;
+    // Whether the keys ended with `keys`, read for `count`: by default when
+    // they are fewer than asked. A walk over groups of keys steps short at a
+    // group's end with groups still to come.
+    virtual bool ended(const KeyChunk& keys, int count) const;
 };
 
 // Records of a reference book (tTovar, tKontra, tSklad) in name order, as
@@ -70,6 +75,13 @@ private:
     QDate m_next;
     QDate m_last;
 };
+
+// A register's rows of the days from :pDays_Beg to before :pDays_End alone,
+// as a source "(...)" for a FROM: found by their documents along each
+// header's index by date (`docs`: the kinds with their header tables), for a
+// register without an index by date of its own; a posted document's rows
+// stand at its date. The caller keeps its condition on the rows' own date.
+QString registerRowsOfDays(const QString& reg, const QList<std::pair<int, QString>>& docs);
 
 // What readFirstRows bound.
 struct FirstRows {

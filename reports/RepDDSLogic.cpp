@@ -5,6 +5,7 @@
 #include "core/util/Format.h"
 #include "core/util/Messages.h"
 #include "platform/report/ReportProject.h"
+#include "reports/FirstRows.h"
 #include "reports/GroupSubtree.h"
 #include "reports/PeriodSql.h"
 #include "reports/ReportParams.h"
@@ -82,7 +83,139 @@ const QString kFrom = QStringLiteral(" FROM tRegDvigBabos T1 INNER JOIN tKontra 
 const QString kSums = QStringLiteral("SUM(CASE WHEN T1.summa>0 THEN T1.summa ELSE 0 END) AS Prihod, "
                                      "-SUM(CASE WHEN T1.summa<0 THEN T1.summa ELSE 0 END) AS Rashod");
 
-// The balances in fixed notation, without thousands grouping ("1000,00").
+// Each day's rows per counterparty (with `desks`, per cash desk) of the rows
+// `from` and `where` select.
+QString byDateRowsSql(bool desks, const QString& from, const QString& where) {
+    const QString day = daySql(QStringLiteral("T1.dt_record"));
+    const QString deskCol = desks ? QStringLiteral(", T1.type_mhd") : QString();
+    return QStringLiteral("SELECT ") + day + QStringLiteral(" AS DateRec, tKontra.name AS NameKA_DOC, ") + kSums +
+           deskCol + from + QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY ") + day +
+           QStringLiteral(", tKontra.ID, tKontra.name") + deskCol + QStringLiteral(" ORDER BY ") +
+           db::ci(QStringLiteral("tKontra.name")) + QStringLiteral(", tKontra.ID");
+}
+
+// The days' totals and their rows unless folded, linked to their days.
+void bindByDate(ui::ReportProject& rep, const RepDDSOptions& o, bool desks, const QString& from, const QString& where,
+                const db::ParamList& params) {
+    const QString day = daySql(QStringLiteral("T1.dt_record"));
+    const QString deskCol = desks ? QStringLiteral(", T1.type_mhd") : QString();
+    if (!o.svertkaKA)
+        bindRows(rep, kRows, byDateRowsSql(desks, from, where), params);
+    bindRows(rep, kDays,
+             QStringLiteral("SELECT ") + day + QStringLiteral(" AS DateRec, ") + kSums + deskCol + from +
+                 QStringLiteral(" WHERE ") + where + QStringLiteral(" GROUP BY ") + day + deskCol +
+                 QStringLiteral(" ORDER BY ") + day,
+             params);
+    if (desks) {
+        // Desk, then its days, then the counterparties of each day.
+        rep.data().link(kDays, kDesks, QStringLiteral("type_mhd"), QStringLiteral("ID"));
+        rep.data().link(kRows, kDays, {QStringLiteral("type_mhd"), QStringLiteral("DateRec")},
+                        {QStringLiteral("type_mhd"), QStringLiteral("DateRec")});
+    } else if (!o.svertkaKA) {
+        rep.data().link(kRows, kDays, QStringLiteral("DateRec"), QStringLiteral("DateRec"));
+    }
+}
+
+// The cash desks in the report's order, then each desk's days in calendar
+// order: a step's keys are one desk's days. A step ends short at a desk's
+// last day with desks still to come.
+class DeskDayWalk : public KeyWalk {
+public:
+    DeskDayWalk(const QList<int>& desks, const QDate& first, const QDate& last)
+        : m_desks(desks), m_first(first), m_last(last), m_days(first, last) {}
+    bool next(int count, KeyChunk& keys) override {
+        for (; m_desk < m_desks.size(); nextDesk()) {
+            KeyChunk days;
+            m_days.next(count, days);
+            if (days.isEmpty())
+                continue;
+            keys = days;
+            keys.ids = {m_desks[m_desk]};
+            if (days.first.daysTo(days.last) + 1 < count)
+                nextDesk();
+            return true;
+        }
+        return true;
+    }
+    bool ended(const KeyChunk&, int) const override { return m_desk >= m_desks.size(); }
+
+private:
+    void nextDesk() {
+        ++m_desk;
+        m_days = DayWalk(m_first, m_last);
+    }
+    QList<int> m_desks;
+    QDate m_first, m_last;
+    qsizetype m_desk = 0;
+    DayWalk m_days;
+};
+
+// The cash desks' order, a name shared by two broken by ID.
+QString deskOrder() {
+    return db::ci(QStringLiteral("name")) + QStringLiteral(", ID");
+}
+
+// The document kinds ticked, with their header tables.
+QList<std::pair<int, QString>> tickedDocs(const RepDDSOptions& o) {
+    QList<std::pair<int, QString>> out;
+    for (size_t i = 0; i < kDdsDocKinds.size(); ++i)
+        if (o.docs[i])
+            out.emplace_back(kDdsDocKinds[i], QString::fromLatin1(kParts[i].table));
+    return out;
+}
+
+// The rows by cash desk and day of a first page: the desks in the report's
+// order, each desk's days along the documents' index by date, until more rows
+// than a page holds are read. The whole period when the preview counts the
+// pages or the report is printed.
+void bindFirstDeskDays(ui::ReportProject& rep, const RepDDSOptions& o, const QString& where,
+                       const db::ParamList& period) {
+    QList<int> desks;
+    db::Query list(QStringLiteral("SELECT ID FROM tKassa ORDER BY ") + deskOrder());
+    list.exec();
+    while (list.next())
+        desks << list.value(0).toInt();
+    const QString from = QString(kFrom).replace(
+        QStringLiteral("tRegDvigBabos T1"),
+        registerRowsOfDays(QStringLiteral("tRegDvigBabos"), tickedDocs(o)) + QStringLiteral(" T1"));
+    // Keys read: the desks before the last one whole, the last one's days
+    // from the first to keys.last.
+    const auto whereOf = [&](const KeyChunk& keys) {
+        QStringList before;
+        for (int id : keys.ids)
+            if (id != keys.ids.last() && !before.contains(num(id)))
+                before << num(id);
+        QString last = QStringLiteral("(T1.type_mhd=%1 AND T1.dt_record>=:pDays_Beg AND T1.dt_record<:pDays_Last)")
+                           .arg(keys.ids.last());
+        if (!before.isEmpty())
+            last = QStringLiteral("(%1 OR T1.type_mhd IN (%2))").arg(last, before.join(QLatin1Char(',')));
+        return where + QStringLiteral(" AND ") + last;
+    };
+    const auto paramsOf = [&](const KeyChunk& keys) {
+        const bool whole = keys.ids.first() != keys.ids.last();
+        db::ParamList params = period;
+        params.emplace_back(QStringLiteral(":pDays_Beg"), db::dayStart(keys.first));
+        params.emplace_back(QStringLiteral(":pDays_End"), db::periodEnd(whole ? o.end.date() : keys.last));
+        params.emplace_back(QStringLiteral(":pDays_Last"), db::periodEnd(keys.last));
+        return params;
+    };
+    DeskDayWalk walk(desks, o.beg.date(), o.end.date());
+    const FirstRows first = readFirstRows(
+        walk,
+        [&](const KeyChunk& keys, int) {
+            auto q = std::make_unique<db::Query>();
+            q->prepare(byDateRowsSql(true, from, whereOf(keys)));
+            execWith(*q, paramsOf(keys));
+            return q;
+        },
+        // Whole days: a day's sum stands over its rows.
+        [&](const KeyChunk& keys, int) { bindByDate(rep, o, true, from, whereOf(keys), paramsOf(keys)); });
+    if (first.result == FirstRows::Part)
+        rep.setFirstPartOf(
+            [o, where, period](ui::ReportProject& whole) { bindByDate(whole, o, true, kFrom, where, period); });
+    else if (!first.bound())
+        bindByDate(rep, o, true, kFrom, where, period);
+}
 } // namespace
 
 QString RepDDSLogic::projectFile() {
@@ -159,7 +292,7 @@ std::unique_ptr<ui::ReportProject> RepDDSLogic::report(const RepDDSOptions& o, D
     SqlTerms where = rowTerms(o);
     where.add(docTerm(o));
     if (desks)
-        bindRows(*rep, kDesks, QStringLiteral("SELECT ID, name FROM tKassa ORDER BY ") + db::ci(QStringLiteral("name")),
+        bindRows(*rep, kDesks, QStringLiteral("SELECT ID, name FROM tKassa ORDER BY ") + deskOrder(),
                  {});
 
     if (o.docDvig) {
@@ -192,29 +325,10 @@ std::unique_ptr<ui::ReportProject> RepDDSLogic::report(const RepDDSOptions& o, D
                                                                   ? QStringLiteral(" ORDER BY dt_record")
                                                                   : QStringLiteral(" ORDER BY DateDoc, dt_record")),
                  params);
+    } else if (o.byDate && desks && !o.svertkaKA) {
+        bindFirstDeskDays(*rep, o, where.sql(), period);
     } else if (o.byDate) {
-        const QString day = daySql(QStringLiteral("T1.dt_record"));
-        if (!o.svertkaKA) {
-            bindRows(*rep, kRows,
-                     QStringLiteral("SELECT ") + day + QStringLiteral(" AS DateRec, tKontra.name AS NameKA_DOC, ") +
-                         kSums + deskCol + kFrom + QStringLiteral(" WHERE ") + where.sql() +
-                         QStringLiteral(" GROUP BY ") + day + QStringLiteral(", tKontra.ID, tKontra.name") + deskCol +
-                         QStringLiteral(" ORDER BY ") + db::ci(QStringLiteral("tKontra.name")),
-                     period);
-        }
-        bindRows(*rep, kDays,
-                 QStringLiteral("SELECT ") + day + QStringLiteral(" AS DateRec, ") + kSums + deskCol + kFrom +
-                     QStringLiteral(" WHERE ") + where.sql() + QStringLiteral(" GROUP BY ") + day + deskCol +
-                     QStringLiteral(" ORDER BY ") + day,
-                 period);
-        if (desks) {
-            // Desk, then its days, then the counterparties of each day.
-            rep->data().link(kDays, kDesks, QStringLiteral("type_mhd"), QStringLiteral("ID"));
-            rep->data().link(kRows, kDays, {QStringLiteral("type_mhd"), QStringLiteral("DateRec")},
-                             {QStringLiteral("type_mhd"), QStringLiteral("DateRec")});
-        } else if (!o.svertkaKA) {
-            rep->data().link(kRows, kDays, QStringLiteral("DateRec"), QStringLiteral("DateRec"));
-        }
+        bindByDate(*rep, o, desks, kFrom, where.sql(), period);
     } else {
         bindRows(*rep, kRows,
                  QStringLiteral("SELECT tKontra.name AS NameKA_DOC, ") + kSums + deskCol + kFrom +

@@ -3,6 +3,7 @@
 // order shown, page 1 is drawn the same, and the whole report is every row.
 #include "core/db/Query.h"
 #include "core/util/Rounding.h"
+#include "reports/RepDDSLogic.h"
 #include "reports/RepSaleLogic.h"
 #include "tests/fixtures/MessageHook.h"
 #include "tests/reports/FirstPageImage.h"
@@ -18,11 +19,11 @@ namespace {
 
 class PeriodFirstPageTest : public test::PeriodTest {};
 
-// A connection of a report and the column that links its rows to their
-// group.
-struct Grouped {
+// A level of a report's groups: its connection and the columns that link
+// each of its rows to its group's row (none at the top).
+struct Level {
     const char* connection;
-    const char* key;
+    QStringList groupKeys, keys;
 };
 
 // A row with its sums to a ten-thousandth: a server adds the same values in
@@ -43,95 +44,143 @@ QList<QVariantList> rowsIn(const ui::ReportProject& rep, const char* connection)
 }
 
 // The rows of a report in the order it shows them: each group's row, then
-// the rows of the group (linked by its key); a group without rows is not
-// shown.
-QList<QVariantList> shownRows(const ui::ReportProject& rep, const Grouped& groups, const Grouped& within) {
-    const auto& master = test::rowsOf(rep, QString::fromLatin1(groups.connection));
-    const auto& detail = test::rowsOf(rep, QString::fromLatin1(within.connection));
-    const int mk = test::columnOf(master, QString::fromLatin1(groups.key));
-    const int dk = test::columnOf(detail, QString::fromLatin1(within.key));
-    QList<QVariantList> out;
-    for (const QVariantList& m : master.rows) {
-        QList<QVariantList> rows;
-        for (const QVariantList& d : detail.rows)
-            if (d[dk].toString() == m[mk].toString())
-                rows << rounded(d);
-        if (!rows.isEmpty())
-            out << rounded(m) << rows;
+// the rows of the group (linked by its keys), level by level; a group without
+// rows is not shown.
+void appendShown(const ui::ReportProject& rep, const QList<Level>& levels, int at,
+                 const ui::ReportData::Connection* group, const QVariantList* groupRow, QList<QVariantList>& out) {
+    const Level& level = levels[at];
+    const auto& rows = test::rowsOf(rep, QString::fromLatin1(level.connection));
+    for (const QVariantList& r : rows.rows) {
+        bool linked = true;
+        for (qsizetype k = 0; group && k < level.keys.size(); ++k)
+            linked = linked && r[test::columnOf(rows, level.keys[k])].toString() ==
+                                   (*groupRow)[test::columnOf(*group, level.groupKeys[k])].toString();
+        if (!linked)
+            continue;
+        if (at + 1 == levels.size()) {
+            out << rounded(r);
+            continue;
+        }
+        QList<QVariantList> within;
+        appendShown(rep, levels, at + 1, &rows, &r, within);
+        if (!within.isEmpty())
+            out << rounded(r) << within;
     }
+}
+
+QList<QVariantList> shownRows(const ui::ReportProject& rep, const QList<Level>& levels) {
+    QList<QVariantList> out;
+    appendShown(rep, levels, 0, nullptr, nullptr, out);
     return out;
 }
 
+using MakeReport = std::function<std::unique_ptr<ui::ReportProject>(const QDateTime& beg, const QDateTime& end,
+                                                             const PeriodData&)>;
+
+MakeReport sales(const std::function<void(RepSaleOptions&, const PeriodData&)>& set) {
+    return [set](const QDateTime& beg, const QDateTime& end, const PeriodData& d) {
+        RepSaleOptions o;
+        o.beg = beg;
+        o.end = end;
+        set(o, d);
+        return RepSaleLogic::report(o);
+    };
+}
+
+// The settlements by cash desk and day, and what else `set` chooses.
+MakeReport settlementsByDeskAndDay(const std::function<void(RepDDSOptions&, const PeriodData&)>& set) {
+    return [set](const QDateTime& beg, const QDateTime& end, const PeriodData& d) {
+        RepDDSOptions o;
+        o.beg = beg;
+        o.end = end;
+        o.bank = o.tovar = false;
+        o.byDate = o.groupKassa = true;
+        set(o, d);
+        return RepDDSLogic::report(o);
+    };
+}
+
 TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsEveryRow) {
-    using Set = std::function<void(RepSaleOptions&, const PeriodData&)>;
-    const Grouped days{"RvDataMaster", "MastDateREAL"}, daysRows{"RvDSSale", "DateREAL"};
-    const Grouped suppliers{"RvDataMaster", "ID"}, suppliersRows{"RvDSSale", "ID_KA"};
+    const QList<Level> days{{"RvDataMaster"}, {"RvDSSale", {"MastDateREAL"}, {"DateREAL"}}};
+    const QList<Level> suppliers{{"RvDataMaster"}, {"RvDSSale", {"ID"}, {"ID_KA"}}};
+    const QList<Level> desksDays{{"RvDSMast"},
+                                 {"RvDSMastD", {"ID"}, {"type_mhd"}},
+                                 {"RvBABOS", {"type_mhd", "DateRec"}, {"type_mhd", "DateRec"}}};
     const auto byDates = [](RepSaleOptions& o) {
         o.kind = repsale::Sales;
         o.extra = repsale::ByDates;
     };
     const struct {
         const char* what;
-        Set set;
-        Grouped groups; // the groups of the report's order
-        Grouped within; // their rows
+        MakeReport run;
+        QList<Level> levels; // the groups of the report's order, down to their rows
         bool firstPart; // more rows than a page holds in the first groups
     } cases[] = {
-        {"sales by dates", [&](RepSaleOptions& o, const PeriodData&) { byDates(o); }, days, daysRows, true},
+        {"sales by dates", sales([&](RepSaleOptions& o, const PeriodData&) { byDates(o); }), days, true},
         {"sales by dates, one warehouse and a goods group",
-         [&](RepSaleOptions& o, const PeriodData& d) {
+         sales([&](RepSaleOptions& o, const PeriodData& d) {
              byDates(o);
              o.sklad = d.sklads[0];
              o.tovar = -d.goodsGroup(QStringLiteral("Продукты"));
-         },
-         days, daysRows, true},
+         }),
+         days, true},
         {"sales by dates, a buyer group over a stretch",
-         [&](RepSaleOptions& o, const PeriodData& d) {
+         sales([&](RepSaleOptions& o, const PeriodData& d) {
              byDates(o);
              o.ka = -d.kontraGroup(QStringLiteral("Оптовики"));
              o.beg = o.beg.addDays(10);
              o.end = o.end.addDays(-20);
-         },
-         days, daysRows, false},
+         }),
+         days, false},
         {"sales by dates, one goods item",
-         [&](RepSaleOptions& o, const PeriodData& d) {
+         sales([&](RepSaleOptions& o, const PeriodData& d) {
              byDates(o);
              o.tovar = d.real[3].tovar;
-         },
-         days, daysRows, false},
-        {"receipts", [](RepSaleOptions& o, const PeriodData&) { o.kind = repsale::Receipts; }, suppliers,
-         suppliersRows, true},
+         }),
+         days, false},
+        {"receipts", sales([](RepSaleOptions& o, const PeriodData&) { o.kind = repsale::Receipts; }), suppliers,
+         true},
         {"receipts by dates",
-         [](RepSaleOptions& o, const PeriodData&) {
+         sales([](RepSaleOptions& o, const PeriodData&) {
              o.kind = repsale::Receipts;
              o.showPrib = true;
-         },
-         suppliers, suppliersRows, true},
+         }),
+         suppliers, true},
         {"receipts by documents, one warehouse, at a price type",
-         [](RepSaleOptions& o, const PeriodData& d) {
+         sales([](RepSaleOptions& o, const PeriodData& d) {
              o.kind = repsale::Receipts;
              o.proect = true;
              o.sklad = d.sklads[0];
              o.typeCen = db::scalar(QStringLiteral("SELECT MIN(Id_TypeCen) FROM tCena")).toInt();
-         },
-         suppliers, suppliersRows, false},
+         }),
+         suppliers, false},
         {"receipts of one supplier, a goods group",
-         [](RepSaleOptions& o, const PeriodData& d) {
+         sales([](RepSaleOptions& o, const PeriodData& d) {
              o.kind = repsale::Receipts;
              o.ka = d.partSupplier.begin().value();
              o.tovar = -d.goodsGroup(QStringLiteral("Продукты"));
-         },
-         suppliers, suppliersRows, false},
+         }),
+         suppliers, false},
+        {"settlements by cash desk and day", settlementsByDeskAndDay([](RepDDSOptions&, const PeriodData&) {}),
+         desksDays, true},
+        {"settlements by cash desk and day, cash orders alone, one user",
+         settlementsByDeskAndDay([](RepDDSOptions& o, const PeriodData& d) {
+             o.docs = {false, false, false, true, false, false};
+             o.user = d.users[1];
+         }),
+         desksDays, false},
+        {"settlements by cash desk and day, a counterparty group over a stretch",
+         settlementsByDeskAndDay([](RepDDSOptions& o, const PeriodData& d) {
+             o.ka = -d.kontraGroup(QStringLiteral("Оптовики"));
+             o.beg = o.beg.addDays(10);
+             o.end = o.end.addDays(-20);
+         }),
+         desksDays, false},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
-        RepSaleOptions o;
-        o.beg = beg();
-        o.end = end();
-        t.set(o, data);
-
         test::MessageHook hook;
-        auto rep = RepSaleLogic::report(o);
+        auto rep = t.run(beg(), end(), data);
         ASSERT_TRUE(rep);
         EXPECT_TRUE(hook.texts().isEmpty()) << hook.last().toStdString();
         if (t.firstPart) {
@@ -139,23 +188,24 @@ TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsE
         }
         // The whole report, read as it was before any first part: the same
         // statements over the whole period.
-        auto whole = RepSaleLogic::report(o);
+        auto whole = t.run(beg(), end(), data);
         ASSERT_TRUE(whole);
         whole->bindWhole();
-        const QList<QVariantList> wholeRows = shownRows(*whole, t.groups, t.within);
+        const QList<QVariantList> wholeRows = shownRows(*whole, t.levels);
         ASSERT_FALSE(wholeRows.isEmpty());
 
         // The first part shows the whole report's first groups and rows,
         // row for row; a group it holds no row of is the whole's next.
-        const QList<QVariantList> firstRows = shownRows(*rep, t.groups, t.within);
+        const QList<QVariantList> firstRows = shownRows(*rep, t.levels);
         ASSERT_FALSE(firstRows.isEmpty());
         ASSERT_LE(firstRows.size(), wholeRows.size());
         EXPECT_EQ(firstRows, wholeRows.mid(0, firstRows.size()));
-        const QList<QVariantList> groups = rowsIn(*rep, t.groups.connection);
-        EXPECT_EQ(groups, rowsIn(*whole, t.groups.connection).mid(0, groups.size()));
+        const QList<Level> groupLevels = t.levels.mid(0, t.levels.size() - 1);
+        const QList<QVariantList> groups = shownRows(*rep, groupLevels);
+        EXPECT_EQ(groups, shownRows(*whole, groupLevels).mid(0, groups.size()));
         if (rep->isFirstPart()) {
             EXPECT_LT(firstRows.size(), wholeRows.size());
-            EXPECT_GE(rep->data().rowCount(QString::fromLatin1(t.within.connection)), 60);
+            EXPECT_GE(rep->data().rowCount(QString::fromLatin1(t.levels.last().connection)), 60);
         } else {
             EXPECT_EQ(firstRows, wholeRows);
         }
@@ -166,8 +216,8 @@ TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsE
         EXPECT_EQ(shown->whole()->pageCount(), whole->render()->pageCount());
         rep->bindWhole();
         EXPECT_FALSE(rep->isFirstPart());
-        EXPECT_EQ(rowsIn(*rep, t.groups.connection), rowsIn(*whole, t.groups.connection));
-        EXPECT_EQ(rowsIn(*rep, t.within.connection), rowsIn(*whole, t.within.connection));
+        for (const Level& level : t.levels)
+            EXPECT_EQ(rowsIn(*rep, level.connection), rowsIn(*whole, level.connection)) << level.connection;
     }
 }
 
