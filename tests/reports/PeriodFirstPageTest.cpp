@@ -163,6 +163,11 @@ TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsE
          suppliers, false},
         {"settlements by cash desk and day", settlementsByDeskAndDay([](RepDDSOptions&, const PeriodData&) {}),
          desksDays, true},
+        // Fewer rows than a page at the first desk: the part reads on into the next.
+        {"settlements by cash desk and day, receipts and cash orders",
+         settlementsByDeskAndDay(
+             [](RepDDSOptions& o, const PeriodData&) { o.docs = {true, false, false, true, false, false}; }),
+         desksDays, true},
         {"settlements by cash desk and day, cash orders alone, one user",
          settlementsByDeskAndDay([](RepDDSOptions& o, const PeriodData& d) {
              o.docs = {false, false, false, true, false, false};
