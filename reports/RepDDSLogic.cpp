@@ -150,6 +150,45 @@ private:
     DayWalk m_days;
 };
 
+// One row per register row, named by its document; with `onDays` only the
+// rows of the days from :pDays_Beg to before :pDays_End, found along the
+// documents' index by date. Adds the labels' parameters to `params`.
+QString documentRowsSql(const RepDDSOptions& o, bool onDays, db::ParamList& params) {
+    QStringList parts;
+    int ticked = 0;
+    for (size_t i = 0; i < kDdsDocKinds.size(); ++i) {
+        if (!o.docs[i])
+            continue;
+        ++ticked;
+        const QString label = QStringLiteral(":pLbl%1").arg(i + 1);
+        params.emplace_back(label, QStringLiteral("    ") + QString::fromUtf8(kParts[i].label) + QStringLiteral(" № "));
+        const QString table = QString::fromLatin1(kParts[i].table);
+        SqlTerms w = rowTerms(o);
+        w.add(QStringLiteral("(T1.kod_vid_doc=%1)").arg(kDdsDocKinds[i]));
+        QString from = kFrom;
+        if (onDays) {
+            from.replace(QStringLiteral("tRegDvigBabos T1"),
+                         registerRowsOfDays(QStringLiteral("tRegDvigBabos"), {{kDdsDocKinds[i], table}}) +
+                             QStringLiteral(" T1"));
+            w.add(QStringLiteral("(T1.dt_record>=:pDays_Beg AND T1.dt_record<:pDays_End)"));
+        }
+        parts << QStringLiteral("SELECT D1.dt_doc AS DateDoc, ") +
+                     db::dayTextSql(QStringLiteral("D1.dt_doc"), db::DayText::Short) + QStringLiteral(" || ") + label +
+                     QStringLiteral(" || CAST(D1.numdoc AS TEXT) || ' (' || tKontra.name || ')' AS NameKA_DOC, "
+                                    "CASE WHEN T1.summa>0 THEN T1.summa ELSE 0 END AS Prihod, "
+                                    "CASE WHEN T1.summa<0 THEN -T1.summa ELSE 0 END AS Rashod, "
+                                    "T1.dt_record AS dt_record, T1.ID AS RegID") +
+                     from + QStringLiteral(" INNER JOIN ") + table + QStringLiteral(" D1 ON (T1.id_doc=D1.ID) WHERE ") +
+                     w.sql();
+    }
+    // Every register row is a line of its own, however alike two are; rows
+    // of one moment in the order they were written, the same in a first part
+    // and the whole.
+    return parts.join(QStringLiteral(" UNION ALL ")) + (ticked == 1
+                                                            ? QStringLiteral(" ORDER BY dt_record, RegID")
+                                                            : QStringLiteral(" ORDER BY DateDoc, dt_record, RegID"));
+}
+
 // The cash desks' order, a name shared by two broken by ID.
 QString deskOrder() {
     return db::ci(QStringLiteral("name")) + QStringLiteral(", ID");
@@ -296,35 +335,35 @@ std::unique_ptr<ui::ReportProject> RepDDSLogic::report(const RepDDSOptions& o, D
                  {});
 
     if (o.docDvig) {
-        // One row per register row, named by its document.
-        QStringList parts;
-        db::ParamList params = period;
-        int ticked = 0;
-        for (size_t i = 0; i < kDdsDocKinds.size(); ++i) {
-            if (!o.docs[i])
-                continue;
-            ++ticked;
-            const QString label = QStringLiteral(":pLbl%1").arg(i + 1);
-            params.emplace_back(label,
-                                QStringLiteral("    ") + QString::fromUtf8(kParts[i].label) + QStringLiteral(" № "));
-            SqlTerms w = rowTerms(o);
-            w.add(QStringLiteral("(T1.kod_vid_doc=%1)").arg(kDdsDocKinds[i]));
-            parts << QStringLiteral("SELECT D1.dt_doc AS DateDoc, ") +
-                         db::dayTextSql(QStringLiteral("D1.dt_doc"), db::DayText::Short) + QStringLiteral(" || ") +
-                         label +
-                         QStringLiteral(" || CAST(D1.numdoc AS TEXT) || ' (' || tKontra.name || ')' AS NameKA_DOC, "
-                                        "CASE WHEN T1.summa>0 THEN T1.summa ELSE 0 END AS Prihod, "
-                                        "CASE WHEN T1.summa<0 THEN -T1.summa ELSE 0 END AS Rashod, "
-                                        "T1.dt_record AS dt_record") +
-                         kFrom + QStringLiteral(" INNER JOIN ") + QString::fromLatin1(kParts[i].table) +
-                         QStringLiteral(" D1 ON (T1.id_doc=D1.ID) WHERE ") + w.sql();
-        }
-        // Every register row is a line of its own, however alike two are.
-        bindRows(*rep, kRows,
-                 parts.join(QStringLiteral(" UNION ALL ")) + (ticked == 1
-                                                                  ? QStringLiteral(" ORDER BY dt_record")
-                                                                  : QStringLiteral(" ORDER BY DateDoc, dt_record")),
-                 params);
+        // The first days' documents first; the whole period when the preview
+        // counts the pages or the report is printed.
+        DayWalk walk(o.beg.date(), o.end.date());
+        const auto ofDays = [&](ui::ReportProject* to, const KeyChunk& days, int limit) {
+            db::ParamList params = period;
+            params.emplace_back(QStringLiteral(":pDays_Beg"), db::dayStart(days.first));
+            params.emplace_back(QStringLiteral(":pDays_End"), db::periodEnd(days.last));
+            const QString sql = documentRowsSql(o, true, params) +
+                                (limit > 0 ? QStringLiteral(" LIMIT ") + num(limit) : QString());
+            if (to) {
+                bindRows(*to, kRows, sql, params);
+                return std::unique_ptr<db::Query>();
+            }
+            auto q = std::make_unique<db::Query>();
+            q->prepare(sql);
+            execWith(*q, params);
+            return q;
+        };
+        const auto bindWholeDocs = [o, period](ui::ReportProject& whole) {
+            db::ParamList params = period;
+            bindRows(whole, kRows, documentRowsSql(o, false, params), params);
+        };
+        const FirstRows first = readFirstRows(
+            walk, [&](const KeyChunk& days, int limit) { return ofDays(nullptr, days, limit); },
+            [&](const KeyChunk& days, int limit) { ofDays(rep.get(), days, limit); });
+        if (first.result == FirstRows::Part)
+            rep->setFirstPartOf(bindWholeDocs);
+        else if (!first.bound())
+            bindWholeDocs(*rep);
     } else if (o.byDate && desks && !o.svertkaKA) {
         bindFirstDeskDays(*rep, o, where.sql(), period);
     } else if (o.byDate) {

@@ -87,17 +87,33 @@ MakeReport sales(const std::function<void(RepSaleOptions&, const PeriodData&)>& 
     };
 }
 
-// The settlements by cash desk and day, and what else `set` chooses.
-MakeReport settlementsByDeskAndDay(const std::function<void(RepDDSOptions&, const PeriodData&)>& set) {
+using SetSettlements = std::function<void(RepDDSOptions&, const PeriodData&)>;
+
+MakeReport settlements(const SetSettlements& set) {
     return [set](const QDateTime& beg, const QDateTime& end, const PeriodData& d) {
         RepDDSOptions o;
         o.beg = beg;
         o.end = end;
-        o.bank = o.tovar = false;
-        o.byDate = o.groupKassa = true;
         set(o, d);
         return RepDDSLogic::report(o);
     };
+}
+
+// The settlements by cash desk and day, and what else `set` chooses.
+MakeReport settlementsByDeskAndDay(const SetSettlements& set) {
+    return settlements([set](RepDDSOptions& o, const PeriodData& d) {
+        o.bank = o.tovar = false;
+        o.byDate = o.groupKassa = true;
+        set(o, d);
+    });
+}
+
+// The settlements by document, and what else `set` chooses.
+MakeReport settlementsByDocument(const SetSettlements& set) {
+    return settlements([set](RepDDSOptions& o, const PeriodData& d) {
+        o.docDvig = true;
+        set(o, d);
+    });
 }
 
 TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsEveryRow) {
@@ -106,6 +122,7 @@ TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsE
     const QList<Level> desksDays{{"RvDSMast"},
                                  {"RvDSMastD", {"ID"}, {"type_mhd"}},
                                  {"RvBABOS", {"type_mhd", "DateRec"}, {"type_mhd", "DateRec"}}};
+    const QList<Level> documents{{"RvBABOS"}};
     const auto byDates = [](RepSaleOptions& o) {
         o.kind = repsale::Sales;
         o.extra = repsale::ByDates;
@@ -181,6 +198,19 @@ TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsE
              o.end = o.end.addDays(-20);
          }),
          desksDays, false},
+        {"settlements by document", settlementsByDocument([](RepDDSOptions&, const PeriodData&) {}), documents, true},
+        {"settlements by document, sales alone",
+         settlementsByDocument(
+             [](RepDDSOptions& o, const PeriodData&) { o.docs = {false, false, true, false, false, false}; }),
+         documents, true},
+        {"settlements by document, one counterparty at the bank over a stretch",
+         settlementsByDocument([](RepDDSOptions& o, const PeriodData& d) {
+             o.kassa = o.tovar = false;
+             o.ka = d.money[5].ka;
+             o.beg = o.beg.addDays(10);
+             o.end = o.end.addDays(-20);
+         }),
+         documents, false},
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -206,8 +236,10 @@ TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsE
         ASSERT_LE(firstRows.size(), wholeRows.size());
         EXPECT_EQ(firstRows, wholeRows.mid(0, firstRows.size()));
         const QList<Level> groupLevels = t.levels.mid(0, t.levels.size() - 1);
-        const QList<QVariantList> groups = shownRows(*rep, groupLevels);
-        EXPECT_EQ(groups, shownRows(*whole, groupLevels).mid(0, groups.size()));
+        if (!groupLevels.isEmpty()) {
+            const QList<QVariantList> groups = shownRows(*rep, groupLevels);
+            EXPECT_EQ(groups, shownRows(*whole, groupLevels).mid(0, groups.size()));
+        }
         if (rep->isFirstPart()) {
             EXPECT_LT(firstRows.size(), wholeRows.size());
             EXPECT_GE(rep->data().rowCount(QString::fromLatin1(t.levels.last().connection)), 60);
