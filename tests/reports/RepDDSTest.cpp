@@ -117,6 +117,7 @@ TEST_F(RepDDSTest, EveryLayoutEqualsTheMoneyRegister) {
             DdsBalances bal;
             auto rep = RepDDSLogic::report(o, &bal);
             ASSERT_TRUE(rep);
+            rep->bindWhole(); // every row, as printed
             ASSERT_EQ(rep->reportName().toStdString(), name);
             const QString rowsConn = QStringLiteral("RvBABOS");
             const QString days = QStringLiteral("RvDSMastD");
