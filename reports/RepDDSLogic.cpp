@@ -255,6 +255,8 @@ void bindFirstDeskDays(ui::ReportProject& rep, const RepDDSOptions& o, const QSt
     else if (!first.bound())
         bindByDate(rep, o, true, kFrom, where, period);
 }
+
+// The balances in fixed notation, without thousands grouping ("1000,00").
 } // namespace
 
 QString RepDDSLogic::projectFile() {
