@@ -70,13 +70,11 @@ struct SalesRows {
     // has no index by date of its own, and a posted document's rows stand at
     // its date.
     void onDays() {
-        const QString byDocs = QStringLiteral("SELECT R.* FROM tRegRealTov R WHERE R.kod_vid_doc=%1 AND R.id_doc IN "
-                                              "(SELECT D.ID FROM %2 D WHERE D.dt_doc>=:pDays_Beg AND "
-                                              "D.dt_doc<:pDays_End)");
-        from.replace(QStringLiteral("tRegRealTov T1"),
-                     QLatin1Char('(') + byDocs.arg(num(kind::Raschod), QStringLiteral("tDocRaschod")) +
-                         QStringLiteral(" UNION ALL ") + byDocs.arg(num(kind::Vozwrat), QStringLiteral("tDocVozwrat")) +
-                         QStringLiteral(") T1"));
+        from.replace(
+            QStringLiteral("tRegRealTov T1"),
+            registerRowsOfDays(QStringLiteral("tRegRealTov"), {{kind::Raschod, QStringLiteral("tDocRaschod")},
+                                                               {kind::Vozwrat, QStringLiteral("tDocVozwrat")}}) +
+                QStringLiteral(" T1"));
         where.add(QStringLiteral("(T1.dt_record>=:pDays_Beg AND T1.dt_record<:pDays_End)"));
     }
     QString sql(const QString& select, const QString& tail) const {
@@ -211,7 +209,8 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::salesReport(const RepSaleOption
                 bindSalesByDates(*rep, rows, ofDays(days));
             });
         if (first.result == FirstRows::Part)
-            rep->setFirstPartOf([o, period](ui::ReportProject& whole) { bindSalesByDates(whole, SalesRows(o), period); });
+            rep->setFirstPartOf(
+                [o, period](ui::ReportProject& whole) { bindSalesByDates(whole, SalesRows(o), period); });
         else if (!first.bound())
             bindSalesByDates(*rep, SalesRows(o), period);
         rep->setParam(QStringLiteral("NameRep"), QStringLiteral("ОТЧЕТ ПО ПРОДАЖАМ ТМЦ (по датам)"));
@@ -374,12 +373,13 @@ std::unique_ptr<ui::ReportProject> RepSaleLogic::receiptsReport(const RepSaleOpt
                                QStringLiteral("tTovar.name AS NameTov, SUM(T1.kolvo) AS KolvoP, ") + price +
                                QStringLiteral(" AS CenaP, SUM(T1.kolvo*") + price + QStringLiteral(") AS SummaP") +
                                docCol;
-    const QString detailGroup = QStringLiteral(" GROUP BY tPart.id_ka, ") + order + QStringLiteral("tTovar.kod, ") + price;
+    const QString detailGroup =
+        QStringLiteral(" GROUP BY tPart.id_ka, ") + order + QStringLiteral("tTovar.kod, ") + price;
     // A supplier's rows in one order whichever statement reads them.
     const QString detailOrder = order + price + QStringLiteral(", tTovar.kod");
     const auto masterSql = [](const QString& suppliers, const QString& terms) {
-        return QStringLiteral("SELECT tKontra.ID, tKontra.name AS Name") + suppliers + QStringLiteral(" WHERE ") + terms +
-               QStringLiteral(" GROUP BY tKontra.ID, tKontra.name ORDER BY ") +
+        return QStringLiteral("SELECT tKontra.ID, tKontra.name AS Name") + suppliers + QStringLiteral(" WHERE ") +
+               terms + QStringLiteral(" GROUP BY tKontra.ID, tKontra.name ORDER BY ") +
                nameOrder(QStringLiteral("tKontra.name")) + QStringLiteral(", tKontra.ID");
     };
     const QString terms = where.sql();
