@@ -74,32 +74,31 @@ QList<QVariantList> shownRows(const ui::ReportProject& rep, const QList<Level>& 
     return out;
 }
 
-using MakeReport = std::function<std::unique_ptr<ui::ReportProject>(const QDateTime& beg, const QDateTime& end,
-                                                             const PeriodData&)>;
+using MakeReport =
+    std::function<std::unique_ptr<ui::ReportProject>(const QDateTime& beg, const QDateTime& end, const PeriodData&)>;
 
-MakeReport sales(const std::function<void(RepSaleOptions&, const PeriodData&)>& set) {
+// A report of the period with the case's choices, made by the report's logic.
+template <typename Options, typename Logic>
+MakeReport periodReport(const std::function<void(Options&, const PeriodData&)>& set) {
     return [set](const QDateTime& beg, const QDateTime& end, const PeriodData& d) {
-        RepSaleOptions o;
+        Options o;
         o.beg = beg;
         o.end = end;
         set(o, d);
-        return RepSaleLogic::report(o);
+        return Logic::report(o);
     };
+}
+
+MakeReport sales(const std::function<void(RepSaleOptions&, const PeriodData&)>& set) {
+    return periodReport<RepSaleOptions, RepSaleLogic>(set);
 }
 
 using SetSettlements = std::function<void(RepDDSOptions&, const PeriodData&)>;
 
 MakeReport settlements(const SetSettlements& set) {
-    return [set](const QDateTime& beg, const QDateTime& end, const PeriodData& d) {
-        RepDDSOptions o;
-        o.beg = beg;
-        o.end = end;
-        set(o, d);
-        return RepDDSLogic::report(o);
-    };
+    return periodReport<RepDDSOptions, RepDDSLogic>(set);
 }
 
-// The settlements by cash desk and day, and what else `set` chooses.
 MakeReport settlementsByDeskAndDay(const SetSettlements& set) {
     return settlements([set](RepDDSOptions& o, const PeriodData& d) {
         o.bank = o.tovar = false;
@@ -131,48 +130,41 @@ TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsE
         const char* what;
         MakeReport run;
         QList<Level> levels; // the groups of the report's order, down to their rows
-        bool firstPart; // more rows than a page holds in the first groups
+        bool firstPart;      // more rows than a page holds in the first groups
     } cases[] = {
         {"sales by dates", sales([&](RepSaleOptions& o, const PeriodData&) { byDates(o); }), days, true},
-        {"sales by dates, one warehouse and a goods group",
-         sales([&](RepSaleOptions& o, const PeriodData& d) {
+        {"sales by dates, one warehouse and a goods group", sales([&](RepSaleOptions& o, const PeriodData& d) {
              byDates(o);
              o.sklad = d.sklads[0];
              o.tovar = -d.goodsGroup(QStringLiteral("Продукты"));
          }),
          days, true},
-        {"sales by dates, a buyer group over a stretch",
-         sales([&](RepSaleOptions& o, const PeriodData& d) {
+        {"sales by dates, a buyer group over a stretch", sales([&](RepSaleOptions& o, const PeriodData& d) {
              byDates(o);
              o.ka = -d.kontraGroup(QStringLiteral("Оптовики"));
              o.beg = o.beg.addDays(10);
              o.end = o.end.addDays(-20);
          }),
          days, false},
-        {"sales by dates, one goods item",
-         sales([&](RepSaleOptions& o, const PeriodData& d) {
+        {"sales by dates, one goods item", sales([&](RepSaleOptions& o, const PeriodData& d) {
              byDates(o);
              o.tovar = d.real[3].tovar;
          }),
          days, false},
-        {"receipts", sales([](RepSaleOptions& o, const PeriodData&) { o.kind = repsale::Receipts; }), suppliers,
-         true},
-        {"receipts by dates",
-         sales([](RepSaleOptions& o, const PeriodData&) {
+        {"receipts", sales([](RepSaleOptions& o, const PeriodData&) { o.kind = repsale::Receipts; }), suppliers, true},
+        {"receipts by dates", sales([](RepSaleOptions& o, const PeriodData&) {
              o.kind = repsale::Receipts;
              o.showPrib = true;
          }),
          suppliers, true},
-        {"receipts by documents, one warehouse, at a price type",
-         sales([](RepSaleOptions& o, const PeriodData& d) {
+        {"receipts by documents, one warehouse, at a price type", sales([](RepSaleOptions& o, const PeriodData& d) {
              o.kind = repsale::Receipts;
              o.proect = true;
              o.sklad = d.sklads[0];
              o.typeCen = db::scalar(QStringLiteral("SELECT MIN(Id_TypeCen) FROM tCena")).toInt();
          }),
          suppliers, false},
-        {"receipts of one supplier, a goods group",
-         sales([](RepSaleOptions& o, const PeriodData& d) {
+        {"receipts of one supplier, a goods group", sales([](RepSaleOptions& o, const PeriodData& d) {
              o.kind = repsale::Receipts;
              o.ka = d.partSupplier.begin().value();
              o.tovar = -d.goodsGroup(QStringLiteral("Продукты"));
@@ -199,9 +191,9 @@ TEST_F(PeriodFirstPageTest, TheFirstPartIsTheWholeReportsBeginningAndTheWholeIsE
          }),
          desksDays, false},
         {"settlements by document", settlementsByDocument([](RepDDSOptions&, const PeriodData&) {}), documents, true},
-        {"settlements by document, sales alone",
-         settlementsByDocument(
-             [](RepDDSOptions& o, const PeriodData&) { o.docs = {false, false, true, false, false, false}; }),
+        {"settlements by document, sales alone", settlementsByDocument([](RepDDSOptions& o, const PeriodData&) {
+             o.docs = {false, false, true, false, false, false};
+         }),
          documents, true},
         {"settlements by document, one counterparty at the bank over a stretch",
          settlementsByDocument([](RepDDSOptions& o, const PeriodData& d) {
