@@ -168,9 +168,8 @@ void recountStockFlags(db::Connection& c) {
     // flags, from the batches themselves: nothing is staged, nothing left.
     db::Transaction tr(c);
     db::exec(QStringLiteral("UPDATE tTovar SET FlagSklad=0 WHERE vid_nom=0"), {}, c);
-    db::exec(QStringLiteral("UPDATE tTovar SET FlagSklad=1 WHERE ((vid_nom=0) AND (ID IN (SELECT id_tovar FROM (%1) "
-                            "InStock)))")
-                 .arg(stockBatchesSql(stockFilter(0, 0, c), {}, c)),
+    db::exec(QStringLiteral("UPDATE tTovar SET FlagSklad=1 WHERE ((vid_nom=0) AND (ID IN (SELECT id_tovar FROM %1)))")
+                 .arg(stockSnapshotSql(0, 0, QStringLiteral("InStock"), c)),
              {{":pDateRec", stockMomentParam(db::clockNow(c))}}, c);
     tr.commit();
 }

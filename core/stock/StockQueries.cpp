@@ -104,7 +104,7 @@ QString stockBatchesSql(const QString& where, const QString& rowsWhere, db::Conn
 }
 
 int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c) {
-    const QString rows = stockBatchesSql(stockFilter(sklad, tovar, c), {}, c);
+    const QString rows = stockSnapshotSql(sklad, tovar, QStringLiteral("Snapshot"), c);
     // The code is drawn and the rows written under one write lock, so two
     // workstations never share a code, and a drawn code is always free.
     db::Transaction tr(c);
@@ -112,7 +112,7 @@ int FillOstTMP(int sklad, int tovar, const QDateTime& before, db::Connection& c)
     db::Query ins(
         QStringLiteral("INSERT INTO tOstTMP (kod, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
                        "NDSinSumma) SELECT %1, num_part, id_sklad, id_tovar, kolvo, cena, summa, NDS_summa, "
-                       "NDSinSumma FROM (%2) Snapshot")
+                       "NDSinSumma FROM %2")
             .arg(QString::number(code), rows),
         c);
     ins.exec({{":pDateRec", stockMomentParam(before)}});
